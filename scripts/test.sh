@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite twice: a normal gcc build and
+# a clang debug build with AddressSanitizer + UndefinedBehaviorSanitizer,
+# then runs each fuzz target briefly.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+jobs=$(nproc)
+
+run_suite() {  # name, then cmake arguments
+  local name=$1; shift
+  local dir="$root/build/$name"
+  echo "== $name =="
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+}
+
+run_suite test-gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite test-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVURIX_SANITIZE=ON -DVURIX_BENCH=OFF
+
+# Fuzz smoke runs: each target for a short while on its seed corpus.
+fuzz_dir="$root/build/fuzz"
+cmake -S "$root" -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DVURIX_FUZZ=ON -DVURIX_TESTS=OFF -DVURIX_BENCH=OFF >/dev/null
+cmake --build "$fuzz_dir" -j "$jobs"
+seconds=${VURIX_FUZZ_SECONDS:-20}
+shopt -s nullglob
+for fuzzer in "$fuzz_dir"/fuzz/fuzz_*; do
+  name=$(basename "$fuzzer")
+  corpus="$fuzz_dir/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="$root/tests/fuzz/${name#fuzz_}"
+  echo "== $name (${seconds}s) =="
+  dirs=("$corpus")
+  [[ -d $seeds ]] && dirs+=("$seeds")
+  if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${dirs[@]}" >"$fuzz_dir/$name.log" 2>&1; then
+    tail -40 "$fuzz_dir/$name.log"; echo "$name failed"; exit 1
+  fi
+  grep -E "stat::number_of_executed_units|Done" "$fuzz_dir/$name.log" | tail -2
+done
+echo "all tests passed"
