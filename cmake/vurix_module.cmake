@@ -1,8 +1,9 @@
-# One static library per subsystem, made of every .cpp in its folder
-# (main.cpp excluded), so the game, the tools and the tests link the same code.
+# One static library per subsystem, made of every .cpp in its folder, so the
+# game, the tools and the tests link the same code. main.cpp and main_*.cpp
+# belong to the executable: they see every subsystem (start-up order, frame).
 function(vurix_module name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX ".*/main(_[a-z0-9_]+)?\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
