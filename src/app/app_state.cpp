@@ -1,0 +1,9 @@
+#include "app/app_state.h"
+
+StartSettings app_start;
+RunFlags app_run;
+
+int app_disabled_command_mask() {
+    if (app_test_mode()) return 3;
+    return app_constfps_on() ? 2 : 0;
+}

@@ -1,0 +1,40 @@
+// Program-wide start settings (filled from the command line before the later
+// modules start, read by them afterwards) and the run flags of the main loop.
+#pragma once
+
+inline constexpr const char* VURIX_NAME = "vurix alpha";
+inline constexpr const char* VURIX_VERSION = "0.06";
+inline constexpr const char* DEFAULT_STARTUP_CONFIG = "cfg/autoexec.cfg";
+
+enum : int { START_MODE_NONE = 0, START_MODE_LEV = 1, START_MODE_REC = 2 };
+enum : int { FULLSCREEN_DEFAULT = -1, FULLSCREEN_OFF = 0, FULLSCREEN_ON = 1 };
+
+struct StartSettings {
+    int start_mode = START_MODE_NONE;
+    const char* start_path = nullptr;  // points into the argument vector
+    const char* startup_config = DEFAULT_STARTUP_CONFIG;  // -a
+    int fullscreen_override = FULLSCREEN_DEFAULT;          // -w, -f
+    int resolution_width = -1;                             // -r
+    int resolution_height = -1;
+    int constfps = 0;                // -c; 0 or less is off
+    bool dump_frames = false;        // -d
+    bool exit_after_replay = false;  // -o
+};
+
+struct RunFlags {
+    bool running = false;         // the main loop continues while set
+    bool window_focused = false;  // follows the window's focus events
+};
+
+extern StartSettings app_start;
+extern RunFlags app_run;
+
+// Test mode: a single level or replay named on the command line, played with
+// the user interface and online functions switched off.
+inline bool app_test_mode() { return app_start.start_mode != START_MODE_NONE; }
+inline bool app_constfps_on() { return app_start.constfps > 0; }
+
+// Commands the console ignores: 1 user-interface commands, 2 online
+// commands. Test mode drops both; a constant frame rate drops online play,
+// whose timing would not match the game's.
+int app_disabled_command_mask();

@@ -1,0 +1,192 @@
+#include "json.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Code points of Windows-1252 bytes 0x80-0x9F. The five bytes the code page
+// leaves undefined keep their C1 control code point, as browsers do.
+constexpr uint16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void append_utf8(std::string* out, uint32_t cp) {
+    if (cp < 0x80) {
+        out->push_back(char(cp));
+    } else if (cp < 0x800) {
+        out->push_back(char(0xC0 | (cp >> 6)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(char(0xE0 | (cp >> 12)));
+        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+void append_control(std::string* out, uint32_t cp) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(cp));
+    out->append(buffer);
+}
+
+// Comma and bookkeeping before any value (or key) at the current level.
+void begin_value(JsonWriter* w) {
+    if (w->after_key) {
+        w->after_key = false;
+        return;
+    }
+    if (w->depth > 0) {
+        bool& first = w->first[w->depth - 1];
+        if (!first) w->text.push_back(',');
+        first = false;
+    }
+}
+
+void open(JsonWriter* w, char bracket) {
+    begin_value(w);
+    w->text.push_back(bracket);
+    if (w->depth < int(sizeof w->first)) {
+        w->first[w->depth++] = true;
+    } else {
+        w->untracked++;
+    }
+}
+
+void close(JsonWriter* w, char bracket) {
+    w->after_key = false;
+    if (w->untracked > 0) {
+        w->untracked--;
+    } else if (w->depth > 0) {
+        w->depth--;
+    }
+    w->text.push_back(bracket);
+}
+
+}  // namespace
+
+void json_append_escaped(std::string* out, const char* text, size_t length) {
+    for (size_t i = 0; i < length; i++) {
+        uint8_t c = uint8_t(text[i]);
+        switch (c) {
+            case '"': out->append("\\\""); break;
+            case '\\': out->append("\\\\"); break;
+            case '\n': out->append("\\n"); break;
+            case '\r': out->append("\\r"); break;
+            case '\t': out->append("\\t"); break;
+            case '\b': out->append("\\b"); break;
+            case '\f': out->append("\\f"); break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    append_control(out, c);
+                } else if (c < 0x80) {
+                    out->push_back(char(c));
+                } else if (c < 0xA0) {
+                    uint32_t cp = kHighControls[c - 0x80];
+                    if (cp < 0xA0) {
+                        append_control(out, cp);
+                    } else {
+                        append_utf8(out, cp);
+                    }
+                } else {
+                    append_utf8(out, c);  // 0xA0-0xFF are Latin-1
+                }
+        }
+    }
+}
+
+void json_begin_object(JsonWriter* w) { open(w, '{'); }
+void json_end_object(JsonWriter* w) { close(w, '}'); }
+void json_begin_array(JsonWriter* w) { open(w, '['); }
+void json_end_array(JsonWriter* w) { close(w, ']'); }
+
+void json_key(JsonWriter* w, const char* key) {
+    begin_value(w);
+    w->text.push_back('"');
+    json_append_escaped(&w->text, key, std::strlen(key));
+    w->text.append("\":");
+    w->after_key = true;
+}
+
+void json_string(JsonWriter* w, const char* text) {
+    if (!text) {
+        json_null(w);
+        return;
+    }
+    json_string_n(w, text, std::strlen(text));
+}
+
+void json_string_n(JsonWriter* w, const char* text, size_t length) {
+    begin_value(w);
+    w->text.push_back('"');
+    json_append_escaped(&w->text, text, length);
+    w->text.push_back('"');
+}
+
+void json_int(JsonWriter* w, int64_t value) {
+    begin_value(w);
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%" PRId64, value);
+    w->text.append(buffer);
+}
+
+void json_uint(JsonWriter* w, uint64_t value) {
+    begin_value(w);
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%" PRIu64, value);
+    w->text.append(buffer);
+}
+
+void json_double(JsonWriter* w, double value) {
+    if (!std::isfinite(value)) {
+        json_null(w);
+        return;
+    }
+    begin_value(w);
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    w->text.append(buffer, result.ptr);
+}
+
+void json_bool(JsonWriter* w, bool value) {
+    begin_value(w);
+    w->text.append(value ? "true" : "false");
+}
+
+void json_null(JsonWriter* w) {
+    begin_value(w);
+    w->text.append("null");
+}
+
+void json_field_string(JsonWriter* w, const char* key, const char* value) {
+    json_key(w, key);
+    json_string(w, value);
+}
+void json_field_int(JsonWriter* w, const char* key, int64_t value) {
+    json_key(w, key);
+    json_int(w, value);
+}
+void json_field_uint(JsonWriter* w, const char* key, uint64_t value) {
+    json_key(w, key);
+    json_uint(w, value);
+}
+void json_field_double(JsonWriter* w, const char* key, double value) {
+    json_key(w, key);
+    json_double(w, value);
+}
+void json_field_bool(JsonWriter* w, const char* key, bool value) {
+    json_key(w, key);
+    json_bool(w, value);
+}
+
+bool json_print(const JsonWriter& w) {
+    bool ok = std::fwrite(w.text.data(), 1, w.text.size(), stdout) == w.text.size();
+    ok = std::fputc('\n', stdout) != EOF && ok;
+    return std::fflush(stdout) == 0 && ok;
+}
