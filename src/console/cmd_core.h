@@ -1,0 +1,10 @@
+// The interpreter's own commands (alias and cvar commands, registered by
+// csys_init) and `echo`, which the command table registers first.
+#pragma once
+#include "console/csys.h"
+
+// Registers alias, aliasrep, unalias, unaliasall, default, toggle, inc, dec,
+// incs and decs, in that order.
+ErrorCode cmd_core_register(Csys* cs);
+
+void cmd_echo(Csys* cs, int argc, const char* const* argv);

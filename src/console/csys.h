@@ -1,0 +1,125 @@
+// The command interpreter: one instance owning the command, cvar and alias
+// tables. It splits lines of console text into commands, tokenises them and
+// dispatches each to a command handler, an alias or a cvar. Key bindings pass
+// a source with every line so that press, repeat and release of a key drive
+// "+"/"-" hold commands and hold aliases.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "app/dynarray.h"
+#include "app/errors.h"
+
+struct Csys;
+struct Cvar;
+
+constexpr int CSYS_NAME_SIZE = 16;    // names: 1 to 15 characters
+constexpr int CSYS_TEXT_SIZE = 1024;  // one command, an alias text
+constexpr int CSYS_MAX_ARGS = 16;
+constexpr int CSYS_ARG_SIZE = 128;    // one argument: at most 127 characters
+constexpr int CSYS_MAX_DEPTH = 63;    // nested csys_execute calls
+
+// Command flags.
+enum : uint32_t {
+    CMD_UI = 0x1,          // ignored in test mode
+    CMD_ONLINE = 0x2,      // ignored in test mode and with constfps
+    CMD_REPEAT = 0x10000,  // runs again on key auto-repeat
+    CMD_HOLD = 0x20000,    // must be invoked as "+name" / "-name"
+};
+
+// Alias flags.
+enum : uint32_t {
+    ALIAS_REPEAT = 0x10000,  // made by aliasrep
+    ALIAS_HOLD = 0x20000,    // has a "+" text and a "-" text
+};
+
+// Where a line comes from.
+enum : int {
+    CSYS_SOURCE_RELEASE = 0,   // a bound key was released
+    CSYS_SOURCE_NORMAL = 1,    // typed, config file, alias body, menu, key pressed
+    CSYS_SOURCE_RESELECT = 2,  // a held key's binding re-selected by a modifier change
+    CSYS_SOURCE_REPEAT = 3,    // a bound key auto-repeats
+};
+
+// Output: printf-style; the console start-up points these at the console
+// information and error channels.
+using CsysPrintFn = void (*)(const char* format, ...);
+// argv[0] is the command name as invoked (with its "+"/"-" prefix, if any).
+using CsysHandler = void (*)(Csys* cs, int argc, const char* const* argv);
+
+struct CsysCommand {
+    char name[CSYS_NAME_SIZE];
+    CsysHandler handler;
+    uint32_t flags;
+    uint32_t hold_count;
+};
+
+struct CsysAlias {
+    char name[CSYS_NAME_SIZE];
+    char text[CSYS_TEXT_SIZE];        // the command text, or the "+" half
+    char minus_text[CSYS_TEXT_SIZE];  // the "-" half of a hold alias
+    uint32_t flags;
+    uint32_t hold_count;
+};
+static_assert(sizeof(CsysAlias) == 2072);
+
+struct Csys {
+    CsysPrintFn print = nullptr;
+    CsysPrintFn error = nullptr;
+    bool echo = false;     // log every executed line as "[csys] %s"
+    bool quiet = false;    // no echo of cvar changes and alias definitions
+    bool pressed = false;  // for the running handler: plain or "+" true, "-" false
+    int depth = 0;         // nesting of csys_execute
+    int print_style = 1;   // 0 "%s = %s", 1 "%-16s = %s"
+    void* user = nullptr;
+    DynArray cvars;     // of Cvar
+    DynArray commands;  // of CsysCommand
+    DynArray aliases;   // of CsysAlias
+    uint16_t disabled_mask = 0;  // commands sharing a flag bit with it are ignored
+    bool unwinding = false;      // the nesting limit was hit: every level stops its line
+};
+
+ErrorCode csys_init(Csys* cs);
+void csys_free(Csys* cs);
+
+void csys_set_print(Csys* cs, CsysPrintFn print);
+void csys_set_error(Csys* cs, CsysPrintFn error);
+void csys_set_user(Csys* cs, void* user);
+void csys_set_print_style(Csys* cs, int style);
+void csys_set_disabled_mask(Csys* cs, uint16_t mask);
+
+// 1 to 15 letters, digits or '_'.
+bool csys_valid_name(const char* name);
+// True when a command, cvar or alias already has the name.
+bool csys_name_taken(const Csys* cs, const char* name);
+
+// 1 for an invalid or taken name, 2 when memory runs out.
+ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint32_t flags);
+
+// Executes one line. Returns 1 only when the nesting limit was hit (then the
+// whole chain of nested executions stops); every other problem is reported
+// through cs->error and the result is 0.
+ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source);
+// Executes each line of a text file with source 1. A read failure returns its
+// code; a line that returns above 0 stops the file and that value is returned.
+ErrorCode csys_exec_file(Csys* cs, const char* path, bool quiet);
+ErrorCode csys_exec_lines(Csys* cs, const char* const* lines, size_t count, bool quiet);
+
+// Exact-name look-ups; pointers are valid until the table changes.
+CsysCommand* csys_find_command(const Csys* cs, const char* name);
+Cvar* csys_find_cvar(const Csys* cs, const char* name);
+CsysAlias* csys_find_alias(const Csys* cs, const char* name);
+CsysHandler csys_command_handler(const Csys* cs, const char* name);
+
+// Defines or changes an alias (text truncated at 1023 characters). A "+name"
+// sets the "+" text and "-name" the "-" text of a hold alias (flags become
+// ALIAS_HOLD); a plain name sets the text and the flags (0 or ALIAS_REPEAT).
+// A new alias starts empty; an existing one keeps its other half.
+// 1 for an invalid name or one a command or cvar has, 2 when memory runs out.
+ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32_t flags);
+// 0, or 14 when there is no such alias.
+ErrorCode csys_remove_alias(Csys* cs, const char* name);
+void csys_remove_all_aliases(Csys* cs);
+
+// Copies text with a backslash before every double quote (the form of quoted
+// values in messages and config files); always terminated. Returns the length.
+size_t csys_escape_quotes(char* destination, const char* text, size_t size);
