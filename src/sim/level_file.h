@@ -1,0 +1,173 @@
+// Level files: the .lev reader, the in-memory level record it fills, the
+// rules that make a level playable, the level identity (a CRC-32 over the
+// loaded content, not the file bytes) and the LevelRef by which replays,
+// commands and the server name a level. Loading also builds the collision
+// data (sim/collision.h); finding files by reference is sim/level_load.cpp.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "app/dynarray.h"
+#include "app/errors.h"
+#include "sim/fixed.h"
+
+struct Stream;
+struct LevelCollision;
+
+enum : uint8_t {
+    OBJECT_FLOWER = 1,
+    OBJECT_APPLE = 2,
+    OBJECT_KILLER = 3,
+    OBJECT_START = 4,
+};
+
+// What taking an apple does to gravity.
+enum : uint8_t {
+    GRAVITY_NONE = 0,
+    GRAVITY_UP = 1,
+    GRAVITY_DOWN = 2,
+    GRAVITY_LEFT = 3,
+    GRAVITY_RIGHT = 4,
+};
+
+constexpr uint64_t LEVEL_POLYGON_LIMIT = 100000;
+constexpr uint64_t LEVEL_VERTEX_LIMIT = 100000;  // all polygons together
+constexpr uint64_t LEVEL_OBJECT_LIMIT = 1000;
+constexpr uint64_t LEVEL_PICTURE_LIMIT = 100000;
+constexpr uint64_t LEVEL_APPLE_LIMIT = 256;
+
+// level_read results beyond the common ErrorCodes, one per limit.
+enum : ErrorCode {
+    ERR_LEVEL_POLYGONS = 1000,
+    ERR_LEVEL_VERTICES = 1001,
+    ERR_LEVEL_OBJECTS = 1002,
+    ERR_LEVEL_PICTURES = 1003,
+};
+
+constexpr int LEVEL_NAME_SIZE = 16;  // file name without extension, NUL-terminated
+constexpr int LEVEL_TITLE_SIZE = 64;
+constexpr int LEVEL_TITLE_FILE_BYTES = 51;
+constexpr int LEVEL_PICTURE_NAME_SIZE = 10;  // not necessarily NUL-terminated
+
+struct LevelPolygon {
+    int32_t grass = 0;  // non-zero: a grass edge, drawn but never collides
+    DynArray vertices;  // of FixedVec2, closed (the last connects to the first)
+};
+
+struct LevelObject {
+    FixedVec2 pos;
+    uint8_t type = 0;         // OBJECT_*
+    uint8_t gravity = 0;      // GRAVITY_*, apples only
+    uint8_t animation = 0;    // file value modulo 10
+    uint8_t apple_index = 0;  // 0-based among apples, set by validation
+};
+
+struct LevelPicture {
+    char name[LEVEL_PICTURE_NAME_SIZE] = {};
+    char texture[LEVEL_PICTURE_NAME_SIZE] = {};
+    char mask[LEVEL_PICTURE_NAME_SIZE] = {};
+    FixedVec2 pos;
+    int32_t distance = 0;
+    int32_t clipping = 0;
+};
+
+// Coordinates are stored with y growing upward (the file's y negated).
+struct LevelFile {
+    uint32_t identity = 0;
+    uint32_t level_id = 0;  // version 14 only
+    char title[LEVEL_TITLE_SIZE] = {};
+    char lgr_name[16] = {};
+    char ground_name[16] = {};
+    char sky_name[16] = {};
+    DynArray polygons;  // of LevelPolygon, file order
+    DynArray objects;   // of LevelObject: killers, apples, flowers, start
+    DynArray pictures;  // of LevelPicture, file order
+    FixedVec2 start;
+    uint64_t apple_count = 0;
+};
+
+// A level by name and content; identity 0 accepts any content.
+struct LevelRef {
+    char name[LEVEL_NAME_SIZE] = {};
+    uint32_t identity = 0;
+};
+
+// Level record lifecycle. level_read initialises a zeroed record itself;
+// level_free releases everything (vertex arrays included) and may be called
+// on a zeroed or partly filled record, any number of times.
+ErrorCode level_init(LevelFile* level);
+void level_free(LevelFile* level);
+// Releases the polygons' vertices and empties all three arrays.
+void level_clear(LevelFile* level);
+
+// Reads a whole level, validates it and computes its identity. Results:
+// 0; the stream's code for a short or failed read; 5 bad magic, version or
+// object; 1 unplayable (or a newer-format file); 1000..1003 a limit.
+ErrorCode level_read(LevelFile* level, Stream* stream);
+ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size);
+
+// Sets `start` and the apple indices; 1 unless there is exactly one start,
+// a flower and at most 256 apples.
+ErrorCode level_validate(LevelFile* level);
+uint32_t level_compute_identity(const LevelFile& level);
+
+// level_read, then the collision build, reporting failures on the console
+// with `path`; returns 1 for any failure.
+ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream, const char* path);
+
+// Filling a record in memory (fixtures, the level compiler, the writer's
+// callers). Objects are appended in the order given, as a file would list them.
+ErrorCode level_add_polygon(LevelFile* level, int32_t grass, const FixedVec2* vertices, size_t count);
+ErrorCode level_add_object(LevelFile* level, FixedVec2 pos, uint8_t type, uint8_t gravity = 0,
+                           uint8_t animation = 0);
+ErrorCode level_add_picture(LevelFile* level, const LevelPicture& picture);
+
+inline uint64_t level_polygon_count(const LevelFile& l) { return l.polygons.count; }
+inline LevelPolygon* level_polygon(const LevelFile& l, uint64_t i) { return dynarray_at<LevelPolygon>(l.polygons, i); }
+inline uint64_t level_object_count(const LevelFile& l) { return l.objects.count; }
+inline LevelObject* level_object(const LevelFile& l, uint64_t i) { return dynarray_at<LevelObject>(l.objects, i); }
+inline uint64_t level_picture_count(const LevelFile& l) { return l.pictures.count; }
+inline LevelPicture* level_picture(const LevelFile& l, uint64_t i) { return dynarray_at<LevelPicture>(l.pictures, i); }
+inline uint64_t polygon_vertex_count(const LevelPolygon& p) { return p.vertices.count; }
+inline FixedVec2* polygon_vertex(const LevelPolygon& p, uint64_t i) { return dynarray_at<FixedVec2>(p.vertices, i); }
+uint64_t level_vertex_count(const LevelFile& level);
+
+// Two references are equal when the names agree over 16 bytes and the
+// identities are equal.
+bool level_ref_equal(const LevelRef& a, const LevelRef& b);
+LevelRef level_ref_make(const char* name, uint32_t identity);
+
+// ---- Finding and loading level files (sim/level_load.cpp) ----
+
+enum : int {
+    LEVEL_SOURCE_EXTERNAL = 0,
+    LEVEL_SOURCE_INTERNAL = 1,
+    LEVEL_SOURCE_OFFLINE = 2,
+    LEVEL_SOURCE_AUTO = 4,
+};
+
+// Where level files live. The console binds the directories to the cvars
+// `extdir` and `offlinedir`; internal levels come from "res/" or, through
+// `open_resource` (the resource registry's opener: 14 when missing), from the
+// archive. A null opener means loose files only.
+struct LevelDirs {
+    char extdir[256] = "lev";
+    char offlinedir[256] = "lev/offline";
+    ErrorCode (*open_resource)(Stream* stream, const char* name) = nullptr;
+};
+
+// Finds the file for ref.name in `source` (AUTO picks one), loads it and
+// checks the identity. 14 when the file is missing (callers may download it);
+// otherwise 0 or 1 after a console message. On success base_name receives the
+// file's base name (at most 15 characters) and *source_used the source.
+ErrorCode level_load_by_ref(LevelCollision* collision, LevelFile* level, const LevelRef& ref,
+                            int source, const LevelDirs& dirs, char (&base_name)[LEVEL_NAME_SIZE],
+                            int* source_used);
+// Loads a level file named by a path (the command line); base_name as above.
+ErrorCode level_load_by_path(LevelCollision* collision, LevelFile* level, const char* path,
+                             char (&base_name)[LEVEL_NAME_SIZE]);
+// Builds the path of ref's file in an external or offline source.
+void level_source_path(char (&path)[256], const LevelDirs& dirs, int source, const char* name);
+// Deletes the offline copy of a level when its identity equals ref's.
+// 0 deleted (the caller refreshes the offline list), 14 nothing to delete,
+// 3 the file could not be removed.
+ErrorCode level_remove_offline_copy(const LevelRef& ref, const LevelDirs& dirs);
