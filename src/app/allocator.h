@@ -19,4 +19,5 @@ struct Allocator {
 Allocator* heap_allocator();
 
 // Smallest power of two that is at least n (1 for n = 0); a power of two stays.
+// 0 when n is above 2^63 (no such u64 power exists).
 unsigned long long next_pow2(unsigned long long n);
