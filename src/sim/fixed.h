@@ -2,6 +2,7 @@
 // defined bit for bit, because a replay reproduces a run only when every
 // machine computes the same bits. Products and quotients are exact 128-bit.
 #pragma once
+#include <compare>
 #include <cstdint>
 
 struct Fixed {

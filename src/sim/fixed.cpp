@@ -1,0 +1,190 @@
+// Square root, sine, cosine and the double conversion of the fixed-point type.
+// The bit patterns these produce are part of every replay, so each one follows
+// its defined evaluation exactly; fixed_sqrt is a faster route to the very same
+// bits as the 48-round reference loop.
+#include "sim/fixed.h"
+
+#include <array>
+#include <bit>
+
+Fixed fixed_sqrt_reference(uint64_t x) {
+    uint64_t rem = x;
+    uint64_t res = 0;
+    uint64_t bit = uint64_t{1} << 62;
+    for (int i = 0; i < 48; ++i) {
+        if (rem >= res + bit) {
+            rem -= res + bit;
+            res += 2 * bit;
+        }
+        rem *= 2;  // modulo 2^64: for x >= 2^62 the lost bits are part of the result
+        bit /= 2;
+    }
+    return Fixed{static_cast<int64_t>(res >> 16)};
+}
+
+namespace {
+
+// Below 2^62 the loop never loses a bit of rem: after round i it holds
+// (N - s^2) / c for N = x * 2^62, the partial root s and the round's bit c, and
+// that stays below 2(2s + c) <= 2^64. So the loop is the digit-by-digit
+// floor(sqrt(x * 2^32)), which we get from a reciprocal square root estimate
+// and an exact integer correction. Only the correction decides the result, so
+// the estimate's rounding cannot change a single bit.
+constexpr uint64_t kSqrtExactLimit = uint64_t{1} << 62;
+
+constexpr uint64_t isqrt_constexpr(uint64_t n) {
+    uint64_t lo = 0;
+    uint64_t hi = uint64_t{1} << 32;
+    while (hi - lo > 1) {
+        uint64_t mid = lo + (hi - lo) / 2;
+        if (mid * mid <= n) lo = mid; else hi = mid;
+    }
+    return lo;
+}
+
+// Starting estimates of 1/sqrt(a) for a in [1/4, 1), by the top eight bits of
+// a: entry i is for the middle of [j/256, (j+1)/256), j = i + 64, in units of
+// 2^-15, good to about 2^-8.
+constexpr std::array<uint32_t, 192> kRsqrtSeed = [] {
+    std::array<uint32_t, 192> t{};
+    for (uint64_t i = 0; i < 192; ++i) {
+        // 2^15 / sqrt((2j + 1) / 512)
+        t[i] = static_cast<uint32_t>(isqrt_constexpr((uint64_t{1} << 39) / (2 * (i + 64) + 1)));
+    }
+    return t;
+}();
+
+using u128 = unsigned __int128;
+
+inline uint64_t mul_hi(uint64_t a, uint64_t b, int shift) {
+    return static_cast<uint64_t>((static_cast<u128>(a) * b) >> shift);
+}
+
+}  // namespace
+
+Fixed fixed_sqrt(uint64_t x) {
+    if (x == 0) return FIXED_ZERO;
+    if (x >= kSqrtExactLimit) return fixed_sqrt_reference(x);
+
+    // x = m / 2^sh with m in [2^62, 2^64); a = m / 2^64 lies in [1/4, 1).
+    const int sh = std::countl_zero(x) & ~1;
+    const uint64_t m = x << sh;
+    // y = 1/sqrt(a) in units of 2^-61 (y <= 2), three Newton steps
+    // y' = y (3 - a y^2) / 2 from the seed: 2^-8 -> 2^-15 -> 2^-30 -> 2^-59.
+    uint64_t y = uint64_t{kRsqrtSeed[(m >> 56) - 64]} << 46;
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t y2 = mul_hi(y, y, 61);
+        const uint64_t ay2 = mul_hi(m, y2, 64);
+        y = mul_hi(y, (uint64_t{3} << 61) - ay2, 62);
+    }
+    // sqrt(m * 2^32) = a * y * 2^48, within a unit or two; scaled back by 2^(sh/2).
+    uint64_t s = mul_hi(m, y, 77) >> (sh / 2);
+
+    const u128 n = static_cast<u128>(x) << 32;
+    while (static_cast<u128>(s) * s > n) --s;
+    while (static_cast<u128>(s + 1) * (s + 1) <= n) ++s;
+    return Fixed{static_cast<int64_t>(s)};
+}
+
+namespace {
+
+constexpr Fixed K132{32537631};
+constexpr Fixed K90{47721858};
+constexpr Fixed K56{76695844};
+constexpr Fixed K30{143165576};
+constexpr Fixed K12{357913941};
+constexpr Fixed K156{27531841};
+constexpr Fixed K110{39045157};
+constexpr Fixed K72{59652323};
+constexpr Fixed K42{102261126};
+constexpr Fixed K20{214748364};
+constexpr Fixed K6{715827882};
+
+struct Reduced {
+    Fixed r;       // the angle less a whole number of quarter turns
+    unsigned quadrant;
+};
+
+Reduced reduce(Fixed a) {
+    const Fixed q = fixed_mul(a, FIXED_TWO_OVER_PI) + FIXED_HALF;
+    const Fixed k{static_cast<int64_t>(static_cast<uint64_t>(q.raw) & ~uint64_t{0xFFFFFFFF})};
+    return {a - fixed_mul(k, FIXED_HALF_PI), static_cast<unsigned>((static_cast<uint64_t>(q.raw) >> 32) & 3)};
+}
+
+// 1 - cos r.
+Fixed cos_part(Fixed r) {
+    const Fixed r2 = fixed_mul(r, r);
+    Fixed t = FIXED_ONE - fixed_mul(r2, K132);
+    for (Fixed k : {K90, K56, K30, K12}) t = FIXED_ONE - fixed_mul(fixed_mul(r2, t), k);
+    const __int128 p = static_cast<__int128>(r2.raw) * t.raw;
+    const uint64_t v = static_cast<uint64_t>(static_cast<unsigned __int128>(p >> 33));
+    return Fixed{static_cast<int64_t>(v & 0x7FFFFFFFFFFFFFFF)};
+}
+
+// r - sin r. The innermost term is r2 * K156 without a factor r: that is how
+// the series has always been evaluated here, and the runs depend on it.
+Fixed sin_part(Fixed r) {
+    const Fixed r2 = fixed_mul(r, r);
+    Fixed t = r - fixed_mul(r2, K156);
+    for (Fixed k : {K110, K72, K42, K20}) t = r - fixed_mul(fixed_mul(r2, t), k);
+    return fixed_mul(fixed_mul(r2, t), K6);
+}
+
+}  // namespace
+
+Fixed fixed_cos(Fixed angle) {
+    const Reduced red = reduce(angle);
+    switch (red.quadrant) {
+        case 0: return FIXED_ONE - cos_part(red.r);
+        case 1: return sin_part(red.r) - red.r;
+        case 2: return cos_part(red.r) - FIXED_ONE;
+        default: return red.r - sin_part(red.r);
+    }
+}
+
+Fixed fixed_sin(Fixed angle) {
+    const Reduced red = reduce(angle);
+    switch (red.quadrant) {
+        case 0: return red.r - sin_part(red.r);
+        case 1: return FIXED_ONE - cos_part(red.r);
+        case 2: return sin_part(red.r) - red.r;
+        default: return cos_part(red.r) - FIXED_ONE;
+    }
+}
+
+Fixed fixed_from_double(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const int e = static_cast<int>((bits >> 52) & 0x7FF);
+    if (e == 0 || e == 2047 || e < 980 || e > 1106) return FIXED_ZERO;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const uint64_t magnitude = e > 1042 ? m << ((e - 1043) & 63) : m >> (1043 - e);
+    const bool negative = (bits >> 63) != 0;
+    return Fixed{static_cast<int64_t>(negative ? 0 - magnitude : magnitude)};
+}
+
+bool fixed_in_range(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    return ((bits >> 52) & 0x7FF) < 1054;
+}
+
+Fixed vec2_length(FixedVec2 v) {
+    const Fixed sum = fixed_mul(v.x, v.x) + fixed_mul(v.y, v.y);
+    return fixed_sqrt(static_cast<uint64_t>(sum.raw));
+}
+
+FixedVec2 vec2_normalize(FixedVec2 v) {
+    Fixed len = vec2_length(v);
+    if (len.raw == 0) len = fixed_raw(1);
+    const Fixed inv = fixed_recip(len);
+    return {fixed_mul(v.x, inv), fixed_mul(v.y, inv)};
+}
+
+FixedVec2 vec2_rotate(FixedVec2 v, Fixed angle) {
+    const Fixed s = fixed_sin(angle);
+    const Fixed c = fixed_cos(angle);
+    return {fixed_mul(v.x, c) - fixed_mul(v.y, s), fixed_mul(v.y, c) + fixed_mul(v.x, s)};
+}
+
+FixedVec2 vec2_from_doubles(double x, double y) {
+    return {fixed_from_double(x), fixed_from_double(y)};
+}
