@@ -1,0 +1,423 @@
+// The interpreter: tables, line splitting, tokenising and dispatch.
+#include "console/csys.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "app/files.h"
+#include "app/log.h"
+#include "app/strings.h"
+#include "console/cmd_core.h"
+#include "console/cvar.h"
+
+namespace {
+
+// Until the console start-up installs the console channels, output goes to
+// the diagnostic log.
+void print_to_log(const char* format, ...) {
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    log_info("%s", line);
+}
+
+void error_to_log(const char* format, ...) {
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    log_error("%s", line);
+}
+
+bool name_char(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// One tokenised command. The buffers live on the stack of each execution so
+// that nested execution needs no allocation.
+struct Tokens {
+    int argc = 0;
+    char args[CSYS_MAX_ARGS][CSYS_ARG_SIZE];
+    const char* argv[CSYS_MAX_ARGS];
+};
+
+enum TokenResult : int {
+    TOKENS_OK = 0,
+    TOKENS_PARSE,      // control character, stray or unterminated quote
+    TOKENS_ARG_COUNT,  // a 17th argument
+    TOKENS_ARG_LENGTH, // an argument over 127 characters
+};
+
+// Splits text[0, length) into arguments. A backslash makes the next character
+// literal and is removed (one at the very end is dropped); the raw length of
+// an argument, backslashes included, must stay within 127 characters.
+TokenResult tokenise(const char* text, size_t length, Tokens* out) {
+    out->argc = 0;
+    size_t i = 0;
+    for (;;) {
+        while (i < length && blank(text[i])) i++;
+        if (i >= length) return TOKENS_OK;
+        if (out->argc == CSYS_MAX_ARGS) return TOKENS_ARG_COUNT;
+        char* arg = out->args[out->argc];
+        size_t n = 0;      // characters stored
+        size_t raw = 0;    // characters consumed, backslashes included
+        bool quoted = text[i] == '"';
+        if (quoted) i++;
+        bool closed = false;
+        while (i < length) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (!quoted && blank(static_cast<char>(c))) break;
+            if (quoted && c == '"') {
+                closed = true;
+                i++;
+                break;
+            }
+            if (!quoted && c == '"') return TOKENS_PARSE;
+            if (c == '\\') {
+                i++;
+                raw++;
+                if (i >= length) break;  // a trailing backslash is dropped
+                c = static_cast<unsigned char>(text[i]);
+                if (c < 32) return TOKENS_PARSE;
+            } else if (c < 32 && !(quoted && c == '\t')) {
+                return TOKENS_PARSE;
+            }
+            raw++;
+            if (raw > CSYS_ARG_SIZE - 1) return TOKENS_ARG_LENGTH;
+            arg[n++] = static_cast<char>(c);
+            i++;
+        }
+        if (quoted) {
+            if (!closed) return TOKENS_PARSE;
+            if (i < length && !blank(text[i])) return TOKENS_PARSE;
+        }
+        arg[n] = '\0';
+        out->argv[out->argc] = arg;
+        out->argc++;
+    }
+}
+
+enum Invocation : int { INVOKE_PLAIN, INVOKE_PLUS, INVOKE_MINUS };
+
+// Runs an alias body as a nested line: always source 1, so a "+x" inside an
+// alias presses whatever key event started it.
+ErrorCode run_alias_text(Csys* cs, const char* text) {
+    char copy[CSYS_TEXT_SIZE];
+    copy_bounded(copy, text, sizeof copy);
+    return csys_execute(cs, copy, cs->quiet, CSYS_SOURCE_NORMAL);
+}
+
+void handle_cvar(Csys* cs, Cvar* cvar, int argc, const char* const* argv) {
+    if (argc == 1) {
+        cvar_print(cs, cvar);
+        return;
+    }
+    if (argc > 2) {
+        cs->error("usage: <cvar> (<value>)");
+        return;
+    }
+    if (!cvar_parse(cvar, argv[1], cs->error)) return;
+    // The callback may change the tables; read nothing from cvar after it.
+    CvarChangeFn on_change = cvar->on_change;
+    if (!cs->quiet) cvar_print(cs, cvar);
+    if (on_change) on_change(cs);
+}
+
+ErrorCode dispatch_command(Csys* cs, CsysCommand* command, Invocation how, int source,
+                           const Tokens& tokens) {
+    if (command->flags & cs->disabled_mask) return 0;
+    CsysHandler handler = command->handler;
+    if (!(command->flags & CMD_HOLD)) {
+        if (source == CSYS_SOURCE_RELEASE || source == CSYS_SOURCE_RESELECT) return 0;
+        if (source == CSYS_SOURCE_REPEAT && !(command->flags & CMD_REPEAT)) return 0;
+        if (how != INVOKE_PLAIN) {
+            cs->error("can't +- for command \"%s\"", command->name);
+            return 0;
+        }
+        cs->pressed = true;
+        handler(cs, tokens.argc, tokens.argv);
+        return 0;
+    }
+    if (how == INVOKE_PLAIN) {
+        cs->error("need +- for command \"%s\"", command->name);
+        return 0;
+    }
+    if (source == CSYS_SOURCE_REPEAT) return 0;
+    if (how == INVOKE_PLUS) {
+        if (command->hold_count++ != 0) return 0;
+        cs->pressed = true;
+        handler(cs, tokens.argc, tokens.argv);
+        return 0;
+    }
+    if (command->hold_count == 0) return 0;
+    if (--command->hold_count != 0) return 0;
+    cs->pressed = false;
+    handler(cs, tokens.argc, tokens.argv);
+    return 0;
+}
+
+ErrorCode dispatch_alias(Csys* cs, CsysAlias* alias, Invocation how, int source) {
+    if (alias->flags & ALIAS_HOLD) {
+        if (how == INVOKE_PLAIN) {
+            cs->error("need +- for alias \"%s\"", alias->name);
+            return 0;
+        }
+        if (source == CSYS_SOURCE_REPEAT) return 0;
+        if (how == INVOKE_PLUS) {
+            if (alias->hold_count++ != 0) return 0;
+            return run_alias_text(cs, alias->text);
+        }
+        if (alias->hold_count == 0) return 0;
+        if (--alias->hold_count != 0) return 0;
+        return run_alias_text(cs, alias->minus_text);
+    }
+    if (source == CSYS_SOURCE_RELEASE || source == CSYS_SOURCE_RESELECT) return 0;
+    if (source == CSYS_SOURCE_REPEAT && !(alias->flags & ALIAS_REPEAT)) return 0;
+    if (how != INVOKE_PLAIN) {
+        cs->error("can't +- for alias \"%s\"", alias->name);
+        return 0;
+    }
+    return run_alias_text(cs, alias->text);
+}
+
+ErrorCode dispatch(Csys* cs, const Tokens& tokens, int source) {
+    const char* given = tokens.argv[0];
+    const char* name = given;
+    Invocation how = INVOKE_PLAIN;
+    if (name[0] == '-') {
+        how = INVOKE_MINUS;
+        name++;
+    } else if (name[0] == '+') {
+        how = source == CSYS_SOURCE_RELEASE ? INVOKE_MINUS : INVOKE_PLUS;
+        name++;
+    }
+    if (!csys_valid_name(name)) {
+        cs->error("invalid name \"%s\"", given);
+        return 0;
+    }
+    if (CsysCommand* command = csys_find_command(cs, name))
+        return dispatch_command(cs, command, how, source, tokens);
+    if (CsysAlias* alias = csys_find_alias(cs, name)) return dispatch_alias(cs, alias, how, source);
+    // Names that are neither only matter for ordinary lines: releasing a key
+    // bound to a cvar assignment does nothing.
+    if (source != CSYS_SOURCE_NORMAL) return 0;
+    Cvar* cvar = how == INVOKE_PLAIN ? csys_find_cvar(cs, name) : nullptr;
+    if (!cvar) {
+        cs->error("unknown command or variable \"%s\"", given);
+        return 0;
+    }
+    handle_cvar(cs, cvar, tokens.argc, tokens.argv);
+    return 0;
+}
+
+// Tokenises and dispatches one ';'-separated command of a line.
+ErrorCode run_command(Csys* cs, const char* text, size_t length, int source) {
+    if (length >= CSYS_TEXT_SIZE) {
+        cs->error("max command length exceeded (%d)", CSYS_TEXT_SIZE - 1);
+        return 0;
+    }
+    if (length == 0) return 0;
+    Tokens tokens;
+    switch (tokenise(text, length, &tokens)) {
+    case TOKENS_OK: break;
+    case TOKENS_PARSE: cs->error("failed to parse command"); return 0;
+    case TOKENS_ARG_COUNT: cs->error("max arg count exceeded (%d)", CSYS_MAX_ARGS); return 0;
+    case TOKENS_ARG_LENGTH: cs->error("max arg length exceeded (%d)", CSYS_ARG_SIZE - 1); return 0;
+    }
+    if (tokens.argc == 0) return 0;
+    return dispatch(cs, tokens, source);
+}
+
+template <class T>
+T* find_named(const DynArray& table, const char* name) {
+    for (T* it = dynarray_begin<T>(table); it != dynarray_end<T>(table); ++it)
+        if (strcmp(it->name, name) == 0) return it;
+    return nullptr;
+}
+
+}  // namespace
+
+ErrorCode csys_init(Csys* cs) {
+    *cs = Csys{};
+    cs->print = print_to_log;
+    cs->error = error_to_log;
+    ErrorCode err = dynarray_init_for<Cvar>(&cs->cvars, 64);
+    if (err <= 0) err = dynarray_init_for<CsysCommand>(&cs->commands, 64);
+    if (err <= 0) err = dynarray_init_for<CsysAlias>(&cs->aliases, 16);
+    if (err <= 0) err = cmd_core_register(cs);
+    if (err > 0) {
+        csys_free(cs);
+        return err;
+    }
+    return 0;
+}
+
+void csys_free(Csys* cs) {
+    dynarray_free(&cs->cvars);
+    dynarray_free(&cs->commands);
+    dynarray_free(&cs->aliases);
+}
+
+void csys_set_print(Csys* cs, CsysPrintFn print) { cs->print = print; }
+void csys_set_error(Csys* cs, CsysPrintFn error) { cs->error = error; }
+void csys_set_user(Csys* cs, void* user) { cs->user = user; }
+void csys_set_print_style(Csys* cs, int style) { cs->print_style = style; }
+void csys_set_disabled_mask(Csys* cs, uint16_t mask) { cs->disabled_mask = mask; }
+
+bool csys_valid_name(const char* name) {
+    size_t n = 0;
+    for (; name[n]; n++) {
+        if (n >= CSYS_NAME_SIZE - 1 || !name_char(static_cast<unsigned char>(name[n]))) return false;
+    }
+    return n > 0;
+}
+
+bool csys_name_taken(const Csys* cs, const char* name) {
+    return csys_find_command(cs, name) || csys_find_cvar(cs, name) || csys_find_alias(cs, name);
+}
+
+ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint32_t flags) {
+    if (!handler || !csys_valid_name(name) || csys_name_taken(cs, name)) return ERR_GENERAL;
+    CsysCommand command{};
+    copy_bounded(command.name, name);
+    command.handler = handler;
+    command.flags = flags;
+    return dynarray_push(&cs->commands, &command);
+}
+
+ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source) {
+    // A handler that runs more lines while the chain unwinds gets nothing run.
+    if (cs->unwinding) return ERR_GENERAL;
+    if (cs->depth >= CSYS_MAX_DEPTH) {
+        cs->error("max execution depth reached");
+        // Every level above stops its line, so a self-invoking alias with
+        // several calls ends here instead of branching at every level.
+        cs->unwinding = true;
+        return ERR_GENERAL;
+    }
+    if (text[0] == '\0' || text[0] == '#') return 0;
+    cs->depth++;
+    bool outer_quiet = cs->quiet;
+    cs->quiet = quiet;
+    if (cs->echo) log_info("[csys] %s", text);
+
+    ErrorCode result = 0;
+    const char* start = text;
+    bool in_quotes = false;
+    const char* p = text;
+    for (;; p++) {
+        char c = *p;
+        if (c == '\\') {
+            if (p[1] == '\0') continue;  // the terminator ends the loop next
+            p++;
+            continue;
+        }
+        if (c == '"') in_quotes = !in_quotes;
+        if (c == '\0' && in_quotes) {
+            cs->error("string not terminated");
+            break;
+        }
+        if (c == '\0' || (c == ';' && !in_quotes)) {
+            result = run_command(cs, start, static_cast<size_t>(p - start), source);
+            if (result > 0 || cs->unwinding) {
+                result = ERR_GENERAL;
+                break;
+            }
+            start = p + 1;
+        }
+        if (c == '\0') break;
+    }
+
+    cs->quiet = outer_quiet;
+    cs->depth--;
+    if (cs->depth == 0) cs->unwinding = false;
+    return result;
+}
+
+ErrorCode csys_exec_lines(Csys* cs, const char* const* lines, size_t count, bool quiet) {
+    for (size_t i = 0; i < count; i++) {
+        ErrorCode err = csys_execute(cs, lines[i], quiet, CSYS_SOURCE_NORMAL);
+        if (err > 0) return err;
+    }
+    return 0;
+}
+
+ErrorCode csys_exec_file(Csys* cs, const char* path, bool quiet) {
+    TextLines lines;
+    ErrorCode err = textlines_read(&lines, path);
+    if (err > 0) return err;
+    for (uint64_t i = 0; i < textlines_count(lines); i++) {
+        err = csys_execute(cs, textlines_line(lines, i), quiet, CSYS_SOURCE_NORMAL);
+        if (err > 0) break;
+    }
+    textlines_free(&lines);
+    return err > 0 ? err : 0;
+}
+
+CsysCommand* csys_find_command(const Csys* cs, const char* name) {
+    return find_named<CsysCommand>(cs->commands, name);
+}
+
+Cvar* csys_find_cvar(const Csys* cs, const char* name) { return find_named<Cvar>(cs->cvars, name); }
+
+CsysAlias* csys_find_alias(const Csys* cs, const char* name) {
+    return find_named<CsysAlias>(cs->aliases, name);
+}
+
+CsysHandler csys_command_handler(const Csys* cs, const char* name) {
+    CsysCommand* command = csys_find_command(cs, name);
+    return command ? command->handler : nullptr;
+}
+
+ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32_t flags) {
+    char half = 0;
+    if (name[0] == '+' || name[0] == '-') half = *name++;
+    if (!csys_valid_name(name) || csys_find_command(cs, name) || csys_find_cvar(cs, name))
+        return ERR_GENERAL;
+    CsysAlias* alias = csys_find_alias(cs, name);
+    if (!alias) {
+        // Pushed empty and filled in place: the record is 2 KiB.
+        TRY(dynarray_push_empty(&cs->aliases));
+        alias = dynarray_last<CsysAlias>(cs->aliases);
+        memset(alias, 0, sizeof *alias);
+        copy_bounded(alias->name, name);
+    }
+    if (half == '-') {
+        copy_bounded(alias->minus_text, text);
+        alias->flags = ALIAS_HOLD;
+    } else if (half == '+') {
+        copy_bounded(alias->text, text);
+        alias->flags = ALIAS_HOLD;
+    } else {
+        copy_bounded(alias->text, text);
+        alias->flags = flags & ALIAS_REPEAT;
+    }
+    return 0;
+}
+
+ErrorCode csys_remove_alias(Csys* cs, const char* name) {
+    CsysAlias* alias = csys_find_alias(cs, name);
+    if (!alias) return ERR_NOT_FOUND;
+    return dynarray_remove(&cs->aliases, static_cast<uint64_t>(alias - dynarray_begin<CsysAlias>(cs->aliases)));
+}
+
+void csys_remove_all_aliases(Csys* cs) { cs->aliases.count = 0; }
+
+size_t csys_escape_quotes(char* destination, const char* text, size_t size) {
+    if (size == 0) return 0;
+    size_t n = 0;
+    for (; *text; text++) {
+        size_t need = *text == '"' ? 2 : 1;
+        if (n + need >= size) break;
+        if (*text == '"') destination[n++] = '\\';
+        destination[n++] = *text;
+    }
+    destination[n] = '\0';
+    return n;
+}
