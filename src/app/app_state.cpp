@@ -2,6 +2,7 @@
 
 StartSettings app_start;
 RunFlags app_run;
+int app_bgchill = 1;
 
 int app_disabled_command_mask() {
     if (app_test_mode()) return 3;

@@ -29,6 +29,10 @@ struct RunFlags {
 extern StartSettings app_start;
 extern RunFlags app_run;
 
+// The `bgchill` setting: while the window is in the background (and no
+// constant rate is set), run at 10 frames per second and draw nothing.
+extern int app_bgchill;
+
 // Test mode: a single level or replay named on the command line, played with
 // the user interface and online functions switched off.
 inline bool app_test_mode() { return app_start.start_mode != START_MODE_NONE; }

@@ -1,0 +1,128 @@
+#include "app/cmdline.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/console_out.h"
+#include "app/strings.h"
+
+const char CMDLINE_USAGE[] =
+    "usage: vurix [options] [lev/rec path]\n"
+    "\n"
+    "options\n"
+    "  -a path   override config file path to execute on startup\n"
+    "  -r reso   set resolution\n"
+    "  -f        force fullscreen\n"
+    "  -w        force windowed\n"
+    "  -d        dump frames to stdout\n"
+    "  -c fps    constfps (online mode disabled)\n"
+    "  -o        exit once rec has finished playing (if running in test mode)\n"
+    "  -h        help\n"
+    "\n"
+    "if lev/rec is specified, ui and online stuff is disabled\n";
+
+namespace {
+
+// One "%d" conversion: blanks, optional sign, at least one digit.
+bool scan_int(const char** cursor, int* out) {
+    const char* s = *cursor;
+    while (std::isspace(static_cast<unsigned char>(*s))) s++;
+    const char* digits = (*s == '+' || *s == '-') ? s + 1 : s;
+    if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
+    char* end = nullptr;
+    long value = std::strtol(s, &end, 10);
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    *out = int(value);
+    *cursor = end;
+    return true;
+}
+
+// The -c value: a decimal number as atoi reads it; text that is not a
+// number gives 0, which leaves the constant rate off.
+int parse_rate(const char* text) {
+    const char* s = text;
+    int value = 0;
+    return scan_int(&s, &value) ? value : 0;
+}
+
+bool is_option(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
+
+}  // namespace
+
+bool cmdline_parse_resolution(const char* text, int* width, int* height) {
+    const char* s = text;
+    int w = 0;
+    int h = 0;
+    if (!scan_int(&s, &w) || *s != 'x') return false;
+    s++;
+    if (!scan_int(&s, &h)) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings,
+                            FileExistsFn file_exists, FILE* usage_out) {
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        bool has_value = i + 1 < argc;
+        if (is_option(arg, "-a")) {
+            if (!has_value) {
+                console_error_stderr("missing config file path after -a");
+                break;
+            }
+            settings->startup_config = argv[++i];
+        } else if (is_option(arg, "-r")) {
+            if (!has_value) {
+                console_error_stderr("missing resolution after -r");
+                break;
+            }
+            const char* reso = argv[++i];
+            if (!cmdline_parse_resolution(reso, &settings->resolution_width,
+                                          &settings->resolution_height)) {
+                console_error_stderr("failed to parse resolution \"%s\"", reso);
+                settings->resolution_width = -1;
+                settings->resolution_height = -1;
+            }
+        } else if (is_option(arg, "-f")) {
+            settings->fullscreen_override = FULLSCREEN_ON;
+        } else if (is_option(arg, "-w")) {
+            settings->fullscreen_override = FULLSCREEN_OFF;
+        } else if (is_option(arg, "-d")) {
+            settings->dump_frames = true;
+        } else if (is_option(arg, "-c")) {
+            if (!has_value) {
+                console_error_stderr("missing framerate after -c");
+                break;
+            }
+            settings->constfps = parse_rate(argv[++i]);
+        } else if (is_option(arg, "-o")) {
+            settings->exit_after_replay = true;
+        } else if (is_option(arg, "-h") || is_option(arg, "--help")) {
+            std::fputs(CMDLINE_USAGE, usage_out);
+            std::fflush(usage_out);
+            return CMDLINE_EXIT;
+        } else if (has_value) {
+            console_error_stderr("unrecognized option: \"%s\"", arg);
+        } else {
+            // The last argument names the level or replay to play.
+            if (!file_exists(arg)) {
+                console_error_stderr("file doesn't exist: \"%s\"", arg);
+                return CMDLINE_EXIT;
+            }
+            if (has_suffix_nocase(arg, ".lev")) {
+                settings->start_mode = START_MODE_LEV;
+            } else if (has_suffix_nocase(arg, ".rec")) {
+                settings->start_mode = START_MODE_REC;
+            } else {
+                console_error_stderr("unknown file type: \"%s\"", arg);
+                return CMDLINE_EXIT;
+            }
+            settings->start_path = arg;
+        }
+    }
+    return CMDLINE_CONTINUE;
+}

@@ -1,0 +1,202 @@
+// Command-line parsing: each argument vector gives its settings, its console
+// messages and whether the program ends right away.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cmdline.h"
+#include "app/console_out.h"
+
+namespace {
+
+struct Captured {
+    std::vector<std::string> errors;
+    std::vector<std::string> infos;
+};
+
+void capture_info(void* user, const char* text, bool) {
+    static_cast<Captured*>(user)->infos.push_back(text);
+}
+void capture_error(void* user, const char* text, bool) {
+    static_cast<Captured*>(user)->errors.push_back(text);
+}
+
+// Files the parser may ask about; everything else is missing.
+bool fake_exists(const char* path) {
+    for (const char* f : {"bar.lev", "level.LEV", "run.rec", "Run.Rec", "notes.txt", "-x", "a.lev.txt"}) {
+        if (std::strcmp(path, f) == 0) return true;
+    }
+    return false;
+}
+
+struct Parsed {
+    CmdlineResult result;
+    StartSettings settings;
+    std::vector<std::string> errors;
+    std::string usage;
+};
+
+class CmdlineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        output_ = {&captured_, capture_info, capture_error};
+        console_output_set(&output_);
+    }
+    void TearDown() override { console_output_set(nullptr); }
+
+    Parsed parse(std::vector<std::string> args) {
+        args.insert(args.begin(), "/opt/vurix/vurix");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        captured_ = {};
+        Parsed p{};
+        FILE* usage = std::tmpfile();
+        p.result = cmdline_parse(int(args.size()), argv.data(), &p.settings, fake_exists, usage);
+        std::rewind(usage);
+        char buffer[2048];
+        size_t n = std::fread(buffer, 1, sizeof buffer, usage);
+        std::fclose(usage);
+        p.usage.assign(buffer, n);
+        p.errors = captured_.errors;
+        return p;
+    }
+
+    Captured captured_;
+    ConsoleOutput output_{};
+};
+
+struct Case {
+    std::vector<std::string> args;
+    CmdlineResult result;
+    std::vector<std::string> errors;
+    int start_mode;
+    const char* start_path;  // null: none
+    const char* config;
+    int fullscreen;
+    int width, height;
+    int constfps;
+    bool dump, exit_after_replay;
+};
+
+const char* const kDefaultConfig = "cfg/autoexec.cfg";
+
+TEST_F(CmdlineTest, ArgumentVectors) {
+    const Case cases[] = {
+        {{}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-c", "60", "run.rec"}, CMDLINE_CONTINUE, {}, 2, "run.rec", kDefaultConfig, -1, -1, -1, 60, false, false},
+        {{"-r"}, CMDLINE_CONTINUE, {"missing resolution after -r"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-r", "800x"}, CMDLINE_CONTINUE, {"failed to parse resolution \"800x\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-r", "800x600"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, 800, 600, 0, false, false},
+        // A later bad -r resets an earlier good one.
+        {{"-r", "800x600", "-r", "x600"}, CMDLINE_CONTINUE, {"failed to parse resolution \"x600\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-r", " 1024x 768junk"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, 1024, 768, 0, false, false},
+        {{"foo", "bar.lev"}, CMDLINE_CONTINUE, {"unrecognized option: \"foo\""}, 1, "bar.lev", kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"missing.lev"}, CMDLINE_EXIT, {"file doesn't exist: \"missing.lev\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        // An unknown option standing last is taken as a path.
+        {{"-q"}, CMDLINE_EXIT, {"file doesn't exist: \"-q\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"level.LEV"}, CMDLINE_CONTINUE, {}, 1, "level.LEV", kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"Run.Rec"}, CMDLINE_CONTINUE, {}, 2, "Run.Rec", kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"notes.txt"}, CMDLINE_EXIT, {"unknown file type: \"notes.txt\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"a.lev.txt"}, CMDLINE_EXIT, {"unknown file type: \"a.lev.txt\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-r", "800x", "notes.txt"}, CMDLINE_EXIT, {"failed to parse resolution \"800x\"", "unknown file type: \"notes.txt\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-a", "other.cfg", "-f", "-d", "-o", "run.rec"}, CMDLINE_CONTINUE, {}, 2, "run.rec", "other.cfg", 1, -1, -1, 0, true, true},
+        // An option's value is consumed even when it looks like a path or an option.
+        {{"-a", "bar.lev"}, CMDLINE_CONTINUE, {}, 0, nullptr, "bar.lev", -1, -1, -1, 0, false, false},
+        {{"-a", "-x"}, CMDLINE_CONTINUE, {}, 0, nullptr, "-x", -1, -1, -1, 0, false, false},
+        {{"-a"}, CMDLINE_CONTINUE, {"missing config file path after -a"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-f", "-w"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, 0, -1, -1, 0, false, false},
+        {{"-w", "-f"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, 1, -1, -1, 0, false, false},
+        {{"-c"}, CMDLINE_CONTINUE, {"missing framerate after -c"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        // A message for a missing value ends parsing: nothing after it is looked at.
+        {{"-d", "-c"}, CMDLINE_CONTINUE, {"missing framerate after -c"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, true, false},
+        {{"-c", "fast"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-c", "30x"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 30, false, false},
+        {{"-c", "-5"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, -5, false, false},
+        {{"-c", "99999999999"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 2147483647, false, false},
+        // Options are case-sensitive.
+        {{"-F", "bar.lev"}, CMDLINE_CONTINUE, {"unrecognized option: \"-F\""}, 1, "bar.lev", kDefaultConfig, -1, -1, -1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, c.result);
+        EXPECT_EQ(p.errors, c.errors);
+        EXPECT_TRUE(p.usage.empty());
+        if (c.result == CMDLINE_EXIT) continue;
+        EXPECT_EQ(p.settings.start_mode, c.start_mode);
+        if (c.start_path) {
+            ASSERT_NE(p.settings.start_path, nullptr);
+            EXPECT_STREQ(p.settings.start_path, c.start_path);
+        } else {
+            EXPECT_EQ(p.settings.start_path, nullptr);
+        }
+        EXPECT_STREQ(p.settings.startup_config, c.config);
+        EXPECT_EQ(p.settings.fullscreen_override, c.fullscreen);
+        EXPECT_EQ(p.settings.resolution_width, c.width);
+        EXPECT_EQ(p.settings.resolution_height, c.height);
+        EXPECT_EQ(p.settings.constfps, c.constfps);
+        EXPECT_EQ(p.settings.dump_frames, c.dump);
+        EXPECT_EQ(p.settings.exit_after_replay, c.exit_after_replay);
+    }
+}
+
+TEST_F(CmdlineTest, HelpPrintsUsageAndIgnoresTheRest) {
+    for (const char* help : {"-h", "--help"}) {
+        SCOPED_TRACE(help);
+        Parsed p = parse({"-d", help, "missing.lev", "-r"});
+        EXPECT_EQ(p.result, CMDLINE_EXIT);
+        EXPECT_TRUE(p.errors.empty());
+        EXPECT_EQ(p.usage, CMDLINE_USAGE);
+    }
+}
+
+TEST(CmdlineUsage, ThirteenLinesExactly) {
+    const std::string usage = CMDLINE_USAGE;
+    EXPECT_EQ(usage,
+              "usage: vurix [options] [lev/rec path]\n"
+              "\n"
+              "options\n"
+              "  -a path   override config file path to execute on startup\n"
+              "  -r reso   set resolution\n"
+              "  -f        force fullscreen\n"
+              "  -w        force windowed\n"
+              "  -d        dump frames to stdout\n"
+              "  -c fps    constfps (online mode disabled)\n"
+              "  -o        exit once rec has finished playing (if running in test mode)\n"
+              "  -h        help\n"
+              "\n"
+              "if lev/rec is specified, ui and online stuff is disabled\n");
+    size_t lines = 0;
+    for (char c : usage) lines += c == '\n';
+    EXPECT_EQ(lines, 13u);
+}
+
+TEST(CmdlineResolution, NeedsBothNumbers) {
+    struct R {
+        const char* text;
+        bool ok;
+        int w, h;
+    };
+    const R rows[] = {
+        {"800x600", true, 800, 600}, {"-1x-1", true, -1, -1}, {"+640x+480", true, 640, 480},
+        {"800X600", false, 0, 0},    {"800", false, 0, 0},    {"x600", false, 0, 0},
+        {"800 x600", false, 0, 0},   {"", false, 0, 0},       {"800x-", false, 0, 0},
+    };
+    for (const R& r : rows) {
+        SCOPED_TRACE(r.text);
+        int w = 0, h = 0;
+        EXPECT_EQ(cmdline_parse_resolution(r.text, &w, &h), r.ok);
+        if (r.ok) {
+            EXPECT_EQ(w, r.w);
+            EXPECT_EQ(h, r.h);
+        }
+    }
+}
+
+}  // namespace
