@@ -42,30 +42,21 @@ void begin_value(JsonWriter* w) {
         w->after_key = false;
         return;
     }
-    if (w->depth > 0) {
-        bool& first = w->first[w->depth - 1];
-        if (!first) w->text.push_back(',');
-        first = false;
+    if (!w->first.empty()) {
+        if (!w->first.back()) w->text.push_back(',');
+        w->first.back() = false;
     }
 }
 
 void open(JsonWriter* w, char bracket) {
     begin_value(w);
     w->text.push_back(bracket);
-    if (w->depth < int(sizeof w->first)) {
-        w->first[w->depth++] = true;
-    } else {
-        w->untracked++;
-    }
+    w->first.push_back(true);
 }
 
 void close(JsonWriter* w, char bracket) {
     w->after_key = false;
-    if (w->untracked > 0) {
-        w->untracked--;
-    } else if (w->depth > 0) {
-        w->depth--;
-    }
+    if (!w->first.empty()) w->first.pop_back();
     w->text.push_back(bracket);
 }
 

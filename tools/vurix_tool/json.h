@@ -15,14 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct JsonWriter {
     std::string text;
     // One entry per open object or array: true until its first element.
-    bool first[64] = {};
-    int depth = 0;
+    std::vector<bool> first;
     bool after_key = false;
-    int untracked = 0;  // levels opened beyond 64: their commas are not tracked
 };
 
 void json_begin_object(JsonWriter* w);
