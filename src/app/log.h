@@ -3,6 +3,7 @@
 // date stamp). Guarded by one lock, so a call is safe from any thread.
 #pragma once
 #include <cstdarg>
+#include <cstdio>
 #include "app/errors.h"
 
 enum : int {
@@ -19,10 +20,25 @@ enum : int {
     LOG_SINK_COLOUR = 0x1000,  // style only: use the sink's own colour bits
 };
 
+enum : int { LOG_SINK_STREAM = 1, LOG_SINK_PATH = 2, LOG_SINK_CALLBACK = 3 };
+// How colour reaches the terminal: escape sequences, or the console's text
+// attributes (chosen when TERM is unset). Where the platform has no attribute
+// console, the attribute mode writes escape sequences as well.
+enum : int { LOG_COLOUR_ESCAPES = 0, LOG_COLOUR_ATTRIBUTES = 1 };
+constexpr int LOG_MAX_SINKS = 15;
+
+// A callback sink receives every piece of a message's text (colour, stamp,
+// message, line feed) in order.
+using LogCallback = void (*)(void* user, const char* text);
+
 ErrorCode log_init();
 ErrorCode log_add_console_sinks();
 ErrorCode log_add_file_sinks();
 ErrorCode log_add_file(int mask, const char* path);
+ErrorCode log_add_stream(int mask, FILE* stream);  // the stream stays the caller's
+ErrorCode log_add_callback(int mask, LogCallback callback, void* user);
+int log_colour_mode();
+void log_set_colour_mode(int mode);  // overrides what log_init chose from TERM
 void log_free();
 ErrorCode log_write(int level, int style, const char* format, ...) __attribute__((format(printf, 3, 4)));
 ErrorCode log_vwrite(int level, int style, const char* format, va_list args);
