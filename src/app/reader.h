@@ -19,7 +19,8 @@ struct Reader {
     const uint8_t* cur = nullptr;
     const uint8_t* end = nullptr;
     ErrorCode err = ERR_OK;      // first failure; once set, every read yields zeros
-    uint64_t consumed = 0;       // bytes consumed before `cur` in the current window
+    const uint8_t* base = nullptr;  // start of the block or of the current window
+    uint64_t consumed = 0;       // bytes consumed before `base`
     Stream* stream = nullptr;    // refill source, or null for a fixed block
     uint8_t* window = nullptr;   // refill buffer (stream readers only)
     size_t window_size = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include "app/dynarray.h"
 #include "app/errors.h"
+#include "app/resources.h"
 #include "sim/fixed.h"
 
 struct Stream;
@@ -75,7 +76,7 @@ struct LevelFile {
     uint32_t identity = 0;
     uint32_t level_id = 0;  // version 14 only
     char title[LEVEL_TITLE_SIZE] = {};
-    char lgr_name[16] = {};
+    char lgr_name[16] = {};  // all 16 bytes may come from the file: use with a bound of 16
     char ground_name[16] = {};
     char sky_name[16] = {};
     DynArray polygons;  // of LevelPolygon, file order
@@ -148,11 +149,11 @@ enum : int {
 // Where level files live. The console binds the directories to the cvars
 // `extdir` and `offlinedir`; internal levels come from "res/" or, through
 // `open_resource` (the resource registry's opener: 14 when missing), from the
-// archive. A null opener means loose files only.
+// archive. Tests may install their own opener.
 struct LevelDirs {
     char extdir[256] = "lev";
     char offlinedir[256] = "lev/offline";
-    ErrorCode (*open_resource)(Stream* stream, const char* name) = nullptr;
+    ErrorCode (*open_resource)(Stream* stream, const char* name) = resource_open;
 };
 
 // Finds the file for ref.name in `source` (AUTO picks one), loads it and

@@ -1,0 +1,329 @@
+#include "sim/collision.h"
+
+#include <cstring>
+
+#include "app/allocator.h"
+#include "sim/level_file.h"
+
+namespace {
+
+void* allocate(size_t size) {
+    Allocator* a = heap_allocator();
+    return a->allocate(a->user, size);
+}
+void release(void* p) {
+    if (!p) return;
+    Allocator* a = heap_allocator();
+    a->release(a->user, p);
+}
+
+// The grid's flat list while it is being filled.
+struct EntryList {
+    const Segment** data = nullptr;
+    uint64_t count = 0;
+    uint64_t capacity = 0;
+
+    bool push(const Segment* s) {
+        if (count == capacity) {
+            uint64_t grown = capacity ? capacity * 2 : 64;
+            Allocator* a = heap_allocator();
+            void* p = a->reallocate(a->user, data, grown * sizeof *data);
+            if (!p) return false;
+            data = static_cast<const Segment**>(p);
+            capacity = grown;
+        }
+        data[count++] = s;
+        return true;
+    }
+};
+
+void grid_free(CollisionGrid* grid) {
+    if (!grid) return;
+    release(grid->cells);
+    release(grid->entries);
+    release(grid);
+}
+
+CollisionGrid* grid_new(uint64_t cols, uint64_t rows) {
+    CollisionGrid* grid = static_cast<CollisionGrid*>(allocate(sizeof(CollisionGrid)));
+    if (!grid) return nullptr;
+    *grid = CollisionGrid{};
+    grid->cols = cols;
+    grid->rows = rows;
+    grid->cells = static_cast<CollisionCell*>(allocate(cols * rows * sizeof(CollisionCell)));
+    if (!grid->cells) {
+        release(grid);
+        return nullptr;
+    }
+    return grid;
+}
+
+// Hands the filled list to the grid and points every cell into it.
+void grid_finish(CollisionGrid* grid, EntryList* list) {
+    grid->entries = list->data;
+    grid->entry_count = list->count;
+    *list = EntryList{};
+    uint64_t cells = grid->cols * grid->rows;
+    for (uint64_t i = 0; i < cells; ++i) {
+        CollisionCell& cell = grid->cells[i];
+        cell.list = cell.count ? grid->entries + cell.first : nullptr;
+        if (cell.count > grid->max_cell_count) grid->max_cell_count = cell.count;
+    }
+}
+
+// Inclusive overlap of a segment's bounding box with a rectangle.
+bool overlaps(const Segment& s, Fixed lo_x, Fixed lo_y, Fixed hi_x, Fixed hi_y) {
+    if (hi_x < s.p1.x && hi_x < s.p2.x) return false;
+    if (lo_x > s.p1.x && lo_x > s.p2.x) return false;
+    return (hi_y >= s.p1.y || hi_y >= s.p2.y) && (lo_y <= s.p1.y || lo_y <= s.p2.y);
+}
+
+Fixed times(Fixed size, uint64_t n) { return Fixed{static_cast<int64_t>(static_cast<uint64_t>(size.raw) * n)}; }
+
+void set_rect(CollisionCell* cell, const LevelCollision& c, Fixed size, uint64_t m, uint64_t l) {
+    cell->lo_x = c.min_x + times(size, m) - GRID_MARGIN;
+    cell->hi_x = c.min_x + times(size, m + 1) + GRID_MARGIN;
+    cell->lo_y = c.min_y + times(size, l) - GRID_MARGIN;
+    cell->hi_y = c.min_y + times(size, l + 1) + GRID_MARGIN;
+}
+
+uint64_t cells_across(Fixed extent, uint64_t size) { return static_cast<uint64_t>(extent.raw) / size + 1; }
+
+ErrorCode build_objects(LevelCollision* c, const LevelFile& level) {
+    uint64_t counts[4] = {};
+    for (uint64_t i = 0; i < level.objects.count; ++i) {
+        const LevelObject& o = *level_object(level, i);
+        if (o.type == OBJECT_START) c->start = o.pos;
+        else if (o.type < OBJECT_START) ++counts[o.type];
+    }
+    c->flower_count = counts[OBJECT_FLOWER];
+    c->apple_count = counts[OBJECT_APPLE];
+    c->killer_count = counts[OBJECT_KILLER];
+    uint64_t total = c->killer_count + c->flower_count + c->apple_count;
+    if (total == 0) return ERR_OK;
+    FixedVec2* block = static_cast<FixedVec2*>(allocate(total * sizeof(FixedVec2)));
+    if (!block) return ERR_MEMORY;
+    c->killers = block;
+    c->flowers = block + c->killer_count;
+    c->apples = c->flowers + c->flower_count;
+    uint64_t k = 0, f = 0, a = 0;
+    for (uint64_t i = 0; i < level.objects.count; ++i) {
+        const LevelObject& o = *level_object(level, i);
+        if (o.type == OBJECT_KILLER) c->killers[k++] = o.pos;
+        else if (o.type == OBJECT_FLOWER) c->flowers[f++] = o.pos;
+        else if (o.type == OBJECT_APPLE) {
+            if (a < sizeof c->apple_gravity) c->apple_gravity[a] = o.gravity;
+            c->apples[a++] = o.pos;
+        }
+    }
+    return ERR_OK;
+}
+
+ErrorCode build_segments(LevelCollision* c, const LevelFile& level) {
+    uint64_t count = 0;
+    for (uint64_t i = 0; i < level.polygons.count; ++i) {
+        const LevelPolygon& p = *level_polygon(level, i);
+        if (p.grass == 0) count += p.vertices.count;
+    }
+    if (count == 0) return ERR_OK;
+    c->segments = static_cast<Segment*>(allocate(count * sizeof(Segment)));
+    if (!c->segments) return ERR_MEMORY;
+    c->segment_count = count;
+    Segment* out = c->segments;
+    for (uint64_t i = 0; i < level.polygons.count; ++i) {
+        const LevelPolygon& p = *level_polygon(level, i);
+        if (p.grass != 0) continue;
+        const FixedVec2* v = dynarray_begin<FixedVec2>(p.vertices);
+        uint64_t n = p.vertices.count;
+        for (uint64_t k = 0; k < n; ++k) {
+            Segment& s = *out++;
+            s.p1 = v[k];
+            s.p2 = v[k + 1 < n ? k + 1 : 0];
+            Fixed dx = s.p2.x - s.p1.x;
+            Fixed dy = s.p2.y - s.p1.y;
+            Fixed sq = fixed_mul(dy, dy) + fixed_mul(dx, dx);
+            Fixed len = fixed_sqrt(static_cast<uint64_t>(sq.raw));
+            Fixed d = len.raw == 0 ? Fixed{1} : len;
+            s.dir = FixedVec2{fixed_div(dx, d), fixed_div(dy, d)};
+            s.normal = FixedVec2{-s.dir.y, s.dir.x};
+            s.length = len;
+        }
+    }
+    return ERR_OK;
+}
+
+void build_bounds(LevelCollision* c) {
+    if (c->segment_count == 0) return;  // all bounds stay 0
+    Fixed min_x = c->segments[0].p1.x, max_x = min_x;
+    Fixed min_y = c->segments[0].p1.y, max_y = min_y;
+    for (uint64_t i = 1; i < c->segment_count; ++i) {
+        const FixedVec2& p = c->segments[i].p1;
+        if (p.x < min_x) min_x = p.x;
+        if (p.x > max_x) max_x = p.x;
+        if (p.y < min_y) min_y = p.y;
+        if (p.y > max_y) max_y = p.y;
+    }
+    c->min_x = min_x - GRID_MARGIN;
+    c->min_y = min_y - GRID_MARGIN;
+    c->max_x = max_x + GRID_MARGIN;
+    c->max_y = max_y + GRID_MARGIN;
+}
+
+// Coarse to fine: each level of the hierarchy filters only its parent
+// cell's list, which keeps the build near linear in the segments.
+ErrorCode build_grid(LevelCollision* c) {
+    const uint64_t cell = static_cast<uint64_t>(CELL_SIZE.raw);
+    uint64_t final_cols = cells_across(c->width, cell);
+    uint64_t final_rows = cells_across(c->height, cell);
+    if (final_cols > COLLISION_MAX_CELLS || final_rows > COLLISION_MAX_CELLS ||
+        final_cols * final_rows > COLLISION_MAX_CELLS)
+        return ERR_MEMORY;
+
+    CollisionGrid* parent = grid_new(1, 1);
+    if (!parent) return ERR_MEMORY;
+    EntryList list;
+    for (uint64_t i = 0; i < c->segment_count; ++i) {
+        if (!list.push(&c->segments[i])) {
+            release(list.data);
+            grid_free(parent);
+            return ERR_MEMORY;
+        }
+    }
+    CollisionCell& root = parent->cells[0];
+    root = CollisionCell{};
+    root.count = list.count;
+    set_rect(&root, *c, CELL_SIZE, 0, 0);
+    grid_finish(parent, &list);
+
+    uint64_t n = final_cols > final_rows ? final_cols : final_rows;
+    int levels = 0;  // ceil(log2 n)
+    while ((uint64_t{1} << levels) < n) ++levels;
+    for (int k = levels - 1; k >= 0; --k) {
+        uint64_t size = cell << k;
+        uint64_t cols = cells_across(c->width, size);
+        uint64_t rows = cells_across(c->height, size);
+        CollisionGrid* grid = grid_new(cols, rows);
+        if (!grid) {
+            grid_free(parent);
+            return ERR_MEMORY;
+        }
+        for (uint64_t l = 0; l < rows; ++l) {
+            for (uint64_t m = 0; m < cols; ++m) {
+                CollisionCell& cellr = grid->cells[l * cols + m];
+                cellr = CollisionCell{};
+                set_rect(&cellr, *c, Fixed{static_cast<int64_t>(size)}, m, l);
+                cellr.first = list.count;
+                const CollisionCell& from = parent->cells[(l / 2) * parent->cols + (m / 2)];
+                for (uint64_t i = 0; i < from.count; ++i) {
+                    const Segment* s = from.list[i];
+                    if (!overlaps(*s, cellr.lo_x, cellr.lo_y, cellr.hi_x, cellr.hi_y)) continue;
+                    if (!list.push(s)) {
+                        release(list.data);
+                        grid_free(grid);
+                        grid_free(parent);
+                        return ERR_MEMORY;
+                    }
+                }
+                cellr.count = list.count - cellr.first;
+            }
+        }
+        grid_finish(grid, &list);
+        grid_free(parent);
+        parent = grid;
+    }
+    c->grid = parent;
+    return ERR_OK;
+}
+
+}  // namespace
+
+void collision_release(LevelCollision* c) {
+    release(c->segments);
+    release(c->killers);
+    grid_free(c->grid);
+    *c = LevelCollision{};
+}
+
+ErrorCode collision_build(LevelCollision* c, const LevelFile& level, int64_t size_limit) {
+    collision_release(c);
+    ErrorCode e = build_objects(c, level);
+    if (e <= 0) e = build_segments(c, level);
+    if (e <= 0) {
+        build_bounds(c);
+        c->width = c->max_x - c->min_x;
+        c->height = c->max_y - c->min_y;
+        if (c->width.raw > size_limit || c->height.raw > size_limit) e = 1000;
+    }
+    if (e <= 0) e = build_grid(c);
+    if (e > 0) {
+        collision_release(c);
+        return e;
+    }
+    c->cell_size = CELL_SIZE;
+    return ERR_OK;
+}
+
+bool collision_circle_segment(const Segment& s, FixedVec2 point, Fixed radius, Fixed radius_sq,
+                              FixedVec2* contact) {
+    Fixed dx = point.x - s.p1.x;
+    Fixed dy = point.y - s.p1.y;
+    Fixed t = fixed_mul(s.dir.x, dx) + fixed_mul(s.dir.y, dy);
+    if (t.raw < 0) {
+        if (fixed_mul(dx, dx) + fixed_mul(dy, dy) < radius_sq) {
+            *contact = s.p1;
+            return true;
+        }
+        return false;
+    }
+    if (t < s.length) {
+        Fixed e = fixed_mul(dx, s.normal.x) + fixed_mul(dy, s.normal.y);
+        if (-radius <= e && e <= radius) {
+            *contact = FixedVec2{s.p1.x + fixed_mul(t, s.dir.x), s.p1.y + fixed_mul(t, s.dir.y)};
+            return true;
+        }
+        return false;
+    }
+    Fixed ex = point.x - s.p2.x;
+    Fixed ey = point.y - s.p2.y;
+    if (fixed_mul(ex, ex) + fixed_mul(ey, ey) < radius_sq) {
+        *contact = s.p2;
+        return true;
+    }
+    return false;
+}
+
+const CollisionCell* collision_cell_at(const LevelCollision& c, FixedVec2 point) {
+    const CollisionGrid* grid = c.grid;
+    if (!grid || c.cell_size.raw == 0) return nullptr;
+    uint64_t size = static_cast<uint64_t>(c.cell_size.raw);
+    // Unsigned: a point left of or below the bounds lands far outside.
+    uint64_t col = static_cast<uint64_t>((point.x - c.min_x).raw) / size;
+    uint64_t row = static_cast<uint64_t>((point.y - c.min_y).raw) / size;
+    if (col >= grid->cols || row >= grid->rows) return nullptr;
+    return &grid->cells[row * grid->cols + col];
+}
+
+CircleHits collision_query_circle(const LevelCollision& c, FixedVec2 point, Fixed radius, Fixed radius_sq) {
+    CircleHits hits;
+    const CollisionCell* cell = collision_cell_at(c, point);
+    if (!cell || cell->count == 0) return hits;
+    for (uint64_t i = 0; i < cell->count; ++i) {
+        FixedVec2 contact;
+        if (!collision_circle_segment(*cell->list[i], point, radius, radius_sq, &contact)) continue;
+        if (hits.count == 0) {
+            hits.p1 = contact;
+            hits.count = 1;
+            continue;
+        }
+        hits.p2 = contact;
+        Fixed ddx = hits.p1.x - hits.p2.x;
+        Fixed ddy = hits.p1.y - hits.p2.y;
+        if (fixed_mul(ddx, ddx) + fixed_mul(ddy, ddy) > MERGE_DIST_SQ) {
+            hits.count = 2;
+            return hits;
+        }
+        hits.p1 = FixedVec2{Fixed{(hits.p1.x.raw >> 1) + (hits.p2.x.raw >> 1)},
+                            Fixed{(hits.p1.y.raw >> 1) + (hits.p2.y.raw >> 1)}};
+    }
+    return hits;
+}

@@ -1,0 +1,387 @@
+#include "sim/level_file.h"
+
+#include <cstring>
+
+#include "app/console_out.h"
+#include "app/crc32.h"
+#include "app/reader.h"
+#include "app/stream.h"
+#include "app/strings.h"
+#include "sim/collision.h"
+
+namespace {
+
+// A count stored as a double, truncated to an unsigned 64-bit integer. Values
+// no unsigned integer can hold (negative, NaN, too large) become the largest
+// count, so they fail the limit checks instead of being converted undefined.
+uint64_t count_from_double(double d) {
+    if (!(d > -1.0)) return UINT64_MAX;  // also NaN
+    if (d < 1.0) return 0;
+    if (d >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<uint64_t>(d);
+}
+
+// File coordinates have y growing downward; the record's y grows upward.
+FixedVec2 read_position(Reader* r) {
+    double x = reader_f64(r);
+    double y = reader_f64(r);
+    return FixedVec2{fixed_from_double(x), -fixed_from_double(y)};
+}
+
+void release_polygons(LevelFile* level) {
+    if (!level->polygons.data) return;
+    for (uint64_t i = 0; i < level->polygons.count; ++i) dynarray_free(&level_polygon(*level, i)->vertices);
+    level->polygons.count = 0;
+}
+
+ErrorCode read_polygons(LevelFile* level, Reader* r, bool v14) {
+    uint64_t count = count_from_double(reader_f64(r));
+    if (!reader_ok(*r)) return r->err;
+    if (count > LEVEL_POLYGON_LIMIT) return ERR_LEVEL_POLYGONS;
+    TRY(dynarray_resize(&level->polygons, count));
+    level->polygons.count = 0;  // counts the polygons that own a vertex array
+    uint64_t vertices_read = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        int32_t grass = v14 ? reader_i32(r) : 0;
+        // A negative count read as unsigned is simply over the limit.
+        uint64_t n = reader_u32(r);
+        if (!reader_ok(*r)) return r->err;
+        if (LEVEL_VERTEX_LIMIT - vertices_read < n) return ERR_LEVEL_VERTICES;
+        LevelPolygon* polygon = dynarray_at<LevelPolygon>(level->polygons, i);
+        polygon->grass = grass;
+        polygon->vertices = DynArray{};
+        TRY(dynarray_init_for<FixedVec2>(&polygon->vertices, n));
+        level->polygons.count = i + 1;
+        TRY(dynarray_resize(&polygon->vertices, n));
+        FixedVec2* v = dynarray_begin<FixedVec2>(polygon->vertices);
+        for (uint64_t k = 0; k < n; ++k) v[k] = read_position(r);
+        if (!reader_ok(*r)) return r->err;
+        vertices_read += n;
+    }
+    return ERR_OK;
+}
+
+// Objects are kept grouped by (type & 3), highest first: killers, apples,
+// flowers, then the start; each group in file order.
+ErrorCode insert_object(LevelFile* level, const LevelObject& object) {
+    int key = object.type & 3;
+    uint64_t n = level->objects.count;
+    for (uint64_t i = 0; i < n; ++i) {
+        if ((level_object(*level, i)->type & 3) < key) return dynarray_insert(&level->objects, i, &object);
+    }
+    return dynarray_push(&level->objects, &object);
+}
+
+ErrorCode read_objects(LevelFile* level, Reader* r, bool v14) {
+    uint64_t count = count_from_double(reader_f64(r));
+    if (!reader_ok(*r)) return r->err;
+    if (count > LEVEL_OBJECT_LIMIT) return ERR_LEVEL_OBJECTS;
+    for (uint64_t i = 0; i < count; ++i) {
+        LevelObject object;
+        object.pos = read_position(r);
+        int32_t type = reader_i32(r);
+        uint32_t gravity = v14 ? reader_u32(r) : 0;
+        uint32_t animation = v14 ? reader_u32(r) : 0;
+        if (!reader_ok(*r)) return r->err;
+        if (type < OBJECT_FLOWER || type > OBJECT_START || gravity > GRAVITY_RIGHT) return ERR_INVALID;
+        object.type = static_cast<uint8_t>(type);
+        object.gravity = static_cast<uint8_t>(gravity);
+        // Taken as unsigned so the frame offset is always 0..9.
+        object.animation = static_cast<uint8_t>(animation % 10);
+        object.apple_index = 0;
+        TRY(insert_object(level, object));
+    }
+    return ERR_OK;
+}
+
+ErrorCode read_pictures(LevelFile* level, Reader* r) {
+    uint64_t count = count_from_double(reader_f64(r));
+    if (!reader_ok(*r)) return r->err;
+    if (count > LEVEL_PICTURE_LIMIT) return ERR_LEVEL_PICTURES;
+    TRY(dynarray_resize(&level->pictures, count));
+    level->pictures.count = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        LevelPicture* p = dynarray_at<LevelPicture>(level->pictures, i);
+        *p = LevelPicture{};
+        reader_bytes(r, p->name, sizeof p->name);
+        reader_bytes(r, p->texture, sizeof p->texture);
+        reader_bytes(r, p->mask, sizeof p->mask);
+        p->pos = read_position(r);
+        p->distance = reader_i32(r);
+        p->clipping = reader_i32(r);
+        if (!reader_ok(*r)) return r->err;
+        level->pictures.count = i + 1;
+    }
+    return ERR_OK;
+}
+
+// Steps up to validation. Returns the result, and `newer` for a file of the
+// reserved newer format, which is left empty.
+ErrorCode read_body(LevelFile* level, Reader* r, bool* newer) {
+    uint8_t magic[3];
+    reader_bytes(r, magic, 3);
+    if (!reader_ok(*r)) return r->err;
+    if (std::memcmp(magic, "VRE", 3) == 0) {
+        *newer = true;
+        return ERR_OK;
+    }
+    if (std::memcmp(magic, "POT", 3) != 0) return ERR_INVALID;
+    uint8_t version[2];
+    reader_bytes(r, version, 2);
+    if (!reader_ok(*r)) return r->err;
+    bool v14 = version[0] == '1' && version[1] == '4';
+    bool v06 = version[0] == '0' && version[1] == '6';
+    if (!v14 && !v06) return ERR_INVALID;
+    if (v14) {
+        reader_skip(r, 2);
+        level->level_id = reader_u32(r);
+        reader_skip(r, 32);
+    } else {
+        reader_skip(r, 36);
+    }
+    std::memset(level->title, 0, sizeof level->title);
+    std::memset(level->lgr_name, 0, sizeof level->lgr_name);
+    std::memset(level->ground_name, 0, sizeof level->ground_name);
+    std::memset(level->sky_name, 0, sizeof level->sky_name);
+    if (v14) {
+        reader_bytes(r, level->title, LEVEL_TITLE_FILE_BYTES);
+        reader_bytes(r, level->lgr_name, 16);
+        reader_bytes(r, level->ground_name, 10);
+        reader_bytes(r, level->sky_name, 10);
+    } else {
+        reader_bytes(r, level->title, 14);
+        reader_skip(r, 45);
+    }
+    if (!reader_ok(*r)) return r->err;
+    TRY(read_polygons(level, r, v14));
+    TRY(read_objects(level, r, v14));
+    if (v14) TRY(read_pictures(level, r));
+    return ERR_OK;
+}
+
+// Feeds the CRC in batches rather than a call per field.
+struct CrcFeed {
+    uint32_t crc = 0;
+    uint8_t buffer[4096];
+    size_t used = 0;
+
+    void flush() {
+        crc = crc32_update(crc, buffer, used);
+        used = 0;
+    }
+    void bytes(const void* data, size_t n) {
+        if (used + n > sizeof buffer) flush();
+        std::memcpy(buffer + used, data, n);
+        used += n;
+    }
+    void u8(uint8_t v) { bytes(&v, 1); }
+    void u32(uint32_t v) {
+        uint8_t b[4];
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+        bytes(b, 4);
+    }
+    void u64(uint64_t v) {
+        uint8_t b[8];
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+        bytes(b, 8);
+    }
+    void fixed(Fixed f) { u64(static_cast<uint64_t>(f.raw)); }
+    void text(const char* s, size_t bound) { bytes(s, strnlen(s, bound)); }
+};
+
+}  // namespace
+
+ErrorCode level_init(LevelFile* level) {
+    *level = LevelFile{};
+    ErrorCode e = dynarray_init_for<LevelPolygon>(&level->polygons, 0);
+    if (e <= 0) e = dynarray_init_for<LevelObject>(&level->objects, 0);
+    if (e <= 0) e = dynarray_init_for<LevelPicture>(&level->pictures, 0);
+    if (e > 0) level_free(level);
+    return e;
+}
+
+void level_free(LevelFile* level) {
+    release_polygons(level);
+    dynarray_free(&level->polygons);
+    dynarray_free(&level->objects);
+    dynarray_free(&level->pictures);
+    *level = LevelFile{};
+}
+
+void level_clear(LevelFile* level) {
+    release_polygons(level);
+    level->objects.count = 0;
+    level->pictures.count = 0;
+}
+
+ErrorCode level_read(LevelFile* level, Stream* stream) {
+    if (!level->polygons.data || !level->objects.data || !level->pictures.data) {
+        level_free(level);
+        TRY(level_init(level));
+    }
+    level_clear(level);
+    level->identity = 0;
+    level->level_id = 0;
+    level->start = FixedVec2{};
+    level->apple_count = 0;
+    std::memset(level->title, 0, sizeof level->title);
+    std::memset(level->lgr_name, 0, sizeof level->lgr_name);
+    std::memset(level->ground_name, 0, sizeof level->ground_name);
+    std::memset(level->sky_name, 0, sizeof level->sky_name);
+
+    uint8_t window[8192];
+    Reader r;
+    reader_init_stream(&r, stream, window, sizeof window);
+    if (!reader_ok(r)) return r.err;
+    bool newer = false;
+    ErrorCode e = read_body(level, &r, &newer);
+    if (e > 0) {
+        release_polygons(level);
+        return e;
+    }
+    TRY(level_validate(level));
+    level->identity = level_compute_identity(*level);
+    return ERR_OK;
+}
+
+ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size) {
+    Stream s;
+    stream_open_memory(&s, const_cast<void*>(data), size, size, STREAM_READ);
+    return level_read(level, &s);
+}
+
+ErrorCode level_validate(LevelFile* level) {
+    uint64_t starts = 0, flowers = 0, apples = 0;
+    for (uint64_t i = 0; i < level->objects.count; ++i) {
+        LevelObject* o = level_object(*level, i);
+        switch (o->type) {
+        case OBJECT_START:
+            level->start = o->pos;
+            ++starts;
+            break;
+        case OBJECT_APPLE:
+            o->apple_index = static_cast<uint8_t>(apples++);
+            break;
+        case OBJECT_FLOWER:
+            ++flowers;
+            break;
+        default:
+            break;
+        }
+    }
+    if (starts != 1 || flowers == 0 || apples > LEVEL_APPLE_LIMIT) return ERR_GENERAL;
+    level->apple_count = apples;
+    return ERR_OK;
+}
+
+uint32_t level_compute_identity(const LevelFile& level) {
+    CrcFeed feed;
+    feed.text(level.title, sizeof level.title);
+    feed.text(level.lgr_name, sizeof level.lgr_name);
+    feed.text(level.ground_name, sizeof level.ground_name);
+    feed.text(level.sky_name, sizeof level.sky_name);
+    for (uint64_t i = 0; i < level.polygons.count; ++i) {
+        const LevelPolygon& p = *level_polygon(level, i);
+        feed.u32(static_cast<uint32_t>(p.grass));
+        for (uint64_t k = 0; k < p.vertices.count; ++k) {
+            const FixedVec2& v = *polygon_vertex(p, k);
+            feed.fixed(v.x);
+            feed.fixed(v.y);
+        }
+    }
+    for (uint64_t i = 0; i < level.objects.count; ++i) {
+        const LevelObject& o = *level_object(level, i);
+        feed.fixed(o.pos.x);
+        feed.fixed(o.pos.y);
+        feed.u8(o.type);
+        feed.u8(o.gravity);
+        feed.u8(o.animation);
+    }
+    for (uint64_t i = 0; i < level.pictures.count; ++i) {
+        const LevelPicture& p = *level_picture(level, i);
+        feed.text(p.name, sizeof p.name);
+        feed.text(p.texture, sizeof p.texture);
+        feed.text(p.mask, sizeof p.mask);
+        feed.fixed(p.pos.x);
+        feed.fixed(p.pos.y);
+        feed.u32(static_cast<uint32_t>(p.distance));
+        feed.u32(static_cast<uint32_t>(p.clipping));
+    }
+    feed.flush();
+    return feed.crc;
+}
+
+ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream, const char* path) {
+    ErrorCode e = level_read(level, stream);
+    if (e > 0) {
+        switch (e) {
+        case ERR_LEVEL_POLYGONS:
+            console_error("Level exceeds polygon limit (%d)", static_cast<int>(LEVEL_POLYGON_LIMIT));
+            break;
+        case ERR_LEVEL_VERTICES:
+            console_error("Level exceeds vertex limit (%d)", static_cast<int>(LEVEL_VERTEX_LIMIT));
+            break;
+        case ERR_LEVEL_OBJECTS:
+            console_error("Level exceeds object limit (%d)", static_cast<int>(LEVEL_OBJECT_LIMIT));
+            break;
+        case ERR_LEVEL_PICTURES:
+            console_error("Level exceeds picture limit (%d)", static_cast<int>(LEVEL_PICTURE_LIMIT));
+            break;
+        default:
+            console_error("Failed to read level: \"%s\"", path);
+            break;
+        }
+        return ERR_GENERAL;
+    }
+    if (collision_build(collision, *level, INT64_MAX) > 0) {
+        console_error("Failed to build level data for level: \"%s\"", path);
+        return ERR_GENERAL;
+    }
+    return ERR_OK;
+}
+
+ErrorCode level_add_polygon(LevelFile* level, int32_t grass, const FixedVec2* vertices, size_t count) {
+    if (!level->polygons.data) TRY(level_init(level));
+    LevelPolygon polygon;
+    polygon.grass = grass;
+    TRY(dynarray_init_for<FixedVec2>(&polygon.vertices, count));
+    ErrorCode e = dynarray_resize(&polygon.vertices, count);
+    if (e <= 0) {
+        if (count) std::memcpy(polygon.vertices.data, vertices, count * sizeof(FixedVec2));
+        e = dynarray_push(&level->polygons, &polygon);
+    }
+    if (e > 0) dynarray_free(&polygon.vertices);
+    return e;
+}
+
+ErrorCode level_add_object(LevelFile* level, FixedVec2 pos, uint8_t type, uint8_t gravity, uint8_t animation) {
+    if (!level->objects.data) TRY(level_init(level));
+    LevelObject o;
+    o.pos = pos;
+    o.type = type;
+    o.gravity = gravity;
+    o.animation = animation;
+    return dynarray_push(&level->objects, &o);
+}
+
+ErrorCode level_add_picture(LevelFile* level, const LevelPicture& picture) {
+    if (!level->pictures.data) TRY(level_init(level));
+    return dynarray_push(&level->pictures, &picture);
+}
+
+uint64_t level_vertex_count(const LevelFile& level) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < level.polygons.count; ++i) n += level_polygon(level, i)->vertices.count;
+    return n;
+}
+
+bool level_ref_equal(const LevelRef& a, const LevelRef& b) {
+    return std::strncmp(a.name, b.name, LEVEL_NAME_SIZE) == 0 && a.identity == b.identity;
+}
+
+LevelRef level_ref_make(const char* name, uint32_t identity) {
+    LevelRef ref;
+    copy_bounded(ref.name, name);
+    ref.identity = identity;
+    return ref;
+}
