@@ -1,1 +1,45 @@
-int main() { return 0; }
+// vurix: the entry point. Starts every module in the order of the start-up
+// table, runs frames until something clears `running`, then shuts down.
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/log.h"
+#include "app/main_entry.h"
+
+EntryArgs entry_args;
+
+namespace {
+
+// The main loop: 0 after a normal quit, 1 when a frame failed.
+int run_main_loop() {
+    while (app_run.running) {
+        if (frame_step(true, nullptr) > 0) return 1;
+    }
+    entry_release_keys();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    entry_args.argc = argc;
+    entry_args.argv = argv;
+    std::span<const StartupStep> steps = startup_table();
+
+    StartupOutcome started = startup_run(steps, &entry_args.quit);
+    if (started.code > 0 || started.quit) {
+        if (started.code > 0) {
+            log_debug("start-up stopped at \"%s\" (%d)", steps[size_t(started.failed_step)].name,
+                      started.code);
+        }
+        std::fflush(stdout);
+        return started.code;
+    }
+
+    // Without a window there is nothing to run yet: the user-interface step
+    // leaves `running` false until the window exists, and the loop is skipped.
+    int exit_code = run_main_loop();
+    startup_shutdown(steps, started.started);
+    std::fflush(stdout);
+    return exit_code;
+}

@@ -1,0 +1,32 @@
+// The pieces of the vurix executable: the start-up table (main_startup.cpp),
+// the frame (main_frame.cpp) and the entry point with the main loop
+// (main.cpp). They live in the executable because they see every subsystem.
+#pragma once
+#include <span>
+
+#include "app/errors.h"
+#include "app/startup.h"
+
+// The application event record of the window system (resize and the like).
+struct AppEvent;
+
+// The argument vector, kept for the steps that read it (working directory,
+// command line).
+struct EntryArgs {
+    int argc = 0;
+    char** argv = nullptr;
+    bool quit = false;  // set by a step that ends the program cleanly (-h, bad start path)
+};
+extern EntryArgs entry_args;
+
+// Every module of the program in start-up order.
+std::span<const StartupStep> startup_table();
+
+// Key bindings released at the ordinary end of the main loop, so the "-"
+// half of every held command runs before the modules shut down.
+void entry_release_keys();
+
+// One pass of the main loop. poll_events drains the window system's event
+// queue; the window-system event filter passes false (and maybe a resize
+// event) while it drives frames itself during a move or resize.
+ErrorCode frame_step(bool poll_events, const AppEvent* event);

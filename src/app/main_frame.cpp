@@ -1,0 +1,47 @@
+// One frame of the main loop: pacing, input and UI dispatch, game update,
+// network update, then (in front only) drawing, the frame dump and the swap.
+#include "app/app_state.h"
+#include "app/clock.h"
+#include "app/main_entry.h"
+
+namespace {
+
+// In the background the game keeps updating at 10 frames per second but draws
+// nothing; with a constant rate every frame is wanted, so never then.
+constexpr int BACKGROUND_RATE = 10;
+
+// ---------------------------------------------------------------------------
+// Stages still being written: each succeeds and does nothing; the module's
+// own per-frame function replaces it here when it lands.
+
+// Window-system and raw keyboard events, UI output messages to the console,
+// the exit-when-replay-ends rule.
+ErrorCode ui_dispatch_pending(bool, const AppEvent*) { return ERR_OK; }
+// The simulation advances by frame_clock.frame_time.
+ErrorCode game_update_pending() { return ERR_OK; }
+ErrorCode network_update_pending() { return ERR_OK; }
+// The scene, overlays and user interface.
+ErrorCode scene_draw_pending() { return ERR_OK; }
+// With -d: the drawable area as bottom-up RGB rows to standard output.
+ErrorCode frame_dump_pending() { return ERR_OK; }
+ErrorCode buffer_swap_pending() { return ERR_OK; }
+
+// ---------------------------------------------------------------------------
+
+bool in_background() { return app_start.constfps == 0 && !app_run.window_focused && app_bgchill != 0; }
+
+}  // namespace
+
+ErrorCode frame_step(bool poll_events, const AppEvent* event) {
+    bool background = in_background();
+    if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
+    if (ui_dispatch_pending(poll_events, event) > 0) return ERR_GENERAL;
+    if (game_update_pending() > 0) return ERR_GENERAL;
+    ErrorCode network = network_update_pending();
+    if (network > 0) return ERR_GENERAL;
+    if (background) return ERR_OK;
+    if (scene_draw_pending() > 0) return ERR_GENERAL;
+    if (app_start.dump_frames && frame_dump_pending() > 0) return ERR_GENERAL;
+    if (buffer_swap_pending() > 0) return ERR_GENERAL;
+    return ERR_OK;
+}

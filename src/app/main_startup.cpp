@@ -1,0 +1,127 @@
+// The start-up table of the vurix executable: every module in the order it
+// starts. A failed start stops the modules before it in reverse order; at the
+// ordinary end only the rows marked "at exit" are shut down (window, saved
+// settings, cache files, sockets), newest first, and the process exit
+// reclaims the rest. Logging has no stop here so it works to the very end.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/clock.h"
+#include "app/cmdline.h"
+#include "app/console_out.h"
+#include "app/files.h"
+#include "app/log.h"
+#include "app/main_entry.h"
+#include "app/resources.h"
+#include "app/strings.h"
+
+namespace {
+
+// Standard output carries raw frame dumps; on Linux it is already a byte
+// stream with no text-mode translation, so there is nothing to switch.
+ErrorCode runtime_start() { return ERR_OK; }
+
+// The directory of the executable, so resources, configuration, logs and
+// caches are found beside it wherever the program is started from. The
+// kernel's link to the running binary is used first: argv[0] is often a bare
+// name found through PATH, or relative to a directory left long ago.
+bool executable_directory(char (&directory)[PATH_SIZE]) {
+    ssize_t n = readlink("/proc/self/exe", directory, sizeof directory);
+    if (n > 0 && n < ssize_t(sizeof directory)) {
+        directory[n] = '\0';
+    } else {
+        const char* program = entry_args.argc > 0 ? entry_args.argv[0] : nullptr;
+        // A longer path would be cut somewhere inside and name another directory.
+        if (!program || std::snprintf(directory, sizeof directory, "%s", program) >= PATH_SIZE) {
+            return false;
+        }
+    }
+    path_cut_to_directory(directory);
+    return directory[0] != '\0';
+}
+
+ErrorCode working_directory_start() {
+    char directory[PATH_SIZE];
+    if (!executable_directory(directory) || chdir(directory) != 0) {
+        log_error("failed to change working directory");
+    }
+    return ERR_OK;
+}
+
+ErrorCode command_line_start() {
+    if (cmdline_parse(entry_args.argc, entry_args.argv, &app_start, file_exists, stderr) ==
+        CMDLINE_EXIT) {
+        entry_args.quit = true;
+        return ERR_OK;
+    }
+    console_info("%s %s", VURIX_NAME, VURIX_VERSION);
+    if (app_start.start_mode == START_MODE_LEV) {
+        console_info("lev mode enabled (%s)", app_start.start_path);
+    } else if (app_start.start_mode == START_MODE_REC) {
+        console_info("rec mode enabled (%s)", app_start.start_path);
+    }
+    if (app_start.constfps > 0) console_info("constfps enabled (%d fps)", app_start.constfps);
+    return ERR_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Modules still being written. Each pair succeeds and releases nothing; a
+// module replaces its pair here with its own start and stop when it lands.
+
+ErrorCode pending_start() { return ERR_OK; }
+void pending_stop() {}
+
+// Raw keyboard registration: a failure is logged by the module and start-up
+// goes on without raw input, so its start never fails here either.
+ErrorCode raw_keyboard_start() { return ERR_OK; }
+
+// The console's start sets the window focus flag: the window it is about to
+// get is in front.
+ErrorCode console_start_pending() {
+    app_run.window_focused = true;
+    return ERR_OK;
+}
+
+// The user interface ends its creation by setting `running`. Until a window
+// exists there is nothing to show or run, so it stays false and the program
+// goes from start-up straight to shut-down.
+ErrorCode user_interface_start_pending() { return ERR_OK; }
+
+// ---------------------------------------------------------------------------
+
+const StartupStep kStartup[] = {
+    {"runtime", runtime_start, nullptr},
+    {"log core", log_init, nullptr},
+    {"log terminal sinks", log_add_console_sinks, nullptr},
+    {"log file sinks", log_add_file_sinks, nullptr},
+    {"working directory", working_directory_start, nullptr},
+    {"raw keyboard", raw_keyboard_start, nullptr},
+    {"ui input queue", pending_start, pending_stop},
+    {"ui output queue", pending_start, pending_stop},
+    {"console message log", pending_start, pending_stop},
+    {"command line", command_line_start, nullptr},
+    {"resources", resources_start, resources_stop},
+    {"frame clock", clock_start, clock_stop, true},
+    {"online lists", pending_start, pending_stop},
+    {"simulation state", pending_start, pending_stop},
+    {"network", pending_start, pending_stop, true},
+    {"kuski cache", pending_start, pending_stop, true},
+    {"console", console_start_pending, pending_stop, true},
+    {"window", pending_start, pending_stop, true},
+    {"shaders", pending_start, pending_stop},
+    {"textures", pending_start, pending_stop},
+    {"fonts", pending_start, pending_stop},
+    {"scene", pending_start, pending_stop},
+    {"user interface", user_interface_start_pending, pending_stop},
+    {"event filter", pending_start, pending_stop},
+};
+static_assert(sizeof kStartup / sizeof kStartup[0] == 24);
+
+}  // namespace
+
+std::span<const StartupStep> startup_table() { return kStartup; }
+
+// Key maps are still being written: nothing is held yet.
+void entry_release_keys() {}
