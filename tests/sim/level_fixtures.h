@@ -3,14 +3,21 @@
 // fixture_bytes writes it as a version-14 .lev, fixture_load reads those
 // bytes back exactly as the game loads a level file.
 //
-//   flat:  one ground polygon whose top edge is y = 0 from x = -50 to 50,
-//          start (0, 0.8), flower (40, 0.5), one apple (10, 0.5).
-//   hilly: ground from x = -40 to 120 with sine-like hills (|y| < 3) on its
-//          top edge, a grass edge over the first hill, three apples (one
-//          with gravity up), a killer on a hilltop, a flower at the far end,
-//          start resting on the ground at x = 0.
-//   tiny:  the smallest playable level: a triangle and a degenerate edge
-//          (two equal vertices), start, flower, no apples, title "tiny".
+// Each ground polygon encloses the air (counter-clockwise, so segment normals
+// point into it). A start at height 0.4 rests the wheels (radius 0.4) on the
+// floor.
+//
+//   flat:  rectangle from x = -50 to 50, floor y = 0, ceiling y = 20;
+//          start (0, 0.4), apple (10, 0.5), flower (40, 0.5).
+//   hilly: floor from x = -40 to 120, flat except four smooth hills of
+//          height 2.4 between x = 5 and 105 (y = 1.2 (1 - cos), built with
+//          fixed_cos so the geometry is the same everywhere), ceiling y = 30;
+//          a grass edge over the first hill; start (0, 0.4); apples at
+//          (-20, 1), (55, 4) with gravity up and (110, 1); a killer over the
+//          third hilltop (67.5, 3); flower (115, 1); one picture.
+//   tiny:  the smallest playable level: a triangle (0,0) (4,0) (2,3) with a
+//          degenerate edge (vertex (4,0) twice), start (1, 0.4), flower
+//          (2, 1.5), no apples, title "tiny".
 #pragma once
 #include <cstdint>
 #include <vector>
