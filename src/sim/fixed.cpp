@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <initializer_list>
 
 Fixed fixed_sqrt_reference(uint64_t x) {
     uint64_t rem = x;
