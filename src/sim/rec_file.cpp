@@ -1,0 +1,126 @@
+#include "sim/rec_file.h"
+
+#include <cstring>
+
+#include "app/console_out.h"
+#include "app/reader.h"
+#include "app/stream.h"
+#include "app/strings.h"
+#include "app/writer.h"
+
+ErrorCode replay_read(Replay* replay, Stream* stream) {
+    uint8_t window[4096];
+    Reader r;
+    reader_init_stream(&r, stream, window, sizeof window);
+
+    uint8_t magic[3];
+    reader_bytes(&r, magic, 3);
+    if (!reader_ok(r)) return r.err;
+    if (std::memcmp(magic, "VRR", 3) != 0) return ERR_INVALID;
+    uint8_t version = reader_u8(&r);
+    if (!reader_ok(r)) return r.err;
+    if (version != REC_VERSION) return ERR_UNSUPPORTED;
+
+    reader_bytes(&r, replay->level.name, LEVEL_NAME_SIZE);
+    replay->level.identity = reader_u32(&r);
+    replay->kuski = reader_i32(&r);
+    uint32_t frames = reader_u32(&r);
+    uint8_t end_state = reader_u8(&r);
+    uint8_t options = reader_u8(&r);
+    int32_t result = reader_i32(&r);
+    uint32_t size = reader_u32(&r);
+    if (!reader_ok(r)) return r.err;
+    replay->frames = frames;
+    replay->end_state = end_state;
+    replay->options = options;
+    replay->result = result;
+    if (frames > REC_MAX_FRAMES || size > REC_MAX_INPUT_BYTES) return ERR_INVALID;
+
+    TRY(replay_reserve(&replay->input_data, &replay->input_capacity, uint64_t{size} + REPLAY_INPUT_SLACK));
+    // Until the data is in, the replay holds nothing playable.
+    replay->input_len = 0;
+    reader_bytes(&r, replay->input_data, size);
+    if (!reader_ok(r)) return r.err;
+    replay->input_len = size;
+    replay->level.name[LEVEL_NAME_SIZE - 1] = '\0';
+    replay->seek_index.count = 0;
+    replay->dstate_len = 0;
+    replay->play_frame = 0;
+    replay->read_pos = 0;
+    replay->last_seek_frame = 0;
+    replay->block_len = 0;
+    replay->block_pos = 0;
+    replay->block_prev = InputFrame{};
+    return ERR_OK;
+}
+
+ErrorCode replay_write(const Replay* replay, Stream* stream) {
+    if (replay->frames < 0 || replay->frames > INT64_C(0xFFFFFFFF) ||
+        replay->input_len > UINT64_C(0xFFFFFFFF))
+        return ERR_CAPACITY;
+    char name[LEVEL_NAME_SIZE];
+    std::memcpy(name, replay->level.name, LEVEL_NAME_SIZE);
+    name[LEVEL_NAME_SIZE - 1] = '\0';
+    zero_tail(name, LEVEL_NAME_SIZE);
+
+    uint8_t header[REC_HEADER_SIZE];
+    Writer w;
+    writer_init(&w, header, sizeof header);
+    writer_bytes(&w, "VRR", 3);
+    writer_u8(&w, REC_VERSION);
+    writer_bytes(&w, name, LEVEL_NAME_SIZE);
+    writer_u32(&w, replay->level.identity);
+    writer_i32(&w, replay->kuski);
+    writer_u32(&w, static_cast<uint32_t>(replay->frames));
+    writer_u8(&w, static_cast<uint8_t>(replay->end_state));
+    writer_u8(&w, static_cast<uint8_t>(replay->options));
+    writer_i32(&w, replay->result);
+    writer_u32(&w, static_cast<uint32_t>(replay->input_len));
+    if (w.err > 0) return w.err;
+    TRY(stream_write(stream, header, sizeof header));
+    if (replay->input_len) TRY(stream_write(stream, replay->input_data, replay->input_len));
+    return ERR_OK;
+}
+
+ErrorCode replay_load_file(Replay* replay, const char* path) {
+    Stream stream;
+    if (stream_open(&stream, path, STREAM_READ) > 0) {
+        console_error("Failed to open file: \"%s\"", path);
+        return ERR_IO;
+    }
+    ErrorCode err = replay_read(replay, &stream);
+    stream_close(&stream);
+    if (err > 0) {
+        console_error("Failed to read replay: \"%s\"", path);
+        return ERR_GENERAL;
+    }
+    return ERR_OK;
+}
+
+ErrorCode replay_load_memory(Replay* replay, const void* bytes, size_t size) {
+    Stream stream;
+    stream_open_memory(&stream, const_cast<void*>(bytes), size, size, STREAM_READ);
+    ErrorCode err = replay_read(replay, &stream);
+    stream_close(&stream);
+    if (err > 0) {
+        console_error("Failed to read replay from memory");
+        return ERR_GENERAL;
+    }
+    return ERR_OK;
+}
+
+ErrorCode replay_save_file(const Replay* replay, const char* path) {
+    Stream stream;
+    if (stream_open(&stream, path, STREAM_WRITE) > 0) {
+        console_error("Failed to open file: \"%s\"", path);
+        return ERR_NOT_FOUND;
+    }
+    ErrorCode err = replay_write(replay, &stream);
+    ErrorCode close_err = stream_close(&stream);
+    if (err <= 0) err = close_err;
+    if (err > 0) {
+        console_error("Failed to write replay: \"%s\"", path);
+        return err;
+    }
+    return ERR_OK;
+}

@@ -1,0 +1,29 @@
+// .rec files: a 42-byte little-endian header (magic "VRR", version 1, level
+// name and identity, kuski, step count, end state, options, result, data
+// size) followed by the replay's input blocks. Reading is bounded: a
+// malformed or truncated file is refused with its code and never read past.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "app/errors.h"
+#include "sim/replay.h"
+
+struct Stream;
+
+constexpr uint8_t REC_VERSION = 1;
+constexpr size_t REC_HEADER_SIZE = 42;
+constexpr int64_t REC_MAX_FRAMES = 360000000;
+constexpr uint64_t REC_MAX_INPUT_BYTES = 10485760;  // 0xA00000
+
+// Reads a replay: 5 bad magic or impossible counts, 11 another version, 2 out
+// of memory, the stream's code (1 for a short file) otherwise. On failure
+// the header fields may be partly overwritten: read into a spare replay.
+ErrorCode replay_read(Replay* replay, Stream* stream);
+// Writes the header and the input blocks: 7 when a count does not fit 32 bits.
+ErrorCode replay_write(const Replay* replay, Stream* stream);
+
+// The same with files and memory, each reporting its failure on the console.
+ErrorCode replay_load_file(Replay* replay, const char* path);
+ErrorCode replay_load_memory(Replay* replay, const void* bytes, size_t size);
+ErrorCode replay_save_file(const Replay* replay, const char* path);
