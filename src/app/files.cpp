@@ -86,19 +86,30 @@ ErrorCode make_directory(const char* path) {
 ErrorCode list_directory(const char* directory, const char* pattern, ListCallback callback,
                          void* user) {
     if (!pattern || !*pattern) pattern = "*";
+    // Join as a search path "directory/pattern", then split it again at the
+    // last separator: a pattern may carry directories of its own ("sub/*.lev").
+    char search[PATH_SIZE];
+    const char* dir_text = (directory && *directory) ? directory : ".";
+    copy_bounded(search, dir_text, sizeof search);
+    const size_t n = std::strlen(search);
+    if (search[n - 1] != '/' && search[n - 1] != '\\') append_bounded(search, "/", sizeof search);
+    append_bounded(search, pattern, sizeof search);
+    char* name_pattern = const_cast<char*>(path_file_name(search));
+    char dir[PATH_SIZE];
+    copy_until(dir, search, name_pattern);
+    // Paths written with backslashes name the same directories here.
+    for (char* c = dir; *c; ++c) {
+        if (*c == '\\') *c = '/';
+    }
     // Patterns come from a world of case-insensitive file names where "*.*"
     // means every entry; match them that way here too.
-    if (std::strcmp(pattern, "*.*") == 0) pattern = "*";
-    char dir[PATH_SIZE];
-    copy_bounded(dir, (directory && *directory) ? directory : ".", sizeof dir);
-    const size_t n = std::strlen(dir);
-    if (n > 1 && dir[n - 1] == '\\') dir[n - 1] = '/';
+    const char* match = std::strcmp(name_pattern, "*.*") == 0 ? "*" : name_pattern;
 
     DIR* d = opendir(dir);
     if (!d) return ERR_OK;
     ErrorCode result = ERR_OK;
     while (const dirent* e = readdir(d)) {
-        if (fnmatch(pattern, e->d_name, FNM_NOESCAPE | FNM_CASEFOLD) != 0) continue;
+        if (fnmatch(match, e->d_name, FNM_NOESCAPE | FNM_CASEFOLD) != 0) continue;
         const ErrorCode r = callback(user, e->d_name);
         if (r > 0) {
             result = r;

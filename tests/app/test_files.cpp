@@ -125,6 +125,7 @@ ErrorCode collect(void* user, const char* name) {
 TEST_F(Files, ListDirectoryMatchesPatterns) {
     for (const char* n : {"a.lev", "B.LEV", "c.rec", "noext"}) put(n, "");
     ASSERT_EQ(make_directory(path("sub").c_str()), ERR_OK);
+    put("sub/inner.lev", "");
     struct Case {
         std::string directory;
         const char* pattern;
@@ -138,6 +139,8 @@ TEST_F(Files, ListDirectoryMatchesPatterns) {
         {dir_, "*.*", {".", "..", "B.LEV", "a.lev", "c.rec", "noext", "sub"}},
         {dir_, "none*", {}},
         {dir_ + "/missing", "*", {}},
+        {dir_, "sub/*.lev", {"inner.lev"}},
+        {dir_ + "\\sub\\", "*.lev", {"inner.lev"}},
     };
     for (const Case& c : cases) {
         Listing l;
