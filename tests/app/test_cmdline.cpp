@@ -47,15 +47,22 @@ protected:
     }
     void TearDown() override { console_output_set(nullptr); }
 
+    // The settings point into the argument vector, which lives in the fixture
+    // until the next parse.
     Parsed parse(std::vector<std::string> args) {
-        args.insert(args.begin(), "/opt/vurix/vurix");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        args_ = std::move(args);
+        args_.insert(args_.begin(), "/opt/vurix/vurix");
+        argv_.clear();
+        for (std::string& a : args_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
         captured_ = {};
         Parsed p{};
         FILE* usage = std::tmpfile();
-        p.result = cmdline_parse(int(args.size()), argv.data(), &p.settings, fake_exists, usage);
+        if (!usage) {
+            ADD_FAILURE() << "no temporary file";
+            return p;
+        }
+        p.result = cmdline_parse(int(args_.size()), argv_.data(), &p.settings, fake_exists, usage);
         std::rewind(usage);
         char buffer[2048];
         size_t n = std::fread(buffer, 1, sizeof buffer, usage);
@@ -67,6 +74,8 @@ protected:
 
     Captured captured_;
     ConsoleOutput output_{};
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
 };
 
 struct Case {
