@@ -33,6 +33,11 @@ extern RunFlags app_run;
 // constant rate is set), run at 10 frames per second and draw nothing.
 extern int app_bgchill;
 
+// In the background (window not focused, `bgchill` on, no constant rate)
+// the game keeps updating at 10 frames per second but draws nothing. A
+// constant rate asks for every frame, so it never applies then.
+bool app_in_background();
+
 // Test mode: a single level or replay named on the command line, played with
 // the user interface and online functions switched off.
 inline bool app_test_mode() { return app_start.start_mode != START_MODE_NONE; }

@@ -6,8 +6,7 @@
 
 namespace {
 
-// In the background the game keeps updating at 10 frames per second but draws
-// nothing; with a constant rate every frame is wanted, so never then.
+// The frame rate while the window is in the background.
 constexpr int BACKGROUND_RATE = 10;
 
 // ---------------------------------------------------------------------------
@@ -28,12 +27,10 @@ ErrorCode buffer_swap_pending() { return ERR_OK; }
 
 // ---------------------------------------------------------------------------
 
-bool in_background() { return app_start.constfps == 0 && !app_run.window_focused && app_bgchill != 0; }
-
 }  // namespace
 
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
-    bool background = in_background();
+    bool background = app_in_background();
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
     if (ui_dispatch_pending(poll_events, event) > 0) return ERR_GENERAL;
     if (game_update_pending() > 0) return ERR_GENERAL;
