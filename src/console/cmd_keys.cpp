@@ -1,0 +1,190 @@
+// bind, unbind, unbindall and defaultbinds: the console side of the key maps.
+#include <cstdio>
+#include <cstring>
+
+#include "console/cmd_keys.h"
+#include "console/config.h"
+
+namespace {
+
+constexpr DefaultBind kDefaultBinds[] = {
+    {"prf", "t", "toggle timer"},
+    {"prf", "v", "toggle nav"},
+    {"prf", "return", "play"},
+    {"prf", "escape", "reset"},
+    {"p", "space", "+turn"},
+    {"prf", "grave", "focuscon"},
+    {"prf", "shift+f1", "inc hidden 1 3"},
+    {"prf", "ctrl+f1", "inc pubrecs 1 3"},
+    {"prf", "f1", "toggle showothers"},
+    {"prf", "shift+f2", "spyprev"},
+    {"prf", "f2", "spynext"},
+    {"prf", "f3", "togqueue"},
+    {"prf", "shift+f4", "spybattle"},
+    {"prf", "f4", "battle"},
+    {"prf", "shift+f5", "togbtimes"},
+    {"prf", "ctrl+f5", "togptimes"},
+    {"prf", "f5", "togplayers"},
+    {"prf", "f6", "togbatimes"},
+    {"prf", "f7", "togftimes"},
+    {"prf", "f8", "focusnet"},
+    {"prf", "f9", "focuschat"},
+    {"prf", "f11", "dlwinrec"},
+    {"prf", "shift+f12", "disconnect"},
+    {"prf", "f12", "connect"},
+    {"p", "right", "+right"},
+    {"p", "left", "+left"},
+    {"p", "down", "+brake"},
+    {"p", "up", "+throttle"},
+    {"r", "space", "+pause"},
+    {"r", "right", "+fast16"},
+    {"r", "left", "+rewind;+fast8"},
+    {"r", "down", "+slow4"},
+    {"r", "up", "+fast64"},
+    {"f", "right", "+spyright"},
+    {"f", "left", "+spyleft"},
+    {"f", "down", "+spydown"},
+    {"f", "up", "+spyup"},
+    {"u", "ctrl+c", "copy"},
+    {"u", "ctrl+v", "paste"},
+    {"u", "ctrl+x", "cut"},
+    {"u", "shift+return", "returnalt"},
+    {"u", "return", "return"},
+    {"u", "escape", "cancel"},
+    {"u", "backspace", "backspace"},
+    {"u", "f5", "refresh"},
+    {"u", "pageup", "pageup"},
+    {"u", "delete", "delete"},
+    {"u", "pagedown", "pagedn"},
+    {"u", "right", "tabnext"},
+    {"u", "left", "tabprev"},
+    {"u", "shift+down", "scrolldn"},
+    {"u", "down", "selectdn"},
+    {"u", "shift+up", "scrollup"},
+    {"u", "up", "selectup"},
+};
+constexpr int kDefaultBindCount = int(sizeof kDefaultBinds / sizeof kDefaultBinds[0]);
+
+// The controls list lives in panel 6 of window 2.
+constexpr int CONTROLS_WINDOW = 2;
+constexpr int CONTROLS_PANEL = 6;
+
+// Checks a map id string before anything changes: every id names a map and
+// appears once. Reports the first offending id.
+bool check_ids(Csys* cs, const KeyMaps* maps, const char* ids) {
+    for (const char* p = ids; *p; ++p) {
+        if (!keymaps_has_map(maps, *p)) {
+            cs->error("invalid keymap id: '%c'", *p);
+            return false;
+        }
+        if (std::memchr(ids, *p, size_t(p - ids))) {
+            cs->error("duplicate keymap id: '%c'", *p);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int default_bind_count() { return kDefaultBindCount; }
+const DefaultBind& default_bind(int index) { return kDefaultBinds[index]; }
+
+void default_bind_line(char* buffer, size_t size, int index) {
+    const DefaultBind& row = kDefaultBinds[index];
+    std::snprintf(buffer, size, "bind %-4s %-19s \"%s\"", row.ids, row.key, row.command);
+}
+
+ErrorCode console_default_binds(Console* console) {
+    TRY(csys_execute(&console->csys, "unbindall", true, CSYS_SOURCE_NORMAL));
+    for (int i = 0; i < kDefaultBindCount; ++i) {
+        char line[128];
+        default_bind_line(line, sizeof line, i);
+        TRY(csys_execute(&console->csys, line, true, CSYS_SOURCE_NORMAL));
+    }
+    return ERR_OK;
+}
+
+void cmd_bind(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 3 && argc != 4) {
+        cs->error("usage: bind [map ids] key cmd");
+        return;
+    }
+    Console* console = console_of(cs);
+    const char* ids = argc == 4 ? argv[1] : "p";
+    const char* key = argv[argc - 2];
+    const char* text = argv[argc - 1];
+    if (std::strlen(text) >= size_t(KEY_BINDING_TEXT_SIZE)) {
+        cs->error("max command length exceeded (%u)", unsigned(KEY_BINDING_TEXT_SIZE - 1));
+        return;
+    }
+    int scancode = 0, modifiers = 0;
+    if (!key_combo_parse(key, &scancode, &modifiers)) {
+        cs->error("failed to parse key \"%s\"", key);
+        return;
+    }
+    if (!*ids) {
+        cs->error("usage: bind [map ids] key cmd");
+        return;
+    }
+    if (!check_ids(cs, &console->keymaps, ids)) return;
+    char bound[KEYMAPS_MAX + 1];
+    int bound_count = 0;
+    for (const char* p = ids; *p; ++p) {
+        if (keymaps_bind(&console->keymaps, *p, scancode, modifiers, text) > 0) {
+            cs->error("failed to bind key \"%s\" to mode \"%c\"", key, *p);
+        } else {
+            bound[bound_count++] = *p;
+        }
+    }
+    bound[bound_count] = 0;
+    if (!cs->quiet) {
+        char escaped[2 * KEY_BINDING_TEXT_SIZE];
+        csys_escape_quotes(escaped, text, sizeof escaped);
+        cs->print("[%-4s] %s = \"%s\"", bound, key, escaped);
+    }
+}
+
+void cmd_unbind(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2 && argc != 3) {
+        cs->error("usage: unbind [map ids] key");
+        return;
+    }
+    Console* console = console_of(cs);
+    const char* ids = argc == 3 ? argv[1] : "p";
+    const char* key = argv[argc - 1];
+    int scancode = 0, modifiers = 0;
+    if (!key_combo_parse(key, &scancode, &modifiers)) {
+        cs->error("failed to parse key \"%s\"", key);
+        return;
+    }
+    if (!*ids) {
+        cs->error("usage: unbind [map ids] key");
+        return;
+    }
+    if (!check_ids(cs, &console->keymaps, ids)) return;
+    for (const char* p = ids; *p; ++p) {
+        if (keymaps_unbind(&console->keymaps, *p, scancode, modifiers) > 0) {
+            cs->error("failed to unbind key \"%s\" from mode \"%c\"", key, *p);
+        }
+    }
+}
+
+void cmd_unbindall(Csys* cs, int, const char* const*) { keymaps_unbind_all(&console_of(cs)->keymaps); }
+
+void cmd_defaultbinds(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 1 && argc != 2) {
+        cs->error("usage: defaultbinds [y]");
+        return;
+    }
+    Console* console = console_of(cs);
+    const ConsoleHooks& hooks = console->hooks;
+    if (argc == 1) {
+        static const ChoiceOption options[] = {{"Yes", "defaultbinds y"}, {"No", nullptr}};
+        if (hooks.ask_choice) hooks.ask_choice(hooks.user, "Reset all keybinds?", options, 2, 1);
+        return;
+    }
+    if (argv[1][0] != 'y') return;
+    console_default_binds(console);
+    if (hooks.post_refresh) hooks.post_refresh(hooks.user, CONTROLS_WINDOW, CONTROLS_PANEL);
+}

@@ -1,0 +1,218 @@
+// Console start-up and shut-down, configuration files and autosave.cfg.
+#include "console/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/console_out.h"
+#include "app/files.h"
+#include "app/resources.h"
+#include "app/stream.h"
+#include "app/strings.h"
+#include "console/cvar.h"
+
+namespace {
+
+// A binding fires through the interpreter: quietly, with the key event's
+// state as the source, so a release turns "+cmd" into "-cmd".
+void run_binding(void* user, const char* text, int state) {
+    Console* console = static_cast<Console*>(user);
+    csys_execute(&console->csys, text, true, state);
+}
+
+// Quoted text in a config file: the tokeniser takes the character after a
+// backslash literally, so quotes and backslashes both get one.
+ErrorCode write_quoted(Stream* stream, const char* text) {
+    TRY(stream_write(stream, "\"", 1));
+    for (const char* p = text; *p; ++p) {
+        if (*p == '"' || *p == '\\') TRY(stream_write(stream, "\\", 1));
+        TRY(stream_write(stream, p, 1));
+    }
+    return stream_write(stream, "\"\n", 2);
+}
+
+ErrorCode write_cvars(const Csys* cs, Stream* stream) {
+    for (uint64_t i = 0; i < cs->cvars.count; ++i) {
+        const Cvar* cvar = dynarray_at<Cvar>(cs->cvars, i);
+        if (!(cvar->flags & CVAR_SAVED)) continue;
+        if (cvar->type == CVAR_STRING) {
+            TRY(stream_printf(stream, nullptr, "%-29s ", cvar->name));
+            TRY(write_quoted(stream, static_cast<const char*>(cvar->value)));
+        } else {
+            char value[64];
+            cvar_format(cvar, value, sizeof value);
+            TRY(stream_printf(stream, nullptr, "%-29s %s\n", cvar->name, value));
+        }
+    }
+    return ERR_OK;
+}
+
+ErrorCode write_aliases(const Csys* cs, Stream* stream) {
+    for (uint64_t i = 0; i < cs->aliases.count; ++i) {
+        const CsysAlias* alias = dynarray_at<CsysAlias>(cs->aliases, i);
+        if (alias->flags & ALIAS_HOLD) {
+            if (alias->text[0]) {
+                TRY(stream_printf(stream, nullptr, "alias     +%-18s ", alias->name));
+                TRY(write_quoted(stream, alias->text));
+            }
+            if (alias->minus_text[0]) {
+                TRY(stream_printf(stream, nullptr, "alias     -%-18s ", alias->name));
+                TRY(write_quoted(stream, alias->minus_text));
+            }
+        } else if (alias->flags & ALIAS_REPEAT) {
+            TRY(stream_printf(stream, nullptr, "aliasrep  %-19s ", alias->name));
+            TRY(write_quoted(stream, alias->text));
+        } else {
+            TRY(stream_printf(stream, nullptr, "alias     %-19s ", alias->name));
+            TRY(write_quoted(stream, alias->text));
+        }
+    }
+    return ERR_OK;
+}
+
+void create_directory(const char* path) {
+    if (path && *path) make_directory(path);  // an existing one is fine, failures are ignored
+}
+
+}  // namespace
+
+const char* console_cvar_text(const Csys* cs, const char* name) {
+    const Cvar* cvar = csys_find_cvar(cs, name);
+    if (!cvar || cvar->type != CVAR_STRING) return "";
+    return static_cast<const char*>(cvar->value);
+}
+
+ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) {
+    ConsoleHooks hooks = console->hooks;  // set by the caller beforehand, kept
+    *console = Console{};
+    console->hooks = hooks;
+    console->startup_config = app_start.startup_config;
+    Csys* cs = &console->csys;
+    TRY(csys_init(cs));
+    csys_set_print(cs, console_info);
+    csys_set_error(cs, console_error);
+    csys_set_user(cs, console);
+    csys_set_print_style(cs, 0);
+    csys_set_disabled_mask(cs, uint16_t(app_disabled_command_mask()));
+    ErrorCode result = keymaps_init(&console->keymaps, CONSOLE_KEYMAP_IDS, run_binding, console);
+    if (result > 0) {
+        csys_free(cs);
+        return result;
+    }
+    result = ringqueue_init(&console->app_events, APP_EVENT_SIZE, 8, heap_allocator());
+    if (result <= 0) result = cvar_table_register(cs, &console->cvars, console->hooks.cvar_hooks);
+    if (result <= 0 && register_commands) result = register_commands(cs);
+    console->created = true;
+    if (result > 0) {
+        console_destroy(console);
+        return result;
+    }
+    return ERR_OK;
+}
+
+void console_destroy(Console* console) {
+    if (!console->created) return;
+    ringqueue_free(&console->app_events);
+    keymaps_free(&console->keymaps);
+    csys_free(&console->csys);
+    console->created = false;
+}
+
+ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands) {
+    TRY(console_create(console, register_commands));
+    Csys* cs = &console->csys;
+    // The defaults always go to the literal "cfg", whatever cfgdir will say.
+    make_directory(CONSOLE_CFG_DIRECTORY);
+    if (!file_exists("cfg/autoexec.cfg")) resource_copy_to_file("autoexec.cfg", "cfg/autoexec.cfg");
+    if (!file_exists("cfg/autosave.cfg")) resource_copy_to_file("autosave.cfg", "cfg/autosave.cfg");
+    console_autoexec(console, true);
+    for (const char* name : {"cfgdir", "extdir", "offlinedir", "recdir", "lgrdir"}) {
+        create_directory(console_cvar_text(cs, name));
+    }
+    create_directory("cache");
+    console->ui_focus = true;
+    if (console->hooks.clear_key_capture) console->hooks.clear_key_capture(console->hooks.user);
+    app_run.window_focused = true;
+    return ERR_OK;
+}
+
+void console_stop(Console* console) {
+    if (!console->created) return;
+    if (console->startup_config && std::strcmp(console->startup_config, DEFAULT_STARTUP_CONFIG) == 0 &&
+        app_start.start_mode == START_MODE_NONE) {
+        console_autosave(console);
+    }
+    console_destroy(console);
+}
+
+ErrorCode console_autoexec(Console* console, bool quiet) {
+    Csys* cs = &console->csys;
+    const char* path = console->startup_config ? console->startup_config : DEFAULT_STARTUP_CONFIG;
+    cs->print("executing config file: \"%s\"", path);
+    if (csys_exec_file(cs, path, quiet) > 0) {
+        cs->error("failed to execute \"%s\"", path);
+        return ERR_GENERAL;
+    }
+    return ERR_OK;
+}
+
+ErrorCode console_exec(Console* console, const char* name, bool quiet) {
+    Csys* cs = &console->csys;
+    char path[PATH_SIZE];
+    path_join(path, console_cvar_text(cs, "cfgdir"), name, ".cfg");
+    ErrorCode result = csys_exec_file(cs, path, quiet);
+    if (result > 0) cs->error("failed to execute %s", path);
+    return result;
+}
+
+ErrorCode console_write_config(Console* console, Stream* stream) {
+    const Csys* cs = &console->csys;
+    TRY(write_cvars(cs, stream));
+    TRY(stream_write(stream, "\n", 1));
+    TRY(write_aliases(cs, stream));
+    TRY(stream_write(stream, "\nunbindall\n", 11));
+    TRY(keymaps_write(&console->keymaps, stream));
+    return stream_write(stream, "\n", 1);
+}
+
+ErrorCode console_autosave(Console* console) {
+    Csys* cs = &console->csys;
+    char path[PATH_SIZE];
+    path_join(path, console_cvar_text(cs, "cfgdir"), AUTOSAVE_NAME, ".cfg");
+    // mkstemp creates the file with mode 0600 under a name of its own in the
+    // same directory, so the rename below stays on one file system.
+    char temp[PATH_SIZE + 8];
+    std::snprintf(temp, sizeof temp, "%s.XXXXXX", path);
+    int fd = mkstemp(temp);
+    if (fd < 0) {
+        cs->error("failed to open file for writing: \"%s\"", path);
+        return ERR_NOT_FOUND;
+    }
+    Stream stream;
+    ErrorCode result = stream_open(&stream, temp, STREAM_WRITE);
+    if (result > 0) {
+        close(fd);
+        unlink(temp);
+        cs->error("failed to open file for writing: \"%s\"", path);
+        return ERR_NOT_FOUND;
+    }
+    result = console_write_config(console, &stream);
+    if (stream_close(&stream) > 0 && result <= 0) result = ERR_IO;
+    // The data must be on disk before the name points at it.
+    if (result <= 0 && fsync(fd) != 0) result = ERR_IO;
+    if (close(fd) != 0 && result <= 0) result = ERR_IO;
+    if (result <= 0 && std::rename(temp, path) != 0) result = ERR_IO;
+    if (result > 0) {
+        unlink(temp);
+        cs->error("failed to write to file: \"%s\"", path);
+        return result;
+    }
+    cs->print("written config file: \"%s\"", path);
+    return ERR_OK;
+}

@@ -1,0 +1,96 @@
+// The console module as a whole: the interpreter, the key maps and the
+// application event queue in one record, the order in which they come into
+// being, the configuration files (the startup configuration, `exec` files)
+// and autosave.cfg, which keeps cvars, aliases and key bindings between runs.
+#pragma once
+#include <cstddef>
+#include <type_traits>
+
+#include "app/errors.h"
+#include "app/ringqueue.h"
+#include "console/csys.h"
+#include "console/cvar_table.h"
+#include "console/keys.h"
+
+constexpr const char* CONSOLE_KEYMAP_IDS = "prfu";
+constexpr const char* CONSOLE_CFG_DIRECTORY = "cfg";  // where the default files are copied
+constexpr const char* AUTOSAVE_NAME = "autosave";
+constexpr int APP_EVENT_SIZE = 36;  // one application event of the window layer
+
+// One option of a question dialog: its label and the command it runs (null
+// for none).
+struct ChoiceOption {
+    const char* label;
+    const char* command;
+};
+
+// What the console asks of the layers above it (user interface, network),
+// which it cannot link. Each hook may be null: the action is then skipped.
+struct ConsoleHooks {
+    void* user = nullptr;
+    // Opens the question dialog with `selected` as the initial option.
+    void (*ask_choice)(void* user, const char* question, const ChoiceOption* options, int count,
+                       int selected) = nullptr;
+    // Posts a refresh request for (window, panel).
+    void (*post_refresh)(void* user, int window, int panel) = nullptr;
+    // Closes the network connection.
+    void (*disconnect)(void* user) = nullptr;
+    // Clears the key capture of the controls panel (end of start-up).
+    void (*clear_key_capture)(void* user) = nullptr;
+    // The cvars' change reactions (null: the no-ops used until their owners run).
+    const CvarHooks* cvar_hooks = nullptr;
+};
+
+// Registers a set of commands after the cvars: the program passes its whole
+// command table, the headless tool the part that works without a window.
+using ConsoleRegisterFn = ErrorCode (*)(Csys* cs);
+
+struct Console {
+    // First, so the interpreter's user pointer, which is this record, is the
+    // interpreter's own address as well.
+    Csys csys;
+    KeyMaps keymaps;
+    RingQueue app_events;  // raw keyboard events, drained every frame
+    CvarValues cvars;      // the variables every cvar is bound to
+    ConsoleHooks hooks;
+    const char* startup_config = nullptr;  // the path executed at start (and by `autoexec`)
+    bool ui_focus = false;  // a user-interface window has the keyboard focus
+    bool created = false;
+};
+static_assert(std::is_standard_layout_v<Console> && offsetof(Console, csys) == 0);
+
+// The console a command handler runs in.
+inline Console* console_of(Csys* cs) { return static_cast<Console*>(cs->user); }
+
+// Interpreter, output channels, key maps, event queue, every cvar, then the
+// commands of register_commands (may be null). Touches no files. On failure
+// everything created is released and the code returned.
+ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands);
+// Releases what console_create made; writes nothing.
+void console_destroy(Console* console);
+
+// The program's console start-up: console_create, then the "cfg" directory
+// and its default files from the resources, the startup configuration
+// (app_start.startup_config), the working directories, and the focus state.
+ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands);
+// Writes autosave.cfg after an ordinary start with the default startup
+// configuration, then console_destroy.
+void console_stop(Console* console);
+
+// Runs the startup configuration again; quiet as given. 1 on failure, after
+// "failed to execute".
+ErrorCode console_autoexec(Console* console, bool quiet);
+// Writes cfgdir/autosave.cfg: saved cvars, aliases, "unbindall" and every
+// binding. The file is written beside the old one under a temporary name and
+// renamed over it, so a failed write leaves the old settings intact, and it is
+// readable by its owner only because it holds the stored password hash.
+ErrorCode console_autosave(Console* console);
+// The text of autosave.cfg into a stream (the part console_autosave writes).
+ErrorCode console_write_config(Console* console, Stream* stream);
+// Runs cfgdir/<name>.cfg; reports "failed to execute" with the path.
+ErrorCode console_exec(Console* console, const char* name, bool quiet);
+// The binding lines of the default key set, executed by "defaultbinds y".
+ErrorCode console_default_binds(Console* console);
+
+// The directory cvar value (cfgdir and friends), "" when there is none.
+const char* console_cvar_text(const Csys* cs, const char* name);

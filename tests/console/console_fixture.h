@@ -1,0 +1,99 @@
+// A whole console (interpreter, every cvar, key maps, the window-free
+// commands) whose output channels are captured line by line, plus a few hold
+// and plain commands that record how often they ran.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/console_out.h"
+#include "console/cmd_config.h"
+#include "console/config.h"
+
+namespace console_test {
+
+inline std::vector<std::string>& lines() {
+    static std::vector<std::string> captured;
+    return captured;
+}
+
+inline void capture_info(void*, const char* text, bool) { lines().push_back(text); }
+inline void capture_error(void*, const char* text, bool) { lines().push_back(std::string("error: ") + text); }
+inline const ConsoleOutput kCapture = {nullptr, capture_info, capture_error};
+
+inline std::string take_output() {
+    std::string joined;
+    for (const std::string& line : lines()) {
+        if (!joined.empty()) joined += '\n';
+        joined += line;
+    }
+    lines().clear();
+    return joined;
+}
+
+// What the recording commands saw: "+name" on press, "-name" on release,
+// "name" for a plain run.
+inline std::vector<std::string>& events() {
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+inline void record(Csys* cs, int, const char* const* argv) {
+    std::string name = argv[0];
+    if (name[0] == '+' || name[0] == '-') name = name.substr(1);
+    CsysCommand* command = csys_find_command(cs, name.c_str());
+    if (command && (command->flags & CMD_HOLD)) {
+        events().push_back((cs->pressed ? "+" : "-") + name);
+    } else {
+        events().push_back(name);
+    }
+}
+
+inline std::string take_events() {
+    std::string joined;
+    for (const std::string& e : events()) {
+        if (!joined.empty()) joined += ' ';
+        joined += e;
+    }
+    events().clear();
+    return joined;
+}
+
+inline ErrorCode register_test_commands(Csys* cs) {
+    TRY(console_register_headless_commands(cs));
+    for (const char* name : {"throttle", "brake", "left", "right", "turn", "rewind", "fast8"}) {
+        TRY(csys_add_command(cs, name, record, CMD_HOLD));
+    }
+    TRY(csys_add_command(cs, "spynext", record, 0));
+    TRY(csys_add_command(cs, "selectdn", record, CMD_REPEAT));
+    return ERR_OK;
+}
+
+class ConsoleFixture : public ::testing::Test {
+protected:
+    std::unique_ptr<Console> console = std::make_unique<Console>();
+    Csys* cs = nullptr;
+    KeyMaps* maps = nullptr;
+
+    void SetUp() override {
+        console_output_set(&kCapture);
+        ASSERT_EQ(console_create(console.get(), register_test_commands), 0);
+        cs = &console->csys;
+        maps = &console->keymaps;
+        lines().clear();
+        events().clear();
+    }
+    void TearDown() override {
+        console_destroy(console.get());
+        console_output_set(nullptr);
+    }
+    std::string run(const std::string& line, bool quiet = false) {
+        csys_execute(cs, line.c_str(), quiet, CSYS_SOURCE_NORMAL);
+        return take_output();
+    }
+    void key(int scancode, int state) { keymaps_key_event(maps, scancode, state); }
+};
+
+}  // namespace console_test

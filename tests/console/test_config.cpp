@@ -1,0 +1,319 @@
+// autosave.cfg (layout, round trip into a fresh console, safe replacement and
+// permissions), exec and autoexec, and the console start-up and shut-down
+// steps that need no window.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/stream.h"
+#include "console/cvar.h"
+#include "console_fixture.h"
+
+namespace {
+
+using console_test::ConsoleFixture;
+using console_test::register_test_commands;
+using console_test::take_output;
+
+std::string make_temp_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/vurix-config-XXXXXX";
+    char* made = mkdtemp(templ.data());
+    EXPECT_NE(made, nullptr);
+    return templ;
+}
+
+void remove_tree(const std::string& path) {
+    std::string command = "rm -rf '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::set<std::string> list_dir(const std::string& path) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+std::string config_text(Console* console) {
+    static char block[1 << 20];
+    Stream s;
+    EXPECT_EQ(stream_open_memory(&s, block, sizeof block, 0, STREAM_WRITE), 0);
+    EXPECT_EQ(console_write_config(console, &s), 0);
+    std::string out(block, s.end);
+    stream_close(&s);
+    return out;
+}
+
+std::string pad(const std::string& s, size_t width) {
+    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+class ConfigTest : public ConsoleFixture {
+protected:
+    std::string dir;
+    void SetUp() override {
+        ConsoleFixture::SetUp();
+        dir = make_temp_dir();
+        run("cfgdir \"" + dir + "\"", true);
+    }
+    void TearDown() override {
+        ConsoleFixture::TearDown();
+        remove_tree(dir);
+    }
+    std::string autosave_path() const { return dir + "/autosave.cfg"; }
+
+    // A bit of everything the file keeps, with quotes and backslashes.
+    void make_settings() {
+        const char* lines[] = {
+            "name \"a\\\"b\\\\c\"",  // a"b\c
+            "pwdhash 0123abcd",
+            "zoom 2.5",
+            "fps 250",
+            "timercol F00",
+            "hidden 2",
+            "freespy 1",
+            "alias plain \"echo one;echo two\"",
+            "aliasrep rep selectdn",
+            "alias +fwd +throttle",
+            "alias -fwd -throttle",
+            "alias +half +brake",
+            "alias bs \"echo a\\\\;b\"",  // text: echo a\;b
+            "alias q \"echo \\\"quoted\\\"\"",
+            "defaultbinds y",
+            "bind pr ctrl+shift+q \"echo \\\"q\\\"\"",
+            "bind u alt+kp_enter \"bs\"",
+            "bind f x \"echo back\\\\slash\"",
+        };
+        for (const char* line : lines) csys_execute(cs, line, true, CSYS_SOURCE_NORMAL);
+        ASSERT_EQ(take_output(), "");
+    }
+};
+
+TEST_F(ConfigTest, LayoutOfTheFile) {
+    make_settings();
+    ASSERT_EQ(console_autosave(console.get()), 0);
+    EXPECT_EQ(take_output(), "written config file: \"" + autosave_path() + "\"");
+    std::string text = read_file(autosave_path());
+    EXPECT_EQ(text.find(pad("cfgdir", 29) + " \"" + dir + "\"\n"), 0u);
+    for (const std::string& line : {
+             pad("fps", 29) + " 250\n",
+             pad("zoom", 29) + " 2.500\n",
+             pad("timercol", 29) + " FF0000FF\n",
+             pad("name", 29) + " \"a\\\"b\\\\c\"\n",
+             pad("tm_fullscreen", 29) + " 0\n\n",  // last cvar, then an empty line
+             std::string("alias     plain               \"echo one;echo two\"\n"),
+             std::string("aliasrep  rep                 \"selectdn\"\n"),
+             std::string("alias     +fwd                \"+throttle\"\n"),
+             std::string("alias     -fwd                \"-throttle\"\n"),
+             std::string("alias     +half               \"+brake\"\n"),
+             std::string("alias     bs                  \"echo a\\\\;b\"\n"),
+             std::string("\n\nunbindall\nbind pr   ctrl+shift+q        \"echo \\\"q\\\"\"\n"),
+             std::string("bind prf  t                   \"toggle timer\"\n"),
+             std::string("bind f    x                   \"echo back\\\\slash\"\n"),
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(text.find("freespy"), std::string::npos);  // not a saved cvar
+    EXPECT_EQ(text.find("-half"), std::string::npos);    // empty half not written
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), "\"\n\n") << "ends with the bindings and an empty line";
+}
+
+TEST_F(ConfigTest, RoundTripIntoAFreshConsole) {
+    make_settings();
+    ASSERT_EQ(console_autosave(console.get()), 0);
+    take_output();
+
+    auto fresh = std::make_unique<Console>();
+    ASSERT_EQ(console_create(fresh.get(), register_test_commands), 0);
+    Csys* other = &fresh->csys;
+    csys_execute(other, ("cfgdir \"" + dir + "\"").c_str(), true, CSYS_SOURCE_NORMAL);
+    ASSERT_EQ(console_exec(fresh.get(), "autosave", true), 0);
+    EXPECT_EQ(take_output(), "");  // every line of the file was accepted
+
+    // Cvars: every saved one formats the same; the unsaved freespy stayed.
+    ASSERT_EQ(other->cvars.count, cs->cvars.count);
+    for (uint64_t i = 0; i < cs->cvars.count; ++i) {
+        const Cvar* a = dynarray_at<Cvar>(cs->cvars, i);
+        const Cvar* b = dynarray_at<Cvar>(other->cvars, i);
+        char va[300], vb[300];
+        cvar_format(a, va, sizeof va);
+        cvar_format(b, vb, sizeof vb);
+        if (a->flags & CVAR_SAVED) EXPECT_STREQ(va, vb) << a->name;
+    }
+    EXPECT_STREQ(fresh->cvars.name, "a\"b\\c");
+    EXPECT_EQ(console->cvars.freespy, 1);
+    EXPECT_EQ(fresh->cvars.freespy, 0);
+
+    // Aliases: same names, texts and marks.
+    ASSERT_EQ(other->aliases.count, cs->aliases.count);
+    for (uint64_t i = 0; i < cs->aliases.count; ++i) {
+        const CsysAlias* a = dynarray_at<CsysAlias>(cs->aliases, i);
+        const CsysAlias* b = csys_find_alias(other, a->name);
+        ASSERT_NE(b, nullptr) << a->name;
+        EXPECT_STREQ(a->text, b->text) << a->name;
+        EXPECT_STREQ(a->minus_text, b->minus_text) << a->name;
+        EXPECT_EQ(a->flags, b->flags) << a->name;
+    }
+    EXPECT_STREQ(csys_find_alias(other, "bs")->text, "echo a\\;b");
+
+    // Bindings: every slot of every map holds the same list.
+    for (int m = 0; m < console->keymaps.map_count; ++m) {
+        for (int code = 0; code < KEY_SLOT_COUNT; ++code) {
+            const KeySlot& a = console->keymaps.maps[m].slots[code];
+            const KeySlot& b = fresh->keymaps.maps[m].slots[code];
+            ASSERT_EQ(a.bindings.count, b.bindings.count) << m << " " << code;
+            for (uint64_t i = 0; i < a.bindings.count; ++i) {
+                const KeyBinding* x = dynarray_at<KeyBinding>(a.bindings, i);
+                const KeyBinding* y = dynarray_at<KeyBinding>(b.bindings, i);
+                EXPECT_EQ(x->modifiers, y->modifiers);
+                EXPECT_STREQ(x->text, y->text);
+            }
+        }
+    }
+    // And the file it would write is the file it read.
+    EXPECT_EQ(config_text(fresh.get()), read_file(autosave_path()));
+    console_destroy(fresh.get());
+}
+
+TEST_F(ConfigTest, ReplacesTheOldFileThroughATemporaryOwnerOnlyFile) {
+    write_file(autosave_path(), "old settings\n");
+    chmod(autosave_path().c_str(), 0644);
+    ASSERT_EQ(console_autosave(console.get()), 0);
+    struct stat info;
+    ASSERT_EQ(stat(autosave_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_file(autosave_path()), config_text(console.get()));
+    EXPECT_EQ(list_dir(dir), std::set<std::string>{"autosave.cfg"});  // no temporary left
+}
+
+TEST_F(ConfigTest, FailedWritesReportAndLeaveNoTemporary) {
+    // A directory that does not exist: nothing can be opened.
+    std::string missing = dir + "/missing";
+    run("cfgdir \"" + missing + "\"", true);
+    EXPECT_EQ(console_autosave(console.get()), 14);
+    EXPECT_EQ(take_output(), "error: failed to open file for writing: \"" + missing + "/autosave.cfg\"");
+
+    // The final name cannot be replaced (a directory is in the way): the
+    // write fails after the data went to the temporary, which is removed.
+    run("cfgdir \"" + dir + "\"", true);
+    ASSERT_EQ(mkdir(autosave_path().c_str(), 0700), 0);
+    write_file(autosave_path() + "/keep", "x");
+    EXPECT_GT(console_autosave(console.get()), 0);
+    EXPECT_EQ(take_output(), "error: failed to write to file: \"" + autosave_path() + "\"");
+    EXPECT_EQ(list_dir(dir), std::set<std::string>{"autosave.cfg"});
+    EXPECT_EQ(read_file(autosave_path() + "/keep"), "x");
+}
+
+TEST_F(ConfigTest, ExecRunsCfgdirFiles) {
+    write_file(dir + "/mine.cfg", "fps 321\nbogus\n# comment\necho done\n");
+    EXPECT_EQ(run("exec mine"),
+              "fps = 321\nerror: unknown command or variable \"bogus\"\ndone");
+    EXPECT_EQ(run("exec mine", true), "error: unknown command or variable \"bogus\"\ndone");
+    EXPECT_EQ(run("exec"), "error: usage: exec file");
+    EXPECT_EQ(run("exec a b"), "error: usage: exec file");
+    std::string out = run("exec nothere");
+    EXPECT_NE(out.find("error: failed to execute " + dir + "/nothere.cfg"), std::string::npos) << out;
+    // A file that runs itself stops at the nesting limit instead of recursing forever.
+    write_file(dir + "/loop.cfg", "exec loop\n");
+    out = run("exec loop");
+    EXPECT_NE(out.find("max execution depth reached"), std::string::npos) << out;
+}
+
+TEST_F(ConfigTest, AutoexecRunsTheStartupConfigWithTheGivenQuietFlag) {
+    std::string path = dir + "/start.cfg";
+    write_file(path, "fps 77\n");
+    console->startup_config = path.c_str();
+    EXPECT_EQ(run("autoexec"), "executing config file: \"" + path + "\"");
+    EXPECT_EQ(console->cvars.fps, 77);
+    EXPECT_EQ(run("autoexec 0"), "executing config file: \"" + path + "\"\nfps = 77");
+    std::remove(path.c_str());
+    std::string out = run("autoexec");
+    EXPECT_NE(out.find("error: failed to execute \"" + path + "\""), std::string::npos) << out;
+    EXPECT_EQ(console_autoexec(console.get(), true), 1);
+}
+
+TEST_F(ConfigTest, StopWritesOnlyAfterAnOrdinaryStartWithTheDefaultConfig) {
+    std::string other = dir + "/other.cfg";
+    console->startup_config = other.c_str();
+    console_stop(console.get());
+    EXPECT_FALSE(list_dir(dir).count("autosave.cfg"));
+    ASSERT_EQ(console_create(console.get(), register_test_commands), 0);
+
+    run("cfgdir \"" + dir + "\"", true);
+    app_start.start_mode = START_MODE_REC;
+    console->startup_config = DEFAULT_STARTUP_CONFIG;
+    console_stop(console.get());
+    app_start.start_mode = START_MODE_NONE;
+    EXPECT_FALSE(list_dir(dir).count("autosave.cfg"));
+    ASSERT_EQ(console_create(console.get(), register_test_commands), 0);
+
+    run("cfgdir \"" + dir + "\"", true);
+    console->startup_config = DEFAULT_STARTUP_CONFIG;
+    console_stop(console.get());
+    EXPECT_TRUE(list_dir(dir).count("autosave.cfg"));
+    take_output();
+    ASSERT_EQ(console_create(console.get(), register_test_commands), 0);  // for TearDown
+}
+
+TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
+    char saved_cwd[4096];
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    std::string root = dir + "/root";
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/res").c_str(), 0700), 0);
+    write_file(root + "/res/autoexec.cfg", "exec autosave\n");
+    write_file(root + "/res/autosave.cfg", "fps 77\nrecdir replays\n");
+    ASSERT_EQ(chdir(root.c_str()), 0);
+
+    console_destroy(console.get());
+    app_run.window_focused = false;
+    ErrorCode result = console_start(console.get(), register_test_commands);
+    std::string out = take_output();
+    std::set<std::string> made = list_dir(".");
+    std::set<std::string> cfg = list_dir("cfg");
+    ASSERT_EQ(chdir(saved_cwd), 0);
+
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(out, "executing config file: \"cfg/autoexec.cfg\"");
+    EXPECT_EQ(console->cvars.fps, 77);
+    EXPECT_EQ(made, (std::set<std::string>{"cache", "cfg", "lev", "lgr", "replays", "res"}));
+    EXPECT_EQ(cfg, (std::set<std::string>{"autoexec.cfg", "autosave.cfg"}));
+    EXPECT_TRUE(list_dir(root + "/lev").count("offline"));
+    EXPECT_TRUE(console->ui_focus);
+    EXPECT_TRUE(app_run.window_focused);
+    EXPECT_EQ(console->csys.print_style, 0);
+    EXPECT_TRUE(keymaps_has_map(&console->keymaps, 'f'));
+    EXPECT_EQ(console->keymaps.current->id, 'p');
+}
+
+}  // namespace

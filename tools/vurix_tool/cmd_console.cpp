@@ -1,0 +1,78 @@
+// vurix-tool console [--exec FILE]: the game's console without a window. The
+// interpreter with every cvar, the key maps and the commands that need no
+// window run each input line (standard input, or FILE) as if typed. Unlike
+// the other subcommands its standard output is the console itself: every
+// line the console shows, one per line, error lines prefixed "error: ".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/console_out.h"
+#include "console/cmd_config.h"
+#include "console/config.h"
+#include "tool_commands.h"
+
+namespace {
+
+void show_info(void*, const char* text, bool) {
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+}
+
+void show_error(void*, const char* text, bool) {
+    std::fputs("error: ", stdout);
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+}
+
+const ConsoleOutput kStdoutOutput = {nullptr, show_info, show_error};
+
+// Executes every line of input until its end or until `exit` clears the
+// running flag.
+void run_lines(Console* console, FILE* input) {
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while (app_run.running && (length = getline(&line, &capacity, input)) >= 0) {
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
+        csys_execute(&console->csys, line, false, CSYS_SOURCE_NORMAL);
+        std::fflush(stdout);
+    }
+    std::free(line);
+}
+
+}  // namespace
+
+int tool_console(int argc, char** argv) {
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--exec") == 0 && i + 1 < argc && !path) {
+            path = argv[++i];
+        } else {
+            return tool_usage_error("console");
+        }
+    }
+    FILE* input = stdin;
+    if (path) {
+        input = std::fopen(path, "rb");
+        if (!input) return tool_fail("console", "cannot open \"%s\"", path);
+    }
+    console_output_set(&kStdoutOutput);
+    // Heap-allocated: the record holds every cvar's variable and the maps.
+    Console* console = new Console{};
+    ErrorCode result = console_create(console, console_register_headless_commands);
+    if (result > 0) {
+        delete console;
+        if (input != stdin) std::fclose(input);
+        return tool_fail("console", "console start-up failed (%d)", result);
+    }
+    app_run.running = true;
+    run_lines(console, input);
+    app_run.running = false;
+    console_destroy(console);
+    delete console;
+    if (input != stdin) std::fclose(input);
+    std::fflush(stdout);
+    return TOOL_OK;
+}
