@@ -15,7 +15,6 @@
 #include "app/log.h"
 #include "app/main_entry.h"
 #include "app/resources.h"
-#include "app/strings.h"
 
 namespace {
 
