@@ -75,7 +75,12 @@ const char* level_internal_title(int number) {
 }
 
 void level_display_name(char (&out)[LEVEL_NAME_SIZE], const LevelRef& ref) {
-    if (level_is_internal(ref)) {
+    level_display_name_in(out, ref, INTERNAL_LEVEL_IDENTITIES);
+}
+
+void level_display_name_in(char (&out)[LEVEL_NAME_SIZE], const LevelRef& ref,
+                           std::span<const uint32_t> identities) {
+    if (level_is_internal_in(ref, identities)) {
         std::snprintf(out, sizeof out, "Internal %c%c", ref.name[6], ref.name[7]);
         return;
     }

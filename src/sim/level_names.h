@@ -31,6 +31,8 @@ const char* level_internal_title(int number);  // null outside 0..54
 
 // "Internal 07" for an internal level, else the name itself.
 void level_display_name(char (&out)[LEVEL_NAME_SIZE], const LevelRef& ref);
+void level_display_name_in(char (&out)[LEVEL_NAME_SIZE], const LevelRef& ref,
+                           std::span<const uint32_t> identities);
 // Display name, " - ", then the internal title or the file's title.
 void level_title_line(char (&out)[LEVEL_TITLE_LINE_SIZE], const LevelRef& ref, const LevelFile& level);
 
