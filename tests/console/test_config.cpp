@@ -168,7 +168,9 @@ TEST_F(ConfigTest, RoundTripIntoAFreshConsole) {
         char va[300], vb[300];
         cvar_format(a, va, sizeof va);
         cvar_format(b, vb, sizeof vb);
-        if (a->flags & CVAR_SAVED) EXPECT_STREQ(va, vb) << a->name;
+        if (a->flags & CVAR_SAVED) {
+            EXPECT_STREQ(va, vb) << a->name;
+        }
     }
     EXPECT_STREQ(fresh->cvars.name, "a\"b\\c");
     EXPECT_EQ(console->cvars.freespy, 1);
