@@ -294,7 +294,7 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
     ASSERT_EQ(mkdir((root + "/res").c_str(), 0700), 0);
     write_file(root + "/res/autoexec.cfg", "exec autosave\n");
-    write_file(root + "/res/autosave.cfg", "fps 77\nrecdir replays\n");
+    write_file(root + "/res/autosave.cfg", "fps 77\nrecdir replays\ncfgdir conf\n");
     ASSERT_EQ(chdir(root.c_str()), 0);
 
     console_destroy(console.get());
@@ -303,19 +303,61 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     std::string out = take_output();
     std::set<std::string> made = list_dir(".");
     std::set<std::string> cfg = list_dir("cfg");
+    std::string copied = read_file("cfg/autosave.cfg");
+    // An ordinary start with the default startup configuration: the settings
+    // go to cfgdir at shut-down, while the defaults stay in "cfg".
+    console_stop(console.get());
+    std::set<std::string> conf = list_dir("conf");
+    std::string saved = read_file("conf/autosave.cfg");
     ASSERT_EQ(chdir(saved_cwd), 0);
+    ASSERT_EQ(console_create(console.get(), register_test_commands), 0);  // for TearDown
 
     ASSERT_EQ(result, 0);
     EXPECT_EQ(out, "executing config file: \"cfg/autoexec.cfg\"");
-    EXPECT_EQ(console->cvars.fps, 77);
-    EXPECT_EQ(made, (std::set<std::string>{"cache", "cfg", "lev", "lgr", "replays", "res"}));
+    EXPECT_EQ(made, (std::set<std::string>{"cache", "cfg", "conf", "lev", "lgr", "replays", "res"}));
     EXPECT_EQ(cfg, (std::set<std::string>{"autoexec.cfg", "autosave.cfg"}));
+    EXPECT_EQ(copied, "fps 77\nrecdir replays\ncfgdir conf\n");
     EXPECT_TRUE(list_dir(root + "/lev").count("offline"));
-    EXPECT_TRUE(console->ui_focus);
+    EXPECT_EQ(conf, std::set<std::string>{"autosave.cfg"});
+    EXPECT_NE(saved.find(pad("fps", 29) + " 77\n"), std::string::npos);
+    EXPECT_NE(saved.find(pad("recdir", 29) + " \"replays\"\n"), std::string::npos);
     EXPECT_TRUE(app_run.window_focused);
-    EXPECT_EQ(console->csys.print_style, 0);
-    EXPECT_TRUE(keymaps_has_map(&console->keymaps, 'f'));
-    EXPECT_EQ(console->keymaps.current->id, 'p');
+}
+
+TEST_F(ConfigTest, CreateSetsUpTheInterpreterAndMaps) {
+    EXPECT_EQ(cs->print_style, 0);
+    EXPECT_EQ(cs->user, console.get());
+    EXPECT_EQ(console_of(cs), console.get());
+    EXPECT_EQ(maps->map_count, 4);
+    EXPECT_EQ(maps->current->id, 'p');
+    for (char id : {'p', 'r', 'f', 'u'}) EXPECT_TRUE(keymaps_has_map(maps, id)) << id;
+    EXPECT_TRUE(ringqueue_empty(console->app_events));
+    EXPECT_EQ(console->app_events.element_size, 36u);
+    EXPECT_EQ(std::string(console->cvars.cfgdir), dir);
+    // The ui-focus flag is left for the first frame to pick the key map.
+    EXPECT_FALSE(console->ui_focus);
+}
+
+void count_disconnect(void* user) { ++*static_cast<int*>(user); }
+
+TEST_F(ConsoleFixture, ExitClearsRunningAndDisconnectsTmExitOnlyInTestMode) {
+    int disconnects = 0;
+    console->hooks.user = &disconnects;
+    console->hooks.disconnect = count_disconnect;
+    app_run.running = true;
+    EXPECT_EQ(run("tm_exit"), "");
+    EXPECT_TRUE(app_run.running);
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_EQ(run("exit"), "");
+    EXPECT_FALSE(app_run.running);
+    EXPECT_EQ(disconnects, 1);
+
+    app_run.running = true;
+    app_start.start_mode = START_MODE_LEV;
+    run("tm_exit");
+    app_start.start_mode = START_MODE_NONE;
+    EXPECT_FALSE(app_run.running);
+    EXPECT_EQ(disconnects, 2);
 }
 
 }  // namespace
