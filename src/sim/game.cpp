@@ -1,0 +1,759 @@
+#include "sim/game.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/console_out.h"
+#include "app/files.h"
+#include "app/format.h"
+#include "app/log.h"
+#include "app/strings.h"
+#include "sim/dstate.h"
+#include "sim/game_eev.h"
+#include "sim/level_names.h"
+#include "sim/playback.h"
+#include "sim/rec_file.h"
+
+namespace {
+
+Game* g = nullptr;
+GameSettings g_settings;
+GameHooks g_hooks;
+
+// ---- hooks: each does nothing until its module installs it
+
+void refresh_status() {
+    if (g_hooks.refresh_status) g_hooks.refresh_status(g_hooks.user);
+}
+void set_play_text(const char* text) {
+    if (g_hooks.set_play_text) g_hooks.set_play_text(g_hooks.user, text);
+}
+void set_play_title(const char* text) {
+    if (g_hooks.set_play_title) g_hooks.set_play_title(g_hooks.user, text);
+}
+const void* kuski_find(int32_t id, bool ask_server) {
+    return g_hooks.kuski_find ? g_hooks.kuski_find(g_hooks.user, id, ask_server) : nullptr;
+}
+
+// ---- eev
+
+// Runs, inputs and their end are reported for levels the server can know.
+bool reports_runs() { return g->online && g->level_source != LEVEL_SOURCE_OFFLINE; }
+
+void push_event(int32_t type, const void* payload, size_t size) {
+    EevEvent e{};
+    e.type = type;
+    if (size) std::memcpy(&e.join, payload, size);
+    eev_push(e);
+}
+
+void push_join() {
+    EevLevel level{};
+    if (g->level_source != LEVEL_SOURCE_OFFLINE) {
+        std::memcpy(level.name, g->level_ref.name, LEVEL_NAME_SIZE);
+        level.identity = g->level_ref.identity;
+    }
+    push_event(EEV_JOIN, &level, sizeof level);
+}
+
+void push_inputs(void*, const uint8_t* bytes, size_t size) {
+    if (!reports_runs()) return;
+    EevEvent e{};
+    e.type = EEV_INPUTS;
+    e.inputs.size = static_cast<int64_t>(size);
+    std::memcpy(e.inputs.bytes, bytes, size);
+    eev_push(e);
+}
+
+const RecorderSink kEevSink = {nullptr, push_inputs};
+
+// ---- runs
+
+const LevelCollision& collision() { return g->collisions[g->current]; }
+
+void reset_debounce() {
+    g->last_release = -10000;
+    g->turn_pressed = false;
+    g->turn_accepted = false;
+}
+
+// The turn key through the debouncer: a press counts only when more than
+// turndebnc steps passed since the last release.
+bool debounce_turn(bool held) {
+    if (held) {
+        if (!g->turn_pressed) {
+            g->turn_pressed = true;
+            g->turn_accepted = g_settings.turndebnc < g->live.frame - g->last_release;
+        }
+        return g->turn_accepted;
+    }
+    if (g->turn_pressed) {
+        g->last_release = g->live.frame;
+        g->turn_pressed = false;
+        g->turn_accepted = false;
+    }
+    return false;
+}
+
+void run_start() {
+    uint8_t battle = g->battle_level ? 1 : 0;
+    g->run_options = g->battle_level ? uint32_t{BIKE_OPTION_NO_FLOWER} : 0u;
+    g->accumulator = 0.0f;
+    g->ghost_running = true;
+    g->playing = true;
+    g->run_end_pending = RUN_END_NONE;
+    recorder_start(&g->recorder, g->a);
+    g->replay_name_a[0] = '\0';
+    if (g_hooks.clear_replay_list_source) g_hooks.clear_replay_list_source(g_hooks.user);
+    set_play_text("");
+    if (reports_runs()) push_event(EEV_BEGIN, &battle, 1);
+}
+
+void run_end() {
+    recorder_finish(&g->recorder, g->a, g->live, g->level_ref, g->kuski_id, g->run_options, &kEevSink);
+    g->playing = false;
+    if (reports_runs()) {
+        uint8_t state = static_cast<uint8_t>(bike_run_state(g->live));
+        push_event(EEV_END, &state, 1);
+    }
+}
+
+void end_live_run() {
+    if (g->playing) run_end();
+}
+
+// Leaving play for a replay view or the free camera.
+void leave_play() {
+    if (g->mode <= GAME_MODE_GHOST) {
+        if (g->playing) {
+            log_warning("playing == 1 while change to unplay");
+            run_end();
+        }
+        g->merge_view = 0;
+        set_play_text("");
+    }
+}
+
+void restart_replays() {
+    if (!g->level_loaded) return;
+    replay_restart(g->a, collision());
+    replay_restart(g->b, collision());
+    g->loop_count = 0;
+    g->replay_finished = false;
+}
+
+// Step 2 of the update, shared with leaving the free camera.
+void reset_run(bool with_message) {
+    if (g->playing) run_end();
+    if (with_message && !g->start_requested) game_end_message(true);
+    if (g->mode >= GAME_MODE_REPLAY) {
+        g->mode = GAME_MODE_PLAY;
+        g_settings.freespy = 0;
+        refresh_status();
+    }
+    if (g->level_loaded) {
+        restart_replays();
+        bike_init(&g->live, collision());
+    }
+    reset_debounce();
+    g->playing = false;
+    g->ghost_running = false;
+    g->run_end_pending = RUN_END_NONE;
+}
+
+// Play mode after a load or a ghost: a fresh bike and a new run.
+void enter_play(int mode) {
+    g->mode = mode;
+    g_settings.freespy = 0;
+    refresh_status();
+    if (g->level_loaded) {
+        restart_replays();
+        bike_init(&g->live, collision());
+    }
+    reset_debounce();
+    g->playing = false;
+    g->ghost_running = false;
+    g->run_end_pending = RUN_END_NONE;
+    run_start();
+}
+
+void enter_after_load(bool free_camera) {
+    if (free_camera)
+        game_set_free_camera(true);
+    else
+        enter_play(GAME_MODE_PLAY);
+}
+
+// ---- steps
+
+void step_play() {
+    if (!g->playing) return;
+    if (bike_run_state(g->live) != RUN_RUNNING) {
+        run_end();
+        g->run_end_pending = RUN_END_JUST_ENDED;
+        return;
+    }
+    const GameKeys& k = g->keys;
+    InputFrame input;
+    input.keys = static_cast<uint8_t>((k.throttle ? KEY_THROTTLE : 0) | (k.brake ? KEY_BRAKE : 0) |
+                                      (k.left ? KEY_VOLT_CCW : 0) | (k.right ? KEY_VOLT_CW : 0));
+    bool turn = debounce_turn(k.turn);
+    if (g_settings.turndebnc > 0 ? turn : k.turn) input.keys |= KEY_TURN;
+    input.seed = g->seed;
+    bike_step(&g->live, collision(), input, g->run_options);
+    recorder_push(&g->recorder, g->a, input, g->live, &kEevSink);
+}
+
+void step_replays() {
+    bool b_runs = g->mode == GAME_MODE_MERGE && replay_step(g->b, collision());
+    bool a_runs = replay_step(g->a, collision());
+    if (a_runs || b_runs) {
+        g->loop_count = 0;
+        return;
+    }
+    g->replay_finished = true;
+    if (g_settings.recloop && g->normal_speed) {
+        if (++g->loop_count >= 1001) {
+            replay_restart(g->a, collision());
+            replay_restart(g->b, collision());
+            g->loop_count = 0;
+        }
+    }
+}
+
+void step_free_camera() {
+    const GameKeys& k = g->keys;
+    float s = k.cam_fast ? g_settings.spymulfast : g_settings.spymulslow;
+    Fixed zoom = fixed_from_double(g_settings.zoom);
+    if (zoom.raw <= 0) zoom = FIXED_ONE;
+    Fixed d = fixed_div(Fixed{static_cast<int64_t>(s * 400000000.0f)}, zoom);
+    RigidBody& body = g->live.body;
+    if (k.cam_up) body.y += d;
+    if (k.cam_down) body.y -= d;
+    if (k.cam_right) body.x += d;
+    if (k.cam_left) body.x -= d;
+    const LevelCollision& c = collision();
+    body.x = body.x < c.min_x ? c.min_x : (body.x > c.max_x ? c.max_x : body.x);
+    body.y = body.y < c.min_y ? c.min_y : (body.y > c.max_y ? c.max_y : body.y);
+    g->live.frame += 1;
+}
+
+void step_mode() {
+    switch (g->mode) {
+        case GAME_MODE_GHOST:
+            if (g->ghost_running) replay_step(g->b, collision());
+            step_play();
+            break;
+        case GAME_MODE_PLAY:
+            step_play();
+            break;
+        case GAME_MODE_REPLAY:
+        case GAME_MODE_MERGE:
+            step_replays();
+            break;
+        case GAME_MODE_FREE_CAMERA:
+            step_free_camera();
+            break;
+        default:
+            break;
+    }
+}
+
+float speed_factor() {
+    const GameKeys& k = g->keys;
+    if (k.pause) return 0.0f;
+    for (int i = SPEED_STEPS - 1; i >= 0; --i)
+        if (k.slow[i]) return 1.0f / static_cast<float>(2 << i);
+    for (int i = SPEED_STEPS - 1; i >= 0; --i)
+        if (k.fast[i]) return static_cast<float>(2 << i);
+    return 1.0f;
+}
+
+void rewind(int64_t steps) {
+    if (g->mode == GAME_MODE_REPLAY) {
+        int64_t t = replay_frame(*g->a) - steps;
+        replay_seek(g->a, collision(), t < 0 ? 0 : t);
+    } else if (g->mode == GAME_MODE_MERGE) {
+        int64_t t = std::max(replay_frame(*g->a), replay_frame(*g->b)) - steps;
+        if (t < 0) t = 0;
+        replay_seek(g->a, collision(), t);
+        replay_seek(g->b, collision(), t);
+    }
+}
+
+// ---- levels
+
+void store_last_level(int source, const char* name) {
+    char* target = source == LEVEL_SOURCE_INTERNAL  ? g_settings.lastint
+                   : source == LEVEL_SOURCE_OFFLINE ? g_settings.lastoff
+                                                    : g_settings.lastext;
+    copy_bounded(target, name, sizeof g_settings.lastext);
+}
+
+// Takes in the spare pair after a successful load. The live run is ended
+// first, so its recording keeps the level it was driven on.
+void swap_in_level(const char* base_name, uint32_t identity) {
+    end_live_run();
+    g->current = 1 - g->current;
+    g->level_ref = level_ref_make(base_name, identity);
+    g->level_loaded = true;
+    g->level_changed = true;
+}
+
+// game_load_level up to and including the join event.
+ErrorCode load_level_core(const LevelRef& ref, int source) {
+    int spare = 1 - g->current;
+    char base[LEVEL_NAME_SIZE] = {};
+    int used = source;
+    ErrorCode err =
+        level_load_by_ref(&g->collisions[spare], &g->levels[spare], ref, source, g_settings.level_dirs, base, &used);
+    if (err > 0) return err;
+    swap_in_level(base, g->levels[spare].identity);
+    store_last_level(used, g->level_ref.name);
+    g->level_source = used;
+    g_settings.lastlevsrc = used;
+    char title[LEVEL_TITLE_LINE_SIZE];
+    level_title_line(title, g->level_ref, game_level());
+    set_play_title(title);
+    game_recompute_battle_level();
+    if (g->online) push_join();
+    return ERR_OK;
+}
+
+// The level of a replay read into a spare: loaded when it is not the current
+// one, else the live run is ended.
+ErrorCode take_replay_level(const LevelRef& ref, LevelRef* missing) {
+    if (g->level_loaded && level_ref_equal(ref, g->level_ref)) {
+        end_live_run();
+        return ERR_OK;
+    }
+    ErrorCode err = load_level_core(ref, LEVEL_SOURCE_AUTO);
+    if (err == ERR_NOT_FOUND) {
+        if (missing) *missing = ref;
+        return GAME_LEVEL_MISSING;
+    }
+    return err;
+}
+
+void rec_path(char (&path)[PATH_SIZE], const char* name) { path_join(path, g_settings.recdir, name, ".rec"); }
+
+ErrorCode load_rec_named(Replay* replay, const char* name) {
+    char path[PATH_SIZE];
+    rec_path(path, name);
+    return replay_load_file(replay, path);
+}
+
+void show_replays(int mode) {
+    leave_play();
+    g->mode = mode;
+    g_settings.freespy = 0;
+    refresh_status();
+    restart_replays();
+    g->merge_view = 0;
+    refresh_status();
+}
+
+// A replay read into spare_a, named `name`: its level, then replay mode.
+ErrorCode show_spare_a(const char* name, LevelRef* missing) {
+    TRY(take_replay_level(g->spare_a->level, missing));
+    std::swap(g->a, g->spare_a);
+    copy_bounded(g->replay_name_a, name);
+    g->kuski_a = kuski_find(g->a->kuski, true);
+    show_replays(GAME_MODE_REPLAY);
+    return ERR_OK;
+}
+
+// Two replays read into the spares: same level, then merge mode.
+ErrorCode show_spares_merged(const char* name_a, const char* name_b, LevelRef* missing) {
+    if (!level_ref_equal(g->spare_a->level, g->spare_b->level)) {
+        console_error("Replays are from different levels (%s.lev, %s.lev)", g->spare_a->level.name,
+                      g->spare_b->level.name);
+        return ERR_GENERAL;
+    }
+    TRY(take_replay_level(g->spare_a->level, missing));
+    std::swap(g->a, g->spare_a);
+    std::swap(g->b, g->spare_b);
+    copy_bounded(g->replay_name_a, name_a);
+    copy_bounded(g->replay_name_b, name_b);
+    g->kuski_a = kuski_find(g->a->kuski, true);
+    g->kuski_b = kuski_find(g->b->kuski, true);
+    show_replays(GAME_MODE_MERGE);
+    return ERR_OK;
+}
+
+// A base name without directory and extension, for replays named by path.
+void name_from_path(char (&out)[REPLAY_NAME_SIZE], const char* path) {
+    char name[PATH_SIZE];
+    copy_bounded(name, path_file_name(path));
+    path_cut_extension(name);
+    copy_bounded(out, name);
+}
+
+void append_char(char* out, size_t* len, char c) {
+    if (*len + 1 < REPLAY_NAME_SIZE) {
+        out[(*len)++] = c;
+        out[*len] = '\0';
+    }
+}
+
+void append_text(char* out, size_t* len, const char* text) {
+    for (; *text; ++text) append_char(out, len, *text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+ErrorCode game_init() {
+    if (g) return ERR_OK;
+    g = new (std::nothrow) Game;
+    if (!g) return ERR_MEMORY;
+    for (int i = 0; i < 4; ++i) {
+        if (replay_init(&g->replays[i]) > 0) {
+            for (int j = 0; j < i; ++j) replay_destroy(&g->replays[j]);
+            delete g;
+            g = nullptr;
+            return ERR_MEMORY;
+        }
+    }
+    g->a = &g->replays[0];
+    g->b = &g->replays[1];
+    g->spare_a = &g->replays[2];
+    g->spare_b = &g->replays[3];
+    return ERR_OK;
+}
+
+void game_destroy() {
+    if (!g) return;
+    for (int i = 0; i < 2; ++i) {
+        level_free(&g->levels[i]);
+        collision_release(&g->collisions[i]);
+    }
+    for (Replay& r : g->replays) replay_destroy(&r);
+    delete g;
+    g = nullptr;
+}
+
+const Game& game_state() { return *g; }
+GameKeys* game_keys() { return &g->keys; }
+GameSettings* game_settings() { return &g_settings; }
+void game_set_hooks(const GameHooks* hooks) { g_hooks = hooks ? *hooks : GameHooks{}; }
+const LevelFile& game_level() { return g->levels[g->current]; }
+const LevelCollision& game_collision() { return collision(); }
+const Replay& game_viewed_replay() {
+    return g->mode == GAME_MODE_MERGE && g->merge_view == 1 ? *g->b : *g->a;
+}
+
+// ---------------------------------------------------------------- frame
+
+void game_update(float frame_time) {
+    if (!g->level_loaded) return;
+
+    const GameKeys& k = g->keys;
+    if (k.zoom_in && !k.zoom_out) {
+        float z = (frame_time * 1.5f + 1.0f) * g_settings.zoom;
+        g_settings.zoom = z > 100.0f ? 100.0f : z;
+    } else if (k.zoom_out && !k.zoom_in) {
+        float z = (frame_time * -1.5f + 1.0f) * g_settings.zoom;
+        g_settings.zoom = z >= 0.01f ? z : 0.01f;
+    }
+
+    if (g->reset_requested) {
+        reset_run(true);
+        g->reset_requested = false;
+    }
+    if (g->start_requested) {
+        g->start_requested = false;
+        if (g->mode <= GAME_MODE_GHOST && !g->playing) run_start();
+    }
+
+    bool replaying = g->mode == GAME_MODE_REPLAY || g->mode == GAME_MODE_MERGE;
+    float factor = 1.0f;
+    if (replaying) {
+        factor = speed_factor();
+        g->normal_speed = factor == 1.0f;
+    }
+
+    bool rewinding = replaying && k.rewind;
+    int64_t counted = 0;
+    float a = factor * frame_time + g->accumulator;
+    while (static_cast<double>(a) > 0.002) {
+        if (rewinding)
+            ++counted;
+        else
+            step_mode();
+        a = static_cast<float>(static_cast<double>(a) - 0.002);
+    }
+    g->accumulator = a;
+    if (counted) rewind(counted);
+}
+
+// ---------------------------------------------------------------- commands
+
+void game_request_play() {
+    if (g->mode <= GAME_MODE_GHOST && (!g->playing || g_settings.noescrestart)) g->reset_requested = true;
+    g->start_requested = true;
+}
+
+void game_request_reset() { g->reset_requested = true; }
+
+ErrorCode game_load_level(const LevelRef& ref, int source, bool free_camera) {
+    TRY(load_level_core(ref, source));
+    enter_after_load(free_camera);
+    return ERR_OK;
+}
+
+ErrorCode game_load_level_path(const char* path, bool free_camera) {
+    int spare = 1 - g->current;
+    char base[LEVEL_NAME_SIZE] = {};
+    TRY(level_load_by_path(&g->collisions[spare], &g->levels[spare], path, base));
+    swap_in_level(base, g->levels[spare].identity);
+    enter_after_load(free_camera);
+    return ERR_OK;
+}
+
+void game_set_free_camera(bool on) {
+    if (on) {
+        end_live_run();
+        leave_play();
+        g->mode = GAME_MODE_FREE_CAMERA;
+        g_settings.freespy = 1;
+        refresh_status();
+        if (g->level_loaded) bike_init(&g->live, collision());
+        return;
+    }
+    if (g->playing) return;
+    g->mode = GAME_MODE_PLAY;
+    g_settings.freespy = 0;
+    refresh_status();
+    if (g->level_loaded) bike_init(&g->live, collision());
+    reset_run(false);
+    run_start();
+}
+
+ErrorCode game_ghost(const char* name, LevelRef* missing) {
+    if (name) {
+        TRY(load_rec_named(g->spare_b, name));
+        TRY(take_replay_level(g->spare_b->level, missing));
+        std::swap(g->b, g->spare_b);
+        copy_bounded(g->replay_name_b, name);
+    } else {
+        end_live_run();
+        TRY(replay_copy(g->b, g->a));
+        copy_bounded(g->replay_name_b, LAST_RUN_NAME);
+    }
+    g->kuski_b = kuski_find(g->b->kuski, true);
+    enter_play(GAME_MODE_GHOST);
+    return ERR_OK;
+}
+
+void game_unghost() {
+    if (g->mode != GAME_MODE_GHOST) return;
+    g->mode = GAME_MODE_PLAY;
+    g_settings.freespy = 0;
+    refresh_status();
+}
+
+ErrorCode game_replay(const char* name, LevelRef* missing) {
+    if (name) {
+        TRY(load_rec_named(g->spare_a, name));
+        return show_spare_a(name, missing);
+    }
+    end_live_run();
+    copy_bounded(g->replay_name_a, LAST_RUN_NAME);
+    g->kuski_a = kuski_find(g->a->kuski, true);
+    show_replays(GAME_MODE_REPLAY);
+    return ERR_OK;
+}
+
+ErrorCode game_replay_path(const char* path, LevelRef* missing) {
+    TRY(replay_load_file(g->spare_a, path));
+    char name[REPLAY_NAME_SIZE];
+    name_from_path(name, path);
+    return show_spare_a(name, missing);
+}
+
+ErrorCode game_replay_memory(const void* bytes, size_t size, const char* name, LevelRef* missing) {
+    TRY(replay_load_memory(g->spare_a, bytes, size));
+    return show_spare_a(name, missing);
+}
+
+ErrorCode game_merge(const char* name_a, const char* name_b, LevelRef* missing) {
+    if (name_a) {
+        TRY(load_rec_named(g->spare_a, name_a));
+        TRY(load_rec_named(g->spare_b, name_b));
+        return show_spares_merged(name_a, name_b, missing);
+    }
+    TRY(load_rec_named(g->spare_b, name_b));
+    if (!g->level_loaded || !level_ref_equal(g->spare_b->level, g->level_ref)) {
+        console_error("Replay is from a different level (%s.lev)", g->spare_b->level.name);
+        return ERR_GENERAL;
+    }
+    end_live_run();
+    std::swap(g->b, g->spare_b);
+    copy_bounded(g->replay_name_a, LAST_RUN_NAME);
+    copy_bounded(g->replay_name_b, name_b);
+    g->kuski_a = kuski_find(g->a->kuski, true);
+    g->kuski_b = kuski_find(g->b->kuski, true);
+    show_replays(GAME_MODE_MERGE);
+    return ERR_OK;
+}
+
+ErrorCode game_merge_memory(const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
+                            size_t size_b, const char* name_b, LevelRef* missing) {
+    TRY(replay_load_memory(g->spare_a, bytes_a, size_a));
+    TRY(replay_load_memory(g->spare_b, bytes_b, size_b));
+    return show_spares_merged(name_a, name_b, missing);
+}
+
+void game_replay_restart() {
+    if (!game_is_replay_mode() || !g->level_loaded) return;
+    replay_restart(g->a, collision());
+    replay_restart(g->b, collision());
+}
+
+void game_replay_to_end() {
+    if (!game_is_replay_mode() || !g->level_loaded) return;
+    replay_to_end(g->a, collision());
+    replay_to_end(g->b, collision());
+}
+
+void game_merge_view_toggle() {
+    g->merge_view = 1 - g->merge_view;
+    refresh_status();
+}
+
+void game_merge_view_reset() {
+    g->merge_view = 0;
+    refresh_status();
+}
+
+ErrorCode game_save_replay(const char* name) {
+    if (g->playing) {
+        console_error("Run must end before replay can be saved");
+        return ERR_OK;
+    }
+    char path[PATH_SIZE];
+    rec_path(path, name);
+    ErrorCode err = replay_save_file(g->a, path);
+    if (err > 0) console_error("Failed to save replay: \"%s.rec\"", name);
+    return err;
+}
+
+void replay_default_name(char (&out)[REPLAY_NAME_SIZE]) {
+    const Replay& r = *g->a;
+    size_t len = 0;
+    out[0] = '\0';
+    for (const char* p = g_settings.recfmt; *p && len + 1 < REPLAY_NAME_SIZE; ++p) {
+        if (*p != '%') {
+            append_char(out, &len, *p);
+            continue;
+        }
+        char c = *++p;
+        if (c == '\0') break;
+        if (c == '%') {
+            append_char(out, &len, '%');
+        } else if (c == 'l') {
+            if (level_is_internal(r.level)) {
+                append_char(out, &len, r.level.name[6]);
+                append_char(out, &len, r.level.name[7]);
+            } else {
+                char name[LEVEL_NAME_SIZE];
+                copy_bounded(name, r.level.name);
+                append_text(out, &len, name);
+            }
+        } else if (c == 'n') {
+            const char* kuski = g_hooks.kuski_name ? g_hooks.kuski_name(g_hooks.user, r.kuski) : nullptr;
+            append_char(out, &len, kuski && kuski[0] ? kuski[0] : '_');
+        } else if (c == 't') {
+            int32_t result = r.result;
+            if (result >= 0 && result <= RUN_RESULT_MAX_TIME) {
+                int m = result / 30000;
+                int s = result / 500 - 60 * m;
+                int h = (2 * (result % 30000) - 1000 * s) / 10;
+                char digits[32];
+                if (m)
+                    std::snprintf(digits, sizeof digits, "%d%02d%02d", m, s, h);
+                else
+                    std::snprintf(digits, sizeof digits, "%d%02d", s, h);
+                append_text(out, &len, digits);
+            }
+        }
+    }
+}
+
+void game_set_seed(uint8_t seed) {
+    // Input blocks carry 7 bits of seed; a run must use the seed its
+    // recording will replay with.
+    g->seed = static_cast<uint8_t>(seed & 0x7F);
+}
+
+void game_set_kuski_id(int32_t id) {
+    g->kuski_id = id;
+    g->kuski_own = id ? kuski_find(id, false) : nullptr;
+}
+
+void game_refresh_kuski() {
+    g->kuski_own = g->kuski_id ? kuski_find(g->kuski_id, false) : nullptr;
+    if (game_is_replay_mode()) {
+        g->kuski_a = kuski_find(g->a->kuski, false);
+        g->kuski_b = kuski_find(g->b->kuski, false);
+    }
+    refresh_status();
+}
+
+void game_online_begin() {
+    g->online = true;
+    game_recompute_battle_level();
+    if (g->level_loaded && g->level_source != LEVEL_SOURCE_OFFLINE) push_join();
+}
+
+void game_online_end() { g->online = false; }
+
+void game_recompute_battle_level() {
+    LevelRef battle;
+    g->battle_level = g_hooks.apple_battle_level && g_hooks.apple_battle_level(g_hooks.user, &battle) &&
+                      level_ref_equal(battle, g->level_ref);
+}
+
+bool game_is_replay_mode() { return g->mode == GAME_MODE_REPLAY || g->mode == GAME_MODE_MERGE; }
+
+int game_run_end_pending() { return g->run_end_pending; }
+void game_set_run_end_pending(int state) { g->run_end_pending = state; }
+
+void game_run_end_ack() {
+    g->run_end_pending = RUN_END_NONE;
+    game_end_message(false);
+}
+
+void game_end_message(bool from_reset) {
+    char text[96];
+    if (bike_run_state(g->live) == RUN_FINISHED) {
+        char time[32];
+        int64_t frame = g->live.frame;
+        format_race_time(time, sizeof time, frame > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frame),
+                         g_settings.timerms != 0);
+        std::snprintf(text, sizeof text, "You finished! Time: %s", time);
+    } else {
+        std::snprintf(text, sizeof text, "You failed to finish! Apples: %u/%zu", g->live.apples_taken,
+                      static_cast<size_t>(game_level().apple_count));
+    }
+    set_play_text(text);
+    if (!from_reset) {
+        bool focus = g_hooks.window_has_focus && g_hooks.window_has_focus(g_hooks.user);
+        bool spying = g_hooks.spying && g_hooks.spying(g_hooks.user);
+        if (focus || spying) return;
+    }
+    if (g_hooks.stop_spying) g_hooks.stop_spying(g_hooks.user);
+    if (app_start.start_mode == START_MODE_NONE && g_hooks.show_menu_window) {
+        bool replay_list = g_hooks.replay_list_source && g_hooks.replay_list_source(g_hooks.user);
+        g_hooks.show_menu_window(g_hooks.user, replay_list);
+    }
+}
+
+void game_clear_level_changed() { g->level_changed = false; }
+bool game_replay_finished() { return g->replay_finished; }

@@ -1,0 +1,216 @@
+// The game controller: the loaded level, the live bike, the four replays, the
+// current mode and the clock that turns real time into 1/500 s steps. It
+// records every live run (sim/recorder.h), plays replays back, ghosts and
+// merges (sim/playback.h), and reports its events on the eev queue
+// (sim/game_eev.h) while online.
+//
+// Later subsystems (status line, play menu, window 2, spy cursor, kuski
+// cache, battles) are reached through GameHooks; an unset hook does nothing.
+// The settings it reads are GameSettings, bound to cvars by the console.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "app/errors.h"
+#include "sim/bike.h"
+#include "sim/collision.h"
+#include "sim/level_file.h"
+#include "sim/recorder.h"
+#include "sim/replay.h"
+
+enum : int {
+    GAME_MODE_PLAY = 0,
+    GAME_MODE_GHOST = 1,
+    GAME_MODE_REPLAY = 2,
+    GAME_MODE_MERGE = 3,
+    GAME_MODE_FREE_CAMERA = 4,
+};
+
+// run_end_pending: a run just ended; the post-run key lock is waiting.
+enum : int { RUN_END_NONE = 0, RUN_END_JUST_ENDED = 1, RUN_END_LOCK_WAITING = 2 };
+
+// A level load (ghost, replay, merge) found the replay's level missing: the
+// caller may download it by the LevelRef handed back.
+constexpr ErrorCode GAME_LEVEL_MISSING = 1000;
+
+constexpr int REPLAY_NAME_SIZE = 32;
+constexpr const char* LAST_RUN_NAME = "<last run>";
+
+// Speed keys, slowest first: slow128 ... slow2, then fast2 ... fast128.
+constexpr int SPEED_STEPS = 7;  // 2, 4, ..., 128
+
+// Held keys, set by the console's +/- commands.
+struct GameKeys {
+    bool throttle = false;
+    bool brake = false;
+    bool left = false;   // counter-clockwise volt
+    bool right = false;  // clockwise volt
+    bool turn = false;
+    bool zoom_in = false;
+    bool zoom_out = false;
+    bool cam_up = false;  // free camera
+    bool cam_down = false;
+    bool cam_left = false;
+    bool cam_right = false;
+    bool cam_fast = false;
+    bool pause = false;
+    bool rewind = false;
+    bool fast[SPEED_STEPS] = {};  // [0] fast2 ... [6] fast128
+    bool slow[SPEED_STEPS] = {};  // [0] slow2 ... [6] slow128
+};
+
+// The settings the controller reads and writes, with their defaults; the
+// console binds them to the cvars of the same names.
+struct GameSettings {
+    float zoom = 1.0f;
+    int freespy = 0;
+    int noescrestart = 0;
+    int turndebnc = 0;  // steps
+    int recloop = 1;
+    float spymulslow = 1.0f;
+    float spymulfast = 4.0f;
+    int timerms = 0;
+    char recfmt[32] = "%l%n%t";
+    char recdir[256] = "rec";
+    char lastext[16] = "";
+    char lastoff[16] = "";
+    char lastint[16] = "QWQUU001";
+    int lastlevsrc = 1;
+    LevelDirs level_dirs;  // extdir, offlinedir and the resource opener
+};
+
+// The game's ways out to later subsystems. Every pointer may be null.
+struct GameHooks {
+    void* user = nullptr;
+    // A refresh request for the status panel (replay names, merge view).
+    void (*refresh_status)(void* user) = nullptr;
+    // The text line under the play menu, and the play menu's title.
+    void (*set_play_text)(void* user, const char* text) = nullptr;
+    void (*set_play_title)(void* user, const char* text) = nullptr;
+    // Shows window 2 on the replay list or the play menu, first row selected.
+    void (*show_menu_window)(void* user, bool replay_list) = nullptr;
+    // A window has the keyboard focus; an online player is being spied on.
+    bool (*window_has_focus)(void* user) = nullptr;
+    bool (*spying)(void* user) = nullptr;
+    // Sets the online spy cursor to none.
+    void (*stop_spying)(void* user) = nullptr;
+    // The console's replay-list-source flag.
+    bool (*replay_list_source)(void* user) = nullptr;
+    void (*clear_replay_list_source)(void* user) = nullptr;
+    // Kuski cache: the record of a kuski id (null when unknown), optionally
+    // asking the server about it; and the name held for an id (null when the
+    // id is not in the cache).
+    const void* (*kuski_find)(void* user, int32_t id, bool ask_server) = nullptr;
+    const char* (*kuski_name)(void* user, int32_t id) = nullptr;
+    // The level of a running apple battle (false when none runs).
+    bool (*apple_battle_level)(void* user, LevelRef* level) = nullptr;
+};
+
+struct Game {
+    LevelFile levels[2];
+    LevelCollision collisions[2];
+    int current = 0;  // the pair in play; the other is the spare
+
+    BikeState live;  // the own run, or the free camera's position
+    Replay replays[4];
+    Replay* a = nullptr;  // the recording of the live run; replay and merge view
+    Replay* b = nullptr;  // the ghost; the merge's second replay
+    Replay* spare_a = nullptr;
+    Replay* spare_b = nullptr;
+
+    LevelRef level_ref;
+    bool level_loaded = false;
+    bool level_changed = false;  // set at every load, cleared by the scene
+    int level_source = LEVEL_SOURCE_EXTERNAL;
+
+    int mode = GAME_MODE_PLAY;
+    bool playing = false;
+    bool ghost_running = false;
+    int run_end_pending = RUN_END_NONE;
+    Recorder recorder;  // input_block and prev_input of the live run
+    uint8_t seed = 0;
+    uint32_t run_options = 0;
+    bool battle_level = false;
+    GameKeys keys;
+    float accumulator = 0.0f;
+    bool normal_speed = true;
+    int merge_view = 0;  // 0 follows replay A, 1 replay B
+    int64_t loop_count = 0;
+    char replay_name_a[REPLAY_NAME_SIZE] = {};
+    char replay_name_b[REPLAY_NAME_SIZE] = {};
+    int32_t kuski_id = 0;
+    const void* kuski_own = nullptr;
+    const void* kuski_a = nullptr;
+    const void* kuski_b = nullptr;
+
+    // Turn debounce.
+    int64_t last_release = -10000;
+    bool turn_pressed = false;
+    bool turn_accepted = false;
+
+    bool reset_requested = false;
+    bool start_requested = false;
+    bool online = false;
+    bool replay_finished = false;  // every replay shown has stopped (test mode)
+};
+
+ErrorCode game_init();
+void game_destroy();
+
+// The module's record, for readers (scene, status line, tests).
+const Game& game_state();
+GameKeys* game_keys();
+GameSettings* game_settings();
+// Installs the hooks (null removes them all).
+void game_set_hooks(const GameHooks* hooks);
+
+const LevelFile& game_level();
+const LevelCollision& game_collision();
+// The replay followed by the camera and the status line.
+const Replay& game_viewed_replay();
+
+void game_update(float frame_time);
+
+void game_request_play();
+void game_request_reset();
+
+// Loading levels: 0, or the loader's result (14 missing, 1 other failure).
+ErrorCode game_load_level(const LevelRef& ref, int source, bool free_camera);
+ErrorCode game_load_level_path(const char* path, bool free_camera);
+void game_set_free_camera(bool on);
+
+// Ghost, replay and merge: 0; GAME_LEVEL_MISSING with the level in *missing
+// (which may be null); or another error already reported.
+ErrorCode game_ghost(const char* name, LevelRef* missing);
+void game_unghost();
+ErrorCode game_replay(const char* name, LevelRef* missing);
+ErrorCode game_replay_path(const char* path, LevelRef* missing);
+ErrorCode game_replay_memory(const void* bytes, size_t size, const char* name, LevelRef* missing);
+ErrorCode game_merge(const char* name_a, const char* name_b, LevelRef* missing);
+ErrorCode game_merge_memory(const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
+                            size_t size_b, const char* name_b, LevelRef* missing);
+void game_replay_restart();
+void game_replay_to_end();
+void game_merge_view_toggle();
+void game_merge_view_reset();
+ErrorCode game_save_replay(const char* name);
+// The default name for saving replay A, from the recfmt template.
+void replay_default_name(char (&out)[REPLAY_NAME_SIZE]);
+
+void game_set_seed(uint8_t seed);
+void game_set_kuski_id(int32_t id);
+void game_refresh_kuski();
+void game_online_begin();
+void game_online_end();
+// Recomputes battle_level (also when a battle starts or ends).
+void game_recompute_battle_level();
+bool game_is_replay_mode();
+
+// The post-run key lock's side of the death delay.
+int game_run_end_pending();
+void game_set_run_end_pending(int state);
+void game_run_end_ack();
+void game_end_message(bool from_reset);
+
+void game_clear_level_changed();
+bool game_replay_finished();
