@@ -2,6 +2,7 @@
 // the ones configuration files and the bind command use, so the table is data
 // that must never change spelling once written to a user's autosave.cfg.
 #include <array>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
