@@ -352,6 +352,54 @@ TEST_F(Interpreter, Registration) {
     EXPECT_EQ(csys_remove_alias(&cs, "k"), 14);
 }
 
+// Storage that refuses to grow: every allocation fails, release is the heap's.
+void* refuse(void*, size_t) { return nullptr; }
+void* refuse_realloc(void*, void*, size_t) { return nullptr; }
+void release_heap(void* user, void* ptr) { heap_allocator()->release(user, ptr); }
+Allocator refusing_allocator() {
+    Allocator al = *heap_allocator();
+    al.allocate = refuse;
+    al.allocate_zeroed = refuse;
+    al.reallocate = refuse_realloc;
+    al.release = release_heap;
+    return al;
+}
+
+TEST_F(Interpreter, OutOfMemoryLeavesTablesAsTheyWere) {
+    Allocator refusing = refusing_allocator();
+    Allocator* heap = cs.aliases.allocator;
+    cs.aliases.allocator = &refusing;
+    cs.commands.allocator = &refusing;
+    // Fill what the tables already hold, then the next definition fails.
+    ErrorCode err = 0;
+    int defined = 0;
+    char name[16];
+    while (defined < 1000) {
+        snprintf(name, sizeof name, "a%d", defined);
+        err = csys_define_alias(&cs, name, "echo x", 0);
+        if (err > 0) break;
+        defined++;
+    }
+    EXPECT_EQ(err, 2);
+    EXPECT_EQ(cs.aliases.count, static_cast<uint64_t>(defined));
+    EXPECT_EQ(csys_find_alias(&cs, name), nullptr);
+    // The command reports nothing to the console and defines nothing.
+    EXPECT_EQ(run("alias zz \"echo y\""), "");
+    EXPECT_EQ(csys_find_alias(&cs, "zz"), nullptr);
+    EXPECT_EQ(run("a0"), "x");
+    int added = 0;
+    while (added < 1000) {
+        snprintf(name, sizeof name, "c%d", added);
+        err = csys_add_command(&cs, name, cmd_count, 0);
+        if (err > 0) break;
+        added++;
+    }
+    EXPECT_EQ(err, 2);
+    EXPECT_EQ(csys_find_command(&cs, name), nullptr);
+    cs.aliases.allocator = heap;
+    cs.commands.allocator = heap;
+}
+
 TEST_F(Interpreter, EchoOption) {
     EXPECT_EQ(run("echo"), "error: usage: echo string");
     EXPECT_EQ(run("echo a b"), "error: usage: echo string");
