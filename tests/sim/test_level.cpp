@@ -656,3 +656,32 @@ TEST(LevelWrite, RefusesUnknownVersionsAndFullStreams) {
     EXPECT_EQ(s.end, 0u);
     level_free(&src);
 }
+
+// The fuzz seed corpus tests/fuzz/level/ holds the fixtures as files (the
+// command-line tests read them too). VURIX_WRITE_LEVEL_SEEDS=1 rewrites them
+// after a fixture changes.
+TEST(LevelSeeds, CheckedInSeedsAreTheFixtures) {
+    const std::string dir = std::string(VURIX_SOURCE_DIR) + "/tests/fuzz/level/";
+    const bool write = std::getenv("VURIX_WRITE_LEVEL_SEEDS") != nullptr;
+    struct Seed {
+        const char* file;
+        Fixture which;
+        int version;
+    };
+    const Seed seeds[] = {{"flat.lev", Fixture::flat, 14}, {"hilly.lev", Fixture::hilly, 14},
+                          {"tiny.lev", Fixture::tiny, 14}, {"tiny06.lev", Fixture::tiny, 6},
+                          {"hilly06.lev", Fixture::hilly, 6}};
+    for (const Seed& s : seeds) {
+        const std::string path = dir + s.file;
+        std::vector<uint8_t> b = fixture_bytes(s.which, s.version);
+        if (write) {
+            ASSERT_EQ(write_whole_file(path.c_str(), b.data(), b.size()), 0);
+        }
+        uint64_t size = 0;
+        void* data = read_whole_file(path.c_str(), &size);
+        ASSERT_NE(data, nullptr) << path;
+        EXPECT_TRUE(size == b.size() && std::memcmp(data, b.data(), size) == 0)
+            << path << " differs from its fixture: rerun with VURIX_WRITE_LEVEL_SEEDS=1";
+        free_whole_file(data);
+    }
+}

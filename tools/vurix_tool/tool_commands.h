@@ -13,7 +13,8 @@
 // X(name, usage): usage is one line, "name arguments  what it does".
 #define VURIX_TOOL_COMMANDS(X) \
     X(version, "version  the program's name and version") \
-    X(console, "console [--exec FILE]  run console lines from standard input or FILE; prints the console's lines")
+    X(console, "console [--exec FILE]  run console lines from standard input or FILE; prints the console's lines") \
+    X(level, "level FILE.lev  load a level file as the game does; prints its content and collision data")
 
 #define VURIX_TOOL_DECLARE(name, usage) int tool_##name(int argc, char** argv);
 VURIX_TOOL_COMMANDS(VURIX_TOOL_DECLARE)
