@@ -11,10 +11,10 @@
 struct LevelCollision;
 
 struct RigidBody {
-    Fixed x, y;
-    Fixed angle;  // radians
-    Fixed vx, vy;
-    Fixed omega;  // angular velocity, positive counter-clockwise (y up)
+    Fixed x{}, y{};
+    Fixed angle{};  // radians
+    Fixed vx{}, vy{};
+    Fixed omega{};  // angular velocity, positive counter-clockwise (y up)
 };
 
 // The 2-byte input of one step, the unit replays and the network store.
@@ -65,13 +65,13 @@ struct BikeState {
     RigidBody body;
     RigidBody wheel_a;  // placed on the start position
     RigidBody wheel_b;  // placed 1.7 to the right of it
-    FixedVec2 head;     // the neck end of the rider's head
-    FixedVec2 head_vel;
-    Fixed volt_saved_cw;   // body omega saved by the last clockwise volt
-    Fixed volt_saved_ccw;  // and by the last counter-clockwise one
+    FixedVec2 head{};   // the neck end of the rider's head
+    FixedVec2 head_vel{};
+    Fixed volt_saved_cw{};   // body omega saved by the last clockwise volt
+    Fixed volt_saved_ccw{};  // and by the last counter-clockwise one
     int64_t last_volt_frame = 0;  // INT64_MIN when none
     int64_t last_turn_frame = 0;  // INT64_MIN when none
-    Fixed brake_offset_a, brake_offset_b;  // wheel angle minus body angle when the brake went down
+    Fixed brake_offset_a{}, brake_offset_b{};  // wheel angle minus body angle when the brake went down
     int64_t last_apple_frame = 0;  // frame + 1 of the step that took the last apple; -1 when none
     uint32_t apples_taken = 0;
     uint8_t apple_bits[32] = {};  // bit i (byte i / 8, bit i % 8): apple i taken
@@ -85,7 +85,7 @@ inline uint32_t bike_gravity_code(const BikeState& s) { return (s.flags & FLAG_G
 
 // Forces gathered on one body during a step.
 struct BodyForces {
-    Fixed fx, fy, torque;
+    Fixed fx{}, fy{}, torque{};
 };
 
 // Physical constants (raw Fixed values).

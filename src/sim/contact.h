@@ -11,8 +11,8 @@ struct LevelCollision;
 
 struct WheelContact {
     int32_t count = 0;  // 0 free, 1 rolling on c1, 2 wedged between c1 and c2
-    FixedVec2 c1;
-    FixedVec2 c2;
+    FixedVec2 c1{};
+    FixedVec2 c2{};
 };
 
 constexpr Fixed SKIN{21474836};                 // push-out stops this far inside the radius
