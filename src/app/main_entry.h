@@ -22,6 +22,12 @@ extern EntryArgs entry_args;
 // Every module of the program in start-up order.
 std::span<const StartupStep> startup_table();
 
+struct Console;
+// The program's console (main_console.cpp) and its start-up row.
+Console* entry_console();
+ErrorCode entry_console_start();
+void entry_console_stop();
+
 // Key bindings released at the ordinary end of the main loop, so the "-"
 // half of every held command runs before the modules shut down.
 void entry_release_keys();

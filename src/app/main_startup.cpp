@@ -76,13 +76,6 @@ void pending_stop() {}
 // goes on without raw input, so its start never fails here either.
 ErrorCode raw_keyboard_start() { return ERR_OK; }
 
-// The console's start sets the window focus flag: the window it is about to
-// get is in front.
-ErrorCode console_start_pending() {
-    app_run.window_focused = true;
-    return ERR_OK;
-}
-
 // The user interface ends its creation by setting `running`. Until a window
 // exists there is nothing to show or run, so it stays false and the program
 // goes from start-up straight to shut-down.
@@ -107,7 +100,7 @@ const StartupStep kStartup[] = {
     {"simulation state", pending_start, pending_stop},
     {"network", pending_start, pending_stop, true},
     {"kuski cache", pending_start, pending_stop, true},
-    {"console", console_start_pending, pending_stop, true},
+    {"console", entry_console_start, entry_console_stop, true},
     {"window", pending_start, pending_stop, true},
     {"shaders", pending_start, pending_stop},
     {"textures", pending_start, pending_stop},
@@ -121,6 +114,3 @@ static_assert(sizeof kStartup / sizeof kStartup[0] == 24);
 }  // namespace
 
 std::span<const StartupStep> startup_table() { return kStartup; }
-
-// Key maps are still being written: nothing is held yet.
-void entry_release_keys() {}

@@ -1,0 +1,28 @@
+// The program's one console: the interpreter, key maps and cvars that every
+// command, binding and configuration file acts on. It lives with the entry
+// point because the full command table reaches into every subsystem.
+#include "app/main_entry.h"
+#include "console/cmd_config.h"
+#include "console/config.h"
+
+namespace {
+
+Console program_console;
+
+// The command table of the program. Commands that need modules still being
+// written join it as those modules land.
+ErrorCode register_program_commands(Csys* cs) { return console_register_headless_commands(cs); }
+
+}  // namespace
+
+Console* entry_console() { return &program_console; }
+
+ErrorCode entry_console_start() { return console_start(&program_console, register_program_commands); }
+
+void entry_console_stop() { console_stop(&program_console); }
+
+// Every held key is released, so the "-" half of each held command runs
+// before the modules shut down.
+void entry_release_keys() {
+    if (program_console.created) keymaps_set_enabled(&program_console.keymaps, 0);
+}
