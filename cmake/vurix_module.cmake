@@ -31,3 +31,13 @@ function(vurix_test_suite name dir)
                                              VURIX_RUN_DIR="${VURIX_RUN_DIR}")
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Resources made at build time (pictures rendered from sources, compiled
+# levels, rasterised fonts) are written flat into VURIX_GEN_DIR by the
+# caller's custom command and registered here; vurix.res packs them together
+# with the loose files of res/.
+set(VURIX_GEN_DIR ${CMAKE_BINARY_DIR}/res-gen)
+file(MAKE_DIRECTORY ${VURIX_GEN_DIR})
+function(vurix_generated_resources)
+  set_property(GLOBAL APPEND PROPERTY VURIX_GENERATED_RESOURCES ${ARGN})
+endfunction()
