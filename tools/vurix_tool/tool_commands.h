@@ -14,7 +14,8 @@
 #define VURIX_TOOL_COMMANDS(X) \
     X(version, "version  the program's name and version") \
     X(console, "console [--exec FILE]  run console lines from standard input or FILE; prints the console's lines") \
-    X(level, "level FILE.lev  load a level file as the game does; prints its content and collision data")
+    X(level, "level FILE.lev  load a level file as the game does; prints its content and collision data") \
+    X(sim, "sim FILE.lev INPUTS [--options N] [--every N]  drive a bike over a level from raw inputs (keys, seed per step); prints the end state and dstates every N steps")
 
 #define VURIX_TOOL_DECLARE(name, usage) int tool_##name(int argc, char** argv);
 VURIX_TOOL_COMMANDS(VURIX_TOOL_DECLARE)
