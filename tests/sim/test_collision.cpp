@@ -384,16 +384,33 @@ TEST(CollisionQuery, GridAnswersAsAWalkOverAllSegments) {
         LoadedFixture f(which);
         ASSERT_EQ(f.result, 0);
         const LevelCollision& c = f.collision;
-        int hits = 0;
-        for (int64_t x = c.min_x.raw; x <= c.max_x.raw; x += ONE / 5 + 12345) {
-            for (int64_t y = c.min_y.raw; y <= c.max_y.raw; y += ONE / 5 + 6789) {
-                FixedVec2 p = raw(x, y);
-                CircleHits grid = collision_query_circle(c, p, R, RSQ);
-                hits += grid.count > 0;
-                expect_same(grid, query_all(c, p, R, RSQ),
-                            std::string(fixture_name(which)) + " " + std::to_string(x) + "," + std::to_string(y));
+        // Points around every segment (along it and across it, corners
+        // included), plus a coarse sweep of the whole grid and beyond.
+        std::vector<FixedVec2> points;
+        for (uint64_t i = 0; i < c.segment_count; ++i) {
+            const Segment& s = c.segments[i];
+            for (int along = -1; along <= 5; ++along) {
+                FixedVec2 base = s.p1 + vec2_scale(s.p2 - s.p1, fixed_raw(along * (ONE / 4)));
+                for (int across = -3; across <= 3; ++across)
+                    points.push_back(base + vec2_scale(s.normal, fixed_raw(across * (ONE / 7) + 1111)));
             }
         }
-        EXPECT_GT(hits, 0);
+        for (int64_t x = c.min_x.raw - ONE; x <= c.max_x.raw + ONE; x += ONE + 12345)
+            for (int64_t y = c.min_y.raw - ONE; y <= c.max_y.raw + ONE; y += ONE + 6789) points.push_back(raw(x, y));
+        int hits = 0, doubles = 0, mismatches = 0;
+        for (FixedVec2 p : points) {
+            CircleHits grid = collision_query_circle(c, p, R, RSQ);
+            CircleHits all = query_all(c, p, R, RSQ);
+            hits += grid.count > 0;
+            doubles += grid.count == 2;
+            bool same = grid.count == all.count && (grid.count < 1 || grid.p1 == all.p1) &&
+                        (grid.count < 2 || grid.p2 == all.p2);
+            if (!same && mismatches++ < 5)
+                expect_same(grid, all, std::string(fixture_name(which)) + " " + std::to_string(p.x.raw) + "," +
+                                           std::to_string(p.y.raw));
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(hits, 100) << fixture_name(which);
+        EXPECT_GT(doubles, 0) << fixture_name(which);
     }
 }
