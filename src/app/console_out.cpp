@@ -28,6 +28,9 @@ __attribute__((format(printf, 3, 0))) void emit(Channel channel, bool notify, co
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
+    // The default error channel logs, which writes to standard error as
+    // well; the line is shown there once.
+    if (to_stderr && g_output.error == default_error) return;
     if (channel == Channel::info) {
         if (g_output.info) g_output.info(g_output.user, text, notify);
     } else {

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/clock.h"
 #include "app/main_entry.h"
+#include "console/config.h"
 
 namespace {
 
@@ -29,7 +30,17 @@ ErrorCode buffer_swap_pending() { return ERR_OK; }
 
 }  // namespace
 
+// The application library sits below the console, so the frame hands it
+// the settings it reads: the frame-rate limit and the background rule.
+void sync_app_settings() {
+    const Console* console = entry_console();
+    if (!console->created) return;
+    clock_fps = console->cvars.fps;
+    app_bgchill = console->cvars.bgchill;
+}
+
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
+    sync_app_settings();
     bool background = app_in_background();
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
     if (ui_dispatch_pending(poll_events, event) > 0) return ERR_GENERAL;
