@@ -32,7 +32,7 @@ ErrorCode buffer_swap_pending() { return ERR_OK; }
 
 // The application library sits below the console, so the frame hands it
 // the settings it reads: the frame-rate limit and the background rule.
-void sync_app_settings() {
+static void sync_app_settings() {
     const Console* console = entry_console();
     if (!console->created) return;
     clock_fps = console->cvars.fps;
