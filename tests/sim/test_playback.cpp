@@ -3,10 +3,12 @@
 // live simulation of spied players.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
 
+#include "app/files.h"
 #include "app/stream.h"
 #include "level_fixtures.h"
 #include "replay_test_util.h"
@@ -404,4 +406,33 @@ TEST(Spy, ApplesOfABattleRunAccumulate) {
     ASSERT_EQ(p.state.apples_taken, 2u);
     EXPECT_EQ(p.battle_apples[0], 0x03);
     EXPECT_EQ(p.battle_apples[31], 0x80);
+}
+
+// The level files of the command-line tests (tests/cli/data) are these
+// custom levels; run with VURIX_WRITE_FIXTURES=1 to write them again.
+TEST(CliFixtures, LevelFilesMatchTheirSources) {
+    struct Fixture {
+        const char* file;
+        double flower_x;
+    };
+    for (const Fixture& f : {Fixture{"shortflat.lev", -3}, Fixture{"longflat.lev", -30}}) {
+        SCOPED_TRACE(f.file);
+        CustomLevel spec;
+        spec.flower_x = f.flower_x;
+        spec.apple_x = {-1.5};
+        std::string committed = std::string(VURIX_SOURCE_DIR) + "/tests/cli/data/" + f.file;
+        if (std::getenv("VURIX_WRITE_FIXTURES")) {
+            ASSERT_EQ(custom_level_write(spec, committed.c_str()), 0);
+        }
+        std::string fresh = test_temp_path(f.file);
+        ASSERT_EQ(custom_level_write(spec, fresh.c_str()), 0);
+        uint64_t a_size = 0, b_size = 0;
+        void* a = read_whole_file(committed.c_str(), &a_size);
+        void* b = read_whole_file(fresh.c_str(), &b_size);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a_size, b_size);
+        EXPECT_EQ(std::memcmp(a, b, a_size < b_size ? a_size : b_size), 0);
+        free_whole_file(a);
+        free_whole_file(b);
+    }
 }

@@ -15,7 +15,9 @@
     X(version, "version  the program's name and version") \
     X(console, "console [--exec FILE]  run console lines from standard input or FILE; prints the console's lines") \
     X(level, "level FILE.lev  load a level file as the game does; prints its content and collision data") \
-    X(sim, "sim FILE.lev INPUTS [--options N] [--every N]  drive a bike over a level from raw inputs (keys, seed per step); prints the end state and dstates every N steps")
+    X(sim, "sim FILE.lev INPUTS [--options N] [--every N]  drive a bike over a level from raw inputs (keys, seed per step); prints the end state and dstates every N steps") \
+    X(record, "record FILE.lev INPUTS OUT.rec [--kuski N]  record a run from raw inputs (keys, seed per step) as play mode does; prints frames, end state, result, bytes") \
+    X(replay, "replay [FILE.lev] FILE.rec  play a replay until it stops; prints its header and the final state")
 
 #define VURIX_TOOL_DECLARE(name, usage) int tool_##name(int argc, char** argv);
 VURIX_TOOL_COMMANDS(VURIX_TOOL_DECLARE)
