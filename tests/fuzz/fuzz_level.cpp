@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (e <= 0) {
         LevelCollision collision;
-        if (collision_build(&collision, level, INT64_MAX) <= 0) {
+        // Levels wider than 1024 units stop at the size limit: their grids
+        // are big enough to slow the fuzzer without reaching new code.
+        if (collision_build(&collision, level, int64_t{1024} << 32) <= 0) {
             const Fixed r{1717986918};
             const Fixed q = fixed_mul(r, r);
             for (uint64_t i = 0; i < level_object_count(level); ++i) {
