@@ -262,8 +262,7 @@ void bike_step(BikeState* state, const LevelCollision& collision, InputFrame inp
     const uint8_t keys = input.keys;
     Step st{};
     st.s = state;
-    st.cos_a = fixed_cos(s.body.angle);
-    st.sin_a = fixed_sin(s.body.angle);
+    fixed_sincos(s.body.angle, &st.sin_a, &st.cos_a);
 
     // Step factor: a tiny per-step jitter of the forces and the integration.
     if ((static_cast<uint64_t>(s.frame) & 255) == 0) s.rng = uint32_t{input.seed} * 0x01010101u;

@@ -8,11 +8,15 @@ namespace {
 
 constexpr Fixed mul(Fixed a, Fixed b) { return fixed_mul(a, b); }
 
-// |a - k| < box on both axes (the difference as a 64-bit value).
-bool in_box(FixedVec2 a, FixedVec2 k, Fixed box) {
-    const Fixed dx = a.x - k.x;
-    const Fixed dy = a.y - k.y;
-    return -box < dx && dx < box && -box < dy && dy < box;
+// -box < d < box for the wrapped 64-bit difference d, as one unsigned
+// comparison: d + (box - 1) lands in [0, 2 box - 2] exactly then.
+inline bool within_box(Fixed d, Fixed box) {
+    return static_cast<uint64_t>(d.raw) + static_cast<uint64_t>(box.raw - 1) <=
+           static_cast<uint64_t>(2 * box.raw - 2);
+}
+// |a - k| < box on both axes.
+inline bool in_box(FixedVec2 a, FixedVec2 k, Fixed box) {
+    return within_box(a.x - k.x, box) && within_box(a.y - k.y, box);
 }
 
 bool within(FixedVec2 a, FixedVec2 k, Fixed dist_sq) {
@@ -24,8 +28,8 @@ bool within(FixedVec2 a, FixedVec2 k, Fixed dist_sq) {
 }  // namespace
 
 FixedVec2 bike_head_circle(const BikeState& s) {
-    const Fixed cos_b = fixed_cos(s.body.angle);
-    const Fixed sin_b = fixed_sin(s.body.angle);
+    Fixed sin_b, cos_b;
+    fixed_sincos(s.body.angle, &sin_b, &cos_b);
     const Fixed z = (s.flags & FLAG_TURNED) ? HEAD_OFFSET_FWD : -HEAD_OFFSET_FWD;
     return {mul(-sin_b, HEAD_OFFSET_UP) + s.head.x + mul(z, cos_b),
             mul(cos_b, HEAD_OFFSET_UP) + s.head.y + mul(z, sin_b)};

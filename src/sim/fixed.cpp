@@ -43,14 +43,14 @@ constexpr uint64_t isqrt_constexpr(uint64_t n) {
     return lo;
 }
 
-// Starting estimates of 1/sqrt(a) for a in [1/4, 1), by the top eight bits of
-// a: entry i is for the middle of [j/256, (j+1)/256), j = i + 64, in units of
-// 2^-15, good to about 2^-8.
-constexpr std::array<uint32_t, 192> kRsqrtSeed = [] {
-    std::array<uint32_t, 192> t{};
-    for (uint64_t i = 0; i < 192; ++i) {
-        // 2^15 / sqrt((2j + 1) / 512)
-        t[i] = static_cast<uint32_t>(isqrt_constexpr((uint64_t{1} << 39) / (2 * (i + 64) + 1)));
+// 1/sqrt(a) at the interval edges a = j/256, j = 64..256, in units of 2^-30;
+// a seed interpolates between two neighbours, good to about 2^-15.
+constexpr std::array<uint32_t, 193> kRsqrtEdge = [] {
+    std::array<uint32_t, 193> t{};
+    for (uint64_t i = 0; i < 193; ++i) {
+        // 2^30 / sqrt(j / 256) = sqrt(2^68 / j)
+        const uint64_t n = (uint64_t{1} << 63) / (i + 64) * 32;  // 2^68 / j, the low bits rounded away
+        t[i] = static_cast<uint32_t>(isqrt_constexpr(n));
     }
     return t;
 }();
@@ -70,20 +70,35 @@ Fixed fixed_sqrt(uint64_t x) {
     // x = m / 2^sh with m in [2^62, 2^64); a = m / 2^64 lies in [1/4, 1).
     const int sh = std::countl_zero(x) & ~1;
     const uint64_t m = x << sh;
-    // y = 1/sqrt(a) in units of 2^-61 (y <= 2), three Newton steps
-    // y' = y (3 - a y^2) / 2 from the seed: 2^-8 -> 2^-15 -> 2^-30 -> 2^-59.
-    uint64_t y = uint64_t{kRsqrtSeed[(m >> 56) - 64]} << 46;
-    for (int i = 0; i < 3; ++i) {
-        const uint64_t y2 = mul_hi(y, y, 61);
-        const uint64_t ay2 = mul_hi(m, y2, 64);
-        y = mul_hi(y, (uint64_t{3} << 61) - ay2, 62);
-    }
-    // sqrt(m * 2^32) = a * y * 2^48, within a unit or two; scaled back by 2^(sh/2).
-    uint64_t s = mul_hi(m, y, 77) >> (sh / 2);
+    // Seed y ~ 1/sqrt(a) (units of 2^-30) by chord between table edges.
+    const uint64_t j = (m >> 56) - 64;
+    const uint64_t t = (m >> 24) & 0xFFFFFFFF;
+    const uint64_t y = kRsqrtEdge[j] - (((kRsqrtEdge[j] - uint64_t{kRsqrtEdge[j + 1]}) * t) >> 32);
+    // Coupled iteration for g ~ sqrt(a) and h ~ 1/(2 sqrt(a)), both in units
+    // of 2^-63: r = 1/2 - g h, g += g r, h += h r; each step squares the
+    // relative error (2^-15 -> 2^-29 -> 2^-57).
+    uint64_t g = mul_hi(m, y, 31);
+    uint64_t h = y << 32;
+    int64_t r = static_cast<int64_t>((uint64_t{1} << 62) - mul_hi(g, h, 63));
+    g += static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(g) * r) >> 63));
+    h += static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(h) * r) >> 63));
+    r = static_cast<int64_t>((uint64_t{1} << 62) - mul_hi(g, h, 63));
+    g += static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(g) * r) >> 63));
+    // sqrt(m * 2^32) = sqrt(a) * 2^48, scaled back by 2^(sh/2).
+    uint64_t s = g >> (15 + sh / 2);
 
-    const u128 n = static_cast<u128>(x) << 32;
-    while (static_cast<u128>(s) * s > n) --s;
-    while (static_cast<u128>(s + 1) * (s + 1) <= n) ++s;
+    // Exact correction on the remainder x * 2^32 - s^2. The estimate is within
+    // a few units, so the remainder is far inside 64 bits and its low 64 bits,
+    // taken as signed, are the remainder itself.
+    int64_t rem = static_cast<int64_t>((x << 32) - s * s);
+    while (rem < 0) {
+        rem += static_cast<int64_t>(2 * s - 1);  // (s-1)^2 = s^2 - 2s + 1
+        --s;
+    }
+    while (rem > static_cast<int64_t>(2 * s)) {  // (s+1)^2 <= n
+        rem -= static_cast<int64_t>(2 * s + 1);
+        ++s;
+    }
     return Fixed{static_cast<int64_t>(s)};
 }
 
@@ -132,6 +147,18 @@ Fixed sin_part(Fixed r) {
 }
 
 }  // namespace
+
+void fixed_sincos(Fixed angle, Fixed* sin_out, Fixed* cos_out) {
+    const Reduced red = reduce(angle);
+    const Fixed u = sin_part(red.r);
+    const Fixed v = cos_part(red.r);
+    switch (red.quadrant) {
+        case 0: *cos_out = FIXED_ONE - v; *sin_out = red.r - u; break;
+        case 1: *cos_out = u - red.r; *sin_out = FIXED_ONE - v; break;
+        case 2: *cos_out = v - FIXED_ONE; *sin_out = u - red.r; break;
+        default: *cos_out = red.r - u; *sin_out = v - FIXED_ONE; break;
+    }
+}
 
 Fixed fixed_cos(Fixed angle) {
     const Reduced red = reduce(angle);

@@ -4,6 +4,7 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <type_traits>
 
 struct Fixed {
     int64_t raw;
@@ -41,14 +42,49 @@ constexpr Fixed fixed_mul(Fixed a, Fixed b) {
     return Fixed{static_cast<int64_t>(static_cast<unsigned __int128>(p >> 32))};
 }
 
+namespace fixed_detail {
+// |v| as an unsigned value (INT64_MIN gives 2^63).
+constexpr uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
+constexpr int64_t with_sign(uint64_t q, bool negative) { return static_cast<int64_t>(negative ? 0 - q : q); }
+
+// floor(hi:lo / d) for hi < d, where the quotient fits in 64 bits.
+inline uint64_t div_128_by_64(uint64_t hi, uint64_t lo, uint64_t d) {
+#if defined(__x86_64__)
+    uint64_t q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+    return q;
+#else
+    return static_cast<uint64_t>(((static_cast<unsigned __int128>(hi) << 64) | lo) / d);
+#endif
+}
+}  // namespace fixed_detail
+
 // (a * 2^32) / b truncated toward zero, truncated to 64 bits. b must not be 0.
+// The exact quotient is taken from magnitudes with one 64-bit division where
+// it fits in 64 bits (always, in the physics), else from a 128-bit division.
 constexpr Fixed fixed_div(Fixed a, Fixed b) {
+    const bool negative = (a.raw < 0) != (b.raw < 0);
+    const uint64_t na = fixed_detail::magnitude(a.raw);
+    const uint64_t nb = fixed_detail::magnitude(b.raw);
+    const uint64_t hi = na >> 32;
+    const uint64_t lo = na << 32;
+    if (hi < nb && !std::is_constant_evaluated()) {
+        return Fixed{fixed_detail::with_sign(fixed_detail::div_128_by_64(hi, lo, nb), negative)};
+    }
     __int128 n = static_cast<__int128>(a.raw) * (static_cast<__int128>(1) << 32);
     __int128 q = n / b.raw;
     return Fixed{static_cast<int64_t>(static_cast<unsigned __int128>(q))};
 }
 
-constexpr Fixed fixed_recip(Fixed d) { return fixed_div(FIXED_ONE, d); }
+// fixed_div(ONE, d): 2^64 / d truncated toward zero, truncated to 64 bits, for
+// d != 0. 2^64 / |d| is (2^64 - 1) / |d|, plus one when |d| divides 2^64
+// (then the remainder of 2^64 - 1 is |d| - 1); |d| = 1 wraps to 0.
+constexpr Fixed fixed_recip(Fixed d) {
+    const uint64_t nd = fixed_detail::magnitude(d.raw);
+    uint64_t q = UINT64_MAX / nd;
+    if (UINT64_MAX % nd == nd - 1) q += 1;
+    return Fixed{fixed_detail::with_sign(q, d.raw < 0)};
+}
 
 // Bitwise square root of an unsigned raw sum of squares (48 rounds, then >> 16).
 // Below 2^62 this is floor(sqrt(x * 2^32)); above, the loop's own overflowing
@@ -59,6 +95,8 @@ Fixed fixed_sqrt_reference(uint64_t x);
 
 Fixed fixed_sin(Fixed angle);
 Fixed fixed_cos(Fixed angle);
+// Both at once from one quadrant reduction; the same bits as the two calls.
+void fixed_sincos(Fixed angle, Fixed* sin_out, Fixed* cos_out);
 
 // Bit-level conversion: x * 2^32 truncated toward zero for |x| < 2^31.
 Fixed fixed_from_double(double x);

@@ -589,6 +589,30 @@ TEST(Dstate, ReadRestoresAllButGeneratorAndCount) {
     EXPECT_EQ(std::memcmp(back.apple_bits, expect.apple_bits, 32), 0);
 }
 
+// Records from a peer may hold anything: stepping them must stay defined
+// (the sanitizer build checks for overflow and out-of-bounds access).
+TEST(Dstate, ArbitraryRecordsStepSafely) {
+    LoadedFixture fx(Fixture::hilly);
+    ASSERT_EQ(fx.result, 0);
+    uint64_t lcg = 1;
+    for (int i = 0; i < 3000; ++i) {
+        uint8_t r[DSTATE_SIZE];
+        for (uint8_t& b : r) {
+            lcg = lcg * 6364136223846793005ull + 1442695040888963407ull;
+            b = static_cast<uint8_t>(lcg >> 56);
+        }
+        // Every other record with small numbers, so states also land near the level.
+        if (i % 2) {
+            for (size_t k = 12; k + 8 <= 244; k += 8) r[k + 4] = r[k + 5] = r[k + 6] = r[k + 7] = 0;
+        }
+        BikeState s;
+        dstate_read(&s, r);
+        const uint64_t start = static_cast<uint64_t>(s.frame);
+        for (int k = 0; k < 20; ++k) bike_step(&s, fx.collision, InputFrame{static_cast<uint8_t>(k * 7), 3}, 0);
+        EXPECT_EQ(static_cast<uint64_t>(s.frame), start + 20);  // the frame counter wraps like the rest
+    }
+}
+
 // ---- A long ride: every bit of 20000 steps ----
 
 // Deterministic key segments: mostly throttle, with brakes, volts, turns,

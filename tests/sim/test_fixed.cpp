@@ -58,6 +58,41 @@ TEST(Fixed, DivTruncatesTowardZero) {
     EXPECT_EQ(fixed_recip(fixed_raw(3)).raw, static_cast<int64_t>(UINT64_MAX / 3));
 }
 
+// The defining 128-bit quotient, for checking the division shortcuts.
+int64_t div_reference(int64_t a, int64_t b) {
+    const __int128 q = (static_cast<__int128>(a) * (static_cast<__int128>(1) << 32)) / b;
+    return static_cast<int64_t>(static_cast<unsigned __int128>(q));
+}
+
+TEST(Fixed, DivAndRecipMatchTheWideQuotient) {
+    std::mt19937_64 rng(99);
+    auto check = [](int64_t a, int64_t b) {
+        ASSERT_EQ(fixed_div(fixed_raw(a), fixed_raw(b)).raw, div_reference(a, b)) << a << " / " << b;
+        if (a == FIXED_ONE.raw) {
+            ASSERT_EQ(fixed_recip(fixed_raw(b)).raw, div_reference(a, b)) << "1 / " << b;
+        }
+    };
+    const int64_t edges[] = {1, -1, 2, -2, 3, int64_t{1} << 31, -(int64_t{1} << 31), (int64_t{1} << 32) - 1,
+                             int64_t{1} << 32, int64_t{1} << 33, std::numeric_limits<int64_t>::max(),
+                             std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min() + 1};
+    for (int64_t a : edges) {
+        for (int64_t b : edges) check(a, b);
+        check(FIXED_ONE.raw, a);
+    }
+    for (int i = 0; i < 300000; ++i) {
+        const int64_t a = static_cast<int64_t>(rng()) >> (rng() % 64);
+        int64_t b = static_cast<int64_t>(rng()) >> (rng() % 64);
+        if (b == 0) b = 1;
+        check(a, b);
+        check(FIXED_ONE.raw, b);
+    }
+    // Powers of two divide 2^64 exactly.
+    for (int k = 0; k < 63; ++k) {
+        check(FIXED_ONE.raw, int64_t{1} << k);
+        check(FIXED_ONE.raw, -(int64_t{1} << k));
+    }
+}
+
 TEST(Fixed, AdditionWraps) {
     const Fixed max = fixed_raw(std::numeric_limits<int64_t>::max());
     EXPECT_EQ((max + fixed_raw(1)).raw, std::numeric_limits<int64_t>::min());
@@ -185,6 +220,17 @@ TEST(Fixed, SinCosQuadrantsExact) {
     for (const TrigCase& c : cases) {
         EXPECT_EQ(fixed_sin(fixed_raw(c.angle)).raw, c.sin) << c.angle;
         EXPECT_EQ(fixed_cos(fixed_raw(c.angle)).raw, c.cos) << c.angle;
+    }
+}
+
+TEST(Fixed, SinCosTogetherMatchSeparately) {
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 100000; ++i) {
+        const Fixed a = fixed_raw(static_cast<int64_t>(rng()) >> (rng() % 64));
+        Fixed s, c;
+        fixed_sincos(a, &s, &c);
+        ASSERT_EQ(s, fixed_sin(a)) << a.raw;
+        ASSERT_EQ(c, fixed_cos(a)) << a.raw;
     }
 }
 
