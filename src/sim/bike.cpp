@@ -72,7 +72,7 @@ struct Step {
 
 // Pulls the wheel centre towards its anchor point on the body.
 void spring(Step* st, const RigidBody& w, BodyForces* wf, Fixed ax, Fixed ay) {
-    const RigidBody& b = st->s->body;
+    const RigidBody b = st->s->body;  // a copy: the force writes below cannot alias it
     const FixedVec2 r{mul(ay, -st->sin_a) + mul(ax, st->cos_a), mul(ay, st->cos_a) + mul(ax, st->sin_a)};
     const FixedVec2 d{(b.x - w.x) + r.x, (b.y - w.y) + r.y};
     if (-kSpringIdle <= d.x && d.x <= kSpringIdle && -kSpringIdle <= d.y && d.y <= kSpringIdle) return;
@@ -100,7 +100,7 @@ uint64_t two64_over(uint64_t d) {
 // Damps the relative motion of wheel and body and passes the wheel's torque
 // on to the frame.
 void damper(Step* st, const RigidBody& w, BodyForces* wf) {
-    const RigidBody& b = st->s->body;
+    const RigidBody b = st->s->body;
     const FixedVec2 r{w.x - b.x, w.y - b.y};
     const Fixed k = times(1000, st->f);
     const Fixed len = fixed_sqrt(static_cast<uint64_t>((mul(r.x, r.x) + mul(r.y, r.y)).raw));

@@ -131,7 +131,10 @@ Reduced reduce(Fixed a) {
 Fixed cos_part(Fixed r) {
     const Fixed r2 = fixed_mul(r, r);
     Fixed t = FIXED_ONE - fixed_mul(r2, K132);
-    for (Fixed k : {K90, K56, K30, K12}) t = FIXED_ONE - fixed_mul(fixed_mul(r2, t), k);
+    t = FIXED_ONE - fixed_mul(fixed_mul(r2, t), K90);
+    t = FIXED_ONE - fixed_mul(fixed_mul(r2, t), K56);
+    t = FIXED_ONE - fixed_mul(fixed_mul(r2, t), K30);
+    t = FIXED_ONE - fixed_mul(fixed_mul(r2, t), K12);
     const __int128 p = static_cast<__int128>(r2.raw) * t.raw;
     const uint64_t v = static_cast<uint64_t>(static_cast<unsigned __int128>(p >> 33));
     return Fixed{static_cast<int64_t>(v & 0x7FFFFFFFFFFFFFFF)};
@@ -142,7 +145,10 @@ Fixed cos_part(Fixed r) {
 Fixed sin_part(Fixed r) {
     const Fixed r2 = fixed_mul(r, r);
     Fixed t = r - fixed_mul(r2, K156);
-    for (Fixed k : {K110, K72, K42, K20}) t = r - fixed_mul(fixed_mul(r2, t), k);
+    t = r - fixed_mul(fixed_mul(r2, t), K110);
+    t = r - fixed_mul(fixed_mul(r2, t), K72);
+    t = r - fixed_mul(fixed_mul(r2, t), K42);
+    t = r - fixed_mul(fixed_mul(r2, t), K20);
     return fixed_mul(fixed_mul(r2, t), K6);
 }
 
