@@ -4,7 +4,7 @@
 # header carries what the run produced, and bad files and usage are refused.
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
-tool="$1/vurix-tool"
+tool="$(cd "$1" && pwd)/vurix-tool"
 level="$2/tests/cli/data/shortflat.lev"  # start at 0, an apple at -1.5, a flower at -3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
