@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
+  fonts-dejavu-core fonts-dejavu-extra fonts-terminus-otb
 )
 missing=()
 for p in "${packages[@]}"; do

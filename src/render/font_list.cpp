@@ -1,0 +1,98 @@
+// Scanning the resources for fonts and looking them up by name.
+#include "render/font_list.h"
+
+#include "app/allocator.h"
+#include "app/log.h"
+#include "app/resources.h"
+#include "app/stream.h"
+#include "app/strings.h"
+
+namespace {
+
+void release_pages(Font* font, const FontPageLoader& loader) {
+    for (int32_t i = 0; i < font->page_count; ++i) {
+        if (font->pages[i].loaded) loader.release(loader.user, &font->pages[i]);
+        font->pages[i].loaded = 0;
+    }
+    font_free_pages(font);
+}
+
+ErrorCode load_pages(Font* font, const FontPageLoader& loader) {
+    for (int32_t i = 0; i < font->page_count; ++i) {
+        TRY(loader.load(loader.user, &font->pages[i]));
+        font->pages[i].loaded = 1;
+    }
+    return ERR_OK;
+}
+
+ErrorCode read_all(Stream* stream, void** data_out, uint64_t* size_out) {
+    uint64_t size = 0;
+    TRY(stream_size(stream, &size));
+    if (size > FONT_FILE_LIMIT) return ERR_CAPACITY;
+    void* data = heap_allocator()->allocate(nullptr, size ? size : 1);
+    if (!data) return ERR_MEMORY;
+    ErrorCode e = size ? stream_read(stream, data, size) : ERR_OK;
+    if (e > 0) {
+        heap_allocator()->release(nullptr, data);
+        return e;
+    }
+    *data_out = data;
+    *size_out = size;
+    return ERR_OK;
+}
+
+}  // namespace
+
+ErrorCode font_read_resource(Font* font, const char* resource) {
+    Stream stream;
+    TRY(resource_open(&stream, resource));
+    void* data = nullptr;
+    uint64_t size = 0;
+    ErrorCode e = read_all(&stream, &data, &size);
+    stream_close(&stream);
+    if (e > 0) return e;
+    e = font_parse(font, data, size);
+    heap_allocator()->release(nullptr, data);
+    return e;
+}
+
+ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader) {
+    const uint64_t names = resource_names_count();
+    for (uint64_t i = 0; i < names; ++i) {
+        const char* resource = resource_name(i);
+        if (!resource || !has_suffix_nocase(resource, ".fnt")) continue;
+        if (dynarray_push_empty(fonts) > 0) {
+            log_error("Out of memory");
+            return ERR_MEMORY;
+        }
+        Font* font = dynarray_last<Font>(*fonts);
+        *font = Font{};
+        font_name_from_resource(font->name, resource);
+        ErrorCode e = font_read_resource(font, resource);
+        if (e <= 0) e = load_pages(font, loader);
+        if (e > 0) {
+            release_pages(font, loader);
+            log_error("Failed to create font: \"%s\"", resource);
+            dynarray_pop(fonts);
+        }
+    }
+    if (fonts->count == 0) {
+        log_error("No fonts found");
+        return ERR_GENERAL;
+    }
+    return ERR_OK;
+}
+
+void font_list_clear(DynArray* fonts, const FontPageLoader& loader) {
+    for (Font* f = dynarray_begin<Font>(*fonts); f != dynarray_end<Font>(*fonts); ++f) release_pages(f, loader);
+    fonts->count = 0;
+}
+
+const Font& font_list_find(const DynArray& fonts, const char* name) {
+    for (const Font* f = dynarray_begin<Font>(fonts); f != dynarray_end<Font>(fonts); ++f) {
+        if (compare_nocase(f->name, name) == 0) return *f;
+    }
+    log_error("Couldn't find font: \"%s\"", name);
+    static const Font kNoFont{};
+    return fonts.count ? *dynarray_begin<Font>(fonts) : kNoFont;
+}

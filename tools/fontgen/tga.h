@@ -1,0 +1,18 @@
+// The page images: uncompressed 32-bit TGA, stored top row first.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Coverage as premultiplied white: every channel carries the coverage, so
+// the game's tint colours it and premultiplied blending composes it.
+std::vector<uint8_t> tga_encode_coverage(int width, int height, const std::vector<uint8_t>& coverage);
+
+// Reads back an uncompressed true-colour TGA (24 or 32 bits) as one alpha
+// value per pixel (the alpha channel, or the green channel without one),
+// rows in stored order.
+bool tga_decode_alpha(const std::vector<uint8_t>& file, int* width, int* height, std::vector<uint8_t>* alpha,
+                      std::string* error);
+
+// An opaque grey picture (24 bits), for previews.
+std::vector<uint8_t> tga_encode_grey(int width, int height, const std::vector<uint8_t>& grey);
