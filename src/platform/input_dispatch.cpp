@@ -1,0 +1,161 @@
+#include "platform/input_dispatch.h"
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "console/config.h"
+#include "platform/charset.h"
+#include "platform/window.h"
+#include "sim/game.h"
+
+namespace {
+
+DispatchState state;
+
+int game_mode() { return state.hooks.game_mode ? state.hooks.game_mode(state.hooks.user) : GAME_MODE_PLAY; }
+
+int run_end_state() {
+    return state.hooks.run_end_state ? state.hooks.run_end_state(state.hooks.user) : RUN_END_NONE;
+}
+
+void run_end_ack() {
+    if (state.hooks.run_end_ack) state.hooks.run_end_ack(state.hooks.user);
+}
+
+void text_input(bool on) {
+    if (state.window) window_text_input(on);
+}
+
+void end_replay_rule() {
+    if (app_start.start_mode == START_MODE_REC && app_start.exit_after_replay && state.hooks.replay_finished &&
+        state.hooks.replay_finished(state.hooks.user)) {
+        app_run.running = false;
+    }
+}
+
+void run_end_lock(float frame_time) {
+    KeyMaps* maps = &state.console->keymaps;
+    if (run_end_state() == RUN_END_JUST_ENDED) {
+        if (state.key_lock == KEY_LOCK_NONE) {
+            keymaps_set_enabled(maps, 0);
+            state.key_lock = KEY_LOCK_RUN_END;
+            state.lock_timer = state.console->cvars.deathdelay;
+            if (state.hooks.set_run_end_state) state.hooks.set_run_end_state(state.hooks.user, RUN_END_LOCK_WAITING);
+        } else {
+            run_end_ack();  // a key capture holds the lock: no pause
+        }
+    }
+    if (state.key_lock != KEY_LOCK_RUN_END) return;
+    state.lock_timer -= frame_time;
+    int pending = run_end_state();
+    if (state.lock_timer > 0 && pending != RUN_END_NONE) return;
+    state.key_lock = KEY_LOCK_NONE;
+    if (pending == RUN_END_LOCK_WAITING) run_end_ack();
+    keymaps_set_enabled(maps, 1);
+}
+
+char game_map(int mode) {
+    switch (mode) {
+    case GAME_MODE_REPLAY:
+    case GAME_MODE_MERGE: return 'r';
+    case GAME_MODE_FREE_CAMERA: return 'f';
+    default: return 'p';
+    }
+}
+
+void select_game_map() {
+    int mode = game_mode();
+    keymaps_select(&state.console->keymaps, game_map(mode));
+    state.keymap_source = mode;
+}
+
+void select_key_map() {
+    Console* console = state.console;
+    bool focus = state.hooks.window_has_focus && state.hooks.window_has_focus(state.hooks.user);
+    if (focus != console->ui_focus) {
+        text_input(focus);
+        if (focus) {
+            keymaps_select(&console->keymaps, 'u');
+        } else {
+            state.keymap_source = -1;
+            select_game_map();
+        }
+        console->ui_focus = focus;
+    } else if (!focus && game_mode() != state.keymap_source) {
+        select_game_map();
+    }
+}
+
+void store_size(CvarValues* v, int width, int height) {
+    if (width < 0 || height < 0 || width > 100000 || height > 100000) return;  // the cvars' range
+    (v->fullscreen ? v->width_full : v->width_win) = width;
+    (v->fullscreen ? v->height_full : v->height_win) = height;
+}
+
+}  // namespace
+
+void dispatch_start(Console* console, Window* window, const DispatchHooks* hooks) {
+    state = DispatchState{};
+    state.console = console;
+    state.window = window;
+    if (hooks) state.hooks = *hooks;
+    if (window) window_set_callback(window, dispatch_app_event, nullptr);
+}
+
+void dispatch_stop() {
+    if (state.window) window_set_callback(state.window, nullptr, nullptr);
+    state = DispatchState{};
+}
+
+const DispatchState& dispatch_state() { return state; }
+
+ErrorCode dispatch_frame(bool poll_events, const AppEvent* event, float frame_time) {
+    if (!state.console) return ERR_OK;
+    end_replay_rule();
+    run_end_lock(frame_time);
+    select_key_map();
+    if (event) dispatch_app_event(*event, nullptr);
+    if (poll_events && state.window) TRY(window_poll(state.window));
+    RingQueue* queue = &state.console->app_events;
+    while (!ringqueue_empty(*queue)) {
+        AppEvent queued;
+        ringqueue_pop_copy(queue, &queued);
+        dispatch_app_event(queued, nullptr);
+    }
+    return ERR_OK;
+}
+
+ErrorCode dispatch_app_event(const AppEvent& event, void*) {
+    Console* console = state.console;
+    if (!console) return ERR_OK;
+    switch (event.kind) {
+    // Window key events always drive the key maps: there is no raw keyboard
+    // path on this platform, so `rawinput` does not switch them off, and raw
+    // key events never come.
+    case APP_EVENT_KEY_DOWN:
+        keymaps_key_event(&console->keymaps, event.args.a, event.args.b ? KEY_STATE_REPEAT : KEY_STATE_DOWN);
+        break;
+    case APP_EVENT_KEY_UP: keymaps_key_event(&console->keymaps, event.args.a, KEY_STATE_UP); break;
+    case APP_EVENT_TEXT:
+        if (console->ui_focus && keymaps_enabled(&console->keymaps) && state.hooks.post_text) {
+            char text[APP_EVENT_TEXT_SIZE + 1] = {};
+            std::memcpy(text, event.text, APP_EVENT_TEXT_SIZE);  // terminated whatever the sender did
+            cp1252_from_utf8(text, sizeof text, text);
+            state.hooks.post_text(state.hooks.user, text);
+        }
+        break;
+    case APP_EVENT_QUIT:
+        app_run.running = false;
+        if (console->hooks.disconnect) console->hooks.disconnect(console->hooks.user);
+        break;
+    case APP_EVENT_RESIZE:
+        store_size(&console->cvars, event.args.a, event.args.b);
+        if (state.hooks.viewport_resized) state.hooks.viewport_resized(state.hooks.user, event.args.a, event.args.b);
+        if (state.hooks.layout) state.hooks.layout(state.hooks.user);
+        break;
+    case APP_EVENT_FOCUS_GAINED: app_run.window_focused = true; break;
+    case APP_EVENT_FOCUS_LOST: app_run.window_focused = false; break;
+    default: break;  // mouse, raw keys
+    }
+    return ERR_OK;
+}

@@ -1,0 +1,58 @@
+// The per-frame input dispatch: application events (from the window, from
+// the caller, from the console's application event queue) go to the key maps
+// and the program's flags; the current key map follows the game mode and the
+// keyboard focus of the user interface; key bindings pause for `deathdelay`
+// seconds after a run ends; a replay that has ended stops the program with -o.
+//
+// The user interface and the game reach it through hooks, so it runs (and is
+// tested) with or without them: with no focus hook no window ever has the
+// focus, with no game hooks the game is taken to be playing a level.
+#pragma once
+#include "app/errors.h"
+#include "platform/app_event.h"
+
+struct Console;
+struct Window;
+
+struct DispatchHooks {
+    void* user = nullptr;
+    // A user-interface window has the keyboard focus.
+    bool (*window_has_focus)(void* user) = nullptr;
+    // The game: its mode (0..4), the run-end state and its acknowledgement,
+    // and whether every replay shown has stopped.
+    int (*game_mode)(void* user) = nullptr;
+    int (*run_end_state)(void* user) = nullptr;
+    void (*set_run_end_state)(void* user, int state) = nullptr;
+    void (*run_end_ack)(void* user) = nullptr;
+    bool (*replay_finished)(void* user) = nullptr;
+    // The drawable size changed: the renderer's viewport, then the layout.
+    void (*viewport_resized)(void* user, int width, int height) = nullptr;
+    void (*layout)(void* user) = nullptr;
+    // Typed text, already in the program's character set, for the focused
+    // window.
+    void (*post_text)(void* user, const char* text) = nullptr;
+};
+
+enum : int { KEY_LOCK_NONE = 0, KEY_LOCK_RUN_END = 1, KEY_LOCK_CAPTURE = 2 };
+
+struct DispatchState {
+    Console* console = nullptr;
+    Window* window = nullptr;  // may be null (no window system: nothing to poll)
+    DispatchHooks hooks;
+    int keymap_source = -1;  // the game mode the current key map was chosen for
+    int key_lock = KEY_LOCK_NONE;
+    float lock_timer = 0;  // seconds left of the post-run lock
+};
+
+// Takes the console and window (which becomes the sender of the events:
+// its callback is set to dispatch_app_event). hooks may be null.
+void dispatch_start(Console* console, Window* window, const DispatchHooks* hooks);
+void dispatch_stop();
+const DispatchState& dispatch_state();
+
+// One frame's dispatch: the replay-end rule, the post-run lock (frame_time
+// seconds pass), the key map, then `event` if given, the window's events when
+// poll_events is set, and the console's application event queue.
+ErrorCode dispatch_frame(bool poll_events, const AppEvent* event, float frame_time);
+// Handles one application event; always 0.
+ErrorCode dispatch_app_event(const AppEvent& event, void* user);

@@ -1,0 +1,87 @@
+// A whole console (every cvar, the key maps, the window-free commands and
+// `reso`) with its output captured, and a few commands that record how they
+// ran, for the dispatch and window tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/console_out.h"
+#include "console/cmd_config.h"
+#include "console/config.h"
+#include "platform/window_program.h"
+
+namespace platform_test {
+
+inline std::vector<std::string>& lines() {
+    static std::vector<std::string> captured;
+    return captured;
+}
+inline std::vector<std::string>& ran() {
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+inline void capture_info(void*, const char* text, bool) { lines().push_back(text); }
+inline void capture_error(void*, const char* text, bool) { lines().push_back(std::string("error: ") + text); }
+inline const ConsoleOutput kCapture = {nullptr, capture_info, capture_error};
+
+template <typename List>
+std::string take(List& list, const char* separator) {
+    std::string joined;
+    for (const std::string& item : list) {
+        if (!joined.empty()) joined += separator;
+        joined += item;
+    }
+    list.clear();
+    return joined;
+}
+
+// "+name"/"-name" for hold commands, "name" for plain ones.
+inline void record(Csys* cs, int, const char* const* argv) {
+    std::string name = argv[0];
+    if (name[0] == '+' || name[0] == '-') {
+        ran().push_back((cs->pressed ? "+" : "-") + name.substr(1));
+    } else {
+        ran().push_back(name);
+    }
+}
+
+inline ErrorCode register_commands(Csys* cs) {
+    TRY(console_register_headless_commands(cs));
+    TRY(window_register_commands(cs));
+    for (const char* name : {"throttle", "fast16", "spyup", "cancel"}) TRY(csys_add_command(cs, name, record, CMD_HOLD));
+    return csys_add_command(cs, "spynext", record, 0);
+}
+
+class ConsoleFixture : public ::testing::Test {
+protected:
+    std::unique_ptr<Console> console = std::make_unique<Console>();
+    CvarValues* cvars = nullptr;
+    StartSettings saved_start = app_start;
+    RunFlags saved_run = app_run;
+
+    void SetUp() override {
+        console_output_set(&kCapture);
+        ASSERT_EQ(console_create(console.get(), register_commands), 0);
+        cvars = &console->cvars;
+        lines().clear();
+        ran().clear();
+    }
+    void TearDown() override {
+        console_destroy(console.get());
+        console_output_set(nullptr);
+        app_start = saved_start;
+        app_run = saved_run;
+    }
+    std::string run(const std::string& line) {
+        csys_execute(&console->csys, line.c_str(), true, CSYS_SOURCE_NORMAL);
+        return take(lines(), "\n");
+    }
+    std::string take_ran() { return take(ran(), " "); }
+};
+
+}  // namespace platform_test
