@@ -490,6 +490,24 @@ TEST_F(GameTest, ReplaysFromOtherLevels) {
     EXPECT_TRUE(console_saw("Replay is from a different level (other.lev)"));
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
 
+    // Two replays of different levels cannot be merged.
+    game_keys()->throttle = true;
+    step(50);
+    game_request_reset();
+    game_update(0.0f);
+    ASSERT_EQ(game_save_replay("onplain"), 0);
+    EXPECT_EQ(game_merge("onplain", "onother", nullptr), ERR_GENERAL);
+    EXPECT_TRUE(console_saw("Replays are from different levels (plain.lev, other.lev)"));
+    EXPECT_EQ(g.mode, GAME_MODE_PLAY);
+
+    // A ghost from another level brings its level along.
+    ASSERT_EQ(game_ghost("onother", nullptr), 0);
+    EXPECT_STREQ(g.level_ref.name, "other");
+    EXPECT_EQ(g.mode, GAME_MODE_GHOST);
+    EXPECT_STREQ(g.replay_name_b, "onother");
+    EXPECT_TRUE(g.playing);
+    load("plain");
+
     // Showing it loads its level.
     ASSERT_EQ(game_replay("onother", nullptr), 0);
     EXPECT_STREQ(g.level_ref.name, "other");
@@ -505,6 +523,8 @@ TEST_F(GameTest, ReplaysFromOtherLevels) {
     EXPECT_STREQ(g.level_ref.name, "plain");
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     EXPECT_TRUE(g.playing);
+    EXPECT_EQ(game_ghost("onother", &missing), GAME_LEVEL_MISSING);
+    EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     // A missing file changes nothing either.
     EXPECT_EQ(game_replay("nonexistent", nullptr), ERR_IO);
     EXPECT_EQ(game_load_level(level_ref_make("nolevel", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_NOT_FOUND);
@@ -667,4 +687,38 @@ TEST_F(GameTest, SeedIsCarriedInEveryInput) {
     std::vector<InputFrame> inputs = decode_all(*game_state().a);
     ASSERT_EQ(inputs.size(), 300u);
     for (const InputFrame& f : inputs) EXPECT_EQ(f.seed, 45);
+}
+
+TEST_F(GameTest, DownloadedReplaysFromMemory) {
+    write_level("plain", CustomLevel{});
+    load("plain");
+    const Game& g = game_state();
+    game_keys()->throttle = true;
+    step(120);
+    game_request_reset();
+    game_update(0.0f);
+    ASSERT_EQ(game_save_replay("mem"), 0);
+    uint64_t size = 0;
+    std::string path = dir + "/rec/mem.rec";
+    void* bytes = read_whole_file(path.c_str(), &size);
+    ASSERT_TRUE(bytes);
+
+    ASSERT_EQ(game_replay_memory(bytes, size, "downloaded", nullptr), 0);
+    EXPECT_EQ(g.mode, GAME_MODE_REPLAY);
+    EXPECT_STREQ(g.replay_name_a, "downloaded");
+    EXPECT_EQ(g.a->frames, 120);
+
+    ASSERT_EQ(game_merge_memory(bytes, size, "one", bytes, size, "two", nullptr), 0);
+    EXPECT_EQ(g.mode, GAME_MODE_MERGE);
+    EXPECT_STREQ(g.replay_name_a, "one");
+    EXPECT_STREQ(g.replay_name_b, "two");
+    step(200);
+    EXPECT_EQ(dstate_bytes(g.a->play_state), dstate_bytes(g.b->play_state));
+
+    const uint8_t junk[] = {'V', 'R', 'R', 1, 0};
+    EXPECT_EQ(game_replay_memory(junk, sizeof junk, "bad", nullptr), ERR_GENERAL);
+    EXPECT_TRUE(console_saw("Failed to read replay from memory"));
+    EXPECT_EQ(g.mode, GAME_MODE_MERGE);
+    EXPECT_STREQ(g.replay_name_a, "one");
+    free_whole_file(bytes);
 }
