@@ -14,14 +14,14 @@ FixedVec2 at(double x, double y) { return FixedVec2{fixed_from_double(x), fixed_
 
 }  // namespace
 
-ErrorCode custom_level_write(const CustomLevel& spec, const char* path) {
+ErrorCode custom_level_write(const CustomLevel& layout, const char* path) {
     LevelFile l;
     const FixedVec2 box[] = {at(-50, 0), at(50, 0), at(50, 20), at(-50, 20)};
     ErrorCode err = level_add_polygon(&l, 0, box, 4);
     if (err <= 0) err = level_add_object(&l, at(0, 0.4), OBJECT_START);
-    if (err <= 0) err = level_add_object(&l, at(spec.flower_x, 0.5), OBJECT_FLOWER);
-    if (err <= 0 && spec.killer_x != 0) err = level_add_object(&l, at(spec.killer_x, 0.5), OBJECT_KILLER);
-    for (double x : spec.apple_x)
+    if (err <= 0) err = level_add_object(&l, at(layout.flower_x, 0.5), OBJECT_FLOWER);
+    if (err <= 0 && layout.killer_x != 0) err = level_add_object(&l, at(layout.killer_x, 0.5), OBJECT_KILLER);
+    for (double x : layout.apple_x)
         if (err <= 0) err = level_add_object(&l, at(x, 0.5), OBJECT_APPLE);
     if (err <= 0) err = level_write_file(path, l);
     level_free(&l);

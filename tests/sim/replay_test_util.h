@@ -18,7 +18,7 @@ struct CustomLevel {
     double killer_x = 0;
     std::vector<double> apple_x;
 };
-ErrorCode custom_level_write(const CustomLevel& spec, const char* path);
+ErrorCode custom_level_write(const CustomLevel& layout, const char* path);
 
 // A loaded level (file on disk, then level_load_by_path) for one test.
 struct LoadedLevel {

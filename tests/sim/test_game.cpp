@@ -86,9 +86,9 @@ protected:
         std::snprintf(out, sizeof out, "%s", path.c_str());
     }
 
-    void write_level(const char* name, const CustomLevel& spec, bool offline = false) {
+    void write_level(const char* name, const CustomLevel& layout, bool offline = false) {
         std::string path = dir + (offline ? "/offline/" : "/") + name + ".lev";
-        ASSERT_EQ(custom_level_write(spec, path.c_str()), 0);
+        ASSERT_EQ(custom_level_write(layout, path.c_str()), 0);
     }
 
     void load(const char* name, int source = LEVEL_SOURCE_EXTERNAL) {
@@ -256,10 +256,10 @@ TEST_F(GameTest, PlayDuringARunRestartsOnlyWithNoescrestart) {
 }
 
 TEST_F(GameTest, KillerEndsTheRunAndTheDeathDelayHandsOver) {
-    CustomLevel spec;
-    spec.killer_x = 0.3;
-    spec.apple_x = {20, 30};
-    write_level("deadly", spec);
+    CustomLevel layout;
+    layout.killer_x = 0.3;
+    layout.apple_x = {20, 30};
+    write_level("deadly", layout);
     load("deadly");
     const Game& g = game_state();
     step(1);
@@ -310,9 +310,9 @@ TEST_F(GameTest, KillerEndsTheRunAndTheDeathDelayHandsOver) {
 }
 
 TEST_F(GameTest, FinishedRunResultTimeAndMessage) {
-    CustomLevel spec;
-    spec.flower_x = -3;
-    write_level("short", spec);
+    CustomLevel layout;
+    layout.flower_x = -3;
+    write_level("short", layout);
     load("short");
     const Game& g = game_state();
     game_keys()->throttle = true;

@@ -347,9 +347,9 @@ TEST(Spy, NewRunsWaitForASecondOfInputs) {
 
 TEST(Spy, RunsStopWhenEventsRunDryOrTheBikeEnds) {
     std::string path = test_temp_path("spy_killer.lev");
-    CustomLevel spec;
-    spec.killer_x = -3;
-    ASSERT_EQ(custom_level_write(spec, path.c_str()), 0);
+    CustomLevel layout;
+    layout.killer_x = -3;
+    ASSERT_EQ(custom_level_write(layout, path.c_str()), 0);
     LoadedLevel level(path.c_str());
     ASSERT_EQ(level.result, 0);
     FakeSession s;
@@ -384,10 +384,10 @@ TEST(Spy, RunsStopWhenEventsRunDryOrTheBikeEnds) {
 
 TEST(Spy, ApplesOfABattleRunAccumulate) {
     std::string path = test_temp_path("spy_apples.lev");
-    CustomLevel spec;
-    spec.apple_x = {-4, -8};
-    spec.flower_x = -40;
-    ASSERT_EQ(custom_level_write(spec, path.c_str()), 0);
+    CustomLevel layout;
+    layout.apple_x = {-4, -8};
+    layout.flower_x = -40;
+    ASSERT_EQ(custom_level_write(layout, path.c_str()), 0);
     LoadedLevel level(path.c_str());
     ASSERT_EQ(level.result, 0);
     FakeSession s;
@@ -417,15 +417,15 @@ TEST(CliFixtures, LevelFilesMatchTheirSources) {
     };
     for (const Fixture& f : {Fixture{"shortflat.lev", -3}, Fixture{"longflat.lev", -30}}) {
         SCOPED_TRACE(f.file);
-        CustomLevel spec;
-        spec.flower_x = f.flower_x;
-        spec.apple_x = {-1.5};
+        CustomLevel layout;
+        layout.flower_x = f.flower_x;
+        layout.apple_x = {-1.5};
         std::string committed = std::string(VURIX_SOURCE_DIR) + "/tests/cli/data/" + f.file;
         if (std::getenv("VURIX_WRITE_FIXTURES")) {
-            ASSERT_EQ(custom_level_write(spec, committed.c_str()), 0);
+            ASSERT_EQ(custom_level_write(layout, committed.c_str()), 0);
         }
         std::string fresh = test_temp_path(f.file);
-        ASSERT_EQ(custom_level_write(spec, fresh.c_str()), 0);
+        ASSERT_EQ(custom_level_write(layout, fresh.c_str()), 0);
         uint64_t a_size = 0, b_size = 0;
         void* a = read_whole_file(committed.c_str(), &a_size);
         void* b = read_whole_file(fresh.c_str(), &b_size);
