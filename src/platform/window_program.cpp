@@ -137,6 +137,13 @@ bool window_set_mode(bool fullscreen, bool borderless, int width, int height) {
         }
         Uint32 flag = borderless ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
         if (SDL_SetWindowFullscreen(window, flag) != 0) return mode_switch_failed(v);
+        // On X11 the window manager has the last word: SDL reports success
+        // and then finds the window still windowed when none honours the
+        // request. The cvars must not claim a mode the window is not in.
+        if ((SDL_GetWindowFlags(window) & flag) != flag) {
+            SDL_SetError("the window manager kept the window out of fullscreen");
+            return mode_switch_failed(v);
+        }
         return true;
     }
     if (SDL_SetWindowFullscreen(window, 0) != 0) return mode_switch_failed(v);
@@ -160,6 +167,11 @@ void window_cvar_mode_changed(Csys* cs) {
 
 void window_cvar_vsync_changed(Csys* cs) {
     if (state.open) window_set_vsync(console_of(cs)->cvars.vsync != 0);
+}
+
+void window_set_cvar_hooks(CvarHooks* hooks) {
+    hooks->on_change[CVAR_HOOK_WINDOW_MODE] = window_cvar_mode_changed;
+    hooks->on_change[CVAR_HOOK_SWAP_INTERVAL] = window_cvar_vsync_changed;
 }
 
 ErrorCode window_register_commands(Csys* cs) { return csys_add_command(cs, "reso", cmd_reso, 0); }

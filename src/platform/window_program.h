@@ -8,6 +8,7 @@
 
 struct Console;
 struct Csys;
+struct CvarHooks;
 
 constexpr int WINDOW_DIMENSION_MAX = 100000;
 constexpr int WINDOW_FALLBACK_WIDTH = 640;  // windowed with no stored size
@@ -32,9 +33,11 @@ bool window_set_mode(bool fullscreen, bool borderless, int width, int height);
 // startup configuration only stores the values the window opens with.
 void window_enable_mode_switching(bool on);
 
-// Change reactions of `fullscreen`/`borderless` and of `vsync`.
+// Change reactions of `fullscreen`/`borderless` and of `vsync`, and a
+// helper that puts both into a console's hook table.
 void window_cvar_mode_changed(Csys* cs);
 void window_cvar_vsync_changed(Csys* cs);
+void window_set_cvar_hooks(CvarHooks* hooks);
 
 // The `reso` command.
 ErrorCode window_register_commands(Csys* cs);

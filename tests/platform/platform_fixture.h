@@ -66,6 +66,9 @@ protected:
 
     void SetUp() override {
         console_output_set(&kCapture);
+        static CvarHooks hooks = *cvar_hooks_pending();
+        window_set_cvar_hooks(&hooks);
+        console->hooks.cvar_hooks = &hooks;
         ASSERT_EQ(console_create(console.get(), register_commands), 0);
         cvars = &console->cvars;
         lines().clear();
