@@ -1,0 +1,35 @@
+#include "render/lgr_scan.h"
+
+#include <cstring>
+
+#include "app/files.h"
+#include "app/log.h"
+#include "app/strings.h"
+
+namespace {
+
+ErrorCode add_name(DynArray* list, const char* name) {
+    LgrListEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    copy_bounded(entry.name, name);
+    return dynarray_push(list, &entry);
+}
+
+ErrorCode add_file(void* user, const char* file_name) {
+    if (std::strlen(file_name) >= size_t(LGR_FILE_NAME_LIMIT)) {
+        log_error("Too long lgr name: \"%s\"", file_name);
+        return ERR_OK;
+    }
+    char name[LGR_LIST_ENTRY_SIZE];
+    copy_bounded(name, file_name);
+    path_cut_extension(name);
+    return add_name(static_cast<DynArray*>(user), name);
+}
+
+}  // namespace
+
+ErrorCode lgr_list_scan(DynArray* list, const char* directory) {
+    list->count = 0;
+    TRY(add_name(list, ""));
+    return list_directory(directory, "*.lgr", add_file, list);
+}
