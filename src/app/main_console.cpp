@@ -4,6 +4,7 @@
 #include "app/main_entry.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
+#include "platform/window_program.h"
 
 namespace {
 
@@ -11,13 +12,27 @@ Console program_console;
 
 // The command table of the program. Commands that need modules still being
 // written join it as those modules land.
-ErrorCode register_program_commands(Csys* cs) { return console_register_headless_commands(cs); }
+ErrorCode register_program_commands(Csys* cs) {
+    TRY(console_register_headless_commands(cs));
+    return window_register_commands(cs);
+}
+
+// The cvars' change reactions of the modules that exist; the rest stay the
+// console's no-ops.
+const CvarHooks* program_cvar_hooks() {
+    static CvarHooks hooks = *cvar_hooks_pending();
+    window_set_cvar_hooks(&hooks);
+    return &hooks;
+}
 
 }  // namespace
 
 Console* entry_console() { return &program_console; }
 
-ErrorCode entry_console_start() { return console_start(&program_console, register_program_commands); }
+ErrorCode entry_console_start() {
+    program_console.hooks.cvar_hooks = program_cvar_hooks();
+    return console_start(&program_console, register_program_commands);
+}
 
 void entry_console_stop() { console_stop(&program_console); }
 

@@ -4,6 +4,8 @@
 #include "app/clock.h"
 #include "app/main_entry.h"
 #include "console/config.h"
+#include "platform/input_dispatch.h"
+#include "platform/window_program.h"
 
 namespace {
 
@@ -14,9 +16,8 @@ constexpr int BACKGROUND_RATE = 10;
 // Stages still being written: each succeeds and does nothing; the module's
 // own per-frame function replaces it here when it lands.
 
-// Window-system and raw keyboard events, UI output messages to the console,
-// the exit-when-replay-ends rule.
-ErrorCode ui_dispatch_pending(bool, const AppEvent*) { return ERR_OK; }
+// UI output messages to the console join the input dispatch below when the
+// user interface lands.
 // The simulation advances by frame_clock.frame_time.
 ErrorCode game_update_pending() { return ERR_OK; }
 ErrorCode network_update_pending() { return ERR_OK; }
@@ -24,7 +25,6 @@ ErrorCode network_update_pending() { return ERR_OK; }
 ErrorCode scene_draw_pending() { return ERR_OK; }
 // With -d: the drawable area as bottom-up RGB rows to standard output.
 ErrorCode frame_dump_pending() { return ERR_OK; }
-ErrorCode buffer_swap_pending() { return ERR_OK; }
 
 // ---------------------------------------------------------------------------
 
@@ -43,13 +43,13 @@ ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     sync_app_settings();
     bool background = app_in_background();
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
-    if (ui_dispatch_pending(poll_events, event) > 0) return ERR_GENERAL;
+    if (dispatch_frame(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
     if (game_update_pending() > 0) return ERR_GENERAL;
     ErrorCode network = network_update_pending();
     if (network > 0) return ERR_GENERAL;
     if (background) return ERR_OK;
     if (scene_draw_pending() > 0) return ERR_GENERAL;
     if (app_start.dump_frames && frame_dump_pending() > 0) return ERR_GENERAL;
-    if (buffer_swap_pending() > 0) return ERR_GENERAL;
+    if (Window* window = window_program()) window_swap(window);
     return ERR_OK;
 }

@@ -15,6 +15,8 @@
 #include "app/log.h"
 #include "app/main_entry.h"
 #include "app/resources.h"
+#include "platform/input_dispatch.h"
+#include "platform/window_program.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ ErrorCode command_line_start() {
     return ERR_OK;
 }
 
+ErrorCode window_row_start() { return window_start(entry_console()); }
+
 // ---------------------------------------------------------------------------
 // Modules still being written. Each pair succeeds and releases nothing; a
 // module replaces its pair here with its own start and stop when it lands.
@@ -76,10 +80,19 @@ void pending_stop() {}
 // goes on without raw input, so its start never fails here either.
 ErrorCode raw_keyboard_start() { return ERR_OK; }
 
-// The user interface ends its creation by setting `running`. Until a window
-// exists there is nothing to show or run, so it stays false and the program
-// goes from start-up straight to shut-down.
-ErrorCode user_interface_start_pending() { return ERR_OK; }
+// The user interface ends its creation by setting `running`. Until its
+// windows exist the program window's events go straight to the input
+// dispatch, and an ordinary start runs the loop in the window. A test-mode
+// start runs only once its level or replay can be started here; until then
+// play cannot start, so `running` stays false and start-up goes straight to
+// shut-down.
+ErrorCode user_interface_start_pending() {
+    Window* window = window_program();
+    dispatch_start(entry_console(), window, nullptr);
+    window_enable_mode_switching(window != nullptr);
+    app_run.running = window != nullptr && !app_test_mode();
+    return ERR_OK;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -101,13 +114,13 @@ const StartupStep kStartup[] = {
     {"network", pending_start, pending_stop, true},
     {"kuski cache", pending_start, pending_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
-    {"window", pending_start, pending_stop, true},
+    {"window", window_row_start, window_stop, true},
     {"shaders", pending_start, pending_stop},
     {"textures", pending_start, pending_stop},
     {"fonts", pending_start, pending_stop},
     {"scene", pending_start, pending_stop},
     {"user interface", user_interface_start_pending, pending_stop},
-    {"event filter", pending_start, pending_stop},
+    {"event filter", window_filter_start, nullptr},
 };
 static_assert(sizeof kStartup / sizeof kStartup[0] == 24);
 

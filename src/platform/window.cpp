@@ -104,7 +104,11 @@ void window_drawable_size(Window* window, int* width, int* height) {
 }
 
 void window_set_vsync(bool on) {
-    if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0) log_error("failed to set the swap interval: %s", SDL_GetError());
+    // Contexts start with an interval of 0; asking again for what is already
+    // set would only log a failure on drivers that cannot change it.
+    int interval = on ? 1 : 0;
+    if (SDL_GL_GetSwapInterval() == interval) return;
+    if (SDL_GL_SetSwapInterval(interval) != 0) log_error("failed to set the swap interval: %s", SDL_GetError());
 }
 
 void window_show_cursor(bool on) {

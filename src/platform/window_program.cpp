@@ -1,6 +1,7 @@
 #include "platform/window_program.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,10 @@ ErrorCode window_start(Console* console) {
     TRY(window_open(&state.window, params));
     state.open = true;
     window_drawable_size(&state.window, mode_width(v), mode_height(v));
+    const GLubyte* version = glGetString(GL_VERSION);
+    log_info("window up: %dx%d %s, OpenGL %s", *mode_width(v), *mode_height(v),
+             !v->fullscreen ? "windowed" : v->borderless ? "borderless fullscreen" : "fullscreen",
+             version ? reinterpret_cast<const char*>(version) : "(unknown)");
     return ERR_OK;
 }
 

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The game in a real window (the test runs give it Xvfb): it opens the window
+# and runs frames until told to stop, by a window-system quit (the
+# termination signal, which SDL turns into one) or by a key bound to `exit`.
+# Without a display there is no window to test, and the test says so.
+# Arguments: RUN_DIR SOURCE_DIR
+set -uo pipefail
+run_dir=$1
+if [[ -z ${DISPLAY:-} ]]; then
+  echo "window: no display, skipped (run under xvfb-run)"
+  exit 0
+fi
+work=$(mktemp -d)
+pid=
+trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cp "$run_dir/vurix" "$work/"
+[[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# start ARGS...: starts vurix in the background, then waits until its log
+# shows the loop is running (the window exists).
+start() {
+  "$work/vurix" "$@" >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 100); do
+    grep -q "window up" "$work/log.txt" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "vurix $*: the window did not come up: $(cat "$work/err")"
+  return 1
+}
+
+# finish WHAT: waits up to 10 s for vurix to end; the exit code goes to $code.
+finish() {
+  code=124
+  for _ in $(seq 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      code=$?
+      pid=
+      return
+    fi
+    sleep 0.1
+  done
+  fail "$1: still running after 10 s"
+}
+
+# Presses and releases a key through the X test extension, with the pointer
+# moved over the centred window first (no window manager gives it the focus).
+press_key() {  # keysym
+  python3 - "$1" <<'PY'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the display")
+keycode = x11.XKeysymToKeycode(display, int(sys.argv[1], 16))
+xtst.XTestFakeMotionEvent(display, -1, 100, 100, 0)
+for down in (1, 0):
+    xtst.XTestFakeKeyEvent(display, keycode, down, 0)
+    x11.XFlush(display)
+    time.sleep(0.1)
+x11.XCloseDisplay(display)
+PY
+}
+
+# An ordinary start closed by the window system: exit code 0, settings saved.
+mkdir -p "$work/cfg"
+: >"$work/cfg/autosave.cfg"
+touch -d "2020-01-01" "$work/cfg/autosave.cfg"
+if start -w -r 200x150; then
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "quit: vurix ended on its own"
+  kill -TERM "$pid"
+  finish "quit"
+  [[ $code -eq 0 ]] || fail "quit: exit code $code, expected 0 ($(cat "$work/err"))"
+  [[ $work/cfg/autosave.cfg -nt $work/vurix ]] || fail "quit: autosave.cfg not written"
+  grep -Eqx "width_win +200" "$work/cfg/autosave.cfg" || fail "quit: -r size not saved: $(grep width "$work/cfg/autosave.cfg")"
+fi
+
+# A key bound to exit, with another startup config: nothing is saved.
+rm -f "$work/log.txt"
+touch -d "2020-01-01" "$work/cfg/autosave.cfg"
+printf '%s\n' 'fullscreen 0' 'width_win 200' 'height_win 150' 'bind prfu escape exit' >"$work/quit.cfg"
+if command -v python3 >/dev/null; then
+  if start -a quit.cfg; then
+    press_key ff1b || fail "escape: could not send the key"
+    finish "escape"
+    [[ $code -eq 0 ]] || fail "escape: exit code $code, expected 0 ($(cat "$work/err"))"
+    [[ $work/cfg/autosave.cfg -ot $work/vurix ]] || fail "escape: autosave.cfg written with another config"
+  fi
+else
+  echo "window: no python3 to send keys, key test skipped"
+fi
+
+if ((failures)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "window: all passed"
