@@ -1,6 +1,6 @@
 # vurix-fontgen, and the fonts it makes from res/fonts/fonts.txt at build
 # time: NAME.fnt and its page NAME_0.tga for every line, written into
-# VURIX_GEN_DIR and packed into vurix.res.
+# VURIX_GEN_DIR and packed into vurix.res with the navigator's markers.
 find_package(Freetype REQUIRED)
 file(GLOB fontgen_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 # The font reader is the game's own, so the preview shows what the game reads.
@@ -39,5 +39,15 @@ add_custom_command(
   DEPENDS vurix-fontgen ${font_list} ${font_faces}
   COMMENT "Rasterising fonts"
   VERBATIM)
-add_custom_target(vurix_fonts ALL DEPENDS ${font_outputs})
-vurix_generated_resources(${font_outputs})
+
+# The navigator's object markers, of odd and of even width.
+set(marker_outputs ${VURIX_GEN_DIR}/navobj_o.tga ${VURIX_GEN_DIR}/navobj_e.tga)
+add_custom_command(
+  OUTPUT ${marker_outputs}
+  COMMAND vurix-fontgen --marker 3 ${VURIX_GEN_DIR}/navobj_o.tga
+  COMMAND vurix-fontgen --marker 4 ${VURIX_GEN_DIR}/navobj_e.tga
+  DEPENDS vurix-fontgen
+  COMMENT "Drawing navigator markers"
+  VERBATIM)
+add_custom_target(vurix_fonts ALL DEPENDS ${font_outputs} ${marker_outputs})
+vurix_generated_resources(${font_outputs} ${marker_outputs})

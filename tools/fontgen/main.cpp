@@ -1,6 +1,7 @@
 // vurix-fontgen: makes the game's bitmap fonts from the faces named in a
-// list (BMFont binary files with one TGA page each), and shows how a font
-// sets a line of text by composing it on the CPU from the written files.
+// list (BMFont binary files with one TGA page each), shows how a font sets a
+// line of text by composing it on the CPU from the written files, and draws
+// the navigator's markers, which the font manager loads with the fonts.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,8 @@ namespace {
 
 const char kUsage[] =
     "usage: vurix-fontgen LIST OUTDIR\n"
-    "       vurix-fontgen --preview FONT.fnt OUT.tga [--scale N] TEXT...\n";
+    "       vurix-fontgen --preview FONT.fnt OUT.tga [--scale N] TEXT...\n"
+    "       vurix-fontgen --marker WIDTH OUT.tga\n";
 
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -175,10 +177,40 @@ int preview(int argc, char** argv) {
     return 0;
 }
 
+// The navigator's object markers: a white disc filling a square of the given
+// width, its edge pixels covered in proportion (4x4 samples per pixel).
+int marker(const char* width_text, const char* out_path) {
+    const int w = std::atoi(width_text);
+    if (w < 1 || w > 64) {
+        std::fprintf(stderr, "vurix-fontgen: bad marker width \"%s\"\n", width_text);
+        return 2;
+    }
+    std::vector<uint8_t> coverage(static_cast<size_t>(w) * w);
+    const double r = w / 2.0;
+    for (int y = 0; y < w; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double dx = x + (sx + 0.5) / 4 - r, dy = y + (sy + 0.5) / 4 - r;
+                    inside += dx * dx + dy * dy <= r * r;
+                }
+            }
+            coverage[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((inside * 255 + 8) / 16);
+        }
+    }
+    if (!write_file(out_path, tga_encode_coverage(w, w, coverage))) {
+        std::fprintf(stderr, "vurix-fontgen: cannot write %s\n", out_path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--preview") == 0) return preview(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--marker") == 0) return marker(argv[2], argv[3]);
     if (argc != 3 || argv[1][0] == '-') {
         std::fputs(kUsage, stderr);
         return 2;
