@@ -6,6 +6,7 @@
 #include "console/config.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr int BACKGROUND_RATE = 10;
 // The simulation advances by frame_clock.frame_time.
 ErrorCode game_update_pending() { return ERR_OK; }
 ErrorCode network_update_pending() { return ERR_OK; }
-// The scene, overlays and user interface.
-ErrorCode scene_draw_pending() { return ERR_OK; }
-// With -d: the drawable area as bottom-up RGB rows to standard output.
-ErrorCode frame_dump_pending() { return ERR_OK; }
 
 // ---------------------------------------------------------------------------
 
@@ -48,8 +45,10 @@ ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     ErrorCode network = network_update_pending();
     if (network > 0) return ERR_GENERAL;
     if (background) return ERR_OK;
-    if (scene_draw_pending() > 0) return ERR_GENERAL;
-    if (app_start.dump_frames && frame_dump_pending() > 0) return ERR_GENERAL;
+    // The scene, overlays and user interface; with -d the frame goes to
+    // standard output as bottom-up RGB rows before the swap.
+    if (render_frame() > 0) return ERR_GENERAL;
+    if (app_start.dump_frames && frame_dump() > 0) return ERR_GENERAL;
     if (Window* window = window_program()) window_swap(window);
     return ERR_OK;
 }

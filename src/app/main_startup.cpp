@@ -15,8 +15,10 @@
 #include "app/log.h"
 #include "app/main_entry.h"
 #include "app/resources.h"
+#include "console/config.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -69,6 +71,12 @@ ErrorCode command_line_start() {
 
 ErrorCode window_row_start() { return window_start(entry_console()); }
 
+// The renderer reads `ui_visible` from the program's console.
+ErrorCode shaders_start() {
+    renderer_set_cvars(&entry_console()->cvars);
+    return renderer_init();
+}
+
 // ---------------------------------------------------------------------------
 // Modules still being written. Each pair succeeds and releases nothing; a
 // module replaces its pair here with its own start and stop when it lands.
@@ -115,7 +123,7 @@ const StartupStep kStartup[] = {
     {"kuski cache", pending_start, pending_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
     {"window", window_row_start, window_stop, true},
-    {"shaders", pending_start, pending_stop},
+    {"shaders", shaders_start, renderer_shutdown},
     {"textures", pending_start, pending_stop},
     {"fonts", pending_start, pending_stop},
     {"scene", pending_start, pending_stop},
