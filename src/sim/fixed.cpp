@@ -1,7 +1,7 @@
 // Square root, sine, cosine and the double conversion of the fixed-point type.
 // The bit patterns these produce are part of every replay, so each one follows
-// its defined evaluation exactly; fixed_sqrt is a faster route to the very same
-// bits as the 48-round reference loop.
+// its defined evaluation exactly; fixed_sqrt (inline in fixed.h) is a faster
+// route to the very same bits as the 48-round reference loop.
 #include "sim/fixed.h"
 
 #include <array>
@@ -23,84 +23,10 @@ Fixed fixed_sqrt_reference(uint64_t x) {
     return Fixed{static_cast<int64_t>(res >> 16)};
 }
 
-namespace {
-
 // Below 2^62 the loop never loses a bit of rem: after round i it holds
 // (N - s^2) / c for N = x * 2^62, the partial root s and the round's bit c, and
 // that stays below 2(2s + c) <= 2^64. So the loop is the digit-by-digit
-// floor(sqrt(x * 2^32)), which we get from a reciprocal square root estimate
-// and an exact integer correction. Only the correction decides the result, so
-// the estimate's rounding cannot change a single bit.
-constexpr uint64_t kSqrtExactLimit = uint64_t{1} << 62;
-
-constexpr uint64_t isqrt_constexpr(uint64_t n) {
-    uint64_t lo = 0;
-    uint64_t hi = uint64_t{1} << 32;
-    while (hi - lo > 1) {
-        uint64_t mid = lo + (hi - lo) / 2;
-        if (mid * mid <= n) lo = mid; else hi = mid;
-    }
-    return lo;
-}
-
-// 1/sqrt(a) at the interval edges a = j/256, j = 64..256, in units of 2^-30;
-// a seed interpolates between two neighbours, good to about 2^-15.
-constexpr std::array<uint32_t, 193> kRsqrtEdge = [] {
-    std::array<uint32_t, 193> t{};
-    for (uint64_t i = 0; i < 193; ++i) {
-        // 2^30 / sqrt(j / 256) = sqrt(2^68 / j)
-        const uint64_t n = (uint64_t{1} << 63) / (i + 64) * 32;  // 2^68 / j, the low bits rounded away
-        t[i] = static_cast<uint32_t>(isqrt_constexpr(n));
-    }
-    return t;
-}();
-
-using u128 = unsigned __int128;
-
-inline uint64_t mul_hi(uint64_t a, uint64_t b, int shift) {
-    return static_cast<uint64_t>((static_cast<u128>(a) * b) >> shift);
-}
-
-}  // namespace
-
-Fixed fixed_sqrt(uint64_t x) {
-    if (x == 0) return FIXED_ZERO;
-    if (x >= kSqrtExactLimit) return fixed_sqrt_reference(x);
-
-    // x = m / 2^sh with m in [2^62, 2^64); a = m / 2^64 lies in [1/4, 1).
-    const int sh = std::countl_zero(x) & ~1;
-    const uint64_t m = x << sh;
-    // Seed y ~ 1/sqrt(a) (units of 2^-30) by chord between table edges.
-    const uint64_t j = (m >> 56) - 64;
-    const uint64_t t = (m >> 24) & 0xFFFFFFFF;
-    const uint64_t y = kRsqrtEdge[j] - (((kRsqrtEdge[j] - uint64_t{kRsqrtEdge[j + 1]}) * t) >> 32);
-    // Coupled iteration for g ~ sqrt(a) and h ~ 1/(2 sqrt(a)), both in units
-    // of 2^-63: r = 1/2 - g h, g += g r, h += h r; each step squares the
-    // relative error (2^-15 -> 2^-29 -> 2^-57).
-    uint64_t g = mul_hi(m, y, 31);
-    uint64_t h = y << 32;
-    int64_t r = static_cast<int64_t>((uint64_t{1} << 62) - mul_hi(g, h, 63));
-    g += static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(g) * r) >> 63));
-    h += static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(h) * r) >> 63));
-    r = static_cast<int64_t>((uint64_t{1} << 62) - mul_hi(g, h, 63));
-    g += static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(g) * r) >> 63));
-    // sqrt(m * 2^32) = sqrt(a) * 2^48, scaled back by 2^(sh/2).
-    uint64_t s = g >> (15 + sh / 2);
-
-    // Exact correction on the remainder x * 2^32 - s^2. The estimate is within
-    // a few units, so the remainder is far inside 64 bits and its low 64 bits,
-    // taken as signed, are the remainder itself.
-    int64_t rem = static_cast<int64_t>((x << 32) - s * s);
-    while (rem < 0) {
-        rem += static_cast<int64_t>(2 * s - 1);  // (s-1)^2 = s^2 - 2s + 1
-        --s;
-    }
-    while (rem > static_cast<int64_t>(2 * s)) {  // (s+1)^2 <= n
-        rem -= static_cast<int64_t>(2 * s + 1);
-        ++s;
-    }
-    return Fixed{static_cast<int64_t>(s)};
-}
+// floor(sqrt(x * 2^32)), which fixed_sqrt (fixed.h) computes directly.
 
 namespace {
 

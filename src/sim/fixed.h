@@ -5,6 +5,9 @@
 #include <compare>
 #include <cstdint>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct Fixed {
     int64_t raw;
@@ -57,6 +60,14 @@ inline uint64_t div_128_by_64(uint64_t hi, uint64_t lo, uint64_t d) {
     return static_cast<uint64_t>(((static_cast<unsigned __int128>(hi) << 64) | lo) / d);
 #endif
 }
+// sqrt(v) for v >= 0, without the errno path of std::sqrt.
+inline double sqrt_estimate(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+#else
+    return __builtin_sqrt(v);
+#endif
+}
 }  // namespace fixed_detail
 
 // (a * 2^32) / b truncated toward zero, truncated to 64 bits. b must not be 0.
@@ -86,12 +97,35 @@ constexpr Fixed fixed_recip(Fixed d) {
     return Fixed{fixed_detail::with_sign(q, d.raw < 0)};
 }
 
+// The reference loop of fixed_sqrt below, also its route for x >= 2^62.
+Fixed fixed_sqrt_reference(uint64_t x);
+
 // Bitwise square root of an unsigned raw sum of squares (48 rounds, then >> 16).
 // Below 2^62 this is floor(sqrt(x * 2^32)); above, the loop's own overflowing
 // result is the defined one.
-Fixed fixed_sqrt(uint64_t x);
-// The reference loop, kept for tests of any faster form of fixed_sqrt.
-Fixed fixed_sqrt_reference(uint64_t x);
+//
+// Below 2^62 the loop never loses a bit (see fixed.cpp), so the result is the
+// integer square root s of n = x * 2^32 < 2^94. A double square root gives an
+// estimate within one unit of s (two roundings of 2^-53 each on a value below
+// 2^47), and the integer correction on the exact remainder n - s^2 then fixes
+// every bit: the estimate only decides how many correction rounds run, never
+// the result, so no rounding of the double can reach the simulation.
+inline Fixed fixed_sqrt(uint64_t x) {
+    if (x >= (uint64_t{1} << 62)) [[unlikely]] return fixed_sqrt_reference(x);
+    uint64_t s = static_cast<uint64_t>(fixed_detail::sqrt_estimate(static_cast<double>(static_cast<int64_t>(x))) * 65536.0);
+    // |n - s^2| < 2^49 for an estimate a few units off, so the low 64 bits
+    // taken as signed are the remainder itself.
+    int64_t rem = static_cast<int64_t>((x << 32) - s * s);
+    while (rem < 0) {
+        rem += static_cast<int64_t>(2 * s - 1);  // (s-1)^2 = s^2 - 2s + 1
+        --s;
+    }
+    while (rem > static_cast<int64_t>(2 * s)) {  // (s+1)^2 <= n
+        rem -= static_cast<int64_t>(2 * s + 1);
+        ++s;
+    }
+    return Fixed{static_cast<int64_t>(s)};
+}
 
 Fixed fixed_sin(Fixed angle);
 Fixed fixed_cos(Fixed angle);
