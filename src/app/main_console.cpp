@@ -5,6 +5,7 @@
 #include "console/cmd_config.h"
 #include "console/config.h"
 #include "platform/window_program.h"
+#include "render/pack.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ ErrorCode register_program_commands(Csys* cs) {
 const CvarHooks* program_cvar_hooks() {
     static CvarHooks hooks = *cvar_hooks_pending();
     window_set_cvar_hooks(&hooks);
+    pack_set_cvar_hooks(&hooks);
     return &hooks;
 }
 

@@ -18,6 +18,7 @@
 #include "console/config.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
+#include "render/pack.h"
 #include "render/renderer.h"
 
 namespace {
@@ -77,6 +78,12 @@ ErrorCode shaders_start() {
     return renderer_init();
 }
 
+// The graphics packs: the built-in one, then the pack `lgr` names.
+ErrorCode textures_start() {
+    pack_set_cvars(&entry_console()->cvars);
+    return pack_init();
+}
+
 // ---------------------------------------------------------------------------
 // Modules still being written. Each pair succeeds and releases nothing; a
 // module replaces its pair here with its own start and stop when it lands.
@@ -124,7 +131,7 @@ const StartupStep kStartup[] = {
     {"console", entry_console_start, entry_console_stop, true},
     {"window", window_row_start, window_stop, true},
     {"shaders", shaders_start, renderer_shutdown},
-    {"textures", pending_start, pending_stop},
+    {"textures", textures_start, pack_shutdown},
     {"fonts", pending_start, pending_stop},
     {"scene", pending_start, pending_stop},
     {"user interface", user_interface_start_pending, pending_stop},
