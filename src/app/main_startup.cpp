@@ -18,6 +18,7 @@
 #include "console/config.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
+#include "render/fonts.h"
 #include "render/pack.h"
 #include "render/renderer.h"
 
@@ -132,7 +133,7 @@ const StartupStep kStartup[] = {
     {"window", window_row_start, window_stop, true},
     {"shaders", shaders_start, renderer_shutdown},
     {"textures", textures_start, pack_shutdown},
-    {"fonts", pending_start, pending_stop},
+    {"fonts", fonts_init, fonts_shutdown},
     {"scene", pending_start, pending_stop},
     {"user interface", user_interface_start_pending, pending_stop},
     {"event filter", window_filter_start, nullptr},

@@ -19,10 +19,17 @@ inline bool in_box(FixedVec2 a, FixedVec2 k, Fixed box) {
     return within_box(a.x - k.x, box) && within_box(a.y - k.y, box);
 }
 
-bool within(FixedVec2 a, FixedVec2 k, Fixed dist_sq) {
+inline bool within(FixedVec2 a, FixedVec2 k, Fixed dist_sq) {
     const Fixed dx = k.x - a.x;
     const Fixed dy = k.y - a.y;
     return mul(dy, dy) + mul(dx, dx) <= dist_sq;
+}
+
+inline bool touches(FixedVec2 k, FixedVec2 a, FixedVec2 b, FixedVec2 p) {
+    // The box test is a gate of its own: on its edge an object is not
+    // touched even where the floored squared distance would pass.
+    if (!in_box(a, k, OBJ_BOX_WHEEL) && !in_box(b, k, OBJ_BOX_WHEEL) && !in_box(p, k, OBJ_BOX_HEAD)) return false;
+    return within(a, k, OBJ_DIST_SQ_WHEEL) || within(b, k, OBJ_DIST_SQ_WHEEL) || within(p, k, OBJ_DIST_SQ_HEAD);
 }
 
 }  // namespace
@@ -35,12 +42,7 @@ FixedVec2 bike_head_circle(const BikeState& s) {
             mul(cos_b, HEAD_OFFSET_UP) + s.head.y + mul(z, sin_b)};
 }
 
-bool bike_touches(FixedVec2 k, FixedVec2 a, FixedVec2 b, FixedVec2 p) {
-    // The box test is a gate of its own: on its edge an object is not
-    // touched even where the floored squared distance would pass.
-    if (!in_box(a, k, OBJ_BOX_WHEEL) && !in_box(b, k, OBJ_BOX_WHEEL) && !in_box(p, k, OBJ_BOX_HEAD)) return false;
-    return within(a, k, OBJ_DIST_SQ_WHEEL) || within(b, k, OBJ_DIST_SQ_WHEEL) || within(p, k, OBJ_DIST_SQ_HEAD);
-}
+bool bike_touches(FixedVec2 k, FixedVec2 a, FixedVec2 b, FixedVec2 p) { return touches(k, a, b, p); }
 
 void bike_tests(BikeState* state, const LevelCollision& collision, uint32_t options) {
     BikeState& s = *state;
@@ -52,7 +54,7 @@ void bike_tests(BikeState* state, const LevelCollision& collision, uint32_t opti
     const FixedVec2 a{s.wheel_a.x, s.wheel_a.y};
     const FixedVec2 b{s.wheel_b.x, s.wheel_b.y};
     for (uint64_t i = 0; i < collision.killer_count; ++i) {
-        if (bike_touches(collision.killers[i], a, b, p)) {
+        if (touches(collision.killers[i], a, b, p)) {
             bike_set_run_state(&s, RUN_DEAD);
             return;
         }
@@ -64,7 +66,7 @@ void bike_tests(BikeState* state, const LevelCollision& collision, uint32_t opti
         for (uint64_t i = 0; i < apples; ++i) {
             uint8_t& byte = s.apple_bits[i / 8];
             const uint8_t bit = static_cast<uint8_t>(1u << (i % 8));
-            if ((byte & bit) || !bike_touches(collision.apples[i], a, b, p)) continue;
+            if ((byte & bit) || !touches(collision.apples[i], a, b, p)) continue;
             byte = static_cast<uint8_t>(byte | bit);
             s.apples_taken += 1;
             s.last_apple_frame = static_cast<int64_t>(static_cast<uint64_t>(s.frame) + 1);
@@ -79,7 +81,7 @@ void bike_tests(BikeState* state, const LevelCollision& collision, uint32_t opti
     if (collision.flower_count > 0 && !(options & BIKE_OPTION_NO_FLOWER) &&
         s.apples_taken >= collision.apple_count) {
         for (uint64_t i = 0; i < collision.flower_count; ++i) {
-            if (bike_touches(collision.flowers[i], a, b, p)) {
+            if (touches(collision.flowers[i], a, b, p)) {
                 bike_set_run_state(&s, RUN_FINISHED);
                 break;
             }

@@ -263,11 +263,15 @@ ErrorCode collision_build(LevelCollision* c, const LevelFile& level, int64_t siz
     return ERR_OK;
 }
 
-bool collision_circle_segment(const Segment& s, FixedVec2 point, Fixed radius, Fixed radius_sq,
-                              FixedVec2* contact) {
-    Fixed dx = point.x - s.p1.x;
-    Fixed dy = point.y - s.p1.y;
-    Fixed t = fixed_mul(s.dir.x, dx) + fixed_mul(s.dir.y, dy);
+namespace {
+
+// The circle-segment test. Inline in the query, which runs it on every
+// segment of a cell three times a step.
+inline bool circle_hits_segment(const Segment& s, FixedVec2 point, Fixed radius, Fixed radius_sq,
+                                FixedVec2* contact) {
+    const Fixed dx = point.x - s.p1.x;
+    const Fixed dy = point.y - s.p1.y;
+    const Fixed t = fixed_mul(s.dir.x, dx) + fixed_mul(s.dir.y, dy);
     if (t.raw < 0) {
         if (fixed_mul(dx, dx) + fixed_mul(dy, dy) < radius_sq) {
             *contact = s.p1;
@@ -276,15 +280,15 @@ bool collision_circle_segment(const Segment& s, FixedVec2 point, Fixed radius, F
         return false;
     }
     if (t < s.length) {
-        Fixed e = fixed_mul(dx, s.normal.x) + fixed_mul(dy, s.normal.y);
+        const Fixed e = fixed_mul(dx, s.normal.x) + fixed_mul(dy, s.normal.y);
         if (-radius <= e && e <= radius) {
             *contact = FixedVec2{s.p1.x + fixed_mul(t, s.dir.x), s.p1.y + fixed_mul(t, s.dir.y)};
             return true;
         }
         return false;
     }
-    Fixed ex = point.x - s.p2.x;
-    Fixed ey = point.y - s.p2.y;
+    const Fixed ex = point.x - s.p2.x;
+    const Fixed ey = point.y - s.p2.y;
     if (fixed_mul(ex, ex) + fixed_mul(ey, ey) < radius_sq) {
         *contact = s.p2;
         return true;
@@ -292,32 +296,52 @@ bool collision_circle_segment(const Segment& s, FixedVec2 point, Fixed radius, F
     return false;
 }
 
-const CollisionCell* collision_cell_at(const LevelCollision& c, FixedVec2 point) {
+// The column or row of an offset from the grid's lower bound. The offset is
+// taken as unsigned, so a point left of or below the bounds lands far
+// outside. The built grid's cell size is always CELL_SIZE, a power of two:
+// an unsigned division by it is exactly the shift.
+inline uint64_t cell_index(Fixed offset, uint64_t size) {
+    static_assert(CELL_SIZE.raw == int64_t{1} << 33);
+    const uint64_t v = static_cast<uint64_t>(offset.raw);
+    return size == uint64_t{1} << 33 ? v >> 33 : v / size;
+}
+
+inline const CollisionCell* cell_at(const LevelCollision& c, FixedVec2 point) {
     const CollisionGrid* grid = c.grid;
     if (!grid || c.cell_size.raw == 0) return nullptr;
-    uint64_t size = static_cast<uint64_t>(c.cell_size.raw);
-    // Unsigned: a point left of or below the bounds lands far outside.
-    uint64_t col = static_cast<uint64_t>((point.x - c.min_x).raw) / size;
-    uint64_t row = static_cast<uint64_t>((point.y - c.min_y).raw) / size;
+    const uint64_t size = static_cast<uint64_t>(c.cell_size.raw);
+    const uint64_t col = cell_index(point.x - c.min_x, size);
+    const uint64_t row = cell_index(point.y - c.min_y, size);
     if (col >= grid->cols || row >= grid->rows) return nullptr;
     return &grid->cells[row * grid->cols + col];
 }
 
+}  // namespace
+
+bool collision_circle_segment(const Segment& s, FixedVec2 point, Fixed radius, Fixed radius_sq,
+                              FixedVec2* contact) {
+    return circle_hits_segment(s, point, radius, radius_sq, contact);
+}
+
+const CollisionCell* collision_cell_at(const LevelCollision& c, FixedVec2 point) { return cell_at(c, point); }
+
 CircleHits collision_query_circle(const LevelCollision& c, FixedVec2 point, Fixed radius, Fixed radius_sq) {
     CircleHits hits;
-    const CollisionCell* cell = collision_cell_at(c, point);
-    if (!cell || cell->count == 0) return hits;
-    for (uint64_t i = 0; i < cell->count; ++i) {
+    const CollisionCell* cell = cell_at(c, point);
+    if (!cell) return hits;
+    const Segment* const* list = cell->list;
+    const uint64_t count = cell->count;
+    for (uint64_t i = 0; i < count; ++i) {
         FixedVec2 contact;
-        if (!collision_circle_segment(*cell->list[i], point, radius, radius_sq, &contact)) continue;
+        if (!circle_hits_segment(*list[i], point, radius, radius_sq, &contact)) continue;
         if (hits.count == 0) {
             hits.p1 = contact;
             hits.count = 1;
             continue;
         }
         hits.p2 = contact;
-        Fixed ddx = hits.p1.x - hits.p2.x;
-        Fixed ddy = hits.p1.y - hits.p2.y;
+        const Fixed ddx = hits.p1.x - hits.p2.x;
+        const Fixed ddy = hits.p1.y - hits.p2.y;
         if (fixed_mul(ddx, ddx) + fixed_mul(ddy, ddy) > MERGE_DIST_SQ) {
             hits.count = 2;
             return hits;

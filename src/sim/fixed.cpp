@@ -80,7 +80,27 @@ Fixed sin_part(Fixed r) {
 
 }  // namespace
 
+namespace {
+// The last angle fixed_sincos was asked for, with its results. A bike step
+// asks for the body angle at its start and for the new angle at its end,
+// which is the next step's start angle unless it was wrapped. The functions
+// are pure, so answering a repeated angle from here gives the same bits.
+// Starts on angle 0, whose sine is 0 and cosine ONE exactly.
+struct SinCosMemo {
+    Fixed angle{0};
+    Fixed sin{0};
+    Fixed cos = FIXED_ONE;
+};
+thread_local SinCosMemo sincos_memo;
+}  // namespace
+
 void fixed_sincos(Fixed angle, Fixed* sin_out, Fixed* cos_out) {
+    SinCosMemo& memo = sincos_memo;
+    if (angle == memo.angle) {
+        *sin_out = memo.sin;
+        *cos_out = memo.cos;
+        return;
+    }
     const Reduced red = reduce(angle);
     const Fixed u = sin_part(red.r);
     const Fixed v = cos_part(red.r);
@@ -90,6 +110,7 @@ void fixed_sincos(Fixed angle, Fixed* sin_out, Fixed* cos_out) {
         case 2: *cos_out = v - FIXED_ONE; *sin_out = u - red.r; break;
         default: *cos_out = red.r - u; *sin_out = v - FIXED_ONE; break;
     }
+    memo = {angle, *sin_out, *cos_out};
 }
 
 Fixed fixed_cos(Fixed angle) {
