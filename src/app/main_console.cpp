@@ -3,7 +3,9 @@
 // point because the full command table reaches into every subsystem.
 #include "app/main_entry.h"
 #include "console/cmd_config.h"
+#include "console/cmd_game.h"
 #include "console/config.h"
+#include "console/settings_bind.h"
 #include "platform/window_program.h"
 #include "render/pack.h"
 
@@ -14,7 +16,9 @@ Console program_console;
 // The command table of the program. Commands that need modules still being
 // written join it as those modules land.
 ErrorCode register_program_commands(Csys* cs) {
+    TRY(settings_bind(cs));
     TRY(console_register_headless_commands(cs));
+    TRY(game_register_commands(cs));
     return window_register_commands(cs);
 }
 
@@ -23,6 +27,7 @@ ErrorCode register_program_commands(Csys* cs) {
 const CvarHooks* program_cvar_hooks() {
     static CvarHooks hooks = *cvar_hooks_pending();
     window_set_cvar_hooks(&hooks);
+    settings_set_cvar_hooks(&hooks);
     pack_set_cvar_hooks(&hooks);
     return &hooks;
 }

@@ -19,29 +19,17 @@ constexpr int BACKGROUND_RATE = 10;
 
 // UI output messages to the console join the input dispatch below when the
 // user interface lands.
-// The simulation advances by frame_clock.frame_time.
-ErrorCode game_update_pending() { return ERR_OK; }
 ErrorCode network_update_pending() { return ERR_OK; }
 
 // ---------------------------------------------------------------------------
 
 }  // namespace
 
-// The application library sits below the console, so the frame hands it
-// the settings it reads: the frame-rate limit and the background rule.
-static void sync_app_settings() {
-    const Console* console = entry_console();
-    if (!console->created) return;
-    clock_fps = console->cvars.fps;
-    app_bgchill = console->cvars.bgchill;
-}
-
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
-    sync_app_settings();
     bool background = app_in_background();
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
     if (dispatch_frame(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
-    if (game_update_pending() > 0) return ERR_GENERAL;
+    if (entry_game_update() > 0) return ERR_GENERAL;
     ErrorCode network = network_update_pending();
     if (network > 0) return ERR_GENERAL;
     if (background) return ERR_OK;

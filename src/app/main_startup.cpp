@@ -98,15 +98,17 @@ ErrorCode raw_keyboard_start() { return ERR_OK; }
 
 // The user interface ends its creation by setting `running`. Until its
 // windows exist the program window's events go straight to the input
-// dispatch, and an ordinary start runs the loop in the window. A test-mode
-// start runs only once its level or replay can be started here; until then
-// play cannot start, so `running` stays false and start-up goes straight to
-// shut-down.
+// dispatch, and an ordinary start runs the loop in the window. Play starts
+// here: a test-mode level or replay that cannot be started leaves `running`
+// false, so start-up goes straight to shut-down.
 ErrorCode user_interface_start_pending() {
     Window* window = window_program();
-    dispatch_start(entry_console(), window, nullptr);
+    DispatchHooks hooks;
+    entry_game_dispatch_hooks(&hooks);
+    dispatch_start(entry_console(), window, &hooks);
     window_enable_mode_switching(window != nullptr);
-    app_run.running = window != nullptr && !app_test_mode();
+    bool playing = entry_start_play();
+    app_run.running = window != nullptr && playing;
     return ERR_OK;
 }
 
@@ -125,8 +127,8 @@ const StartupStep kStartup[] = {
     {"command line", command_line_start, nullptr},
     {"resources", resources_start, resources_stop},
     {"frame clock", clock_start, clock_stop, true},
-    {"online lists", pending_start, pending_stop},
-    {"simulation state", pending_start, pending_stop},
+    {"online lists", entry_online_lists_start, entry_online_lists_stop},
+    {"simulation state", entry_game_start, entry_game_stop},
     {"network", pending_start, pending_stop, true},
     {"kuski cache", pending_start, pending_stop, true},
     {"console", entry_console_start, entry_console_stop, true},

@@ -31,6 +31,10 @@ struct ConsoleHooks {
     // Opens the question dialog with `selected` as the initial option.
     void (*ask_choice)(void* user, const char* question, const ChoiceOption* options, int count,
                        int selected) = nullptr;
+    // Opens the text prompt: return runs command_template with the typed text
+    // for "%s"; at most max_length characters, each from accepted (null: any).
+    void (*ask_text)(void* user, const char* prompt, const char* default_text, const char* command_template,
+                     int max_length, const char* accepted) = nullptr;
     // Posts a refresh request for (window, panel).
     void (*post_refresh)(void* user, int window, int panel) = nullptr;
     // Closes the network connection.

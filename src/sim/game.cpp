@@ -438,6 +438,7 @@ void game_destroy() {
     g = nullptr;
 }
 
+bool game_started() { return g != nullptr; }
 const Game& game_state() { return *g; }
 GameKeys* game_keys() { return &g->keys; }
 GameSettings* game_settings() { return &g_settings; }

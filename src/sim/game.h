@@ -156,6 +156,9 @@ struct Game {
 
 ErrorCode game_init();
 void game_destroy();
+// Between game_init and game_destroy: the commands and hooks that reach the
+// controller from outside check this first.
+bool game_started();
 
 // The module's record, for readers (scene, status line, tests).
 const Game& game_state();

@@ -1,6 +1,8 @@
 // vurix-tool console [--exec FILE]: the game's console without a window. The
 // interpreter with every cvar, the key maps and the commands that need no
-// window run each input line (standard input, or FILE) as if typed. Unlike
+// window (with the game's: levels, replays and the held inputs act on a game
+// controller that is never stepped) run each input line (standard input, or
+// FILE) as if typed. Unlike
 // the other subcommands its standard output is the console itself: every
 // line the console shows, one per line, error lines prefixed "error: ".
 #include <cstdio>
@@ -10,7 +12,10 @@
 #include "app/app_state.h"
 #include "app/console_out.h"
 #include "console/cmd_config.h"
+#include "console/cmd_game.h"
 #include "console/config.h"
+#include "console/settings_bind.h"
+#include "sim/game.h"
 #include "tool_commands.h"
 
 namespace {
@@ -27,6 +32,12 @@ void show_error(void*, const char* text, bool) {
 }
 
 const ConsoleOutput kStdoutOutput = {nullptr, show_info, show_error};
+
+ErrorCode register_tool_commands(Csys* cs) {
+    TRY(settings_bind(cs));
+    TRY(console_register_headless_commands(cs));
+    return game_register_commands(cs);
+}
 
 // Executes every line of input until its end or until `exit` clears the
 // running flag.
@@ -61,8 +72,13 @@ int tool_console(int argc, char** argv) {
     console_output_set(&kStdoutOutput);
     // Heap-allocated: the record holds every cvar's variable and the maps.
     Console* console = new Console{};
-    ErrorCode result = console_create(console, console_register_headless_commands);
+    static CvarHooks hooks = *cvar_hooks_pending();
+    settings_set_cvar_hooks(&hooks);
+    console->hooks.cvar_hooks = &hooks;
+    ErrorCode result = game_init();
+    if (result <= 0) result = console_create(console, register_tool_commands);
     if (result > 0) {
+        game_destroy();
         delete console;
         if (input != stdin) std::fclose(input);
         return tool_fail("console", "console start-up failed (%d)", result);
@@ -71,6 +87,7 @@ int tool_console(int argc, char** argv) {
     run_lines(console, input);
     app_run.running = false;
     console_destroy(console);
+    game_destroy();
     delete console;
     if (input != stdin) std::fclose(input);
     std::fflush(stdout);

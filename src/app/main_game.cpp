@@ -1,0 +1,53 @@
+// The game in the program: the simulation-state and online-list rows of the
+// start-up table, the frame's game update, the start of play at the end of
+// the user interface's creation, and the game's side of the input dispatch.
+#include "app/app_state.h"
+#include "app/clock.h"
+#include "app/main_entry.h"
+#include "console/cmd_game.h"
+#include "console/game_start.h"
+#include "platform/input_dispatch.h"
+#include "sim/game.h"
+#include "sim/game_eev.h"
+
+namespace {
+
+int dispatch_game_mode(void*) { return game_state().mode; }
+int dispatch_run_end_state(void*) { return game_run_end_pending(); }
+void dispatch_set_run_end_state(void*, int state) { game_set_run_end_pending(state); }
+void dispatch_run_end_ack(void*) { game_run_end_ack(); }
+bool dispatch_replay_finished(void*) { return game_replay_finished(); }
+
+}  // namespace
+
+ErrorCode entry_game_start() {
+    TRY(game_init());
+    GameHooks hooks;
+    game_commands_fill_game_hooks(&hooks);
+    game_set_hooks(&hooks);
+    return ERR_OK;
+}
+
+void entry_game_stop() {
+    game_set_hooks(nullptr);
+    game_destroy();
+}
+
+// Until the online client owns it, the queue is created here, empty.
+ErrorCode entry_online_lists_start() { return eev_create(); }
+void entry_online_lists_stop() { eev_destroy(); }
+
+ErrorCode entry_game_update() {
+    if (game_started()) game_update(frame_clock.frame_time);
+    return ERR_OK;
+}
+
+bool entry_start_play() { return game_start_play(app_start) <= 0; }
+
+void entry_game_dispatch_hooks(DispatchHooks* hooks) {
+    hooks->game_mode = dispatch_game_mode;
+    hooks->run_end_state = dispatch_run_end_state;
+    hooks->set_run_end_state = dispatch_set_run_end_state;
+    hooks->run_end_ack = dispatch_run_end_ack;
+    hooks->replay_finished = dispatch_replay_finished;
+}

@@ -1,0 +1,458 @@
+// The game's commands, in the command table's order.
+#include "console/cmd_game.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/console_out.h"
+#include "app/files.h"
+#include "console/config.h"
+#include "sim/game.h"
+#include "sim/level_names.h"
+
+namespace {
+
+// The dialogs and lists of the user interface that these commands refresh.
+constexpr int MENU_WINDOW = 2;
+constexpr int EXTERNAL_LEVELS_PANEL = 8;
+constexpr int OFFLINE_LEVELS_PANEL = 9;
+constexpr int REPLAYS_PANEL = 11;
+
+constexpr int LEVEL_PROMPT_LENGTH = 16;
+constexpr int REPLAY_PROMPT_LENGTH = 32;
+constexpr unsigned INTERNAL_FIRST = 1;
+constexpr unsigned INTERNAL_LAST = 55;
+
+struct CommandState {
+    GameCommandHooks hooks;
+    bool replay_list_source = false;
+};
+CommandState state;
+
+const ConsoleHooks& console_hooks(Csys* cs) { return console_of(cs)->hooks; }
+
+void ask_text(Csys* cs, const char* prompt, const char* default_text, const char* command_template, int max_length,
+              const char* accepted) {
+    const ConsoleHooks& hooks = console_hooks(cs);
+    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, default_text, command_template, max_length, accepted);
+}
+
+void ask_yes_no(Csys* cs, const char* question, const char* yes_command) {
+    const ConsoleHooks& hooks = console_hooks(cs);
+    const ChoiceOption options[] = {{"Yes", yes_command}, {"No", nullptr}};
+    if (hooks.ask_choice) hooks.ask_choice(hooks.user, question, options, 2, 1);
+}
+
+void refresh_list(Csys* cs, int panel) {
+    const ConsoleHooks& hooks = console_hooks(cs);
+    if (hooks.post_refresh) hooks.post_refresh(hooks.user, MENU_WINDOW, panel);
+}
+
+// A missing level is fetched from the server when `autodllev` is on and the
+// online client takes the request; follow_up then runs once it is here.
+bool download(Csys* cs, int kind, const char* name, uint32_t identity, const char* follow_up) {
+    if (!console_of(cs)->cvars.autodllev || !state.hooks.download) return false;
+    return state.hooks.download(state.hooks.user, kind, name, identity, follow_up);
+}
+
+// A level name that becomes a file name: 1 to 15 characters of the
+// level-name set, so that it names one file inside its folder and no other.
+bool level_name_ok(const char* name) {
+    size_t n = std::strlen(name);
+    return n >= 1 && n < LEVEL_NAME_SIZE && std::strspn(name, LEVEL_NAME_CHARACTERS) == n;
+}
+
+// A replay name becomes "<recdir>/<name>.rec": it may not leave the folder
+// (no separators), nor break the quoted commands built from it.
+bool replay_name_ok(Csys* cs, const char* name) {
+    size_t n = std::strlen(name);
+    bool ok = n >= 1 && n < REPLAY_NAME_SIZE;
+    for (const char* p = name; ok && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        ok = c >= 0x20 && c != '/' && c != '\\' && c != '"';
+    }
+    if (!ok) cs->error("invalid replay name: \"%s\"", name);
+    return ok;
+}
+
+bool parse_unsigned(const char* text, uint32_t* value) {
+    char* end = nullptr;
+    unsigned long parsed = std::strtoul(text, &end, 10);
+    *value = static_cast<uint32_t>(parsed);
+    return end != text && *end == '\0';
+}
+
+// ---- held inputs
+
+struct InputRow {
+    const char* name;
+    bool& (*flag)(GameKeys& keys);
+};
+
+// Captureless lambdas: one accessor per held key.
+#define KEY(field) [](GameKeys& k) -> bool& { return k.field; }
+const InputRow kInputs[] = {
+    {"throttle", KEY(throttle)}, {"brake", KEY(brake)},       {"turn", KEY(turn)},
+    {"left", KEY(left)},         {"right", KEY(right)},       {"pause", KEY(pause)},
+    {"rewind", KEY(rewind)},     {"fast2", KEY(fast[0])},     {"fast4", KEY(fast[1])},
+    {"fast8", KEY(fast[2])},     {"fast16", KEY(fast[3])},    {"fast32", KEY(fast[4])},
+    {"fast64", KEY(fast[5])},    {"fast128", KEY(fast[6])},   {"slow2", KEY(slow[0])},
+    {"slow4", KEY(slow[1])},     {"slow8", KEY(slow[2])},     {"slow16", KEY(slow[3])},
+    {"slow32", KEY(slow[4])},    {"slow64", KEY(slow[5])},    {"slow128", KEY(slow[6])},
+    {"spyup", KEY(cam_up)},      {"spydown", KEY(cam_down)},  {"spyleft", KEY(cam_left)},
+    {"spyright", KEY(cam_right)}, {"spyfast", KEY(cam_fast)}, {"zoomin", KEY(zoom_in)},
+    {"zoomout", KEY(zoom_out)},
+};
+#undef KEY
+
+// The interpreter counts the keys holding a command: the handler sees the
+// first press and the last release only.
+void cmd_input(Csys* cs, int, const char* const* argv) {
+    if (!game_started()) return;
+    const char* name = argv[0] + (argv[0][0] == '+' || argv[0][0] == '-');
+    for (const InputRow& row : kInputs) {
+        if (std::strcmp(row.name, name) == 0) {
+            row.flag(*game_keys()) = cs->pressed;
+            return;
+        }
+    }
+}
+
+// Both volts at once, as two keys would hold them.
+void cmd_alo(Csys* cs, int, const char* const*) {
+    csys_execute(cs, "+left;+right", true, cs->pressed ? CSYS_SOURCE_NORMAL : CSYS_SOURCE_RELEASE);
+}
+
+// ---- levels
+
+void report_level_failure(const char* name) { console_error("Failed to load level: \"%s.lev\"", name); }
+
+void load_named_level(Csys* cs, const char* name, uint32_t identity, bool with_identity, int source, bool spy,
+                      const char* command) {
+    if (!game_started()) return;
+    if (!level_name_ok(name)) {
+        report_level_failure(name);
+        return;
+    }
+    ErrorCode result = game_load_level(level_ref_make(name, identity), source, spy);
+    if (result <= 0) return;
+    if (result == ERR_NOT_FOUND && command) {
+        char follow_up[CSYS_TEXT_SIZE];
+        std::snprintf(follow_up, sizeof follow_up, "%s \"%s\"", command, name);
+        if (download(cs, GAME_DOWNLOAD_LEVEL, name, with_identity ? identity : 0, follow_up)) return;
+    }
+    report_level_failure(name);
+}
+
+void lev_command(Csys* cs, int argc, const char* const* argv, bool spy) {
+    if (argc == 1) {
+        ask_text(cs, "Enter level name:", "", "lev \"%s\"", LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
+        return;
+    }
+    if (argc > 3) {
+        cs->error("usage: %s [name [hash]]", argv[0]);
+        return;
+    }
+    uint32_t identity = 0;
+    if (argc == 3) parse_unsigned(argv[2], &identity);
+    load_named_level(cs, argv[1], identity, argc == 3, LEVEL_SOURCE_AUTO, spy, spy ? "spylev" : "lev");
+}
+
+void cmd_lev(Csys* cs, int argc, const char* const* argv) { lev_command(cs, argc, argv, false); }
+void cmd_spylev(Csys* cs, int argc, const char* const* argv) { lev_command(cs, argc, argv, true); }
+
+void lev2_command(Csys* cs, int argc, const char* const* argv, bool spy) {
+    if (argc != 4) return;
+    uint32_t identity = 0, source = 0;
+    parse_unsigned(argv[2], &identity);
+    if (!parse_unsigned(argv[3], &source) || source > LEVEL_SOURCE_OFFLINE) return;
+    load_named_level(cs, argv[1], identity, true, int(source), spy, nullptr);
+}
+
+void cmd_lev2(Csys* cs, int argc, const char* const* argv) { lev2_command(cs, argc, argv, false); }
+void cmd_spylev2(Csys* cs, int argc, const char* const* argv) { lev2_command(cs, argc, argv, true); }
+
+void cmd_int(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2) {
+        cs->error("usage: int number");
+        return;
+    }
+    uint32_t number = 0;
+    parse_unsigned(argv[1], &number);
+    if (number < INTERNAL_FIRST || number > INTERNAL_LAST) {
+        cs->error("invalid internal number: %u", number);
+        return;
+    }
+    char name[LEVEL_NAME_SIZE];
+    std::snprintf(name, sizeof name, "QWQUU%03u", number);
+    load_named_level(cs, name, 0, false, LEVEL_SOURCE_INTERNAL, false, nullptr);
+}
+
+// ---- ghost, replays, merges
+
+// After a load that found the replay's level missing: a download that runs
+// the command again, or the failure.
+void replay_level_missing(Csys* cs, const LevelRef& missing, const char* follow_up) {
+    if (download(cs, GAME_DOWNLOAD_LEVEL, missing.name, missing.identity, follow_up)) return;
+    report_level_failure(missing.name);
+}
+
+void cmd_ghost(Csys* cs, int argc, const char* const* argv) {
+    if (argc > 2) {
+        cs->error("usage: ghost [rec name]");
+        return;
+    }
+    if (!game_started()) return;
+    const char* name = argc == 2 ? argv[1] : nullptr;
+    if (name && !replay_name_ok(cs, name)) return;
+    LevelRef missing;
+    if (game_ghost(name, &missing) == GAME_LEVEL_MISSING) {
+        char follow_up[CSYS_TEXT_SIZE];
+        std::snprintf(follow_up, sizeof follow_up, "ghost \"%s\"", name ? name : "");
+        replay_level_missing(cs, missing, follow_up);
+    }
+}
+
+void cmd_unghost(Csys*, int, const char* const*) {
+    if (game_started()) game_unghost();
+}
+
+// True when the replay is on show.
+bool play_replay(Csys* cs, const char* name) {
+    if (!game_started()) return false;
+    if (name && !replay_name_ok(cs, name)) return false;
+    LevelRef missing;
+    ErrorCode result = game_replay(name, &missing);
+    if (result == GAME_LEVEL_MISSING) {
+        char follow_up[CSYS_TEXT_SIZE];
+        std::snprintf(follow_up, sizeof follow_up, "rec \"%s\"", name ? name : "");
+        replay_level_missing(cs, missing, follow_up);
+    }
+    return result <= 0;
+}
+
+void cmd_rec(Csys* cs, int argc, const char* const* argv) {
+    if (argc > 2) {
+        cs->error("usage: rec [name]");
+        return;
+    }
+    play_replay(cs, argc == 2 ? argv[1] : nullptr);
+}
+
+void cmd_rec2(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2) return;
+    if (play_replay(cs, argv[1])) state.replay_list_source = true;
+}
+
+// name_a null: the last run and name_b.
+bool play_merge(Csys* cs, const char* name_a, const char* name_b) {
+    if (!game_started()) return false;
+    if ((name_a && !replay_name_ok(cs, name_a)) || !replay_name_ok(cs, name_b)) return false;
+    LevelRef missing;
+    ErrorCode result = game_merge(name_a, name_b, &missing);
+    if (result == GAME_LEVEL_MISSING) {
+        char follow_up[CSYS_TEXT_SIZE];
+        std::snprintf(follow_up, sizeof follow_up, "merge \"%s\" \"%s\"", name_a ? name_a : "", name_b);
+        replay_level_missing(cs, missing, follow_up);
+    }
+    return result <= 0;
+}
+
+void cmd_merge(Csys* cs, int argc, const char* const* argv) {
+    if (argc < 2 || argc > 3) {
+        cs->error("usage: merge [rec a [rec b]]");
+        return;
+    }
+    if (argc == 2)
+        play_merge(cs, nullptr, argv[1]);
+    else
+        play_merge(cs, argv[1], argv[2]);
+}
+
+void cmd_merge2(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 3) return;
+    if (play_merge(cs, argv[1], argv[2])) state.replay_list_source = true;
+}
+
+void cmd_saverec(Csys* cs, int argc, const char* const* argv) {
+    if (argc > 2) {
+        cs->error("usage: saverec [name]");
+        return;
+    }
+    if (!game_started()) return;
+    if (argc == 1) {
+        char name[REPLAY_NAME_SIZE];
+        replay_default_name(name);
+        ask_text(cs, "Enter replay name:", name, "saverec \"%s\"", REPLAY_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
+        return;
+    }
+    if (!replay_name_ok(cs, argv[1])) return;
+    if (game_save_replay(argv[1]) <= 0) refresh_list(cs, REPLAYS_PANEL);
+}
+
+// ---- play, reset, replay position
+
+void cmd_reset(Csys*, int, const char* const*) {
+    if (!game_started()) return;
+    // Escape in test mode: quits once nothing is being driven.
+    if (app_test_mode() && !game_state().playing) {
+        app_run.running = false;
+        return;
+    }
+    game_request_reset();
+}
+
+void cmd_play(Csys*, int, const char* const*) {
+    if (game_started()) game_request_play();
+}
+
+void cmd_beg(Csys*, int, const char* const*) {
+    if (game_started()) game_replay_restart();
+}
+
+void cmd_end(Csys*, int, const char* const*) {
+    if (game_started()) game_replay_to_end();
+}
+
+// ---- spy selection: the merge's followed replay while replays are shown,
+// else the online spy cursor.
+
+void move_spy(int step) {
+    if (game_started() && game_is_replay_mode()) {
+        if (step == 0)
+            game_merge_view_reset();
+        else
+            game_merge_view_toggle();
+        return;
+    }
+    if (state.hooks.move_spy_cursor) state.hooks.move_spy_cursor(state.hooks.user, step);
+}
+
+void cmd_spynone(Csys*, int, const char* const*) { move_spy(0); }
+void cmd_spynext(Csys*, int, const char* const*) { move_spy(1); }
+void cmd_spyprev(Csys*, int, const char* const*) { move_spy(-1); }
+
+// ---- deleting files
+
+void cmd_deletelev(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 3 && argc != 4) return;
+    uint32_t source = 0;
+    if (!parse_unsigned(argv[2], &source) || (source != LEVEL_SOURCE_EXTERNAL && source != LEVEL_SOURCE_OFFLINE))
+        return;
+    const char* name = argv[1];
+    if (!level_name_ok(name)) return;
+    if (argc == 3) {
+        char question[CSYS_TEXT_SIZE], command[CSYS_TEXT_SIZE];
+        std::snprintf(question, sizeof question, "Delete level: %s?", name);
+        std::snprintf(command, sizeof command, "deletelev \"%s\" %u y", name, source);
+        ask_yes_no(cs, question, command);
+        return;
+    }
+    if (argv[3][0] != 'y') return;
+    char path[PATH_SIZE];
+    level_source_path(path, game_settings()->level_dirs, int(source), name);
+    if (remove_file(path) > 0) console_error("Failed to delete level: \"%s\"", path);
+    refresh_list(cs, source == LEVEL_SOURCE_OFFLINE ? OFFLINE_LEVELS_PANEL : EXTERNAL_LEVELS_PANEL);
+}
+
+void cmd_deleterec(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2 && argc != 3) return;
+    const char* name = argv[1];
+    if (!replay_name_ok(cs, name)) return;
+    if (argc == 2) {
+        char question[CSYS_TEXT_SIZE], command[CSYS_TEXT_SIZE];
+        std::snprintf(question, sizeof question, "Delete replay: %s?", name);
+        std::snprintf(command, sizeof command, "deleterec \"%s\" y", name);
+        ask_yes_no(cs, question, command);
+        return;
+    }
+    if (argv[2][0] != 'y') return;
+    char path[PATH_SIZE];
+    path_join(path, game_settings()->recdir, name, ".rec");
+    if (remove_file(path) > 0) console_error("Failed to delete replay: \"%s\"", path);
+    refresh_list(cs, REPLAYS_PANEL);
+}
+
+struct CommandRow {
+    const char* name;
+    CsysHandler handler;
+    uint32_t flags;
+};
+
+constexpr uint32_t HOLD = CMD_HOLD;
+constexpr uint32_t UI = CMD_UI;
+
+const CommandRow kCommands[] = {
+    {"throttle", cmd_input, HOLD},
+    {"brake", cmd_input, HOLD},
+    {"turn", cmd_input, HOLD},
+    {"left", cmd_input, HOLD},
+    {"right", cmd_input, HOLD},
+    {"alo", cmd_alo, HOLD},
+    {"lev", cmd_lev, UI},
+    {"spylev", cmd_spylev, UI},
+    {"lev2", cmd_lev2, UI},
+    {"spylev2", cmd_spylev2, UI},
+    {"int", cmd_int, UI},
+    {"ghost", cmd_ghost, 0},
+    {"unghost", cmd_unghost, 0},
+    {"rec", cmd_rec, UI},
+    {"rec2", cmd_rec2, UI},
+    {"merge", cmd_merge, UI},
+    {"merge2", cmd_merge2, UI},
+    {"saverec", cmd_saverec, 0},
+    {"reset", cmd_reset, 0},
+    {"play", cmd_play, 0},
+    {"pause", cmd_input, HOLD},
+    {"rewind", cmd_input, HOLD},
+    {"fast2", cmd_input, HOLD},
+    {"fast4", cmd_input, HOLD},
+    {"fast8", cmd_input, HOLD},
+    {"fast16", cmd_input, HOLD},
+    {"fast32", cmd_input, HOLD},
+    {"fast64", cmd_input, HOLD},
+    {"fast128", cmd_input, HOLD},
+    {"slow2", cmd_input, HOLD},
+    {"slow4", cmd_input, HOLD},
+    {"slow8", cmd_input, HOLD},
+    {"slow16", cmd_input, HOLD},
+    {"slow32", cmd_input, HOLD},
+    {"slow64", cmd_input, HOLD},
+    {"slow128", cmd_input, HOLD},
+    {"beg", cmd_beg, 0},
+    {"end", cmd_end, 0},
+    {"spyup", cmd_input, HOLD},
+    {"spydown", cmd_input, HOLD},
+    {"spyleft", cmd_input, HOLD},
+    {"spyright", cmd_input, HOLD},
+    {"spyfast", cmd_input, HOLD},
+    {"zoomin", cmd_input, HOLD},
+    {"zoomout", cmd_input, HOLD},
+    {"spynone", cmd_spynone, 0},
+    {"spynext", cmd_spynext, 0},
+    {"spyprev", cmd_spyprev, 0},
+    {"deletelev", cmd_deletelev, UI},
+    {"deleterec", cmd_deleterec, UI},
+};
+
+bool replay_list_source_hook(void*) { return state.replay_list_source; }
+void clear_replay_list_source_hook(void*) { state.replay_list_source = false; }
+
+}  // namespace
+
+void game_commands_set_hooks(const GameCommandHooks* hooks) { state.hooks = hooks ? *hooks : GameCommandHooks{}; }
+
+ErrorCode game_register_commands(Csys* cs) {
+    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    return ERR_OK;
+}
+
+bool game_commands_replay_list_source() { return state.replay_list_source; }
+void game_commands_clear_replay_list_source() { state.replay_list_source = false; }
+
+void game_commands_fill_game_hooks(GameHooks* hooks) {
+    hooks->replay_list_source = replay_list_source_hook;
+    hooks->clear_replay_list_source = clear_replay_list_source_hook;
+}

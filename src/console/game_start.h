@@ -1,0 +1,11 @@
+// The start of play at the end of start-up: the level or replay named on the
+// command line in test mode, else the level last played (unless one is
+// already loaded). Needs the game controller and the console's settings.
+#pragma once
+#include "app/app_state.h"
+#include "app/errors.h"
+
+// In test mode the result is the load's (above 0 when the level or replay
+// could not be started: the program then does not run). An ordinary start
+// reports a failed restore and still returns 0.
+ErrorCode game_start_play(const StartSettings& start);
