@@ -232,8 +232,13 @@ ErrorCode lgrpack_build_files(const char* list_path, const char* folder, std::ve
         if (!lines[i].file.empty()) {
             path += lines[i].file;
         } else {
-            path += lines[i].name + ".tga";
-            if (!std::ifstream(path)) path = std::string(folder) + "/" + lines[i].name + ".png";
+            const std::string stem = path + lines[i].name;
+            path = stem + ".tga";
+            if (!std::ifstream(path)) path = stem + ".png";
+            if (!std::ifstream(path)) {
+                *error = stem + ".tga: no such picture (nor .png)";
+                return ERR_NOT_FOUND;
+            }
         }
         std::string load_error;
         const ErrorCode err = rgba_picture_load(&pictures[i], path.c_str(), &load_error);
