@@ -37,6 +37,9 @@ ErrorCode upload(Texture& t, const void* pixels, uint32_t width, uint32_t height
     }
     TRY(ensure_name(t));
     bind_for_edit(t);
+    // Rows of RGB images are tightly packed; GL's default expects each row
+    // to start on 4 bytes.
+    GL_CALL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
     GL_CALL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal_format), GLsizei(width), GLsizei(height), 0,
                          pixel_format, GL_UNSIGNED_BYTE, pixels));
     GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));

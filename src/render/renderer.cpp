@@ -153,8 +153,9 @@ ErrorCode renderer_init() {
     set_samplers();
     renderer.started = true;
 
-    // A new context's viewport is its drawable; the window-event handling
-    // calls renderer_resize for every change after this.
+    // A context's viewport starts at the size of the first drawable it was
+    // made current with: a first guess until the caller passes the window's
+    // drawable size, and the window-event handling every change after it.
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     renderer_resize(viewport[2], viewport[3]);

@@ -77,8 +77,9 @@ struct Renderer {
 extern Renderer renderer;
 
 // Needs the GL context to be current. Compiles and links the programs, finds
-// their uniforms, loads white.tga and missing.tga, and takes the drawable
-// size from the context's initial viewport. Undoes everything on failure.
+// their uniforms, loads white.tga and missing.tga, and takes a first size
+// from the context's viewport (the caller passes the real drawable size to
+// renderer_resize next). Undoes everything on failure.
 ErrorCode renderer_init();
 void renderer_shutdown();
 void renderer_set_cvars(const CvarValues* cvars);

@@ -1,20 +1,22 @@
-// A hidden SDL window with a GL 3.3 core context for the renderer tests,
-// opened once per test program and kept current. The renderer is started
-// from the built resource archive (the run directory's vurix.res), so the
-// tests draw with the shaders and textures the game ships.
+// A hidden window with a GL 3.3 core context for the renderer tests. The
+// renderer is started from the built resource archive (the run directory's
+// vurix.res), so the tests draw with the shaders and textures the game ships.
 #pragma once
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/resources.h"
+#include "platform/window.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
 #include "render/renderer.h"
@@ -24,31 +26,10 @@ namespace gl_test {
 constexpr int WINDOW_WIDTH = 64;
 constexpr int WINDOW_HEIGHT = 48;
 
-struct Context {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::string error;
-};
-
-inline Context& context() {
-    static Context c = [] {
-        Context made;
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            made.error = std::string("no video: ") + SDL_GetError();
-            return made;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        made.window = SDL_CreateWindow("vurix gl test", 0, 0, WINDOW_WIDTH, WINDOW_HEIGHT,
-                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (made.window) made.context = SDL_GL_CreateContext(made.window);
-        if (!made.context) made.error = std::string("no GL 3.3 core context: ") + SDL_GetError();
-        return made;
-    }();
-    return c;
+inline bool have_display() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
 }
 
 // A scratch directory removed with its contents at the end of the scope.
@@ -77,22 +58,50 @@ auto in_directory(const std::filesystem::path& dir, F f) {
 }
 
 // The context is current and clean; the renderer is stopped.
+// The GL driver is a library the window system loads with the context and
+// unloads at SDL_Quit. Kept loaded, its own allocations stay attributable to
+// it (test_gl.cpp tells the leak checker to leave them alone) instead of
+// showing as leaks of an unknown module.
+inline void pin_gl_driver() {
+    for (const char* name : {"libGLX_mesa.so.0", "swrast_dri.so", "kms_swrast_dri.so", "libgallium_dri.so"}) {
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    static const char* const dri_dirs[] = {"/usr/lib/x86_64-linux-gnu/dri/", "/usr/lib64/dri/", "/usr/lib/dri/"};
+    for (const char* dir : dri_dirs) {
+        for (const char* name : {"swrast_dri.so", "kms_swrast_dri.so"}) {
+            const std::string path = std::string(dir) + name;
+            dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+    }
+}
+
+// A fresh hidden window and context for every test (opened the way the
+// program opens its own); the renderer is stopped.
 class GlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Context& c = context();
-        if (!c.context) GTEST_SKIP() << c.error << " (run under xvfb-run)";
-        SDL_GL_MakeCurrent(c.window, c.context);
+        if (!have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        WindowParams params;
+        params.width = WINDOW_WIDTH;
+        params.height = WINDOW_HEIGHT;
+        params.hidden = true;
+        std::snprintf(params.title, sizeof params.title, "vurix gl test");
+        ASSERT_EQ(window_open(&window, params), ERR_OK) << "no GL 3.3 core context";
+        opened = true;
+        pin_gl_driver();
         gl_checks_enabled = true;
         errors_before = gl_error_count;
         ASSERT_EQ(gl_state_reset(), ERR_OK);
     }
     void TearDown() override {
-        if (!context().context) return;
+        if (!opened) return;
         renderer_shutdown();
         renderer_set_hooks(RenderHooks{});
         EXPECT_EQ(gl_error_count, errors_before) << "GL errors were logged";
+        window_close(&window);
     }
+    Window window;
+    bool opened = false;
     uint64_t errors_before = 0;
 };
 
@@ -107,6 +116,10 @@ protected:
             return e > 0 ? e : renderer_init();
         });
         ASSERT_EQ(err, ERR_OK) << "renderer_init from " << VURIX_RUN_DIR;
+        // As the program's start-up row does: the window's drawable size.
+        int width = 0, height = 0;
+        window_drawable_size(&window, &width, &height);
+        renderer_resize(width, height);
     }
 };
 

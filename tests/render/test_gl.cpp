@@ -22,6 +22,12 @@
 #include "render/image_tga.h"
 #include "console/cvar_table.h"
 
+// Leaks inside the GL driver and the window system's libraries are theirs.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:kms_swrast_dri.so\nleak:libgallium\nleak:libGLX_mesa.so\n"
+           "leak:libLLVM\nleak:libdbus-1.so\nleak:libX11.so\n";
+}
+
 namespace fs = std::filesystem;
 using gl_test::GlTest;
 using gl_test::RendererTest;
@@ -122,9 +128,15 @@ TEST_F(RendererTest, ProgramsLinkWithEveryUniformAndStartInTheDocumentedState) {
     EXPECT_EQ(value, GL_ONE);
     glGetIntegerv(GL_BLEND_DST_RGB, &value);
     EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-    // The drawable size comes from the new context's viewport.
     EXPECT_EQ(renderer.width, gl_test::WINDOW_WIDTH);
     EXPECT_EQ(renderer.height, gl_test::WINDOW_HEIGHT);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], gl_test::WINDOW_WIDTH);
+    EXPECT_EQ(viewport[3], gl_test::WINDOW_HEIGHT);
+    Mat4 want;
+    mat4_ortho(want, 0, float(gl_test::WINDOW_WIDTH), float(gl_test::WINDOW_HEIGHT), 0, -1, 1);
+    EXPECT_EQ(0, std::memcmp(want.m, renderer.screen_projection.m, sizeof want.m));
     EXPECT_EQ(renderer.white.width, 8u);
     EXPECT_EQ(renderer.missing.width, 32u);
 }
