@@ -73,10 +73,17 @@ ErrorCode command_line_start() {
 
 ErrorCode window_row_start() { return window_start(entry_console()); }
 
-// The renderer reads `ui_visible` from the program's console.
+// The renderer reads `ui_visible` from the program's console and starts
+// at the window's drawable size.
 ErrorCode shaders_start() {
     renderer_set_cvars(&entry_console()->cvars);
-    return renderer_init();
+    TRY(renderer_init());
+    if (Window* window = window_program()) {
+        int width = 0, height = 0;
+        window_drawable_size(window, &width, &height);
+        renderer_resize(width, height);
+    }
+    return ERR_OK;
 }
 
 // The graphics packs: the built-in one, then the pack `lgr` names.
