@@ -46,7 +46,10 @@ bool read_cstring(Reader* r, char* out, size_t size) {
     return true;
 }
 
-ErrorCode read_common(Font* font, Reader* r) {
+// `names_left` is what the file holds after this block: every page needs at
+// least its name's terminator there, which also bounds the page array by
+// the size of the file.
+ErrorCode read_common(Font* font, Reader* r, size_t names_left) {
     font->line_height = reader_u16(r);
     reader_u16(r);  // base
     reader_u16(r);  // scale width
@@ -54,6 +57,7 @@ ErrorCode read_common(Font* font, Reader* r) {
     uint16_t pages = reader_u16(r);
     reader_skip(r, 5);  // bit field, four channel bytes
     if (!reader_ok(*r)) return r->err;
+    if (pages > names_left) return ERR_INVALID;
     font_free_pages(font);
     if (pages) {
         void* block = heap_allocator()->allocate_zeroed(nullptr, sizeof(FontPage) * pages);
@@ -119,7 +123,7 @@ ErrorCode read_blocks(Font* font, Reader* file) {
         switch (type) {
             case BLOCK_COMMON:
                 if (size < COMMON_SIZE) return ERR_INVALID;
-                e = read_common(font, &block);
+                e = read_common(font, &block, static_cast<size_t>(file->end - file->cur));
                 have_common = true;
                 break;
             case BLOCK_PAGES: e = read_pages(font, &block, have_common); break;

@@ -128,6 +128,7 @@ TEST(FontFile, RefusesDamageWithItsCode) {
         {"block header cut short", [] { Bytes b = FontBytes().bytes(); b.insert(b.end(), {2, 15, 0}); return b; }(), 1},
         {"block larger than the file", FontBytes().block(2, {1, 2, 3}, 15).bytes(), 1},
         {"common block too small", FontBytes().block(2, Bytes(14, 0)).bytes(), 5},
+        {"more pages than the file could name", FontBytes().common(10, 3).block(3, {'p', 0}).bytes(), 5},
         {"pages before common", FontBytes().pages({"p.tga"}).common(10, 1).bytes(), 5},
         {"page name unterminated", FontBytes().common(10, 2).block(3, {'p', 0, 'q'}).bytes(), 5},
         {"fewer page names than pages", FontBytes().common(10, 2).pages({"p.tga"}).bytes(), 5},
@@ -179,9 +180,12 @@ TEST(FontFile, EveryCutOfAFileIsReadInsideItsBounds) {
         auto p = parse(Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(n)));
         bool boundary = false;
         for (size_t b : f.boundaries()) boundary |= b == n;
-        // Between blocks the file is whole so far; anywhere else it ends
-        // inside a field or a block.
-        EXPECT_EQ(p->result, boundary ? 0 : 1);
+        // Between blocks the file is whole so far, and anywhere else it ends
+        // inside a field or a block; but right after the common block there
+        // is no room left for the names of its two pages.
+        const size_t common_end = f.boundaries()[2];
+        const ErrorCode expected = n == common_end || n == common_end + 1 ? 5 : boundary ? 0 : 1;
+        EXPECT_EQ(p->result, expected);
     }
 }
 
