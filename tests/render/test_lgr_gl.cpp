@@ -4,6 +4,7 @@
 // messages, and unloading back to the built-in pack.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,35 @@ TEST_F(PackTest, FilePackBecomesActiveAndFailuresKeepIt) {
     EXPECT_EQ(pack_state.active_pack, &pack_state.builtin_pack);
     EXPECT_TRUE(pack_state.pack_changed);
     EXPECT_EQ(pack_state.file_pack.count, 0);
+}
+
+// Start-up failures of the built-in pack, with a loose res/lgr.lst (loose
+// files come before the archive) in a scratch working directory.
+class BuiltinFailureTest : public gl_test::RendererTest {
+protected:
+    void TearDown() override {
+        pack_shutdown();
+        RendererTest::TearDown();
+    }
+    ErrorCode init_with_list(const std::string& list) {
+        std::filesystem::create_directories(dir.path / "res");
+        EXPECT_EQ(write_whole_file((dir.path / "res/lgr.lst").c_str(), list.data(), list.size()), ERR_OK);
+        return gl_test::in_directory(dir.path, [] { return pack_init(); });
+    }
+    gl_test::ScratchDir dir;
+};
+
+TEST_F(BuiltinFailureTest, ABadLineOrAMissingPictureStopsStartUp) {
+    EXPECT_EQ(init_with_list("ground text 800 U\r\n\r\nsky text 900 X\n"), ERR_INVALID);
+    EXPECT_EQ(pack_state.active_pack, nullptr);
+    EXPECT_EQ(pack_state.builtin_pack.count, 0);
+    EXPECT_EQ(init_with_list("ground text 800 U\nnosuch pict 400 U\n"), ERR_NOT_FOUND);
+    EXPECT_EQ(pack_state.builtin_pack.entries, nullptr);
+    // Blank lines and carriage returns are nothing; the listed pictures come first.
+    ASSERT_EQ(init_with_list("\r\n  \nground text 800 U\r\nqfood1 pict 400 U"), ERR_OK);
+    ASSERT_EQ(pack_state.builtin_pack.count, 2 + BUILTIN_NAME_COUNT);
+    EXPECT_STREQ(pack_state.builtin_pack.entries[1].name, "qfood1");
+    EXPECT_EQ(pack_state.builtin_pack.entries[1].kind, PICTURE_KIND_PICTURE);
 }
 
 }  // namespace
