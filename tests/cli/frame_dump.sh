@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# -d from the outside: every frame the game draws reaches standard output as
+# width x height x 3 bytes of RGB, nothing else, until the game ends. The
+# game is ended by the termination signal, which the window system turns
+# into a quit between two frames, so the output holds whole frames only.
+# Arguments: RUN_DIR SOURCE_DIR
+set -uo pipefail
+run_dir=$1
+if [[ -z ${DISPLAY:-} ]]; then
+  echo "frame_dump: no display, skipped (run under xvfb-run)"
+  exit 0
+fi
+work=$(mktemp -d)
+pid=
+trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cp "$run_dir/vurix" "$work/"
+[[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
+mkdir -p "$work/cfg"
+# A modest frame rate keeps the dump small.
+echo "fps 30" >"$work/cfg/dump.cfg"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+width=160
+height=120
+frame=$((width * height * 3))
+"$work/vurix" -d -w -r ${width}x${height} -a cfg/dump.cfg >"$work/frames.raw" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do
+  grep -q "window up" "$work/log.txt" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 1
+kill -TERM "$pid" 2>/dev/null
+code=124
+for _ in $(seq 100); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    code=$?
+    pid=
+    break
+  fi
+  sleep 0.1
+done
+
+[[ $code -eq 0 ]] || fail "exit code $code (stderr: $(cat "$work/err"))"
+size=$(stat -c %s "$work/frames.raw")
+frames=$((size / frame))
+[[ $frames -ge 2 ]] || fail "only $size bytes of frames"
+[[ $((size % frame)) -eq 0 ]] || fail "$size bytes are not whole ${width}x${height} frames"
+# Something was read back: a frame is never all zero bytes (no level draws grey).
+if [[ $frames -ge 1 && $(head -c "$frame" "$work/frames.raw" | tr -d '\000' | wc -c) -eq 0 ]]; then
+  fail "the first frame is all zero"
+fi
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "frame_dump: $frames frames of ${width}x${height}"
