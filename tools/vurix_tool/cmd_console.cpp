@@ -1,8 +1,8 @@
 // vurix-tool console [--exec FILE]: the game's console without a window. The
 // interpreter with every cvar, the key maps and the commands that need no
-// window (with the game's: levels, replays and the held inputs act on a game
-// controller that is never stepped) run each input line (standard input, or
-// FILE) as if typed. Unlike
+// window (with the game's: levels, replays and held inputs act on a game
+// controller that takes its requests after every line but never steps) run
+// each input line (standard input, or FILE) as if typed. Unlike
 // the other subcommands its standard output is the console itself: every
 // line the console shows, one per line, error lines prefixed "error: ".
 #include <cstdio>
@@ -48,6 +48,8 @@ void run_lines(Console* console, FILE* input) {
     while (app_run.running && (length = getline(&line, &capacity, input)) >= 0) {
         while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
         csys_execute(&console->csys, line, false, CSYS_SOURCE_NORMAL);
+        // A frame of no time: resets and run starts happen, no step does.
+        game_update(0.0f);
         std::fflush(stdout);
     }
     std::free(line);

@@ -1,0 +1,550 @@
+// The game's commands against a real game controller: held inputs through
+// key bindings, level loading, runs, saving and playing replays, the
+// deleting commands, the settings bound to their cvars, and the test-mode
+// start of play, all without a window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/clock.h"
+#include "app/console_out.h"
+#include "app/stream.h"
+#include "console/cmd_config.h"
+#include "console/cmd_game.h"
+#include "console/config.h"
+#include "console/game_start.h"
+#include "console/settings_bind.h"
+#include "console_fixture.h"
+#include "sim/game.h"
+#include "sim/playback.h"
+
+namespace {
+
+using console_test::take_output;
+namespace fs = std::filesystem;
+
+const std::string kLevelData = std::string(VURIX_SOURCE_DIR) + "/tests/cli/data/";
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The internal levels of these tests: every name is served shortflat's bytes.
+ErrorCode fixture_resource(Stream* stream, const char*) {
+    static std::string bytes = read_bytes(kLevelData + "shortflat.lev");
+    return stream_open_memory(stream, bytes.data(), bytes.size(), bytes.size(), STREAM_READ);
+}
+
+// What the dialogs were asked.
+struct DialogLog {
+    std::vector<std::string> lines;
+};
+
+void log_choice(void* user, const char* question, const ChoiceOption* options, int count, int selected) {
+    std::string line = std::string("choice ") + question;
+    for (int i = 0; i < count; ++i) line += std::string(" [") + options[i].label + ":" + (options[i].command ? options[i].command : "-") + "]";
+    line += " selected " + std::to_string(selected);
+    static_cast<DialogLog*>(user)->lines.push_back(line);
+}
+
+void log_text(void* user, const char* prompt, const char* default_text, const char* command_template, int max_length,
+              const char* accepted) {
+    static_cast<DialogLog*>(user)->lines.push_back(std::string("text ") + prompt + " [" + default_text + "] " +
+                                                   command_template + " " + std::to_string(max_length) +
+                                                   (accepted ? " names" : " any"));
+}
+
+void log_refresh(void* user, int window, int panel) {
+    static_cast<DialogLog*>(user)->lines.push_back("refresh " + std::to_string(window) + " " + std::to_string(panel));
+}
+
+ErrorCode register_game_console(Csys* cs) {
+    TRY(settings_bind(cs));
+    TRY(console_register_headless_commands(cs));
+    return game_register_commands(cs);
+}
+
+class GameCommands : public ::testing::Test {
+protected:
+    std::unique_ptr<Console> console = std::make_unique<Console>();
+    Csys* cs = nullptr;
+    DialogLog dialogs;
+    CvarHooks cvar_hooks = *cvar_hooks_pending();
+    std::string dir;
+
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "vurix_game_XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        fs::create_directories(dir + "/lev/offline");
+        fs::create_directories(dir + "/rec");
+        fs::copy_file(kLevelData + "shortflat.lev", dir + "/lev/shortflat.lev");
+        fs::copy_file(kLevelData + "longflat.lev", dir + "/lev/offline/longflat.lev");
+        console_output_set(&console_test::kCapture);
+        start_console();
+    }
+
+    void TearDown() override {
+        stop_console();
+        game_settings()->level_dirs.open_resource = resource_open;
+        app_start = StartSettings{};
+        app_run.running = false;
+        console_output_set(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // A console over a fresh game controller, its folders in the scratch
+    // directory, in the start mode of app_start.
+    void start_console() {
+        ASSERT_EQ(game_init(), 0);
+        settings_set_cvar_hooks(&cvar_hooks);
+        console->hooks = ConsoleHooks{};
+        console->hooks.user = &dialogs;
+        console->hooks.ask_choice = log_choice;
+        console->hooks.ask_text = log_text;
+        console->hooks.post_refresh = log_refresh;
+        console->hooks.cvar_hooks = &cvar_hooks;
+        ASSERT_EQ(console_create(console.get(), register_game_console), 0);
+        cs = &console->csys;
+        GameHooks hooks;
+        game_commands_fill_game_hooks(&hooks);
+        game_set_hooks(&hooks);
+        run("extdir \"" + dir + "/lev\"");
+        run("offlinedir \"" + dir + "/lev/offline\"");
+        run("recdir \"" + dir + "/rec\"");
+        take_output();
+    }
+
+    void stop_console() {
+        console_destroy(console.get());
+        game_set_hooks(nullptr);
+        game_destroy();
+    }
+
+    std::string run(const std::string& line) {
+        csys_execute(cs, line.c_str(), true, CSYS_SOURCE_NORMAL);
+        return take_output();
+    }
+    std::string dialog() {
+        std::string joined;
+        for (const std::string& line : dialogs.lines) joined += (joined.empty() ? "" : "\n") + line;
+        dialogs.lines.clear();
+        return joined;
+    }
+    void key(int scancode, int state) { keymaps_key_event(&console->keymaps, scancode, state); }
+    // Frames of 10 ms: five steps each.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) game_update(0.01f);
+    }
+    std::string cvar(const char* name) {
+        char text[300];
+        cvar_format(csys_find_cvar(cs, name), text, sizeof text);
+        return text;
+    }
+    // A finished or failed run on shortflat, saved as name.
+    void record_run(const char* name) {
+        ASSERT_EQ(run("lev shortflat"), "");
+        run("+throttle");
+        frames(30);
+        run("-throttle");
+        run("reset");
+        frames(1);
+        ASSERT_EQ(run(std::string("saverec ") + name), "");
+        ASSERT_TRUE(fs::exists(dir + "/rec/" + name + ".rec"));
+    }
+};
+
+TEST_F(GameCommands, RegisteredAfterTheConsoleCommandsInTableOrderWithTheirFlags) {
+    const char* expected[] = {
+        "throttle", "brake",   "turn",    "left",     "right",   "alo",     "lev",     "spylev",  "lev2",
+        "spylev2",  "int",     "ghost",   "unghost",  "rec",     "rec2",    "merge",   "merge2",  "saverec",
+        "reset",    "play",    "pause",   "rewind",   "fast2",   "fast4",   "fast8",   "fast16",  "fast32",
+        "fast64",   "fast128", "slow2",   "slow4",    "slow8",   "slow16",  "slow32",  "slow64",  "slow128",
+        "beg",      "end",     "spyup",   "spydown",  "spyleft", "spyright", "spyfast", "zoomin", "zoomout",
+        "spynone",  "spynext", "spyprev", "deletelev", "deleterec",
+    };
+    uint64_t first = 0;
+    while (first < cs->commands.count &&
+           std::string(dynarray_at<CsysCommand>(cs->commands, first)->name) != "autosave") {
+        ++first;
+    }
+    ASSERT_EQ(cs->commands.count, first + 1 + std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_STREQ(dynarray_at<CsysCommand>(cs->commands, first + 1 + i)->name, expected[i]);
+    }
+    struct Flags {
+        const char* name;
+        uint32_t flags;
+    };
+    for (Flags row : {Flags{"throttle", CMD_HOLD}, Flags{"alo", CMD_HOLD}, Flags{"fast128", CMD_HOLD},
+                      Flags{"zoomout", CMD_HOLD}, Flags{"lev", CMD_UI}, Flags{"int", CMD_UI}, Flags{"rec", CMD_UI},
+                      Flags{"merge2", CMD_UI}, Flags{"ghost", 0}, Flags{"saverec", 0}, Flags{"reset", 0},
+                      Flags{"spynext", 0}, Flags{"deletelev", CMD_UI}, Flags{"deleterec", CMD_UI}}) {
+        EXPECT_EQ(csys_find_command(cs, row.name)->flags, row.flags) << row.name;
+    }
+}
+
+TEST_F(GameCommands, ThrottleHeldByTwoKeysIsReleasedWithTheLastOne) {
+    run("bind p up +throttle");
+    run("bind p w +throttle");
+    run("bind p space +alo");
+    const GameKeys& keys = *game_keys();
+    key(KEY_UP, KEY_STATE_DOWN);
+    EXPECT_TRUE(keys.throttle);
+    key(KEY_W, KEY_STATE_DOWN);
+    key(KEY_UP, KEY_STATE_UP);
+    EXPECT_TRUE(keys.throttle) << "one key still holds it";
+    key(KEY_W, KEY_STATE_UP);
+    EXPECT_FALSE(keys.throttle);
+
+    // alo holds both volts; a volt key held on its own outlasts it.
+    run("+right");
+    key(KEY_SPACE, KEY_STATE_DOWN);
+    EXPECT_TRUE(keys.left && keys.right);
+    key(KEY_SPACE, KEY_STATE_UP);
+    EXPECT_FALSE(keys.left);
+    EXPECT_TRUE(keys.right);
+    run("-right");
+    EXPECT_FALSE(keys.right);
+
+    struct Row {
+        const char* command;
+        const bool* flag;
+    };
+    for (Row row : {Row{"brake", &keys.brake}, Row{"turn", &keys.turn}, Row{"pause", &keys.pause},
+                    Row{"rewind", &keys.rewind}, Row{"fast2", &keys.fast[0]}, Row{"fast128", &keys.fast[6]},
+                    Row{"slow2", &keys.slow[0]}, Row{"slow128", &keys.slow[6]}, Row{"spyup", &keys.cam_up},
+                    Row{"spydown", &keys.cam_down}, Row{"spyleft", &keys.cam_left},
+                    Row{"spyright", &keys.cam_right}, Row{"spyfast", &keys.cam_fast},
+                    Row{"zoomin", &keys.zoom_in}, Row{"zoomout", &keys.zoom_out}}) {
+        run(std::string("+") + row.command);
+        EXPECT_TRUE(*row.flag) << row.command;
+        run(std::string("-") + row.command);
+        EXPECT_FALSE(*row.flag) << row.command;
+    }
+    EXPECT_EQ(run("throttle"), "error: need +- for command \"throttle\"");
+}
+
+TEST_F(GameCommands, LevelCommandsLoadFromTheirSourcesAndReportFailures) {
+    EXPECT_EQ(run("lev shortflat"), "");
+    const Game& game = game_state();
+    EXPECT_TRUE(game.level_loaded);
+    EXPECT_STREQ(game.level_ref.name, "shortflat");
+    EXPECT_EQ(game.mode, GAME_MODE_PLAY);
+    EXPECT_TRUE(game.playing);
+    EXPECT_EQ(cvar("lastext"), "shortflat");
+    EXPECT_EQ(cvar("lastlevsrc"), "0");
+    uint32_t identity = game.level_ref.identity;
+
+    // The offline folder is searched after the external one.
+    EXPECT_EQ(run("lev longflat " + std::to_string(identity)),
+              "error: Level hash mismatch for level: \"" + dir + "/lev/offline/longflat.lev\"\n"
+              "error: Failed to load level: \"longflat.lev\"");
+    EXPECT_STREQ(game.level_ref.name, "shortflat") << "a failed load keeps the level";
+    EXPECT_EQ(run("lev longflat"), "");
+    EXPECT_EQ(cvar("lastoff"), "longflat");
+    EXPECT_EQ(cvar("lastlevsrc"), "2");
+
+    EXPECT_EQ(run("lev nosuch"), "error: Failed to load level: \"nosuch.lev\"");
+    EXPECT_EQ(run("lev a b c"), "error: usage: lev [name [hash]]");
+    EXPECT_EQ(run("spylev a b c"), "error: usage: spylev [name [hash]]");
+    EXPECT_EQ(run("lev ../lev/shortflat"), "error: Failed to load level: \"../lev/shortflat.lev\"");
+    EXPECT_EQ(run("lev"), "");
+    EXPECT_EQ(dialog(), "text Enter level name: [] lev \"%s\" 16 names");
+
+    // lev2 takes the source as given, spylev opens the free camera.
+    EXPECT_EQ(run("lev2 shortflat " + std::to_string(identity) + " 0"), "");
+    EXPECT_STREQ(game.level_ref.name, "shortflat");
+    EXPECT_EQ(run("lev2 longflat 0 0"), "error: Failed to load level: \"longflat.lev\"");
+    EXPECT_EQ(run("lev2 longflat 0 7"), "") << "other sources do nothing";
+    EXPECT_EQ(run("lev2 longflat 0"), "");
+    EXPECT_STREQ(game.level_ref.name, "shortflat");
+    EXPECT_EQ(run("spylev2 longflat 0 2"), "");
+    EXPECT_EQ(game.mode, GAME_MODE_FREE_CAMERA);
+    EXPECT_EQ(cvar("freespy"), "1");
+    EXPECT_EQ(run("spylev shortflat"), "");
+    EXPECT_EQ(game.mode, GAME_MODE_FREE_CAMERA);
+    EXPECT_EQ(run("lev shortflat"), "");
+    EXPECT_EQ(game.mode, GAME_MODE_PLAY);
+    EXPECT_EQ(cvar("freespy"), "0");
+}
+
+TEST_F(GameCommands, InternalLevelsByNumber) {
+    game_settings()->level_dirs.open_resource = fixture_resource;
+    EXPECT_EQ(run("int 56"), "error: invalid internal number: 56");
+    EXPECT_EQ(run("int 0"), "error: invalid internal number: 0");
+    EXPECT_EQ(run("int"), "error: usage: int number");
+    EXPECT_EQ(run("int 7"), "");
+    EXPECT_STREQ(game_state().level_ref.name, "QWQUU007");
+    EXPECT_EQ(game_state().level_source, LEVEL_SOURCE_INTERNAL);
+    EXPECT_EQ(cvar("lastint"), "QWQUU007");
+    EXPECT_EQ(cvar("lastlevsrc"), "1");
+    game_settings()->level_dirs.open_resource = nullptr;
+    EXPECT_EQ(run("int 1"),
+              "error: Failed to open file: \"QWQUU001.lev\"\nerror: Failed to load level: \"QWQUU001.lev\"");
+}
+
+TEST_F(GameCommands, RunsAreSavedReplayedGhostedAndMerged) {
+    ASSERT_EQ(run("lev shortflat"), "");
+    run("+throttle");
+    frames(30);
+    EXPECT_EQ(run("saverec early"), "error: Run must end before replay can be saved");
+    EXPECT_FALSE(fs::exists(dir + "/rec/early.rec"));
+    run("-throttle");
+    run("reset");
+    frames(1);
+    EXPECT_FALSE(game_state().playing);
+    dialog();
+    EXPECT_EQ(run("saverec first"), "");
+    EXPECT_TRUE(fs::exists(dir + "/rec/first.rec"));
+    EXPECT_EQ(dialog(), "refresh 2 11");
+    EXPECT_EQ(run("saverec"), "");
+    EXPECT_EQ(dialog().rfind("text Enter replay name: [shortflat_", 0), 0u);
+    EXPECT_EQ(run("saverec ../first"), "error: invalid replay name: \"../first\"");
+    EXPECT_EQ(run("saverec a b"), "error: usage: saverec [name]");
+
+    // The saved replay on show, then rec2 from the list, which a new run forgets.
+    EXPECT_EQ(run("rec first"), "");
+    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY);
+    EXPECT_STREQ(game_state().replay_name_a, "first");
+    EXPECT_FALSE(game_commands_replay_list_source());
+    EXPECT_EQ(run("rec2 first"), "");
+    EXPECT_TRUE(game_commands_replay_list_source());
+    EXPECT_EQ(run("rec nosuch").find("error: "), 0u);
+    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY) << "a failed load keeps the replay";
+    EXPECT_EQ(run("rec a b"), "error: usage: rec [name]");
+
+    // Replay speed keys and positions.
+    frames(10);
+    int64_t before = replay_frame(game_viewed_replay());
+    run("+fast8");
+    frames(1);
+    EXPECT_NEAR(double(replay_frame(game_viewed_replay())), double(before + 40), 1.0);
+    run("-fast8");
+    run("end");
+    run("beg");
+    EXPECT_EQ(replay_frame(game_viewed_replay()), 0);
+
+    // Merged with itself: spynext follows the other replay, spynone returns.
+    EXPECT_EQ(run("merge first first"), "");
+    EXPECT_EQ(game_state().mode, GAME_MODE_MERGE);
+    run("spynext");
+    EXPECT_EQ(game_state().merge_view, 1);
+    run("spynone");
+    EXPECT_EQ(game_state().merge_view, 0);
+    EXPECT_EQ(run("merge"), "error: usage: merge [rec a [rec b]]");
+
+    // reset and play drive again; ghost races the saved run; unghost drops it.
+    run("reset;play");
+    frames(1);
+    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
+    EXPECT_FALSE(game_commands_replay_list_source()) << "cleared by the new run";
+    EXPECT_EQ(run("ghost first"), "");
+    EXPECT_EQ(game_state().mode, GAME_MODE_GHOST);
+    EXPECT_TRUE(game_state().playing);
+    run("unghost");
+    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
+    EXPECT_EQ(run("ghost a b"), "error: usage: ghost [rec name]");
+}
+
+TEST_F(GameCommands, DeletingAsksFirstAndRemovesOnlyInsideItsFolder) {
+    EXPECT_EQ(run("deletelev shortflat 0"), "");
+    EXPECT_EQ(dialog(), "choice Delete level: shortflat? [Yes:deletelev \"shortflat\" 0 y] [No:-] selected 1");
+    EXPECT_TRUE(fs::exists(dir + "/lev/shortflat.lev"));
+    run("deletelev shortflat 0 n");
+    EXPECT_TRUE(fs::exists(dir + "/lev/shortflat.lev"));
+    run("deletelev shortflat 1 y");
+    run("deletelev ../lev/shortflat 0 y");
+    EXPECT_EQ(dialog(), "") << "internal levels and paths do nothing";
+    EXPECT_TRUE(fs::exists(dir + "/lev/shortflat.lev"));
+    run("deletelev shortflat 0 y");
+    EXPECT_FALSE(fs::exists(dir + "/lev/shortflat.lev"));
+    run("deletelev longflat 2 y");
+    EXPECT_FALSE(fs::exists(dir + "/lev/offline/longflat.lev"));
+    EXPECT_EQ(dialog(), "refresh 2 8\nrefresh 2 9");
+
+    std::ofstream(dir + "/rec/old.rec") << "x";
+    EXPECT_EQ(run("deleterec old"), "");
+    EXPECT_EQ(dialog(), "choice Delete replay: old? [Yes:deleterec \"old\" y] [No:-] selected 1");
+    EXPECT_EQ(run("deleterec ../rec/old y"), "error: invalid replay name: \"../rec/old\"");
+    EXPECT_TRUE(fs::exists(dir + "/rec/old.rec"));
+    run("deleterec old y");
+    EXPECT_FALSE(fs::exists(dir + "/rec/old.rec"));
+    EXPECT_EQ(dialog(), "refresh 2 11");
+}
+
+TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
+    GameSettings& settings = *game_settings();
+    struct Row {
+        const char* line;
+        bool (*check)(const GameSettings&);
+    };
+    const Row rows[] = {
+        {"zoom 2.5", [](const GameSettings& s) { return s.zoom == 2.5f; }},
+        {"noescrestart 1", [](const GameSettings& s) { return s.noescrestart == 1; }},
+        {"turndebnc 7", [](const GameSettings& s) { return s.turndebnc == 7; }},
+        {"recloop 0", [](const GameSettings& s) { return s.recloop == 0; }},
+        {"spymulslow 2", [](const GameSettings& s) { return s.spymulslow == 2.0f; }},
+        {"spymulfast 9", [](const GameSettings& s) { return s.spymulfast == 9.0f; }},
+        {"timerms 1", [](const GameSettings& s) { return s.timerms == 1; }},
+        {"recfmt \"%n-%l\"", [](const GameSettings& s) { return std::string(s.recfmt) == "%n-%l"; }},
+        {"lastext abc", [](const GameSettings& s) { return std::string(s.lastext) == "abc"; }},
+        {"lastoff def", [](const GameSettings& s) { return std::string(s.lastoff) == "def"; }},
+        {"lastint QWQUU009", [](const GameSettings& s) { return std::string(s.lastint) == "QWQUU009"; }},
+        {"lastlevsrc 2", [](const GameSettings& s) { return s.lastlevsrc == 2; }},
+        {"extdir other", [](const GameSettings& s) { return std::string(s.level_dirs.extdir) == "other"; }},
+        {"offlinedir off2", [](const GameSettings& s) { return std::string(s.level_dirs.offlinedir) == "off2"; }},
+        {"recdir recs", [](const GameSettings& s) { return std::string(s.recdir) == "recs"; }},
+    };
+    for (const Row& row : rows) {
+        run(row.line);
+        EXPECT_TRUE(row.check(settings)) << row.line;
+    }
+    run("fps 250");
+    EXPECT_EQ(clock_fps, 250);
+    run("bgchill 0");
+    EXPECT_EQ(app_bgchill, 0);
+    run("toggle bgchill");
+    EXPECT_EQ(app_bgchill, 1);
+    run("inc fps 5");
+    EXPECT_EQ(clock_fps, 255);
+    run("default zoom");
+    EXPECT_EQ(settings.zoom, 1.0f);
+
+    // The other way: what the game writes is what the cvar shows and saves.
+    run("extdir \"" + dir + "/lev\"");
+    run("lev shortflat");
+    run("+zoomin");
+    game_update(0.1f);
+    run("-zoomin");
+    EXPECT_FLOAT_EQ(settings.zoom, 1.15f);
+    EXPECT_EQ(cvar("zoom"), "1.150");
+    EXPECT_EQ(cvar("lastext"), "shortflat");
+    EXPECT_EQ(cvar("lastlevsrc"), "0");
+
+    // freespy switches the free camera, and follows the mode the game sets.
+    run("freespy 1");
+    EXPECT_EQ(game_state().mode, GAME_MODE_FREE_CAMERA);
+    run("freespy 0");
+    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
+    EXPECT_TRUE(game_state().playing);
+    run("toggle freespy");
+    EXPECT_EQ(game_state().mode, GAME_MODE_FREE_CAMERA);
+    run("lev shortflat");
+    EXPECT_EQ(cvar("freespy"), "0");
+
+    // A new console starts them at their defaults again.
+    stop_console();
+    start_console();
+    EXPECT_EQ(settings.zoom, 1.0f);
+    EXPECT_EQ(clock_fps, CLOCK_FPS_DEFAULT);
+    EXPECT_STREQ(settings.lastext, "");
+}
+
+TEST_F(GameCommands, PlayRestartsOnlyWhenAllowedAndResetQuitsAnIdleTestMode) {
+    run("lev shortflat");
+    run("+throttle");
+    frames(10);
+    int64_t frame = game_state().live.frame;
+    run("play");
+    frames(1);
+    EXPECT_GT(game_state().live.frame, frame) << "a run in progress goes on";
+    run("noescrestart 1");
+    run("play");
+    frames(1);
+    EXPECT_LE(game_state().live.frame, 5) << "restarted";
+    run("-throttle");
+
+    app_run.running = true;
+    run("reset");
+    EXPECT_TRUE(app_run.running) << "outside test mode reset never quits";
+}
+
+TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
+    record_run("drive");
+    std::string replay = dir + "/rec/drive.rec";
+    std::string level = dir + "/lev/shortflat.lev";
+    stop_console();
+
+    // rec mode: the replay plays on its level (found in extdir), and ends.
+    app_start.start_mode = START_MODE_REC;
+    app_start.start_path = replay.c_str();
+    start_console();
+    EXPECT_EQ(cs->disabled_mask, 3);
+    ASSERT_EQ(game_start_play(app_start), 0);
+    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY);
+    EXPECT_STREQ(game_state().replay_name_a, "drive");
+    EXPECT_EQ(run("lev shortflat"), "");
+    EXPECT_EQ(run("rec drive"), "");
+    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY);
+    for (int i = 0; i < 1000 && !game_replay_finished(); ++i) frames(1);
+    EXPECT_TRUE(game_replay_finished());
+    // Escape while nothing is driven quits.
+    app_run.running = true;
+    run("reset");
+    EXPECT_FALSE(app_run.running);
+    stop_console();
+
+    // A replay whose level is nowhere: the start fails with the level named.
+    fs::remove(level);
+    start_console();
+    EXPECT_GT(game_start_play(app_start), 0);
+    EXPECT_EQ(take_output(), "error: Failed to load level: \"shortflat.lev\"");
+    stop_console();
+
+    // lev mode: the file by its path, playing at once.
+    fs::copy_file(kLevelData + "shortflat.lev", level);
+    app_start.start_mode = START_MODE_LEV;
+    app_start.start_path = level.c_str();
+    start_console();
+    ASSERT_EQ(game_start_play(app_start), 0);
+    EXPECT_TRUE(game_state().playing);
+    EXPECT_STREQ(game_state().level_ref.name, "shortflat");
+    EXPECT_EQ(cvar("lastext"), "") << "a command-line level is not remembered";
+    run("+throttle");
+    frames(5);
+    app_run.running = true;
+    run("reset");
+    EXPECT_TRUE(app_run.running) << "reset during a run restarts it";
+    run("-throttle");
+    stop_console();
+
+    std::string missing = dir + "/nosuch.lev";
+    app_start.start_path = missing.c_str();
+    start_console();
+    EXPECT_GT(game_start_play(app_start), 0);
+    EXPECT_FALSE(game_state().level_loaded);
+}
+
+TEST_F(GameCommands, OrdinaryStartRestoresTheLastLevel) {
+    run("lastext shortflat");
+    run("lastlevsrc 0");
+    ASSERT_EQ(game_start_play(app_start), 0);
+    EXPECT_STREQ(game_state().level_ref.name, "shortflat");
+    EXPECT_TRUE(game_state().playing);
+    EXPECT_EQ(game_state().level_source, LEVEL_SOURCE_EXTERNAL);
+
+    // Already loaded: left alone. A lost level is reported, and play goes on.
+    run("lastext nosuch");
+    EXPECT_EQ(game_start_play(app_start), 0);
+    EXPECT_STREQ(game_state().level_ref.name, "shortflat");
+    stop_console();
+    start_console();
+    run("lastext nosuch");
+    run("lastlevsrc 0");
+    EXPECT_EQ(game_start_play(app_start), 0);
+    EXPECT_EQ(take_output(), "error: Failed to load level: \"nosuch.lev\"");
+}
+
+}  // namespace
