@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/log.h"
 #include "app/main_entry.h"
+#include "sim/internal_levels.h"
 
 EntryArgs entry_args;
 
@@ -22,6 +23,8 @@ int run_main_loop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The identities of the levels this build ships, generated from their files.
+    internal_level_identities_set(internal_level_table_builtin());
     entry_args.argc = argc;
     entry_args.argv = argv;
     std::span<const StartupStep> steps = startup_table();

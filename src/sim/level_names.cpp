@@ -66,7 +66,7 @@ bool level_is_internal_in(const LevelRef& ref, std::span<const uint32_t> identit
            identities[static_cast<size_t>(n)] == ref.identity;
 }
 
-bool level_is_internal(const LevelRef& ref) { return level_is_internal_in(ref, INTERNAL_LEVEL_IDENTITIES); }
+bool level_is_internal(const LevelRef& ref) { return level_is_internal_in(ref, internal_level_identities()); }
 
 int level_internal_number(const LevelRef& ref) { return level_is_internal(ref) ? level_internal_index(ref.name) : -1; }
 
@@ -75,7 +75,7 @@ const char* level_internal_title(int number) {
 }
 
 void level_display_name(char (&out)[LEVEL_NAME_SIZE], const LevelRef& ref) {
-    level_display_name_in(out, ref, INTERNAL_LEVEL_IDENTITIES);
+    level_display_name_in(out, ref, internal_level_identities());
 }
 
 void level_display_name_in(char (&out)[LEVEL_NAME_SIZE], const LevelRef& ref,

@@ -122,7 +122,8 @@ void nav_field_build(NavField* field, const NavGrid& grid, double x, double y) {
             const int nr = r + DR[k], nc = c + DC[k];
             if (nr < 0 || nc < 0 || nr >= grid.rows || nc >= grid.cols) continue;
             const int j = nr * grid.cols + nc;
-            if (!grid.air[size_t(j)]) continue;
+            // A slit narrower than a wheel is no way through, however short.
+            if (!grid.air[size_t(j)] || grid.clearance[size_t(j)] < 0.3f) continue;
             // Passages too narrow for the bike cost more, so the way round
             // through open space is preferred when there is one.
             const float clear = grid.clearance[size_t(j)];

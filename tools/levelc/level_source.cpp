@@ -207,6 +207,19 @@ bool polygon_statement(Compiler& c, const std::vector<std::string>& w) {
         }
         return true;
     }
+    if (k == "spiral") {
+        // An arc whose radius changes evenly from R0 to R1 on the way.
+        if (!expect_count(c, w, 7, 7, "spiral CX CY R0 R1 FROM_DEG TO_DEG STEPS")) return false;
+        if (!numbers(c, w, 1, 7, "spiral", v) || !steps_ok(c, v[6], "spiral", &steps)) return false;
+        if (v[2] < 0 || v[3] < 0) return fail(c, "spiral: the radii must not be negative");
+        for (int i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            const double r = v[2] + (v[3] - v[2]) * t;
+            const double a = (v[4] + (v[5] - v[4]) * t) * std::numbers::pi / 180.0;
+            c.points.push_back({v[0] + r * std::cos(a), v[1] + r * std::sin(a)});
+        }
+        return true;
+    }
     if (k == "line") {
         // Evenly spaced points from (X0, Y0) to (X1, Y1), both included.
         if (!expect_count(c, w, 5, 5, "line X0 Y0 X1 Y1 STEPS")) return false;
@@ -222,7 +235,7 @@ bool polygon_statement(Compiler& c, const std::vector<std::string>& w) {
         c.points.push_back({v[0], v[1]});
         return true;
     }
-    return fail(c, "inside a polygon: expected \"X Y\", arc, hill, wave, line or end, found \"%s\"", k.c_str());
+    return fail(c, "inside a polygon: expected \"X Y\", arc, spiral, hill, wave, line or end, found \"%s\"", k.c_str());
 }
 
 bool object_statement(Compiler& c, const std::vector<std::string>& w, uint8_t type) {
@@ -251,6 +264,12 @@ bool object_statement(Compiler& c, const std::vector<std::string>& w, uint8_t ty
             return fail(c, "apple: unknown option \"%s\" (up, down, left, right, none, anim N)", o.c_str());
         }
     }
+    // A mirrored drawing keeps its meaning: "left" still points where the
+    // drawing's left went.
+    if (c.scale_x < 0 && (gravity == GRAVITY_LEFT || gravity == GRAVITY_RIGHT))
+        gravity = gravity == GRAVITY_LEFT ? GRAVITY_RIGHT : GRAVITY_LEFT;
+    if (c.scale_y < 0 && (gravity == GRAVITY_UP || gravity == GRAVITY_DOWN))
+        gravity = gravity == GRAVITY_UP ? GRAVITY_DOWN : GRAVITY_UP;
     FixedVec2 pos;
     if (!place(c, v[0], v[1], &pos)) return false;
     if (type == OBJECT_START) ++c.starts;

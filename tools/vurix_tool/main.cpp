@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/console_out.h"
+#include "sim/internal_levels.h"
 #include "tool_commands.h"
 
 namespace {
@@ -59,6 +60,8 @@ int tool_fail(const char* command, const char* format, ...) {
 }
 
 int main(int argc, char** argv) {
+    // The identities of the levels this build ships, generated from their files.
+    internal_level_identities_set(internal_level_table_builtin());
     if (argc < 2) {
         print_usage(stderr);
         return TOOL_USAGE;
