@@ -21,6 +21,7 @@
 #include "render/fonts.h"
 #include "render/pack.h"
 #include "render/renderer.h"
+#include "render/scene.h"
 
 namespace {
 
@@ -92,6 +93,12 @@ ErrorCode textures_start() {
     return pack_init();
 }
 
+// The scene reads its settings (zoom, colours, switches) from the console.
+ErrorCode scene_start() {
+    scene_set_cvars(&entry_console()->cvars);
+    return scene_init();
+}
+
 // ---------------------------------------------------------------------------
 // Modules still being written. Each pair succeeds and releases nothing; a
 // module replaces its pair here with its own start and stop when it lands.
@@ -143,7 +150,7 @@ const StartupStep kStartup[] = {
     {"shaders", shaders_start, renderer_shutdown},
     {"textures", textures_start, pack_shutdown},
     {"fonts", fonts_init, fonts_shutdown},
-    {"scene", pending_start, pending_stop},
+    {"scene", scene_start, scene_shutdown},
     {"user interface", user_interface_start_pending, pending_stop},
     {"event filter", window_filter_start, nullptr},
 };

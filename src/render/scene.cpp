@@ -1,0 +1,480 @@
+#include "render/scene.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/log.h"
+#include "console/cvar_table.h"
+#include "render/gl_state.h"
+#include "render/pack.h"
+#include "render/renderer.h"
+#include "render/scene_settings.h"
+#include "render/tess.h"
+#include "sim/game.h"
+
+SceneState scene;
+
+namespace {
+
+constexpr float UNIT_PIXELS = 48.0f;
+constexpr float SKY_DEPTH = -0.8f;
+constexpr float GROUND_DEPTH = -0.9f;
+constexpr float PIXEL_BIAS = 0.375f;
+constexpr float OBJECT_SIZE = 0.8f;
+constexpr float OBJECT_CULL_MARGIN = 0.4f;
+constexpr int64_t STEPS_PER_SECOND = 500;
+constexpr int64_t OBJECT_FRAMES_PER_SECOND = 30;
+// The bob of moving objects: 0.05 units at about 0.91 cycles a second, each
+// object at its own phase taken from its position.
+constexpr Fixed OBJECT_BOB{214748364};         // 0.05
+constexpr Fixed OBJECT_BOB_RATE{24557329305};  // 5.717698788 radians a second
+constexpr uint64_t OBJECT_PHASE_MASK = (uint64_t{1} << 36) - 1;
+
+const CvarValues& cv() { return scene.cvars ? *scene.cvars : cvar_defaults(); }
+
+const Texture* or_missing(const Texture* t) { return t ? t : &renderer.missing; }
+
+bool apple_bit(const uint8_t* bits, unsigned index) {
+    return bits && (bits[(index / 8) % 32] >> (index % 8)) & 1;
+}
+
+// ---------------------------------------------------------------- meshes
+
+void meshes_clear() {
+    for (uint64_t i = 0; i < scene.meshes.count; ++i) {
+        LevelMesh& m = *dynarray_at<LevelMesh>(scene.meshes, i);
+        vertex_array_destroy(m.array);
+        vertex_buffer_destroy(m.vertices);
+    }
+    scene.meshes.count = 0;
+}
+
+ErrorCode mesh_make(LevelMesh& mesh, const TessGroup& g, const TessPoint* points,
+                    StandardVertex* scratch) {
+    float lo[2] = {points[0].x, points[0].y}, hi[2] = {lo[0], lo[1]};
+    for (uint64_t i = 0; i < g.count; ++i) {
+        const TessPoint& p = points[i];
+        scratch[i] = StandardVertex{p.x, p.y, 0, p.x, p.y};
+        if (p.x < lo[0]) lo[0] = p.x;
+        if (p.y < lo[1]) lo[1] = p.y;
+        if (p.x > hi[0]) hi[0] = p.x;
+        if (p.y > hi[1]) hi[1] = p.y;
+    }
+    mesh.primitive = g.primitive;
+    mesh.bbox_min[0] = lo[0];
+    mesh.bbox_min[1] = lo[1];
+    mesh.bbox_size[0] = hi[0] - lo[0];
+    mesh.bbox_size[1] = hi[1] - lo[1];
+    ErrorCode err = vertex_buffer_create(mesh.vertices, scratch, uint32_t(g.count), renderer.vertex_format,
+                                         GL_STATIC_DRAW);
+    if (err <= 0) err = vertex_array_create(mesh.array, renderer.default_prog.program);
+    if (err > 0) {
+        vertex_buffer_destroy(mesh.vertices);
+        return err;
+    }
+    vertex_array_set_vertices(mesh.array, mesh.vertices);
+    return ERR_OK;
+}
+
+// The meshes live in an array sized once, so the vertex arrays' pointers to
+// their buffers stay valid.
+ErrorCode meshes_build(const LevelFile& level) {
+    meshes_clear();
+    LevelTriangulation t;
+    ErrorCode err = triangulation_init(&t);
+    if (err <= 0) err = level_triangulate(level, &t);
+    uint64_t largest = 0;
+    for (uint64_t i = 0; err <= 0 && i < t.groups.count; ++i) {
+        const uint64_t n = dynarray_at<TessGroup>(t.groups, i)->count;
+        if (n > largest) largest = n;
+    }
+    StandardVertex* scratch = nullptr;
+    if (err <= 0 && t.groups.count > 0) {
+        scratch = static_cast<StandardVertex*>(std::malloc(sizeof(StandardVertex) * largest));
+        if (!scratch || dynarray_resize(&scene.meshes, t.groups.count) > 0) err = ERR_MEMORY;
+        scene.meshes.count = 0;
+    }
+    for (uint64_t i = 0; err <= 0 && i < t.groups.count; ++i) {
+        const TessGroup& g = *dynarray_at<TessGroup>(t.groups, i);
+        LevelMesh* mesh = new (dynarray_at<LevelMesh>(scene.meshes, i)) LevelMesh{};
+        err = mesh_make(*mesh, g, dynarray_at<TessPoint>(t.points, g.first), scratch);
+        if (err <= 0) scene.meshes.count = i + 1;
+    }
+    std::free(scratch);
+    triangulation_free(&t);
+    if (err > 0) meshes_clear();
+    return err;
+}
+
+// ---------------------------------------------------------------- changes
+
+void resolve_pack() {
+    SceneTextures& t = scene.textures;
+    t.ground = pack_ground();
+    t.sky = pack_sky();
+    pack_apples(t.apples);
+    t.exit = pack_find_or_missing("qexit");
+    t.killer = pack_find_or_missing("qkiller");
+    t.grass = pack_find("qgrass");
+    bike_parts_resolve(scene.parts[0], "q1", pack_find);
+    bike_parts_resolve(scene.parts[1], "q2", pack_find);
+    if (game_started() && game_state().level_loaded) sorted_pictures_resolve(&scene.pictures, game_level(), pack_find);
+    if (scene.overlays.grass_pieces_build) scene.overlays.grass_pieces_build(scene.overlays.user);
+}
+
+void rebuild_level(const LevelFile& level) {
+    meshes_build(level);
+    if (scene.overlays.grass_lines_build) scene.overlays.grass_lines_build(scene.overlays.user, level);
+    sorted_pictures_build(&scene.pictures, level);
+    sorted_pictures_resolve(&scene.pictures, level, pack_find);
+}
+
+// ---------------------------------------------------------------- sky and ground
+
+void draw_sky_and_ground(const Texture* sky, bool stretched, const Texture* ground) {
+    const CvarValues& c = cv();
+    const SceneView& v = scene.view;
+    DefaultProgram& prog = renderer.default_prog;
+    gl_set_depth_test(true);
+    gl_set_depth_func(GL_LESS);
+    gl_set_blend(false);
+    program_use(&prog.program);
+
+    const float p = v.pixel_size;
+    const float q = (1.0f / v.zoom) / 96.0f;
+    const float tw = float(sky->width ? sky->width : 1), th = float(sky->height ? sky->height : 1);
+    Mat4 t = mat4_identity();
+    mat4_scale2(t, UNIT_PIXELS, UNIT_PIXELS);
+    float my = -scene_snap(v.center_f[1], p, q);
+    if (stretched) {
+        const float k = v.zoom / (v.height_f > 0 ? v.height_f : 1);
+        mat4_scale2(t, th * k / tw, k);
+        my -= v.height_f / 96.0f / v.zoom;
+    } else {
+        const float o = c.zoomtex ? 1.0f : v.zoom;
+        mat4_scale2(t, o / tw, o / th);
+    }
+    // The sky moves at half the camera's speed sideways and not at all up
+    // and down.
+    mat4_translate2(t, -scene_snap(v.center_f[0] / 2, p, q), my);
+    uniform_update(prog.texmat, t.m);
+    Mat4 m = v.snapped_world_matrix;
+    mat4_translate3(m, 0, 0, SKY_DEPTH);
+    uniform_update(prog.mat, m.m);
+    set_tint(c.skycol, false);
+    texture_bind(sky, 0);
+    for (uint64_t i = 0; i < scene.meshes.count; ++i) {
+        const LevelMesh& mesh = *dynarray_at<LevelMesh>(scene.meshes, i);
+        const float x = mesh.bbox_min[0] - v.snapped_center[0];
+        const float y = mesh.bbox_min[1] - v.snapped_center[1];
+        if (x > v.half_extent[0] || x + mesh.bbox_size[0] < -v.half_extent[0]) continue;
+        if (y > v.half_extent[1] || y + mesh.bbox_size[1] < -v.half_extent[1]) continue;
+        vertex_array_draw(mesh.array, mesh.primitive);
+    }
+
+    // The ground is one screen-sized quad behind the sky: the depth test
+    // leaves it only the pixels no sky covered.
+    const float gw = float(ground->width ? ground->width : 1), gh = float(ground->height ? ground->height : 1);
+    t = mat4_identity();
+    if (c.zoomtex) mat4_scale2(t, v.inv_zoom, v.inv_zoom);
+    mat4_scale2(t, 1 / gw, 1 / gh);
+    mat4_translate2(t, -v.width_f / 2, -v.height_f / 2);
+    mat4_translate2(t, v.snapped_center[0] * UNIT_PIXELS * v.zoom, v.snapped_center[1] * UNIT_PIXELS * v.zoom);
+    mat4_scale2(t, v.width_f, v.height_f);
+    uniform_update(prog.texmat, t.m);
+    m = v.screen_projection;
+    mat4_translate3(m, PIXEL_BIAS, PIXEL_BIAS, GROUND_DEPTH);
+    mat4_scale2(m, v.width_f, v.height_f);
+    uniform_update(prog.mat, m.m);
+    set_tint(c.groundcol, false);
+    texture_bind(ground, 0);
+    unit_quad_draw(pack_state.quad);
+}
+
+// ---------------------------------------------------------------- objects
+
+}  // namespace
+
+Fixed scene_object_bob(const LevelObject& o, int64_t t) {
+    const Fixed seconds = fixed_div(Fixed{int64_t(uint64_t(t) << 32)}, fixed_int(STEPS_PER_SECOND));
+    const uint64_t sum = uint64_t(o.pos.x.raw) + uint64_t(o.pos.y.raw);
+    const uint64_t rotated = (sum >> 32) | (sum << 32);
+    const Fixed phase = fixed_mul(seconds, OBJECT_BOB_RATE) + Fixed{int64_t(rotated & OBJECT_PHASE_MASK)};
+    return fixed_mul(OBJECT_BOB, fixed_sin(phase));
+}
+
+namespace {
+
+void draw_objects(const LevelFile& level) {
+    const CvarValues& c = cv();
+    const SceneView& v = scene.view;
+    DefaultProgram& prog = renderer.default_prog;
+    const SceneTextures& tex = scene.textures;
+    gl_set_blend(true);
+    gl_set_depth_test(false);
+    program_use(&prog.program);
+    const int64_t t = scene.followed ? scene.followed->frame : 0;
+    const int64_t anim = c.animobj ? t * OBJECT_FRAMES_PER_SECOND / STEPS_PER_SECOND : 0;
+    const uint8_t* taken = scene.followed ? scene.followed->apple_bits : nullptr;
+    for (uint64_t i = 0; i < level_object_count(level); ++i) {
+        const LevelObject& o = *level_object(level, i);
+        const Texture* sprite = nullptr;
+        const float* tint = c.objectcol;
+        switch (o.type) {
+            case OBJECT_FLOWER:
+                if (scene.second_apples) continue;
+                sprite = tex.exit;
+                break;
+            case OBJECT_APPLE:
+                if (apple_bit(taken, o.apple_index)) continue;
+                if (apple_bit(scene.second_apples, o.apple_index)) tint = c.tapplecol;
+                // File values run to 9; the ninth sprite serves the last two.
+                sprite = tex.apples[o.animation < 9 ? o.animation : 8];
+                break;
+            case OBJECT_KILLER:
+                sprite = tex.killer;
+                break;
+            default:
+                continue;
+        }
+        Fixed y = o.pos.y;
+        if (c.movingobj) y += scene_object_bob(o, t);
+        const float x = float(fixed_to_double(o.pos.x) - double(v.snapped_center[0]));
+        const float yf = float(fixed_to_double(y) - double(v.snapped_center[1]));
+        if (x < -(v.half_extent[0] + OBJECT_CULL_MARGIN) || x > v.half_extent[0] + OBJECT_CULL_MARGIN) continue;
+        if (yf < -(v.half_extent[1] + OBJECT_CULL_MARGIN) || yf > v.half_extent[1] + OBJECT_CULL_MARGIN) continue;
+        sprite = or_missing(sprite);
+        const int64_t frames = sprite->height ? int64_t(sprite->width / sprite->height) : 1;
+        const int64_t n = frames > 0 ? frames : 1;
+        Mat4 tm = mat4_identity();
+        mat4_translate2(tm, float(anim % n) / float(n), 0);
+        mat4_scale2(tm, 1.0f / float(n), 1);
+        uniform_update(prog.texmat, tm.m);
+        set_tint(tint, false);
+        Mat4 m = v.centered_matrix;
+        mat4_translate2(m, x, yf);
+        mat4_scale2(m, OBJECT_SIZE, OBJECT_SIZE);
+        mat4_translate2(m, -0.5f, -0.5f);
+        uniform_update(prog.mat, m.m);
+        texture_bind(sprite, 0);
+        unit_quad_draw(pack_state.quad);
+    }
+}
+
+// ---------------------------------------------------------------- kuskis
+
+void draw_kuski(const BikeState& s, const float col[4], bool premultiplied, bool solid,
+                const BikePartSet& set, const Texture* shirt) {
+    set_tint(col, premultiplied);
+    uniform_update_int(renderer.default_prog.solid, solid ? 1 : 0);
+    const KuskiDraw d = kuski_layout(kuski_pose(s), scene.view, cv().instantturn != 0);
+    kuski_draw(d, set, cv().customshirts ? shirt : nullptr);
+}
+
+void draw_kuskis(const Game& g) {
+    const CvarValues& c = cv();
+    const BikePartSet& own = scene.parts[c.swapbikes ? 1 : 0];
+    const BikePartSet& other = scene.parts[c.swapbikes ? 0 : 1];
+    const bool replay_mode = g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE;
+    const SceneOnline& on = scene.online;
+    const uint8_t* unused = nullptr;
+    const bool spying = on.spied && on.spied(on.user, &unused) != nullptr;
+
+    gl_set_blend(true);
+    gl_set_depth_test(false);
+    if (!replay_mode && on.count && on.player) {
+        const int n = on.count(on.user);
+        for (int i = 0; i < n; ++i) {
+            bool spied = false;
+            const Texture* shirt = nullptr;
+            const BikeState* s = on.player(on.user, i, &spied, &shirt);
+            if (!s || (!c.showothers && !spied)) continue;
+            draw_kuski(*s, c.kuskicol, c.kuskipma, c.solidkuski, other, shirt);
+            if (!spied) kuski_marks_add(scene.marks, {s->body.x, s->body.y});
+        }
+    }
+    switch (g.mode) {
+        case GAME_MODE_REPLAY:
+            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, nullptr);
+            break;
+        case GAME_MODE_MERGE:
+            draw_kuski(g.b->play_state, c.kuskicol, c.kuskipma, c.solidkuski, other, nullptr);
+            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, nullptr);
+            break;
+        case GAME_MODE_GHOST:
+            draw_kuski(g.b->play_state, c.ghostcol, c.ghostpma, c.solidghost, other, nullptr);
+            [[fallthrough]];
+        case GAME_MODE_PLAY:
+            draw_kuski(g.live, c.kuskicol, c.kuskipma, c.solidkuski, own, nullptr);
+            if (!spying) kuski_marks_add(scene.marks, {g.live.body.x, g.live.body.y});
+            break;
+        default:  // the free camera (spectating) has no kuski of its own
+            break;
+    }
+    uniform_update_int(renderer.default_prog.solid, 0);
+}
+
+// ---------------------------------------------------------------- frame hooks
+
+void hook_follow(void*) { scene_follow(); }
+void hook_draw(void*) { scene_draw(); }
+void hook_view_resize(void*, int w, int h) { scene_view_resize(scene.view, w, h); }
+
+}  // namespace
+
+void kuski_marks_add(KuskiMarks& marks, FixedVec2 pos) {
+    if (!marks.positions || marks.count >= KUSKI_MARKS_MAX) return;
+    marks.positions[marks.count++] = pos;
+}
+
+ErrorCode scene_init() {
+    if (scene.started) return ERR_OK;
+    ErrorCode err = dynarray_init_for<LevelMesh>(&scene.meshes, 16);
+    if (err <= 0) err = sorted_pictures_init(&scene.pictures);
+    if (err <= 0) {
+        scene.marks.positions = static_cast<FixedVec2*>(std::calloc(KUSKI_MARKS_MAX, sizeof(FixedVec2)));
+        if (!scene.marks.positions) err = ERR_MEMORY;
+    }
+    if (err > 0) {
+        dynarray_free(&scene.meshes);
+        sorted_pictures_free(&scene.pictures);
+        return err;
+    }
+    scene.marks.count = 0;
+    scene.level_changed = true;
+    scene.pack_changed = true;
+    scene.followed = nullptr;
+    scene.second_apples = nullptr;
+    scene_view_resize(scene.view, renderer.width, renderer.height);
+    scene_view_update(scene.view, {}, 1);
+    renderer.hooks.follow = hook_follow;
+    renderer.hooks.draw_scene = hook_draw;
+    renderer.hooks.view_resize = hook_view_resize;
+    scene.started = true;
+    return ERR_OK;
+}
+
+void scene_shutdown() {
+    if (!scene.started) return;
+    if (renderer.hooks.draw_scene == hook_draw) {
+        renderer.hooks.follow = nullptr;
+        renderer.hooks.draw_scene = nullptr;
+        renderer.hooks.view_resize = nullptr;
+    }
+    meshes_clear();
+    dynarray_free(&scene.meshes);
+    sorted_pictures_free(&scene.pictures);
+    std::free(scene.marks.positions);
+    scene.marks = KuskiMarks{};
+    scene.textures = SceneTextures{};
+    scene.parts[0] = scene.parts[1] = BikePartSet{};
+    scene.followed = nullptr;
+    scene.started = false;
+}
+
+void scene_set_cvars(const CvarValues* cvars) { scene.cvars = cvars; }
+
+void scene_follow() {
+    scene.followed = nullptr;
+    scene.second_apples = nullptr;
+    const SceneOnline& on = scene.online;
+    if (on.spied) {
+        const uint8_t* apples = nullptr;
+        if (const BikeState* s = on.spied(on.user, &apples)) {
+            scene.followed = s;
+            scene.second_apples = apples;
+            return;
+        }
+    }
+    if (!game_started()) return;
+    const Game& g = game_state();
+    switch (g.mode) {
+        case GAME_MODE_REPLAY:
+            scene.followed = &g.a->play_state;
+            break;
+        case GAME_MODE_MERGE:
+            scene.followed = &game_viewed_replay().play_state;
+            break;
+        case GAME_MODE_PLAY:
+        case GAME_MODE_GHOST:
+        case GAME_MODE_FREE_CAMERA:
+            scene.followed = &g.live;
+            if (on.own_apple_set) scene.second_apples = on.own_apple_set(on.user);
+            break;
+        default:
+            break;
+    }
+}
+
+void scene_draw() {
+    if (!game_started() || !game_state().level_loaded) {
+        renderer_clear_grey();
+        return;
+    }
+    const Game& g = game_state();
+    const LevelFile& level = game_level();
+    const CvarValues& c = cv();
+    if (scene.pack_changed || pack_state.pack_changed) {
+        resolve_pack();
+        scene.pack_changed = false;
+        pack_state.pack_changed = false;
+    }
+    if (scene.level_changed || g.level_changed) {
+        rebuild_level(level);
+        scene.level_changed = false;
+        game_clear_level_changed();
+    }
+
+    // `zoom` is held by the game controller, which the zoom keys change.
+    const float zoom = scene_zoom(game_settings()->zoom, c.autozoom != 0, scene.view.width, scene.view.height);
+    FixedVec2 centre = scene.followed ? FixedVec2{scene.followed->body.x, scene.followed->body.y}
+                                      : level.start;
+    centre.x += fixed_from_double(double(c.camoffx));
+    centre.y += fixed_from_double(double(c.camoffy));
+    scene_view_update(scene.view, centre, zoom);
+    scene.marks.count = 0;
+
+    const SceneTextures& tex = scene.textures;
+    const Texture* sky;
+    bool stretched = false;
+    if (c.solidsky) {
+        sky = &renderer.white;
+    } else if (c.defsky) {
+        sky = tex.sky;
+        stretched = true;
+    } else if (scene.pictures.level_sky) {
+        sky = scene.pictures.level_sky;
+        stretched = tex.sky && sky->name == tex.sky->name;
+    } else {
+        sky = tex.sky;
+    }
+    const Texture* ground;
+    if (c.solidground) {
+        ground = &renderer.white;
+    } else if (c.defground || !scene.pictures.level_ground) {
+        ground = tex.ground;
+    } else {
+        ground = scene.pictures.level_ground;
+    }
+    draw_sky_and_ground(or_missing(sky), stretched, or_missing(ground));
+
+    const SortedPictures& pics = scene.pictures;
+    const PictureDrawSettings ps{c.zoomtex != 0};
+    const SceneOverlays& ov = scene.overlays;
+    if (c.pics) pictures_draw(pics, 0, pics.far_end, scene.view, ps);
+    if (c.grass && ov.grass_draw) ov.grass_draw(ov.user, scene.view);
+    program_use(&renderer.default_prog.program);
+    if (c.pics) pictures_draw(pics, pics.far_end, pics.middle_end, scene.view, ps);
+    draw_objects(level);
+    if (c.pics && c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
+    const Mat4 identity = mat4_identity();
+    uniform_update(renderer.default_prog.texmat, identity.m);
+    draw_kuskis(g);
+    if (c.pics && !c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
+    uniform_update(renderer.default_prog.texmat, identity.m);
+    if (c.timer && ov.timer_draw) ov.timer_draw(ov.user, scene.view, scene.followed);
+    program_use(&renderer.default_prog.program);
+    const float white[4] = {1, 1, 1, 1};
+    set_tint(white, true);
+}
