@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "app/log.h"
 #include "gl_fixture.h"
+#include "render/gl_owner.h"
 #include "render/gl_quad.h"
 #include "render/gl_target.h"
 #include "render/image_tga.h"
@@ -36,24 +37,20 @@ namespace {
 
 // Square render target of the given size with its own texture.
 struct Canvas {
-    Texture texture;
-    RenderTarget target;
+    OwnedTexture texture;
+    OwnedRenderTarget target;
     int size = 0;
 
     explicit Canvas(int n) : size(n) {
-        EXPECT_EQ(texture_alloc(texture, uint32_t(n), uint32_t(n), GL_RGBA), ERR_OK);
-        texture_set_filter(texture, false, false);
-        EXPECT_EQ(render_target_create(target), ERR_OK);
-        render_target_attach(target, texture);
-        EXPECT_TRUE(render_target_is_complete(target));
-        render_target_bind(&target);
+        EXPECT_EQ(texture_alloc(texture.get(), uint32_t(n), uint32_t(n), GL_RGBA), ERR_OK);
+        texture_set_filter(texture.get(), false, false);
+        EXPECT_EQ(render_target_create(target.get()), ERR_OK);
+        render_target_attach(target.get(), texture.get());
+        EXPECT_TRUE(render_target_is_complete(target.get()));
+        render_target_bind(&target.get());
         gl_set_viewport(0, 0, n, n);
         gl_set_clear_color(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    ~Canvas() {
-        render_target_destroy(target);
-        texture_destroy(texture);
     }
     // RGBA of pixel (x, y), y counted from the bottom row.
     std::vector<uint8_t> pixel(int x, int y) const { return gl_test::read_rgba(x, y, 1, 1); }
@@ -254,6 +251,24 @@ TEST_F(RendererTest, TextureRoundTripThroughARenderTarget) {
     }
     texture_destroy(t);
     image_free(image);
+}
+
+TEST_F(RendererTest, OwnedRecordsAreDestroyedUnlessReleased) {
+    uint32_t dropped_name = 0;
+    Texture released;
+    {
+        OwnedTexture dropped, kept;
+        ASSERT_EQ(texture_alloc(dropped.get(), 2, 2, GL_RGBA), ERR_OK);
+        ASSERT_EQ(texture_alloc(kept.get(), 2, 2, GL_RGBA), ERR_OK);
+        texture_bind(&dropped.get(), 4);
+        dropped_name = dropped->name;
+        released = kept.release();
+        EXPECT_EQ(kept->name, 0u);
+    }
+    EXPECT_FALSE(glIsTexture(dropped_name));
+    EXPECT_EQ(gl_state.texture[4], 0u) << "the dropped texture left its unit";
+    EXPECT_TRUE(glIsTexture(released.name));
+    texture_destroy(released);
 }
 
 TEST_F(RendererTest, StateCacheSkipsRedundantCalls) {
