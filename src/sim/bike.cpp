@@ -20,8 +20,14 @@ constexpr Fixed times(int64_t k, Fixed f) {
     return Fixed{static_cast<int64_t>(static_cast<uint64_t>(f.raw) * static_cast<uint64_t>(k))};
 }
 constexpr Fixed ONE = FIXED_ONE;
-constexpr Fixed fmin(Fixed a, Fixed b) { return a < b ? a : b; }
-constexpr Fixed fmax(Fixed a, Fixed b) { return a < b ? b : a; }
+// A product with a whole number k of ONEs: floor(a * k * 2^32 / 2^32) is
+// a * k itself, so fixed_mul(a, k * ONE) is the wrapping integer multiple,
+// bit for bit, and so is fixed_mul(a, +-ONE) = +-a.
+constexpr Fixed mul_whole(Fixed a, int64_t k) { return times(k, a); }
+// The whole number of ONEs in a value that is an exact multiple of ONE.
+constexpr int64_t whole_part(Fixed multiple_of_one) { return multiple_of_one.raw >> 32; }
+constexpr Fixed fmin(Fixed a, Fixed b) { return a.raw < b.raw ? a : b; }
+constexpr Fixed fmax(Fixed a, Fixed b) { return a.raw < b.raw ? b : a; }
 constexpr Fixed clamp(Fixed v, Fixed limit) { return fmin(fmax(v, -limit), limit); }
 
 constexpr uint32_t kStepsSinceMask = 0x3FF;
@@ -162,10 +168,11 @@ void head_model(Step* st, Fixed w, FixedVec2 g) {
     BikeState* s = st->s;
     const RigidBody& b = s->body;
     const Fixed cos_a = st->cos_a, sin_a = st->sin_a;
-    const Fixed sigma = (s->flags & FLAG_TURNED) ? ONE : -ONE;
+    // sigma is ONE when turned, -ONE otherwise; its products are +-x exactly.
+    const int64_t sigma = (s->flags & FLAG_TURNED) ? 1 : -1;
 
     const FixedVec2 d{b.x - s->head.x, b.y - s->head.y};
-    Fixed lx = mul(mul(sigma, d.y), sin_a) + mul(mul(d.x, sigma), cos_a);
+    Fixed lx = mul(mul_whole(d.y, sigma), sin_a) + mul(mul_whole(d.x, sigma), cos_a);
     Fixed ly = mul(cos_a, -d.y) + mul(-sin_a, -d.x);
 
     const Fixed e = mul(ly - kHeadPlaneY, kHeadPlaneNy) + mul(lx + kHeadPlaneX, kHeadPlaneNx);
@@ -185,16 +192,16 @@ void head_model(Step* st, Fixed w, FixedVec2 g) {
         }
     }
 
-    const Fixed tx = mul(-sin_a, lyc) + b.x + mul(mul(lxc, cos_a), -sigma);
-    const Fixed ty = mul(cos_a, lyc) + b.y + mul(mul(lxc, sin_a), -sigma);
+    const Fixed tx = mul(-sin_a, lyc) + b.x + mul_whole(mul(lxc, cos_a), -sigma);
+    const Fixed ty = mul(cos_a, lyc) + b.y + mul_whole(mul(lxc, sin_a), -sigma);
 
     const Fixed x = (b.x - tx) + mul(-sin_a, kHeadRest);
     const Fixed y = mul(cos_a, kHeadRest) + (b.y - ty);
     const Fixed rx = (s->head_vel.x - b.vx) - mul(b.y - ty, w);
     const Fixed ry = (s->head_vel.y - b.vy) - mul(tx - b.x, w);
 
-    const Fixed hx = mul(g.x, times(200, ONE)) + mul(x, times(50000, ONE)) - mul(rx, times(3000, ONE));
-    const Fixed hy = mul(g.y, times(200, ONE)) + mul(y, times(50000, ONE)) - mul(ry, times(3000, ONE));
+    const Fixed hx = mul_whole(g.x, 200) + mul_whole(x, 50000) - mul_whole(rx, 3000);
+    const Fixed hy = mul_whole(g.y, 200) + mul_whole(y, 50000) - mul_whole(ry, 3000);
     s->head_vel.x += mul(hx, kHeadVelScale);
     s->head_vel.y += mul(hy, kHeadVelScale);
     s->head = {mul(s->head_vel.x, DT) + tx, mul(s->head_vel.y, DT) + ty};
@@ -350,12 +357,15 @@ void bike_step(BikeState* state, const LevelCollision& collision, InputFrame inp
 
     const Fixed body_g = times(200, st.f);
     const Fixed wheel_g = times(10, st.f);
-    st.body.fx += mul(body_g, g.x);
-    st.body.fy += mul(body_g, g.y);
-    st.wheel_a.fx += mul(wheel_g, g.x);
-    st.wheel_a.fy += mul(wheel_g, g.y);
-    st.wheel_b.fx += mul(wheel_g, g.x);
-    st.wheel_b.fy += mul(wheel_g, g.y);
+    // Every gravity vector component is 0 or +-GRAVITY, a whole number of ONEs.
+    static_assert(GRAVITY.raw % FIXED_ONE.raw == 0);
+    const int64_t gx = whole_part(g.x), gy = whole_part(g.y);
+    st.body.fx += mul_whole(body_g, gx);
+    st.body.fy += mul_whole(body_g, gy);
+    st.wheel_a.fx += mul_whole(wheel_g, gx);
+    st.wheel_a.fy += mul_whole(wheel_g, gy);
+    st.wheel_b.fx += mul_whole(wheel_g, gx);
+    st.wheel_b.fy += mul_whole(wheel_g, gy);
 
     WheelContact contact_a, contact_b;
     wheel_contact(&s.wheel_a, &contact_a, st.wheel_a, collision);

@@ -10,21 +10,30 @@ namespace {
 
 constexpr Fixed mul(Fixed a, Fixed b) { return fixed_mul(a, b); }
 constexpr Fixed kPushOutRadius = WHEEL_RADIUS - SKIN;
-
-Fixed length_of(FixedVec2 d) {
-    return fixed_sqrt(static_cast<uint64_t>((mul(d.x, d.x) + mul(d.y, d.y)).raw));
+constexpr Fixed times(int64_t k, Fixed f) {
+    return Fixed{static_cast<int64_t>(static_cast<uint64_t>(f.raw) * static_cast<uint64_t>(k))};
 }
-Fixed recip_or_one(Fixed len) { return fixed_recip(len.raw == 0 ? fixed_raw(1) : len); }
+
+inline uint64_t square_sum(FixedVec2 d) { return static_cast<uint64_t>((mul(d.x, d.x) + mul(d.y, d.y)).raw); }
+
+// The length of an offset with squared sum sq and its reciprocal, from the
+// memo when it holds the same sum (the results are functions of sq alone).
+inline const LengthMemo& measure(LengthMemo* memo, uint64_t sq) {
+    if (memo->sq != sq) {
+        const Fixed len = fixed_sqrt(sq);
+        *memo = {sq, len, fixed_recip(len.raw == 0 ? fixed_raw(1) : len)};
+    }
+    return *memo;
+}
 
 // Moves the wheel out along the line from the contact point until it is
 // kPushOutRadius away.
-void push_out(RigidBody* w, FixedVec2 q) {
+inline void push_out(RigidBody* w, FixedVec2 q, LengthMemo* memo) {
     const FixedVec2 d{w->x - q.x, w->y - q.y};
-    const Fixed len = length_of(d);
-    if (len < kPushOutRadius) {
-        const Fixed inv = recip_or_one(len);
-        const FixedVec2 n{mul(d.x, inv), mul(d.y, inv)};
-        const Fixed p = kPushOutRadius - len;
+    const LengthMemo& m = measure(memo, square_sum(d));
+    if (m.len < kPushOutRadius) {
+        const FixedVec2 n{mul(d.x, m.inv), mul(d.y, m.inv)};
+        const Fixed p = kPushOutRadius - m.len;
         w->x += mul(n.x, p);
         w->y += mul(n.y, p);
     }
@@ -33,27 +42,27 @@ void push_out(RigidBody* w, FixedVec2 q) {
 // Whether the wheel turns about contact p away from the other contact q,
 // for a turning quantity built by `turning` from the wheel's offset d.
 template <typename Turning>
-bool pivot_fires(const RigidBody& w, FixedVec2 p, FixedVec2 q, Turning turning) {
+bool pivot_fires(const RigidBody& w, FixedVec2 p, FixedVec2 q, LengthMemo* memo, Turning turning) {
     const FixedVec2 d{w.x - p.x, w.y - p.y};
-    const Fixed inv = recip_or_one(length_of(d));
+    const Fixed inv = measure(memo, square_sum(d)).inv;
     const FixedVec2 t{-mul(inv, d.y), mul(d.x, inv)};
     const FixedVec2 e{q.x - p.x, q.y - p.y};
     const Fixed k = mul(t.x, e.x) + mul(t.y, e.y);
     return mul(k, turning(d)) < FIXED_ZERO;
 }
 
-bool pivot_by_forces(const RigidBody& w, FixedVec2 p, FixedVec2 q, const BodyForces& f) {
-    return pivot_fires(w, p, q, [&](FixedVec2 d) { return mul(-d.y, f.fx) + f.torque + mul(d.x, f.fy); });
+bool pivot_by_forces(const RigidBody& w, FixedVec2 p, FixedVec2 q, LengthMemo* memo, const BodyForces& f) {
+    return pivot_fires(w, p, q, memo, [&](FixedVec2 d) { return mul(-d.y, f.fx) + f.torque + mul(d.x, f.fy); });
 }
-bool pivot_by_velocity(const RigidBody& w, FixedVec2 p, FixedVec2 q) {
-    return pivot_fires(w, p, q, [&](FixedVec2 d) { return mul(-d.y, w.vx) + w.omega + mul(d.x, w.vy); });
+bool pivot_by_velocity(const RigidBody& w, FixedVec2 p, FixedVec2 q, LengthMemo* memo) {
+    return pivot_fires(w, p, q, memo, [&](FixedVec2 d) { return mul(-d.y, w.vx) + w.omega + mul(d.x, w.vy); });
 }
 
 // A contact holds while the wheel moves into it (or barely away) or is
 // pressed against it; a holding contact takes the normal velocity.
-bool normal_holds(RigidBody* w, FixedVec2 q, const BodyForces& f) {
+inline bool normal_holds(RigidBody* w, FixedVec2 q, LengthMemo* memo, const BodyForces& f) {
     const FixedVec2 d{w->x - q.x, w->y - q.y};
-    const Fixed inv = recip_or_one(length_of(d));
+    const Fixed inv = measure(memo, square_sum(d)).inv;
     const FixedVec2 n{mul(d.x, inv), mul(d.y, inv)};
     const Fixed vn = mul(n.y, w->vy) + mul(n.x, w->vx);
     const Fixed fn = mul(n.y, f.fy) + mul(n.x, f.fx);
@@ -68,23 +77,24 @@ bool normal_holds(RigidBody* w, FixedVec2 q, const BodyForces& f) {
 // With two contacts: whether both hold (true) or the wheel goes on with c1
 // alone (false; c1 may have been replaced by c2).
 bool both_contacts_hold(RigidBody* w, WheelContact* c, const BodyForces& f) {
+    LengthMemo* memo = &c->memo;
     const Fixed speed_sq = mul(w->vy, w->vy) + mul(w->vx, w->vx);
     if (speed_sq <= SLOW_SPEED_SQ) {
-        if (pivot_by_forces(*w, c->c2, c->c1, f)) {
+        if (pivot_by_forces(*w, c->c2, c->c1, memo, f)) {
             c->c1 = c->c2;
             return false;
         }
-        if (pivot_by_forces(*w, c->c1, c->c2, f)) return false;
-        return normal_holds(w, c->c2, f);
+        if (pivot_by_forces(*w, c->c1, c->c2, memo, f)) return false;
+        return normal_holds(w, c->c2, memo, f);
     }
     bool single = false;
-    if (pivot_by_velocity(*w, c->c2, c->c1)) {
+    if (pivot_by_velocity(*w, c->c2, c->c1, memo)) {
         c->c1 = c->c2;
         single = true;
     }
-    if (pivot_by_velocity(*w, c->c1, c->c2)) return false;
+    if (pivot_by_velocity(*w, c->c1, c->c2, memo)) return false;
     if (single) return false;
-    return normal_holds(w, c->c2, f);
+    return normal_holds(w, c->c2, memo, f);
 }
 
 }  // namespace
@@ -98,13 +108,13 @@ void wheel_contact(RigidBody* wheel, WheelContact* contact, const BodyForces& fo
     contact->c2 = hits.p2;
     if (contact->count == 0) return;
 
-    push_out(wheel, contact->c1);
+    push_out(wheel, contact->c1, &contact->memo);
     if (contact->count == 2) {
-        push_out(wheel, contact->c2);
+        push_out(wheel, contact->c2, &contact->memo);
         if (!both_contacts_hold(wheel, contact, forces)) contact->count = 1;
     }
 
-    if (!normal_holds(wheel, contact->c1, forces)) {
+    if (!normal_holds(wheel, contact->c1, &contact->memo, forces)) {
         if (contact->count == 2) {
             contact->c1 = contact->c2;
             contact->count = 1;
@@ -130,12 +140,15 @@ void integrate_wheel(RigidBody* wheel, const WheelContact& contact, const BodyFo
     // speed is tied to the spin.
     const FixedVec2 d{w.x - contact.c1.x, w.y - contact.c1.y};
     const Fixed d2 = mul(d.y, d.y) + mul(d.x, d.x);
-    const Fixed inv = recip_or_one(fixed_sqrt(static_cast<uint64_t>(d2.raw)));
+    LengthMemo memo = contact.memo;  // the contact tests' last measure, usually of this very offset
+    const Fixed inv = measure(&memo, static_cast<uint64_t>(d2.raw)).inv;
     const FixedVec2 t{-mul(inv, d.y), mul(d.x, inv)};
     const Fixed vt = mul(t.x, w.vx) + mul(t.y, w.vy);
     const Fixed ft = mul(t.x, forces.fx) + mul(t.y, forces.fy);
     const Fixed tau = mul(ft, WHEEL_RADIUS) + forces.torque;
-    Fixed j = mul(mul(f, WHEEL_MASS), d2) + mul(f, WHEEL_INERTIA);
+    // WHEEL_MASS is 10 ONE: its product with f is 10 f exactly.
+    static_assert(WHEEL_MASS.raw == 10 * FIXED_ONE.raw);
+    Fixed j = mul(times(10, f), d2) + mul(f, WHEEL_INERTIA);
     if (j.raw == 0) j = fixed_raw(1);
     const Fixed alpha = fixed_div(tau, j);
     const Fixed omega = mul(vt, WHEEL_INV_RADIUS) + mul(alpha, DT);

@@ -9,10 +9,24 @@
 
 struct LevelCollision;
 
+// A distance of the wheel centre from a contact point as the contact code
+// last computed it: for the squared sum sq, len = fixed_sqrt(sq) and inv its
+// reciprocal (raw 1 standing in for a zero length). The contact tests and the
+// rolling integration measure the same offset several times in a step while
+// the wheel does not move; the memo answers the repeats with the same bits.
+// The zero default is a true entry: the root of 0 is 0, the reciprocal of raw
+// 1 is 2^64, which truncates to 0.
+struct LengthMemo {
+    uint64_t sq = 0;
+    Fixed len{};
+    Fixed inv{};
+};
+
 struct WheelContact {
     int32_t count = 0;  // 0 free, 1 rolling on c1, 2 wedged between c1 and c2
     FixedVec2 c1{};
     FixedVec2 c2{};
+    LengthMemo memo{};
 };
 
 constexpr Fixed SKIN{21474836};                 // push-out stops this far inside the radius

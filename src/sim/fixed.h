@@ -112,7 +112,9 @@ Fixed fixed_sqrt_reference(uint64_t x);
 // the result, so no rounding of the double can reach the simulation.
 inline Fixed fixed_sqrt(uint64_t x) {
     if (x >= (uint64_t{1} << 62)) [[unlikely]] return fixed_sqrt_reference(x);
-    uint64_t s = static_cast<uint64_t>(fixed_detail::sqrt_estimate(static_cast<double>(static_cast<int64_t>(x))) * 65536.0);
+    // The estimate is below 2^47, so the conversion goes through int64_t.
+    uint64_t s = static_cast<uint64_t>(
+        static_cast<int64_t>(fixed_detail::sqrt_estimate(static_cast<double>(static_cast<int64_t>(x))) * 65536.0));
     // |n - s^2| < 2^49 for an estimate a few units off, so the low 64 bits
     // taken as signed are the remainder itself.
     int64_t rem = static_cast<int64_t>((x << 32) - s * s);
