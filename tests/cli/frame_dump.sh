@@ -18,6 +18,10 @@ cp "$run_dir/vurix" "$work/"
 mkdir -p "$work/cfg"
 # A modest frame rate keeps the dump small.
 echo "fps 30" >"$work/cfg/dump.cfg"
+# Under the address sanitizer, the GL driver's own allocations are reported
+# as leaks of an unknown module once the window system unloads it at exit;
+# the renderer's memory is leak-checked by its unit tests instead.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
