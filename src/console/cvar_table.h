@@ -169,7 +169,9 @@ struct CvarHooks {
     B(tm_fullscreen, 0, SAVED, NONE)
 
 // The variables the cvars are bound to, one field per row, named as the cvar.
-// Their modules read them directly.
+// Their modules read them directly. The program and the tool point the
+// settings of lower modules (the game's, the clock's) at those modules' own
+// variables (console/settings_bind.h); their fields here are then unused.
 struct CvarValues {
 #define CVAR_FIELD_B(name, def, flags, hook) int name;
 #define CVAR_FIELD_I(name, def, lo, hi, flags, hook) int name;
