@@ -16,8 +16,9 @@ trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$run_dir/vurix" "$work/"
 [[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
 mkdir -p "$work/cfg"
-# A modest frame rate keeps the dump small.
-echo "fps 30" >"$work/cfg/dump.cfg"
+# A modest frame rate keeps the dump small; with bgchill off the game draws
+# even when another window on the display has the focus.
+printf "fps 30\nbgchill 0\n" >"$work/cfg/dump.cfg"
 # Under the address sanitizer, the GL driver's own allocations are reported
 # as leaks of an unknown module once the window system unloads it at exit;
 # the renderer's memory is leak-checked by its unit tests instead.
@@ -35,7 +36,12 @@ for _ in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-sleep 1
+# Until a few frames are out (a loaded machine may take a while).
+for _ in $(seq 200); do
+  [[ $(stat -c %s "$work/frames.raw") -ge $((3 * frame)) ]] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
 kill -TERM "$pid" 2>/dev/null
 code=124
 for _ in $(seq 100); do
