@@ -6,13 +6,25 @@
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
 run_dir=$1
+work=$(mktemp -d)
+pid=
+xvfb=
+trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+# A display of its own where possible: other tests on a shared display move
+# the pointer and press keys over whichever window is on top.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.05
+  done
+  [[ -s $work/display ]] && export DISPLAY=":$(head -n 1 "$work/display")"
+fi
 if [[ -z ${DISPLAY:-} ]]; then
   echo "frame_dump: no display, skipped (run under xvfb-run)"
   exit 0
 fi
-work=$(mktemp -d)
-pid=
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$run_dir/vurix" "$work/"
 [[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
 mkdir -p "$work/cfg"
