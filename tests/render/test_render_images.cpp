@@ -1,0 +1,210 @@
+// Rendered frames of a fixture level compared with reference pictures in
+// tests/render/ref/: sky and ground with a ground block, pictures clipped
+// against ground and sky, a masked texture, apples, a killer and the exit,
+// and the bike at rest, in the middle of a turn and after a volt. The frames
+// are drawn by the program's own modules (renderer, built-in pack from the
+// run directory's vurix.res, game controller, scene) in a hidden window.
+//
+// A reference that is missing, or every reference when VURIX_UPDATE_REFS is
+// set, is written from the frame drawn (check it by eye, then commit it);
+// the test then fails so that a missing reference never passes silently.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/resources.h"
+#include "console/cvar_table.h"
+#include "gl_fixture.h"
+#include "png_io.h"
+#include "render/pack.h"
+#include "render/scene.h"
+#include "render/scene_settings.h"
+#include "scene_fixture.h"
+#include "sim/game.h"
+#include "sim/level_write.h"
+
+namespace {
+
+constexpr int FRAME_WIDTH = 320;
+constexpr int FRAME_HEIGHT = 240;
+// Per channel, and how many pixels may exceed it (rasterisers differ in the
+// last bit of edge coverage and filtering).
+constexpr int CHANNEL_TOLERANCE = 24;
+constexpr double OUTLIER_SHARE = 0.004;
+
+void build_fixture(scene_test::Level& l) {
+    // Open space above y = -1, with a ground block standing in it (the
+    // block is inside the outer polygon, so it is ground again).
+    l.rect(-30, -1, 30, 12);
+    l.rect(3, -1, 6, 2);
+    std::strncpy(l.level.ground_name, "ground", 16);
+    std::strncpy(l.level.sky_name, "sky", 16);
+    l.object(OBJECT_START, 0, -0.55);
+    l.object(OBJECT_APPLE, -1.6, -0.4);
+    l.object(OBJECT_APPLE, -2.8, 0, 1);
+    l.object(OBJECT_KILLER, -4, 1.8);
+    l.object(OBJECT_FLOWER, -5, -0.5);
+    // Pictures are placed by their top-left corners; tree 72 x 104 pixels,
+    // bush 64 x 36, at 48 pixels a unit.
+    l.picture("tree", 2.2, 3, 550, CLIP_GROUND);  // only its corner over the block shows
+    l.picture("bush", 5.3, 0.5, 550, CLIP_SKY);   // only its part beside the block shows
+    l.picture("", -5.5, 4.5, 600, CLIP_NONE, "stone", "maskbig");
+    l.picture("bush", 0.2, 0.3, 450, CLIP_NONE);  // near: over the kuski
+}
+
+class SceneImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        WindowParams params;
+        params.width = FRAME_WIDTH;
+        params.height = FRAME_HEIGHT;
+        params.hidden = true;
+        params.resizable = false;
+        std::snprintf(params.title, sizeof params.title, "vurix scene test");
+        ASSERT_EQ(window_open(&window, params), ERR_OK);
+        opened = true;
+        gl_test::pin_gl_driver();
+        ASSERT_EQ(gl_state_reset(), ERR_OK);
+        ErrorCode err = gl_test::in_directory(VURIX_RUN_DIR, [] {
+            ErrorCode e = resources_start();
+            if (e <= 0) e = renderer_init();
+            if (e <= 0) {
+                pack_set_cvars(nullptr);
+                e = pack_init();
+            }
+            return e;
+        });
+        ASSERT_EQ(err, ERR_OK) << "renderer and pack from " << VURIX_RUN_DIR;
+        int w = 0, h = 0;
+        window_drawable_size(&window, &w, &h);
+        ASSERT_EQ(w, FRAME_WIDTH);
+        ASSERT_EQ(h, FRAME_HEIGHT);
+        ASSERT_EQ(game_init(), ERR_OK);
+        *game_settings() = GameSettings{};
+        game_settings()->zoom = 0.5f;
+        ASSERT_EQ(scene_init(), ERR_OK);
+        scene_set_cvars(nullptr);
+        renderer_resize(w, h);
+
+        scene_test::Level fixture;
+        build_fixture(fixture);
+        level_path = scratch.path / "scenefix.lev";
+        ASSERT_EQ(level_write_file(level_path.c_str(), fixture.level), ERR_OK);
+        ASSERT_EQ(game_load_level_path(level_path.c_str(), false), ERR_OK);
+    }
+    void TearDown() override {
+        if (!opened) return;
+        scene_shutdown();
+        game_destroy();
+        pack_shutdown();
+        renderer_shutdown();
+        window_close(&window);
+    }
+
+    void run_steps(int frames) {
+        for (int i = 0; i < frames; ++i) game_update(1.0f / 50);  // 10 steps each
+    }
+
+    void compare_with_reference(const char* name) {
+        ASSERT_EQ(render_frame(), ERR_OK);
+        glFinish();
+        png_io::RgbImage frame;
+        frame.width = FRAME_WIDTH;
+        frame.height = FRAME_HEIGHT;
+        frame.rgb.resize(size_t(FRAME_WIDTH) * FRAME_HEIGHT * 3);
+        std::vector<uint8_t> rgba = gl_test::read_rgba(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+        for (int y = 0; y < FRAME_HEIGHT; ++y) {  // GL rows are bottom-up
+            for (int x = 0; x < FRAME_WIDTH; ++x) {
+                const uint8_t* src = &rgba[(size_t(FRAME_HEIGHT - 1 - y) * FRAME_WIDTH + x) * 4];
+                uint8_t* dst = &frame.rgb[(size_t(y) * FRAME_WIDTH + x) * 3];
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+            }
+        }
+        const std::string ref = std::string(VURIX_SOURCE_DIR) + "/tests/render/ref/" + name + ".png";
+        png_io::RgbImage want;
+        if (std::getenv("VURIX_UPDATE_REFS") || !png_io::read(ref, &want)) {
+            ASSERT_TRUE(png_io::write(ref, frame)) << ref;
+            FAIL() << "reference written: " << ref << " (look at it, then commit it)";
+        }
+        ASSERT_EQ(want.width, frame.width);
+        ASSERT_EQ(want.height, frame.height);
+        size_t outliers = 0;
+        int worst = 0;
+        for (size_t i = 0; i < frame.rgb.size(); i += 3) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(frame.rgb[i + c]) - int(want.rgb[i + c])));
+            worst = std::max(worst, d);
+            if (d > CHANNEL_TOLERANCE) ++outliers;
+        }
+        const size_t allowed = size_t(OUTLIER_SHARE * FRAME_WIDTH * FRAME_HEIGHT);
+        if (outliers > allowed) {
+            const std::string got = (scratch.path.parent_path() / (std::string(name) + ".got.png")).string();
+            png_io::write(got, frame);
+            FAIL() << outliers << " pixels differ by more than " << CHANNEL_TOLERANCE << " (worst " << worst
+                   << ") from " << ref << "; this frame: " << got;
+        }
+    }
+
+    Window window;
+    bool opened = false;
+    gl_test::ScratchDir scratch;
+    std::filesystem::path level_path;
+};
+
+TEST_F(SceneImageTest, LevelAtRest) {
+    run_steps(1);
+    compare_with_reference("scene_rest");
+}
+
+TEST_F(SceneImageTest, BikeMidTurn) {
+    run_steps(5);
+    game_keys()->turn = true;
+    run_steps(2);
+    game_keys()->turn = false;
+    run_steps(15);  // about 170 steps into the 400-step turn
+    const BikeState& s = game_state().live;
+    ASSERT_TRUE(s.flags & FLAG_TURNED);
+    const uint32_t since = s.flags >> FLAG_SINCE_TURN_SHIFT;
+    EXPECT_GT(since, 100u);
+    EXPECT_LT(since, 200u);
+    compare_with_reference("scene_turn");
+}
+
+TEST_F(SceneImageTest, RidingAfterAVolt) {
+    game_keys()->throttle = true;
+    run_steps(60);
+    game_keys()->throttle = false;
+    game_keys()->right = true;
+    run_steps(3);
+    game_keys()->right = false;
+    run_steps(6);  // the hand is swinging back from the volt
+    const uint32_t since_volt = (game_state().live.flags >> FLAG_SINCE_VOLT_SHIFT) & 0x3FF;
+    EXPECT_GT(since_volt, 50u);
+    EXPECT_LT(since_volt, 200u);
+    compare_with_reference("scene_volt");
+}
+
+// The switches that replace the level's textures and hide the pictures.
+TEST_F(SceneImageTest, SolidSkyAndGroundWithoutPictures) {
+    static CvarValues values = cvar_defaults();
+    values.solidsky = 1;
+    values.solidground = 1;
+    values.pics = 0;
+    values.skycol[0] = 0.2f;
+    values.skycol[1] = 0.4f;
+    values.skycol[2] = 0.8f;
+    values.groundcol[0] = 0.5f;
+    values.groundcol[1] = 0.3f;
+    values.groundcol[2] = 0.1f;
+    scene_set_cvars(&values);
+    run_steps(1);
+    compare_with_reference("scene_solid");
+    scene_set_cvars(nullptr);
+}
+
+}  // namespace
