@@ -12,7 +12,7 @@ foreach(n RANGE 1 55)
   set(output ${VURIX_GEN_DIR}/QWQUU0${n}.lev)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND vurix-levelc ${source} ${output}
+    COMMAND vurix-levelc --strict ${source} ${output}
     DEPENDS vurix-levelc ${source}
     COMMENT "Compiling level QWQUU0${n}"
     VERBATIM)

@@ -7,6 +7,7 @@
 
 #include "app/files.h"
 #include "level_source.h"
+#include "polygon_check.h"
 #include "sim/level_file.h"
 #include "sim/level_write.h"
 
@@ -174,6 +175,31 @@ TEST(LevelSource, AppleLimit) {
     EXPECT_EQ(c.code, ERR_INVALID);
     EXPECT_EQ(c.error.line, 8 + 257);
     EXPECT_NE(c.error.message.find("more than 256 apples"), std::string::npos);
+}
+
+TEST(LevelSource, CrossingGroundEdgesAreFound) {
+    Compiled c(
+        "title \"T\"\n"
+        "polygon\n 0 0\n 10 10\n 10 0\n 0 10\nend\n"  // a bow tie: crosses itself at (5, 5)
+        "rect 20 0 30 5\n"
+        "rect 25 2 35 8\n"                                // overlaps the one before twice
+        "rect 40 0 45 5 grass\n"
+        "rect 41 1 46 6\n"                                // overlaps only grass
+        "rect 50 0 60 10\n"
+        "rect 52 2 58 8\n"                                // inside, not crossing
+        "start 1 1\nflower 2 2\n");
+    ASSERT_EQ(c.code, 0) << c.error.message;
+    const std::vector<PolygonCrossing> found = find_polygon_crossings(c.level, 10);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].polygon_a, 0u);
+    EXPECT_EQ(found[0].polygon_b, 0u);
+    EXPECT_DOUBLE_EQ(found[0].x, 5.0);
+    EXPECT_DOUBLE_EQ(found[0].y, 5.0);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(found[i].polygon_a, 1u);
+        EXPECT_EQ(found[i].polygon_b, 2u);
+    }
+    EXPECT_EQ(find_polygon_crossings(c.level, 1).size(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 #include "app/errors.h"
 #include "sim/level_file.h"
 
@@ -20,5 +21,7 @@ struct LevelSourceError {
 
 // Compiles source text into `level` (which it initialises) and validates it
 // as the game would. 0 on success; 5 with `error` filled for a fault in the
-// source; 2 out of memory.
-ErrorCode level_source_compile(const char* text, size_t size, LevelFile* level, LevelSourceError* error);
+// source; 2 out of memory. polygon_lines, when given, receives the line on
+// which each of the level's polygons begins, for later messages.
+ErrorCode level_source_compile(const char* text, size_t size, LevelFile* level, LevelSourceError* error,
+                               std::vector<int>* polygon_lines = nullptr);

@@ -1,6 +1,8 @@
 // vurix-levelc: compiles a level source (docs/levels.md) into a .lev file.
 //
-//   vurix-levelc [-v] SOURCE.txt OUT.lev   compile; -v prints a summary line
+//   vurix-levelc [-v] [--strict] SOURCE.txt OUT.lev
+//                                          compile; -v prints a summary line,
+//                                          --strict fails on warnings
 //   vurix-levelc --identity FILE.lev...    print each level's identity
 //   vurix-levelc --table OUT.cpp FILE.lev...
 //                                          write the internal identity table
@@ -16,13 +18,14 @@
 
 #include "app/files.h"
 #include "level_source.h"
+#include "polygon_check.h"
 #include "sim/level_file.h"
 #include "sim/level_write.h"
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: vurix-levelc [-v] SOURCE.txt OUT.lev\n"
+    "usage: vurix-levelc [-v] [--strict] SOURCE.txt OUT.lev\n"
     "       vurix-levelc --identity FILE.lev...\n"
     "       vurix-levelc --table OUT.cpp FILE.lev...\n";
 
@@ -43,7 +46,24 @@ bool read_level(const char* path, LevelFile* level) {
     return true;
 }
 
-int compile(const char* source_path, const char* out_path, bool verbose) {
+// Crossing edges are reported as warnings: the level still loads, but part of
+// it is probably inside out. True when there were none.
+bool warn_crossings(const char* source_path, const LevelFile& level, const std::vector<int>& polygon_lines) {
+    constexpr size_t LIMIT = 10;
+    const std::vector<PolygonCrossing> crossings = find_polygon_crossings(level, LIMIT);
+    for (const PolygonCrossing& c : crossings) {
+        const int line = c.polygon_b < polygon_lines.size() ? polygon_lines[c.polygon_b] : 0;
+        if (c.polygon_a == c.polygon_b)
+            std::fprintf(stderr, "%s:%d: warning: the polygon crosses itself at (%g, %g)\n", source_path, line, c.x, c.y);
+        else
+            std::fprintf(stderr, "%s:%d: warning: the polygon crosses the one on line %d at (%g, %g)\n", source_path,
+                         line, c.polygon_a < polygon_lines.size() ? polygon_lines[c.polygon_a] : 0, c.x, c.y);
+    }
+    if (crossings.size() == LIMIT) std::fprintf(stderr, "%s: warning: more crossings not shown\n", source_path);
+    return crossings.empty();
+}
+
+int compile(const char* source_path, const char* out_path, bool verbose, bool strict) {
     uint64_t size = 0;
     void* text = read_whole_file(source_path, &size);
     if (!text) {
@@ -52,11 +72,16 @@ int compile(const char* source_path, const char* out_path, bool verbose) {
     }
     LevelFile level;
     LevelSourceError error;
-    const ErrorCode e = level_source_compile(static_cast<const char*>(text), size, &level, &error);
+    std::vector<int> polygon_lines;
+    const ErrorCode e = level_source_compile(static_cast<const char*>(text), size, &level, &error, &polygon_lines);
     free_whole_file(text);
     if (e > 0) {
         if (error.line > 0) std::fprintf(stderr, "%s:%d: %s\n", source_path, error.line, error.message.c_str());
         else std::fprintf(stderr, "%s: %s\n", source_path, error.message.empty() ? "out of memory" : error.message.c_str());
+        level_free(&level);
+        return 1;
+    }
+    if (!warn_crossings(source_path, level, polygon_lines) && strict) {
         level_free(&level);
         return 1;
     }
@@ -133,8 +158,14 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && std::strcmp(argv[1], "--identity") == 0) return identities(argc - 2, argv + 2);
     if (argc >= 4 && std::strcmp(argv[1], "--table") == 0) return table(argv[2], argc - 3, argv + 3);
-    if (argc == 4 && std::strcmp(argv[1], "-v") == 0) return compile(argv[2], argv[3], true);
-    if (argc == 3 && argv[1][0] != '-') return compile(argv[1], argv[2], false);
+    bool verbose = false, strict = false;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "-v") == 0) verbose = true;
+        else if (std::strcmp(argv[first], "--strict") == 0) strict = true;
+        else break;
+    }
+    if (argc - first == 2 && argv[first][0] != '-') return compile(argv[first], argv[first + 1], verbose, strict);
     std::fputs(USAGE, stderr);
     return 2;
 }
