@@ -2,7 +2,8 @@
 // that caused them; GL_CALL asks right after each call and logs the call's
 // own text, so a log line names the faulty call instead of a later one.
 // The checks cost a round trip into the driver each, so release builds
-// start with them off; tests and debugging turn them on.
+// start with them off; tests turn them on, and VURIX_GL_CHECKS=1 in the
+// environment does for any build (read when the renderer starts).
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "render/gl_state.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "app/log.h"
@@ -31,6 +32,9 @@ ErrorCode gl_state_reset() {
                   version ? reinterpret_cast<const char*>(version) : "none");
         return ERR_SYSTEM;
     }
+    // VURIX_GL_CHECKS=1 (or 0) in the environment overrides the build's
+    // default, to find a faulty call in a release build.
+    if (const char* checks = std::getenv("VURIX_GL_CHECKS")) gl_checks_enabled = std::atoi(checks) != 0;
     // Errors left over from before (the window system's own calls) would be
     // blamed on the first call checked here.
     while (glGetError() != GL_NO_ERROR) {

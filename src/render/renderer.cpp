@@ -151,6 +151,8 @@ ErrorCode renderer_init() {
     texture_set_filter(renderer.missing, false, false);
 
     set_samplers();
+    // Whatever went wrong in start-up without checks on shows once here.
+    gl_check_errors("renderer start-up");
     renderer.started = true;
 
     // A context's viewport starts at the size of the first drawable it was
