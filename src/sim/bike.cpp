@@ -76,16 +76,49 @@ struct Step {
     BodyForces body, wheel_a, wheel_b;
 };
 
+// 2^64 / d for d >= 2, truncated, without a 128-bit division.
+uint64_t two64_over(uint64_t d) {
+    const uint64_t q = UINT64_MAX / d;
+    return UINT64_MAX % d == d - 1 ? q + 1 : q;
+}
+
+// The arm of a spring or damper: its vector r, the length of r and the
+// inverse length the forces are built from. All four arms are measured
+// before any force: they depend only on the state at the start of the
+// springs, and side by side their square roots and divisions overlap.
+struct Arm {
+    FixedVec2 r;
+    Fixed len;
+    Fixed inv;
+};
+
+inline Fixed square_sum(FixedVec2 r) { return mul(r.x, r.x) + mul(r.y, r.y); }
+
+// From the body centre to the wheel anchor (a, b) in the body frame.
+inline Arm spring_arm(const Step& st, Fixed ax, Fixed ay) {
+    const FixedVec2 r{mul(ay, -st.sin_a) + mul(ax, st.cos_a), mul(ay, st.cos_a) + mul(ax, st.sin_a)};
+    const Fixed len = fixed_sqrt(static_cast<uint64_t>(square_sum(r).raw));
+    return {r, len, fixed_recip(len.raw == 0 ? fixed_raw(1) : len)};
+}
+
+// From the body centre to the wheel centre; the inverse is taken of the
+// length held at kDamperMinLength or more.
+inline Arm damper_arm(const RigidBody& w, const RigidBody& b) {
+    const FixedVec2 r{w.x - b.x, w.y - b.y};
+    const Fixed len = fixed_sqrt(static_cast<uint64_t>(square_sum(r).raw));
+    const Fixed len_min = fmax(len, kDamperMinLength);
+    return {r, len, Fixed{static_cast<int64_t>(two64_over(static_cast<uint64_t>(len_min.raw)))}};
+}
+
 // Pulls the wheel centre towards its anchor point on the body.
-void spring(Step* st, const RigidBody& w, BodyForces* wf, Fixed ax, Fixed ay) {
-    const RigidBody b = st->s->body;  // a copy: the force writes below cannot alias it
-    const FixedVec2 r{mul(ay, -st->sin_a) + mul(ax, st->cos_a), mul(ay, st->cos_a) + mul(ax, st->sin_a)};
+void spring(Step* st, const RigidBody& w, BodyForces* wf, const Arm& arm) {
+    const RigidBody& b = st->s->body;
+    const FixedVec2 r = arm.r;
     const FixedVec2 d{(b.x - w.x) + r.x, (b.y - w.y) + r.y};
     if (-kSpringIdle <= d.x && d.x <= kSpringIdle && -kSpringIdle <= d.y && d.y <= kSpringIdle) return;
 
     const Fixed k = times(10000, st->f);
-    const Fixed len = fixed_sqrt(static_cast<uint64_t>((mul(r.x, r.x) + mul(r.y, r.y)).raw));
-    const Fixed inv = fixed_recip(len.raw == 0 ? fixed_raw(1) : len);
+    const Fixed inv = arm.inv;
     const FixedVec2 u{mul(r.x, inv), mul(inv, r.y)};
     const Fixed fr = mul(k, mul(u.y, d.y) + mul(u.x, d.x));    // along r
     const Fixed ft = mul(k, mul(u.x, d.y) + mul(-u.y, d.x));   // across r
@@ -94,24 +127,16 @@ void spring(Step* st, const RigidBody& w, BodyForces* wf, Fixed ax, Fixed ay) {
     wf->fy += force.y;
     st->body.fx -= force.x;
     st->body.fy -= force.y;
-    st->body.torque -= mul(ft, len);
-}
-
-// 2^64 / d for d >= 2, truncated, without a 128-bit division.
-uint64_t two64_over(uint64_t d) {
-    const uint64_t q = UINT64_MAX / d;
-    return UINT64_MAX % d == d - 1 ? q + 1 : q;
+    st->body.torque -= mul(ft, arm.len);
 }
 
 // Damps the relative motion of wheel and body and passes the wheel's torque
 // on to the frame.
-void damper(Step* st, const RigidBody& w, BodyForces* wf) {
-    const RigidBody b = st->s->body;
-    const FixedVec2 r{w.x - b.x, w.y - b.y};
+void damper(Step* st, const RigidBody& w, BodyForces* wf, const Arm& arm) {
+    const RigidBody& b = st->s->body;
+    const FixedVec2 r = arm.r;
     const Fixed k = times(1000, st->f);
-    const Fixed len = fixed_sqrt(static_cast<uint64_t>((mul(r.x, r.x) + mul(r.y, r.y)).raw));
-    const Fixed len_min = fmax(len, kDamperMinLength);
-    const Fixed inv{static_cast<int64_t>(two64_over(static_cast<uint64_t>(len_min.raw)))};
+    const Fixed inv = arm.inv;
     const FixedVec2 u{mul(r.x, inv), mul(inv, r.y)};
 
     const FixedVec2 rel{(b.vx - w.vx) + mul(b.omega, -r.y), (mul(b.omega, r.x) + b.vy) - w.vy};
@@ -337,10 +362,14 @@ void bike_step(BikeState* state, const LevelCollision& collision, InputFrame inp
         wrap_angle(&s.wheel_b.angle);
     }
 
-    spring(&st, s.wheel_a, &st.wheel_a, ANCHOR_AX, ANCHOR_Y);
-    spring(&st, s.wheel_b, &st.wheel_b, ANCHOR_BX, ANCHOR_Y);
-    damper(&st, s.wheel_a, &st.wheel_a);
-    damper(&st, s.wheel_b, &st.wheel_b);
+    const Arm spring_a = spring_arm(st, ANCHOR_AX, ANCHOR_Y);
+    const Arm spring_b = spring_arm(st, ANCHOR_BX, ANCHOR_Y);
+    const Arm damper_a = damper_arm(s.wheel_a, s.body);
+    const Arm damper_b = damper_arm(s.wheel_b, s.body);
+    spring(&st, s.wheel_a, &st.wheel_a, spring_a);
+    spring(&st, s.wheel_b, &st.wheel_b, spring_b);
+    damper(&st, s.wheel_a, &st.wheel_a, damper_a);
+    damper(&st, s.wheel_b, &st.wheel_b, damper_b);
 
     // Volt spin, with the head thrown by the change of the body's spin.
     const Fixed w0 = s.body.omega;
