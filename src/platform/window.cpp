@@ -6,6 +6,7 @@
 
 #include "app/log.h"
 #include "platform/keymap_sdl.h"
+#include "platform/leak_check.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ ErrorCode window_open(Window* window, const WindowParams& params) {
     }
     window->window = handle;
     window->context = context;
+    leak_check_pin_libraries();
     window_set_vsync(params.vsync);
     window_show_cursor(params.show_cursor);
     // SDL starts with text input on; text events are only wanted while a
