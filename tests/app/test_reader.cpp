@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,7 +44,7 @@ TEST(Reader, FileStreamRefillsAcrossTheWindow) {
     for (uint32_t i = 0; i < 1000; ++i)
         for (int b = 0; b < 4; ++b) data.push_back(static_cast<uint8_t>((i * 2654435761u) >> (8 * b)));
     data.push_back(7);  // odd tail: the last u32 read fails
-    std::string path = (std::filesystem::temp_directory_path() / "vurix_reader_test.bin").string();
+    std::string path = (std::filesystem::temp_directory_path() / ("vurix_reader_test_" + std::to_string(getpid()) + ".bin")).string();
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(data.data(), 1, data.size(), f);

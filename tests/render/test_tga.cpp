@@ -2,6 +2,7 @@
 // origin bit it leaves alone, and a refusal with the right code for every
 // file it cannot take, from memory and from a file, without reading past the
 // data or allocating for pixels that are not there.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -58,7 +59,7 @@ ErrorCode read_memory(Image& image, Bytes& bytes) {
 }
 
 ErrorCode read_file(Image& image, const Bytes& bytes) {
-    const std::string path = (std::filesystem::temp_directory_path() / "vurix_test_tga.tga").string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("vurix_test_tga_" + std::to_string(getpid()) + ".tga")).string();
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

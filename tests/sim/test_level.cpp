@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -356,7 +357,7 @@ TEST(LevelRead, FileStreamMatchesMemoryAcrossWindowRefills) {
     level_free(&src);
     uint32_t expected = identity_of(b);
 
-    std::string path = (std::filesystem::temp_directory_path() / "vurix_level_stream.lev").string();
+    std::string path = (std::filesystem::temp_directory_path() / ("vurix_level_stream_" + std::to_string(getpid()) + ".lev")).string();
     for (size_t cut : {b.size(), b.size() - 1, size_t{8191}, size_t{8192}, size_t{8193}, size_t{20000}}) {
         ASSERT_EQ(write_whole_file(path.c_str(), b.data(), cut), 0);
         Stream s;
