@@ -31,10 +31,6 @@ mkdir -p "$work/cfg"
 # A modest frame rate keeps the dump small; with bgchill off the game draws
 # even when another window on the display has the focus.
 printf "fps 30\nbgchill 0\n" >"$work/cfg/dump.cfg"
-# Under the address sanitizer, the GL driver's own allocations are reported
-# as leaks of an unknown module once the window system unloads it at exit;
-# the renderer's memory is leak-checked by its unit tests instead.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

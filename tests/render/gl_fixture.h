@@ -2,7 +2,6 @@
 // renderer is started from the built resource archive (the run directory's
 // vurix.res), so the tests draw with the shaders and textures the game ships.
 #pragma once
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/resources.h"
+#include "platform/leak_check.h"
 #include "platform/window.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
@@ -57,23 +57,9 @@ auto in_directory(const std::filesystem::path& dir, F f) {
     return result;
 }
 
-// The context is current and clean; the renderer is stopped.
-// The GL driver is a library the window system loads with the context and
-// unloads at SDL_Quit. Kept loaded, its own allocations stay attributable to
-// it (test_gl.cpp tells the leak checker to leave them alone) instead of
-// showing as leaks of an unknown module.
-inline void pin_gl_driver() {
-    for (const char* name : {"libGLX_mesa.so.0", "swrast_dri.so", "kms_swrast_dri.so", "libgallium_dri.so"}) {
-        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-    static const char* const dri_dirs[] = {"/usr/lib/x86_64-linux-gnu/dri/", "/usr/lib64/dri/", "/usr/lib/dri/"};
-    for (const char* dir : dri_dirs) {
-        for (const char* name : {"swrast_dri.so", "kms_swrast_dri.so"}) {
-            const std::string path = std::string(dir) + name;
-            dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-    }
-}
+// Kept for tests that open their own window: window_open already keeps the
+// window system's libraries loaded for the leak checker.
+inline void pin_gl_driver() { leak_check_pin_libraries(); }
 
 // A fresh hidden window and context for every test (opened the way the
 // program opens its own); the renderer is stopped.
@@ -88,7 +74,6 @@ protected:
         std::snprintf(params.title, sizeof params.title, "vurix gl test");
         ASSERT_EQ(window_open(&window, params), ERR_OK) << "no GL 3.3 core context";
         opened = true;
-        pin_gl_driver();
         gl_checks_enabled = true;
         errors_before = gl_error_count;
         ASSERT_EQ(gl_state_reset(), ERR_OK);

@@ -23,12 +23,6 @@
 #include "render/image_tga.h"
 #include "console/cvar_table.h"
 
-// Leaks inside the GL driver and the window system's libraries are theirs.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:kms_swrast_dri.so\nleak:libgallium\nleak:libGLX_mesa.so\n"
-           "leak:libLLVM\nleak:libdbus-1.so\nleak:libX11.so\n";
-}
-
 namespace fs = std::filesystem;
 using gl_test::GlTest;
 using gl_test::RendererTest;
