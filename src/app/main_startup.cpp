@@ -115,10 +115,21 @@ ErrorCode raw_keyboard_start() { return ERR_OK; }
 // dispatch, and an ordinary start runs the loop in the window. Play starts
 // here: a test-mode level or replay that cannot be started leaves `running`
 // false, so start-up goes straight to shut-down.
+// A size change resizes the renderer to the drawable's pixels (which differ
+// from the window's size on high-density displays).
+void resize_viewport(void*, int, int) {
+    if (Window* window = window_program()) {
+        int width = 0, height = 0;
+        window_drawable_size(window, &width, &height);
+        renderer_resize(width, height);
+    }
+}
+
 ErrorCode user_interface_start_pending() {
     Window* window = window_program();
     DispatchHooks hooks;
     entry_game_dispatch_hooks(&hooks);
+    hooks.viewport_resized = resize_viewport;
     dispatch_start(entry_console(), window, &hooks);
     window_enable_mode_switching(window != nullptr);
     bool playing = entry_start_play();
