@@ -110,11 +110,6 @@ void pending_stop() {}
 // goes on without raw input, so its start never fails here either.
 ErrorCode raw_keyboard_start() { return ERR_OK; }
 
-// The user interface ends its creation by setting `running`. Until its
-// windows exist the program window's events go straight to the input
-// dispatch, and an ordinary start runs the loop in the window. Play starts
-// here: a test-mode level or replay that cannot be started leaves `running`
-// false, so start-up goes straight to shut-down.
 // A size change resizes the renderer to the drawable's pixels (which differ
 // from the window's size on high-density displays).
 void resize_viewport(void*, int, int) {
@@ -125,6 +120,11 @@ void resize_viewport(void*, int, int) {
     }
 }
 
+// The user interface ends its creation by setting `running`. Until its
+// windows exist the program window's events go straight to the input
+// dispatch, and an ordinary start runs the loop in the window. Play starts
+// here: a test-mode level or replay that cannot be started leaves `running`
+// false, so start-up goes straight to shut-down.
 ErrorCode user_interface_start_pending() {
     Window* window = window_program();
     DispatchHooks hooks;
