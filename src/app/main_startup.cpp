@@ -106,8 +106,9 @@ ErrorCode scene_start() {
 ErrorCode pending_start() { return ERR_OK; }
 void pending_stop() {}
 
-// Raw keyboard registration: a failure is logged by the module and start-up
-// goes on without raw input, so its start never fails here either.
+// Raw keyboard registration. There is no keyboard path around the window
+// system's key events here (platform/window_program.h), so nothing is
+// registered and the window's key events always drive the key maps.
 ErrorCode raw_keyboard_start() { return ERR_OK; }
 
 // A size change resizes the renderer to the drawable's pixels (which differ
