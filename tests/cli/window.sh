@@ -6,13 +6,25 @@
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
 run_dir=$1
+work=$(mktemp -d)
+pid=
+xvfb=
+trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+# A display of its own where possible: on a shared display the keys sent
+# below would reach whichever window of another test is under the pointer.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.05
+  done
+  [[ -s $work/display ]] && export DISPLAY=":$(head -n 1 "$work/display")"
+fi
 if [[ -z ${DISPLAY:-} ]]; then
   echo "window: no display, skipped (run under xvfb-run)"
   exit 0
 fi
-work=$(mktemp -d)
-pid=
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$run_dir/vurix" "$work/"
 [[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
 failures=0
@@ -48,7 +60,7 @@ finish() {
 }
 
 # Presses and releases a key through the X test extension, with the pointer
-# moved over the centred window first (no window manager gives it the focus).
+# moved over the window first (no window manager gives it the focus).
 press_key() {  # keysym
   python3 - "$1" <<'PY'
 import ctypes, sys, time
@@ -65,7 +77,7 @@ display = x11.XOpenDisplay(None)
 if not display:
     sys.exit("cannot open the display")
 keycode = x11.XKeysymToKeycode(display, int(sys.argv[1], 16))
-xtst.XTestFakeMotionEvent(display, -1, 100, 100, 0)
+xtst.XTestFakeMotionEvent(display, -1, 320, 240, 0)
 for down in (1, 0):
     xtst.XTestFakeKeyEvent(display, keycode, down, 0)
     x11.XFlush(display)
