@@ -109,7 +109,9 @@ ErrorCode meshes_build(const LevelFile& level) {
 
 // ---------------------------------------------------------------- changes
 
-void resolve_pack() {
+// level_pending: the level changed too; its rebuild resolves the pictures
+// (the sorted list may still point into the previous level's record).
+void resolve_pack(bool level_pending) {
     SceneTextures& t = scene.textures;
     t.ground = pack_ground();
     t.sky = pack_sky();
@@ -119,7 +121,7 @@ void resolve_pack() {
     t.grass = pack_find("qgrass");
     bike_parts_resolve(scene.parts[0], "q1", pack_find);
     bike_parts_resolve(scene.parts[1], "q2", pack_find);
-    if (game_started() && game_state().level_loaded) sorted_pictures_resolve(&scene.pictures, game_level(), pack_find);
+    if (!level_pending) sorted_pictures_resolve(&scene.pictures, game_level(), pack_find);
     if (scene.overlays.grass_pieces_build) scene.overlays.grass_pieces_build(scene.overlays.user);
 }
 
@@ -283,6 +285,7 @@ void draw_kuskis(const Game& g) {
 
     gl_set_blend(true);
     gl_set_depth_test(false);
+    program_use(&renderer.default_prog.program);
     if (!replay_mode && on.count && on.player) {
         const int n = on.count(on.user);
         for (int i = 0; i < n; ++i) {
@@ -415,12 +418,13 @@ void scene_draw() {
     const Game& g = game_state();
     const LevelFile& level = game_level();
     const CvarValues& c = cv();
+    const bool level_changed = scene.level_changed || g.level_changed;
     if (scene.pack_changed || pack_state.pack_changed) {
-        resolve_pack();
+        resolve_pack(level_changed);
         scene.pack_changed = false;
         pack_state.pack_changed = false;
     }
-    if (scene.level_changed || g.level_changed) {
+    if (level_changed) {
         rebuild_level(level);
         scene.level_changed = false;
         game_clear_level_changed();
