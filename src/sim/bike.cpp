@@ -292,8 +292,10 @@ void bike_init(BikeState* state, const LevelCollision& collision) {
 void bike_step(BikeState* state, const LevelCollision& collision, InputFrame input, uint32_t options) {
     BikeState& s = *state;
     const uint8_t keys = input.keys;
-    Step st{};
+    // Member by member: zeroing the record as a whole becomes a slow string store.
+    Step st;
     st.s = state;
+    st.body = st.wheel_a = st.wheel_b = BodyForces{};
     fixed_sincos(s.body.angle, &st.sin_a, &st.cos_a);
 
     // Step factor: a tiny per-step jitter of the forces and the integration.
@@ -397,10 +399,137 @@ void bike_step(BikeState* state, const LevelCollision& collision, InputFrame inp
     st.wheel_b.fy += mul_whole(wheel_g, gy);
 
     WheelContact contact_a, contact_b;
-    wheel_contact(&s.wheel_a, &contact_a, st.wheel_a, collision);
-    wheel_contact(&s.wheel_b, &contact_b, st.wheel_b, collision);
+    wheel_contacts(&s.wheel_a, &contact_a, st.wheel_a, &s.wheel_b, &contact_b, st.wheel_b, collision);
 
     integrate_body(&s.body, st.body, st.f, BODY_INV_MASS, BODY_INV_INERTIA);
+    integrate_wheel(&s.wheel_a, contact_a, none, ONE);
+    integrate_wheel(&s.wheel_b, contact_b, none, ONE);
+    for (RigidBody* w : {&s.wheel_a, &s.wheel_b}) {
+        w->angle = FIXED_ZERO;
+        w->vx = FIXED_ZERO;
+        w->vy = FIXED_ZERO;
+        w->omega = FIXED_ZERO;
+    }
+}
+
+void bike_step(BikeState* state, const LevelCollision& collision, InputFrame input, uint32_t options) {
+    BikeState& s = *state;
+    const uint8_t keys = input.keys;
+    // Member by member: zeroing the record as a whole becomes a slow string store.
+    Step st;
+    st.s = state;
+    st.body = st.wheel_a = st.wheel_b = BodyForces{};
+    fixed_sincos(s.body.angle, &st.sin_a, &st.cos_a);
+
+    // Step factor: a tiny per-step jitter of the forces and the integration.
+    if ((static_cast<uint64_t>(s.frame) & 255) == 0) s.rng = uint32_t{input.seed} * 0x01010101u;
+    s.rng = s.rng * 214013u + 2531011u;
+    st.f = ONE + Fixed{(static_cast<int64_t>(s.rng) * 2147483 - 4611684626857984) >> 32};
+
+    // Turn.
+    if ((keys & KEY_TURN) && !(s.flags & FLAG_TURN_HELD)) {
+        s.flags ^= FLAG_TURNED;
+        s.last_turn_frame = s.frame;
+    }
+    if (!later_than(s.frame, s.last_turn_frame, kTurnAnimation)) {
+        set_field(&s.flags, FLAG_SINCE_TURN_SHIFT, steps_since(s.frame, s.last_turn_frame));
+    }
+
+    // Throttle drives the rear wheel: B normally, A when turned.
+    if ((keys & (KEY_THROTTLE | KEY_BRAKE)) == KEY_THROTTLE) {
+        const Fixed t = times(600, st.f);
+        if (!(s.flags & FLAG_TURNED)) {
+            if (s.wheel_b.omega < times(110, ONE)) st.wheel_b.torque = t;
+        } else {
+            if (s.wheel_a.omega > times(-110, ONE)) st.wheel_a.torque = -t;
+        }
+    }
+
+    // Brake: lock each wheel's angle relative to the body where it was when
+    // the key went down.
+    if (keys & KEY_BRAKE) {
+        if (!(s.flags & FLAG_BRAKE_HELD)) {
+            s.brake_offset_a = s.wheel_a.angle - s.body.angle;
+            s.brake_offset_b = s.wheel_b.angle - s.body.angle;
+        }
+        const Fixed k_angle = times(1000, st.f);
+        const Fixed k_spin = times(100, st.f);
+        st.wheel_a.torque += mul(k_angle, s.body.angle - s.wheel_a.angle + s.brake_offset_a) +
+                             mul(k_spin, s.body.omega - s.wheel_a.omega);
+        st.wheel_b.torque += mul(k_angle, s.body.angle - s.wheel_b.angle + s.brake_offset_b) +
+                             mul(k_spin, s.body.omega - s.wheel_b.omega);
+    }
+
+    // Volt keys: at most one volt of each direction per lockout period.
+    s.flags &= ~uint32_t{FLAG_VOLT_CW | FLAG_VOLT_CCW};
+    if (later_than(s.frame, s.last_volt_frame, kVoltLockout)) {
+        if (keys & KEY_VOLT_CW) {
+            s.last_volt_frame = s.frame;
+            s.flags |= FLAG_VOLT_CW | FLAG_LAST_VOLT_CW;
+        }
+        if (keys & KEY_VOLT_CCW) {
+            s.last_volt_frame = s.frame;
+            s.flags &= ~uint32_t{FLAG_LAST_VOLT_CW};
+            s.flags |= FLAG_VOLT_CCW;
+        }
+    } else {
+        set_field(&s.flags, FLAG_SINCE_VOLT_SHIFT, steps_since(s.frame, s.last_volt_frame));
+    }
+
+    s.flags = (s.flags & ~uint32_t{FLAG_TURN_HELD | FLAG_BRAKE_HELD}) |
+              ((keys & KEY_TURN) ? uint32_t{FLAG_TURN_HELD} : 0u) |
+              ((keys & KEY_BRAKE) ? uint32_t{FLAG_BRAKE_HELD} : 0u);
+
+    // A held brake keeps the angles unwrapped so the lock offsets stay valid.
+    if (!(keys & KEY_BRAKE)) {
+        wrap_angle(&s.body.angle);
+        wrap_angle(&s.wheel_a.angle);
+        wrap_angle(&s.wheel_b.angle);
+    }
+
+    const Arm spring_a = spring_arm(st, ANCHOR_AX, ANCHOR_Y);
+    const Arm spring_b = spring_arm(st, ANCHOR_BX, ANCHOR_Y);
+    const Arm damper_a = damper_arm(s.wheel_a, s.body);
+    const Arm damper_b = damper_arm(s.wheel_b, s.body);
+    spring(&st, s.wheel_a, &st.wheel_a, spring_a);
+    spring(&st, s.wheel_b, &st.wheel_b, spring_b);
+    damper(&st, s.wheel_a, &st.wheel_a, damper_a);
+    damper(&st, s.wheel_b, &st.wheel_b, damper_b);
+
+    // Volt spin, with the head thrown by the change of the body's spin.
+    const Fixed w0 = s.body.omega;
+    const Fixed w = volt_spin(&s, w0);
+    if (s.flags & (FLAG_VOLT_CW | FLAG_VOLT_CCW)) {
+        const Fixed dw = w - w0;
+        s.head_vel.x += mul(s.body.y - s.head.y, dw);
+        s.head_vel.y += mul(s.head.x - s.body.x, dw);
+    }
+    s.body.omega = w;
+
+    const FixedVec2 g = bike_gravity_vector(bike_gravity_code(s));
+    head_model(&st, w, g);
+
+    const Fixed body_g = times(200, st.f);
+    const Fixed wheel_g = times(10, st.f);
+    // Every gravity vector component is 0 or +-GRAVITY, a whole number of ONEs.
+    static_assert(GRAVITY.raw % FIXED_ONE.raw == 0);
+    const int64_t gx = whole_part(g.x), gy = whole_part(g.y);
+    st.body.fx += mul_whole(body_g, gx);
+    st.body.fy += mul_whole(body_g, gy);
+    st.wheel_a.fx += mul_whole(wheel_g, gx);
+    st.wheel_a.fy += mul_whole(wheel_g, gy);
+    st.wheel_b.fx += mul_whole(wheel_g, gx);
+    st.wheel_b.fy += mul_whole(wheel_g, gy);
+
+    WheelContact contact_a, contact_b;
+    wheel_contacts(&s.wheel_a, &contact_a, st.wheel_a, &s.wheel_b, &contact_b, st.wheel_b, collision);
+
+    integrate_body(&s.body, st.body, st.f, BODY_INV_MASS, BODY_INV_INERTIA);
+    // The head test and the next step both need the sine and cosine of the new
+    // body angle. Asking for them now, while the wheels integrate, starts that
+    // long chain of products early; fixed_sincos remembers the answer for them.
+    Fixed sin_b, cos_b;
+    fixed_sincos(s.body.angle, &sin_b, &cos_b);
     integrate_wheel(&s.wheel_a, contact_a, st.wheel_a, st.f);
     integrate_wheel(&s.wheel_b, contact_b, st.wheel_b, st.f);
 

@@ -97,12 +97,8 @@ bool both_contacts_hold(RigidBody* w, WheelContact* c, const BodyForces& f) {
     return normal_holds(w, c->c2, memo, f);
 }
 
-}  // namespace
-
-void wheel_contact(RigidBody* wheel, WheelContact* contact, const BodyForces& forces,
-                   const LevelCollision& collision) {
-    const CircleHits hits =
-        collision_query_circle(collision, {wheel->x, wheel->y}, WHEEL_RADIUS, WHEEL_RADIUS_SQ);
+// The contact decisions once the grid has answered.
+void resolve_contact(RigidBody* wheel, WheelContact* contact, const CircleHits& hits, const BodyForces& forces) {
     contact->count = hits.count;
     contact->c1 = hits.p1;
     contact->c2 = hits.p2;
@@ -122,6 +118,27 @@ void wheel_contact(RigidBody* wheel, WheelContact* contact, const BodyForces& fo
             contact->count = 0;  // the wheel leaves the ground
         }
     }
+}
+
+CircleHits query_wheel(const RigidBody& wheel, const LevelCollision& collision) {
+    return collision_query_circle(collision, {wheel.x, wheel.y}, WHEEL_RADIUS, WHEEL_RADIUS_SQ);
+}
+
+}  // namespace
+
+void wheel_contact(RigidBody* wheel, WheelContact* contact, const BodyForces& forces,
+                   const LevelCollision& collision) {
+    resolve_contact(wheel, contact, query_wheel(*wheel, collision), forces);
+}
+
+void wheel_contacts(RigidBody* wheel_a, WheelContact* contact_a, const BodyForces& forces_a, RigidBody* wheel_b,
+                    WheelContact* contact_b, const BodyForces& forces_b, const LevelCollision& collision) {
+    // Each wheel's contact reads and changes only that wheel, so both grid
+    // queries can go first; their memory reads then overlap.
+    const CircleHits hits_a = query_wheel(*wheel_a, collision);
+    const CircleHits hits_b = query_wheel(*wheel_b, collision);
+    resolve_contact(wheel_a, contact_a, hits_a, forces_a);
+    resolve_contact(wheel_b, contact_b, hits_b, forces_b);
 }
 
 void integrate_wheel(RigidBody* wheel, const WheelContact& contact, const BodyForces& forces, Fixed f) {

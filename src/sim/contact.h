@@ -37,6 +37,9 @@ constexpr Fixed SLOW_SPEED_SQ{4294967296};      // up to this squared speed two 
 // contacts hold, removing the normal velocity into a holding contact.
 void wheel_contact(RigidBody* wheel, WheelContact* contact, const BodyForces& forces,
                    const LevelCollision& collision);
+// wheel_contact for wheel A, then for wheel B, in one call.
+void wheel_contacts(RigidBody* wheel_a, WheelContact* contact_a, const BodyForces& forces_a, RigidBody* wheel_b,
+                    WheelContact* contact_b, const BodyForces& forces_b, const LevelCollision& collision);
 
 // Moves a wheel over one step according to its contact (after the body).
 void integrate_wheel(RigidBody* wheel, const WheelContact& contact, const BodyForces& forces, Fixed f);
