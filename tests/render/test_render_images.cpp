@@ -108,8 +108,8 @@ protected:
         for (int i = 0; i < frames; ++i) game_update(1.0f / 50);  // 10 steps each
     }
 
-    void compare_with_reference(const char* name) {
-        ASSERT_EQ(render_frame(), ERR_OK);
+    png_io::RgbImage grab() {
+        EXPECT_EQ(render_frame(), ERR_OK);
         glFinish();
         png_io::RgbImage frame;
         frame.width = FRAME_WIDTH;
@@ -125,6 +125,11 @@ protected:
                 dst[2] = src[2];
             }
         }
+        return frame;
+    }
+
+    void compare_with_reference(const char* name) {
+        const png_io::RgbImage frame = grab();
         const std::string ref = std::string(VURIX_SOURCE_DIR) + "/tests/render/ref/" + name + ".png";
         png_io::RgbImage want;
         if (std::getenv("VURIX_UPDATE_REFS") || !png_io::read(ref, &want)) {
@@ -205,6 +210,63 @@ TEST_F(SceneImageTest, SolidSkyAndGroundWithoutPictures) {
     run_steps(1);
     compare_with_reference("scene_solid");
     scene_set_cvars(nullptr);
+}
+
+// Every switch the scene reads changes what is drawn; a pack change and a
+// new level are picked up before the next frame.
+TEST_F(SceneImageTest, SwitchesAndChangesReachTheFrame) {
+    run_steps(12);
+    const png_io::RgbImage base = grab();
+    auto differing = [&](const png_io::RgbImage& f) {
+        size_t n = 0;
+        for (size_t i = 0; i < f.rgb.size(); ++i) n += std::abs(int(f.rgb[i]) - int(base.rgb[i])) > 24;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        void (*set)(CvarValues&);
+    };
+    const Case cases[] = {
+        {"picsbg", [](CvarValues& v) { v.picsbg = 1; }},
+        {"pics", [](CvarValues& v) { v.pics = 0; }},
+        {"swapbikes", [](CvarValues& v) { v.swapbikes = 1; }},
+        {"solidkuski", [](CvarValues& v) { v.solidkuski = 1; }},
+        {"kuskicol", [](CvarValues& v) { v.kuskicol[1] = 0.2f; }},
+        {"skycol", [](CvarValues& v) { v.skycol[2] = 0.1f; }},
+        {"objectcol", [](CvarValues& v) { v.objectcol[0] = 0.1f; }},
+        {"movingobj", [](CvarValues& v) { v.movingobj = 0; }},
+        {"animobj", [](CvarValues& v) { v.animobj = 0; }},
+        {"camoffx", [](CvarValues& v) { v.camoffx = 1.5f; }},
+        {"autozoom", [](CvarValues& v) { v.autozoom = 1; }},
+        {"zoomtex", [](CvarValues& v) { v.zoomtex = 0; }},
+    };
+    static CvarValues values;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        values = cvar_defaults();
+        c.set(values);
+        scene_set_cvars(&values);
+        EXPECT_GT(differing(grab()), 20u);
+    }
+    scene_set_cvars(nullptr);
+    EXPECT_EQ(differing(grab()), 0u);
+
+    pack_state.pack_changed = true;  // references are taken again
+    EXPECT_EQ(differing(grab()), 0u);
+
+    scene_test::Level other;
+    other.rect(-10, -1, 10, 3);
+    other.object(OBJECT_START, 0, -0.55);
+    other.object(OBJECT_FLOWER, 5, -0.5);
+    const std::string path = (scratch.path / "other.lev").string();
+    ASSERT_EQ(level_write_file(path.c_str(), other.level), ERR_OK);
+    pack_state.pack_changed = true;  // both at once
+    ASSERT_EQ(game_load_level_path(path.c_str(), false), ERR_OK);
+    run_steps(1);
+    EXPECT_GT(differing(grab()), 1000u);
+    EXPECT_FALSE(game_state().level_changed);
+    EXPECT_EQ(scene.meshes.count > 0, true);
+    EXPECT_EQ(scene.pictures.order.count, 0u);
 }
 
 }  // namespace
