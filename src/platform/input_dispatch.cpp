@@ -92,6 +92,11 @@ void store_size(CvarValues* v, int width, int height) {
     (v->fullscreen ? v->height_full : v->height_win) = height;
 }
 
+void capture_key(int scancode, int pressed) {
+    if (state.key_lock != KEY_LOCK_CAPTURE || !state.hooks.post_captured_key) return;
+    state.hooks.post_captured_key(state.hooks.user, scancode, keymaps_modifiers(&state.console->keymaps), pressed);
+}
+
 }  // namespace
 
 void dispatch_start(Console* console, Window* window, const DispatchHooks* hooks) {
@@ -108,6 +113,12 @@ void dispatch_stop() {
 }
 
 const DispatchState& dispatch_state() { return state; }
+
+void dispatch_set_key_capture(bool on) {
+    if (!state.console) return;
+    state.key_lock = on ? KEY_LOCK_CAPTURE : KEY_LOCK_NONE;
+    keymaps_set_enabled(&state.console->keymaps, on ? 0 : 1);
+}
 
 ErrorCode dispatch_frame(bool poll_events, const AppEvent* event, float frame_time) {
     if (!state.console) return ERR_OK;
@@ -134,8 +145,12 @@ ErrorCode dispatch_app_event(const AppEvent& event, void*) {
     // key events never come.
     case APP_EVENT_KEY_DOWN:
         keymaps_key_event(&console->keymaps, event.args.a, event.args.b ? KEY_STATE_REPEAT : KEY_STATE_DOWN);
+        if (!event.args.b) capture_key(event.args.a, 1);
         break;
-    case APP_EVENT_KEY_UP: keymaps_key_event(&console->keymaps, event.args.a, KEY_STATE_UP); break;
+    case APP_EVENT_KEY_UP:
+        keymaps_key_event(&console->keymaps, event.args.a, KEY_STATE_UP);
+        capture_key(event.args.a, 0);
+        break;
     case APP_EVENT_TEXT:
         if (console->ui_focus && keymaps_enabled(&console->keymaps) && state.hooks.post_text) {
             char text[APP_EVENT_TEXT_SIZE + 1] = {};

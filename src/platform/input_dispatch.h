@@ -31,6 +31,9 @@ struct DispatchHooks {
     // Typed text, already in the program's character set, for the focused
     // window.
     void (*post_text)(void* user, const char* text) = nullptr;
+    // A key while the key capture is on (the controls panel waiting for a
+    // key): pressed 1 or released 0, with the modifiers held then.
+    void (*post_captured_key)(void* user, int scancode, int modifiers, int pressed) = nullptr;
 };
 
 enum : int { KEY_LOCK_NONE = 0, KEY_LOCK_RUN_END = 1, KEY_LOCK_CAPTURE = 2 };
@@ -56,3 +59,7 @@ const DispatchState& dispatch_state();
 ErrorCode dispatch_frame(bool poll_events, const AppEvent* event, float frame_time);
 // Handles one application event; always 0.
 ErrorCode dispatch_app_event(const AppEvent& event, void* user);
+
+// The key capture of the controls panel: while on, key bindings are off and
+// every key press (not its repeats) and release goes to post_captured_key.
+void dispatch_set_key_capture(bool on);

@@ -23,6 +23,7 @@ struct World {
     bool replay_finished = false;
     std::string texts;
     std::string resized;
+    std::string captured;
     int layouts = 0;
 };
 
@@ -45,6 +46,10 @@ DispatchHooks hooks_for(World* w) {
     };
     h.layout = [](void* u) { world(u).layouts++; };
     h.post_text = [](void* u, const char* text) { world(u).texts += text; };
+    h.post_captured_key = [](void* u, int scancode, int modifiers, int pressed) {
+        world(u).captured += std::to_string(scancode) + "/" + std::to_string(modifiers) + "/" +
+                             std::to_string(pressed) + " ";
+    };
     return h;
 }
 
@@ -195,6 +200,29 @@ TEST_F(Dispatch, PostRunLockHoldsBindingsForTheDeathDelay) {
     EXPECT_EQ(keymaps_enabled(&console->keymaps), 1);
     EXPECT_EQ(w.acks, 1);
     EXPECT_EQ(take_ran(), "-throttle +throttle");
+}
+
+TEST_F(Dispatch, KeyCaptureTakesKeysFromTheBindingsAndSkipsThePostRunLock) {
+    send(APP_EVENT_KEY_DOWN, KEY_UP);
+    dispatch_set_key_capture(true);
+    EXPECT_EQ(take_ran(), "+throttle -throttle");
+    send(APP_EVENT_KEY_DOWN, KEY_LSHIFT);
+    send(APP_EVENT_KEY_DOWN, KEY_F2);
+    send(APP_EVENT_KEY_DOWN, KEY_F2, 1);  // repeats are not keys of their own
+    send(APP_EVENT_KEY_UP, KEY_F2);
+    EXPECT_EQ(w.captured, "225/2/1 59/2/1 59/2/0 ");  // the key state already counts the shift
+    EXPECT_EQ(take_ran(), "");
+    // A run that ends during the capture is acknowledged at once.
+    w.run_end = RUN_END_JUST_ENDED;
+    frame();
+    EXPECT_EQ(w.acks, 1);
+    EXPECT_EQ(dispatch_state().key_lock, KEY_LOCK_CAPTURE);
+    send(APP_EVENT_KEY_UP, KEY_LSHIFT);
+    dispatch_set_key_capture(false);
+    EXPECT_EQ(take_ran(), "+throttle");  // Up is still held
+    send(APP_EVENT_KEY_DOWN, KEY_F2);
+    EXPECT_EQ(w.captured, "225/2/1 59/2/1 59/2/0 225/0/0 ");
+    EXPECT_EQ(take_ran(), "spynext");
 }
 
 TEST_F(Dispatch, ReplayEndStopsTheProgramOnlyInRecModeWithExitOption) {
