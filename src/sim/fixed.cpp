@@ -4,7 +4,6 @@
 // route to the very same bits as the 48-round reference loop.
 #include "sim/fixed.h"
 
-#include <array>
 #include <bit>
 #include <initializer_list>
 
@@ -96,21 +95,21 @@ thread_local SinCosMemo sincos_memo;
 
 void fixed_sincos(Fixed angle, Fixed* sin_out, Fixed* cos_out) {
     SinCosMemo& memo = sincos_memo;
-    if (angle == memo.angle) {
-        *sin_out = memo.sin;
-        *cos_out = memo.cos;
-        return;
+    if (angle != memo.angle) {
+        const Reduced red = reduce(angle);
+        const Fixed u = sin_part(red.r);
+        const Fixed v = cos_part(red.r);
+        Fixed s, c;
+        switch (red.quadrant) {
+            case 0: c = FIXED_ONE - v; s = red.r - u; break;
+            case 1: c = u - red.r; s = FIXED_ONE - v; break;
+            case 2: c = v - FIXED_ONE; s = u - red.r; break;
+            default: c = red.r - u; s = v - FIXED_ONE; break;
+        }
+        memo = {angle, s, c};
     }
-    const Reduced red = reduce(angle);
-    const Fixed u = sin_part(red.r);
-    const Fixed v = cos_part(red.r);
-    switch (red.quadrant) {
-        case 0: *cos_out = FIXED_ONE - v; *sin_out = red.r - u; break;
-        case 1: *cos_out = u - red.r; *sin_out = FIXED_ONE - v; break;
-        case 2: *cos_out = v - FIXED_ONE; *sin_out = u - red.r; break;
-        default: *cos_out = red.r - u; *sin_out = v - FIXED_ONE; break;
-    }
-    memo = {angle, *sin_out, *cos_out};
+    *cos_out = memo.cos;
+    *sin_out = memo.sin;
 }
 
 Fixed fixed_cos(Fixed angle) {
