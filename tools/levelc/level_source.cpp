@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/strings.h"
 
 namespace {
 
