@@ -2,8 +2,9 @@
 // tests/render/ref/: sky and ground with a ground block, pictures clipped
 // against ground and sky, a masked texture, apples, a killer and the exit,
 // and the bike at rest, in the middle of a turn and after a volt. The frames
-// are drawn by the program's own modules (renderer, built-in pack from the
-// run directory's vurix.res, game controller, scene) in a hidden window.
+// are drawn by the program's own modules (renderer from the run directory's
+// vurix.res, game controller, scene) in a hidden window, with a pack of flat
+// test shapes (scene_pack.h) loaded as a .lgr file.
 //
 // A reference that is missing, or every reference when VURIX_UPDATE_REFS is
 // set, is written from the frame drawn (check it by eye, then commit it);
@@ -22,6 +23,7 @@
 #include "render/scene.h"
 #include "render/scene_settings.h"
 #include "scene_fixture.h"
+#include "scene_pack.h"
 #include "sim/game.h"
 #include "sim/level_write.h"
 
@@ -46,12 +48,15 @@ void build_fixture(scene_test::Level& l) {
     l.object(OBJECT_APPLE, -2.8, 0, 1);
     l.object(OBJECT_KILLER, -4, 1.8);
     l.object(OBJECT_FLOWER, -5, -0.5);
-    // Pictures are placed by their top-left corners; tree 72 x 104 pixels,
-    // bush 64 x 36, at 48 pixels a unit.
-    l.picture("tree", 2.2, 3, 550, CLIP_GROUND);  // only its corner over the block shows
-    l.picture("bush", 5.3, 0.5, 550, CLIP_SKY);   // only its part beside the block shows
+    // Pictures are placed by their top-left corners; tree 48 x 64 pixels,
+    // bush 32 x 16, mask 48 x 48, at 48 pixels a unit.
+    l.picture("tree", 2.4, 2.6, 550, CLIP_GROUND);  // only its corner over the block shows
+    l.picture("bush", 5.6, 0.3, 550, CLIP_SKY);     // only its part beside the block shows
     l.picture("", -5.5, 4.5, 600, CLIP_NONE, "stone", "maskbig");
-    l.picture("bush", 0.2, 0.3, 450, CLIP_NONE);  // near: over the kuski
+    l.picture("", -4.7, 4.0, 600, CLIP_NONE, "stone", "maskbig");  // the texture runs on across masks
+    l.picture("", 5.4, 2.4, 600, CLIP_GROUND, "stone", "maskbig");  // cut at the block's corner
+    l.picture("bush", 0.3, -0.2, 450, CLIP_NONE);  // near: over the kuski
+    l.picture("tree", -3.5, 3, 800, CLIP_NONE);     // far
 }
 
 class SceneImageTest : public ::testing::Test {
@@ -82,6 +87,14 @@ protected:
         window_drawable_size(&window, &w, &h);
         ASSERT_EQ(w, FRAME_WIDTH);
         ASSERT_EQ(h, FRAME_HEIGHT);
+        const std::vector<uint8_t> pack = scene_test::scene_pack();
+        ASSERT_FALSE(pack.empty());
+        const std::string pack_path = (scratch.path / "scene.lgr").string();
+        FILE* f = std::fopen(pack_path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(pack.data(), 1, pack.size(), f), pack.size());
+        std::fclose(f);
+        ASSERT_EQ(pack_load_file(pack_path.c_str()), ERR_OK);
         ASSERT_EQ(game_init(), ERR_OK);
         *game_settings() = GameSettings{};
         game_settings()->zoom = 0.5f;
