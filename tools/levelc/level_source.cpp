@@ -34,7 +34,7 @@ struct Compiler {
     int32_t polygon_grass = 0;
     int polygon_line = 0;
     std::vector<Point> points;
-    std::vector<int>* polygon_lines = nullptr;
+    LevelSourceLines* lines = nullptr;
     int starts = 0, flowers = 0, apples = 0;
     bool have_title = false;
 };
@@ -168,7 +168,7 @@ bool finish_polygon(Compiler& c) {
     if (count < 3) return fail(c, "a polygon needs at least 3 distinct vertices (has %zu)", count);
     c.line = saved;
     if (level_add_polygon(c.level, c.polygon_grass, vertices.data(), count) > 0) return fail(c, "out of memory");
-    if (c.polygon_lines) c.polygon_lines->push_back(c.polygon_line);
+    if (c.lines) c.lines->polygons.push_back(c.polygon_line);
     c.points.clear();
     return true;
 }
@@ -280,6 +280,7 @@ bool object_statement(Compiler& c, const std::vector<std::string>& w, uint8_t ty
     if (level_object_count(*c.level) >= LEVEL_OBJECT_LIMIT)
         return fail(c, "more than %d objects", int(LEVEL_OBJECT_LIMIT));
     if (level_add_object(c.level, pos, type, gravity, animation) > 0) return fail(c, "out of memory");
+    if (c.lines) c.lines->objects.push_back(c.line);
     return true;
 }
 
@@ -431,14 +432,14 @@ bool statement(Compiler& c, const std::vector<std::string>& w) {
 }  // namespace
 
 ErrorCode level_source_compile(const char* text, size_t size, LevelFile* level, LevelSourceError* error,
-                               std::vector<int>* polygon_lines) {
+                               LevelSourceLines* lines) {
     *error = LevelSourceError{};
-    if (polygon_lines) polygon_lines->clear();
+    if (lines) *lines = LevelSourceLines{};
     if (level_init(level) > 0) return ERR_MEMORY;
     Compiler c;
     c.level = level;
     c.error = error;
-    c.polygon_lines = polygon_lines;
+    c.lines = lines;
     std::string_view all(text, size);
     std::vector<std::string> words;
     size_t pos = 0;

@@ -19,9 +19,15 @@ struct LevelSourceError {
     std::string message;  // what is wrong, for "FILE:LINE: message"
 };
 
+// Where each polygon and object of the compiled record was written, in the
+// record's order, for messages about them after compiling.
+struct LevelSourceLines {
+    std::vector<int> polygons;
+    std::vector<int> objects;
+};
+
 // Compiles source text into `level` (which it initialises) and validates it
 // as the game would. 0 on success; 5 with `error` filled for a fault in the
-// source; 2 out of memory. polygon_lines, when given, receives the line on
-// which each of the level's polygons begins, for later messages.
+// source; 2 out of memory. `lines`, when given, receives the source lines.
 ErrorCode level_source_compile(const char* text, size_t size, LevelFile* level, LevelSourceError* error,
-                               std::vector<int>* polygon_lines = nullptr);
+                               LevelSourceLines* lines = nullptr);

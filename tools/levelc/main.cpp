@@ -63,6 +63,22 @@ bool warn_crossings(const char* source_path, const LevelFile& level, const std::
     return crossings.empty();
 }
 
+// Objects buried in the ground can never be reached (or, for the start,
+// leave the bike stuck): warned about like crossings.
+bool warn_buried_objects(const char* source_path, const LevelFile& level, const std::vector<int>& object_lines) {
+    static const char* const NAMES[] = {"object", "flower", "apple", "killer", "start"};
+    bool clean = true;
+    for (uint64_t i = 0; i < level_object_count(level); ++i) {
+        const LevelObject& o = *level_object(level, i);
+        if (level_point_in_air(level, o.pos)) continue;
+        std::fprintf(stderr, "%s:%d: warning: the %s at (%g, %g) lies inside the ground\n", source_path,
+                     i < object_lines.size() ? object_lines[i] : 0, NAMES[o.type < 5 ? o.type : 0],
+                     fixed_to_double(o.pos.x), fixed_to_double(o.pos.y));
+        clean = false;
+    }
+    return clean;
+}
+
 int compile(const char* source_path, const char* out_path, bool verbose, bool strict) {
     uint64_t size = 0;
     void* text = read_whole_file(source_path, &size);
@@ -72,8 +88,8 @@ int compile(const char* source_path, const char* out_path, bool verbose, bool st
     }
     LevelFile level;
     LevelSourceError error;
-    std::vector<int> polygon_lines;
-    const ErrorCode e = level_source_compile(static_cast<const char*>(text), size, &level, &error, &polygon_lines);
+    LevelSourceLines lines;
+    const ErrorCode e = level_source_compile(static_cast<const char*>(text), size, &level, &error, &lines);
     free_whole_file(text);
     if (e > 0) {
         if (error.line > 0) std::fprintf(stderr, "%s:%d: %s\n", source_path, error.line, error.message.c_str());
@@ -81,7 +97,8 @@ int compile(const char* source_path, const char* out_path, bool verbose, bool st
         level_free(&level);
         return 1;
     }
-    if (!warn_crossings(source_path, level, polygon_lines) && strict) {
+    const bool clean = warn_crossings(source_path, level, lines.polygons);
+    if (!(warn_buried_objects(source_path, level, lines.objects) && clean) && strict) {
         level_free(&level);
         return 1;
     }

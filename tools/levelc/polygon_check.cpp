@@ -93,3 +93,20 @@ std::vector<PolygonCrossing> find_polygon_crossings(const LevelFile& level, size
     }
     return result;
 }
+
+bool level_point_in_air(const LevelFile& level, FixedVec2 point) {
+    const double px = fixed_to_double(point.x), py = fixed_to_double(point.y);
+    bool inside = false;
+    for (uint64_t p = 0; p < level_polygon_count(level); ++p) {
+        const LevelPolygon& poly = *level_polygon(level, p);
+        if (poly.grass) continue;
+        const uint64_t n = polygon_vertex_count(poly);
+        for (uint64_t i = 0; i < n; ++i) {
+            const FixedVec2 a = *polygon_vertex(poly, i), b = *polygon_vertex(poly, (i + 1) % n);
+            const double ax = fixed_to_double(a.x), ay = fixed_to_double(a.y);
+            const double bx = fixed_to_double(b.x), by = fixed_to_double(b.y);
+            if ((ay > py) != (by > py) && px < ax + (py - ay) * (bx - ax) / (by - ay)) inside = !inside;
+        }
+    }
+    return inside;
+}

@@ -14,3 +14,6 @@ struct PolygonCrossing {
 
 // At most `limit` crossings, in polygon order.
 std::vector<PolygonCrossing> find_polygon_crossings(const LevelFile& level, size_t limit);
+
+// True when a point lies in open air: inside an odd number of ground polygons.
+bool level_point_in_air(const LevelFile& level, FixedVec2 point);
