@@ -206,16 +206,16 @@ TEST(LevelSource, LinesAndBuriedObjects) {
     const std::string text =
         "title \"T\"\n"
         "polygon\n 0 0\n 10 0\n 10 10\n 0 10\nend\n"  // line 2: the air
-        "rect 2 2 4 4\n"                                  // line 7: a block of ground in it
-        "start 1 1\n"                                     // line 8: in the air
-        "flower 3 3\n"                                    // line 9: inside the block
-        "apple 20 1\n";                                   // line 10: outside everything
+        "rect 2 2 4 4\n"                                  // line 8: a block of ground in it
+        "start 1 1\n"                                     // line 9: in the air
+        "flower 3 3\n"                                    // line 10: inside the block
+        "apple 20 1\n";                                   // line 11: outside everything
     LevelFile level;
     LevelSourceError error;
     LevelSourceLines lines;
     ASSERT_EQ(level_source_compile(text.data(), text.size(), &level, &error, &lines), 0) << error.message;
-    EXPECT_EQ(lines.polygons, (std::vector<int>{2, 7}));
-    EXPECT_EQ(lines.objects, (std::vector<int>{8, 9, 10}));
+    EXPECT_EQ(lines.polygons, (std::vector<int>{2, 8}));
+    EXPECT_EQ(lines.objects, (std::vector<int>{9, 10, 11}));
     EXPECT_TRUE(level_point_in_air(level, level_object(level, 0)->pos));
     EXPECT_FALSE(level_point_in_air(level, level_object(level, 1)->pos));
     EXPECT_FALSE(level_point_in_air(level, level_object(level, 2)->pos));
