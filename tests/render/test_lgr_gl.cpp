@@ -68,7 +68,12 @@ TEST_F(PackTest, BuiltinPackFromTheResources) {
     pack_apples(apples);
     EXPECT_EQ(apples[0], pack_find("qfood1"));
     EXPECT_NE(apples[1], apples[0]);
-    EXPECT_EQ(apples[2], apples[0]);
+    // However many apple sprites the resources hold, the numbers after the
+    // last one repeat them in order.
+    int found = 0;
+    while (found < PACK_APPLE_SPRITES && pack_find(("qfood" + std::to_string(found + 1)).c_str())) ++found;
+    ASSERT_GE(found, 2);
+    for (int n = found; n < PACK_APPLE_SPRITES; ++n) EXPECT_EQ(apples[n], apples[n % found]) << n;
 }
 
 TEST_F(PackTest, FilePackBecomesActiveAndFailuresKeepIt) {
