@@ -25,7 +25,8 @@ void GLAPIENTRY on_begin(GLenum type, void* user) {
 
 void GLAPIENTRY on_vertex(void* vertex, void* user) {
     auto* run = static_cast<TessRun*>(user);
-    if (run->err > 0 || run->out->groups.count == 0) return;
+    // A crossing the pool could not take has no vertex record.
+    if (run->err > 0 || run->out->groups.count == 0 || !vertex) return;
     const auto* v = static_cast<const double*>(vertex);
     const TessPoint p{float(v[0]), float(v[1])};
     if (dynarray_push(&run->out->points, &p) > 0) {
