@@ -64,11 +64,15 @@ write('cloud', svg(160, 72, 'Level picture: a cloud, 3.3 units wide; meant for t
   <g fill="#d4e2f0">{cloud_shapes}</g>
   <g fill="#ffffff" transform="translate(0 -4)">{''.join(f'<circle cx="{x}" cy="{y}" r="{r - 3}"/>' for x, y, r in cloud)}<rect x="26" y="50" width="116" height="14" rx="7"/></g>'''))
 
-write('sign', svg(64, 80, 'Level picture: a wooden sign with an arrow pointing right, 1.3 units wide; its post stands on the bottom edge.', f'''  <rect x="28" y="30" width="9" height="50" fill="{BARK}" stroke="{OUTL}" stroke-width="2.5"/>
+sign_art = f'''  <rect x="28" y="30" width="9" height="50" fill="{BARK}" stroke="{OUTL}" stroke-width="2.5"/>
   <path d="M3 6 L46 6 L61 21 L46 36 L3 36 Z" fill="#c8904c" stroke="{OUTL}" stroke-width="2.5" stroke-linejoin="round"/>
   <path d="M6 16 L48 16 M6 26 L50 26" stroke="#a06c34" stroke-width="1.5"/>
   <path d="M12 21 L38 21 M30 13 L39 21 L30 29" fill="none" stroke="#fff4dc" stroke-width="4" stroke-linecap="round" stroke-linejoin="round"/>
-  <circle cx="8" cy="11" r="1.6" fill="{BARKD}"/><circle cx="8" cy="31" r="1.6" fill="{BARKD}"/>'''))
+  <circle cx="8" cy="11" r="1.6" fill="{BARKD}"/><circle cx="8" cy="31" r="1.6" fill="{BARKD}"/>'''
+# The bike sets off facing left, so the plain sign points that way.
+write('sign', svg(64, 80, 'Level picture: a wooden sign with an arrow pointing left, 1.33 units wide; its post stands on the bottom edge.',
+                  f'  <g transform="translate(65 0) scale(-1 1)">\n{sign_art}\n  </g>'))
+write('signr', svg(64, 80, 'Level picture: a wooden sign with an arrow pointing right, 1.33 units wide; its post stands on the bottom edge.', sign_art))
 
 write('fence', svg(96, 40, 'Level picture: a piece of wooden fence, 2 units wide; pieces side by side join up.', f'''  <g fill="#c8904c" stroke="{OUTL}" stroke-width="2">
     <rect x="0" y="10" width="96" height="7"/><rect x="0" y="26" width="96" height="7"/>
