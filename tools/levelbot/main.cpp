@@ -206,10 +206,15 @@ int main(int argc, char** argv) {
     LevelFile level;
     ErrorCode e = level_read_memory(&level, data, size);
     free_whole_file(data);
-    LevelCollision collision{};
-    if (e <= 0) e = collision_build(&collision, level, INT64_MAX);
     if (e > 0) {
         std::fprintf(stderr, "vurix-levelbot: \"%s\" is not a playable level (%d)\n", level_path, e);
+        return 1;
+    }
+    LevelCollision collision{};
+    e = collision_build(&collision, level, INT64_MAX);
+    if (e > 0) {
+        std::fprintf(stderr, "vurix-levelbot: cannot build the collision data of \"%s\" (%d)\n", level_path, e);
+        level_free(&level);
         return 1;
     }
 

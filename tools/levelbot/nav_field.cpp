@@ -50,6 +50,11 @@ void nav_grid_build(NavGrid* grid, const LevelFile& level) {
         hi_y = std::max(hi_y, e.y1);
     }
     if (edges.empty()) lo_x = lo_y = hi_x = hi_y = 0;
+    // Fine cells for ordinary levels; coarser ones for huge levels, so the
+    // grid stays within a few hundred megabytes.
+    constexpr double MAX_CELLS = 16e6;
+    const double area = (hi_x - lo_x + 2) * (hi_y - lo_y + 2);
+    grid->cell = std::max(0.25, std::sqrt(area / MAX_CELLS));
     grid->min_x = lo_x - 1;
     grid->min_y = lo_y - 1;
     grid->cols = int((hi_x - lo_x + 2) / grid->cell) + 1;

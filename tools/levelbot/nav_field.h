@@ -8,7 +8,7 @@
 
 struct NavGrid {
     double min_x = 0, min_y = 0;
-    double cell = 0.25;
+    double cell = 0.25;  // 0.25, or coarser for huge levels
     int cols = 0, rows = 0;
     std::vector<uint8_t> air;        // inside an odd number of ground polygons
     std::vector<float> clearance;    // distance to the nearest ground edge, capped
