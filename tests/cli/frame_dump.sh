@@ -7,26 +7,10 @@
 set -uo pipefail
 run_dir=$1
 work=$(mktemp -d)
-pid=
-xvfb=
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-# A display of its own where possible: other tests on a shared display move
-# the pointer and press keys over whichever window is on top.
-if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
-  done
-  [[ -s $work/display ]] && export DISPLAY=":$(head -n 1 "$work/display")"
-fi
-if [[ -z ${DISPLAY:-} ]]; then
-  echo "frame_dump: no display, skipped (run under xvfb-run)"
-  exit 0
-fi
-cp "$run_dir/vurix" "$work/"
-[[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
+source "$(dirname "$0")/lib/display.sh"
+own_display 320x240x24
+need_display frame_dump
+copy_game "$run_dir"
 mkdir -p "$work/cfg"
 # A modest frame rate keeps the dump small; with bgchill off the game draws
 # even when another window on the display has the focus.
@@ -39,11 +23,7 @@ height=120
 frame=$((width * height * 3))
 "$work/vurix" -d -w -r ${width}x${height} -a cfg/dump.cfg >"$work/frames.raw" 2>"$work/err" &
 pid=$!
-for _ in $(seq 100); do
-  grep -q "window up" "$work/log.txt" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+wait_window_up
 # Until a few frames are out (a loaded machine may take a while).
 for _ in $(seq 200); do
   [[ $(stat -c %s "$work/frames.raw") -ge $((3 * frame)) ]] && break
@@ -51,16 +31,7 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 kill -TERM "$pid" 2>/dev/null
-code=124
-for _ in $(seq 100); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid"
-    code=$?
-    pid=
-    break
-  fi
-  sleep 0.1
-done
+wait_exit 10 "the termination signal"
 
 [[ $code -eq 0 ]] || fail "exit code $code (stderr: $(cat "$work/err"))"
 size=$(stat -c %s "$work/frames.raw")

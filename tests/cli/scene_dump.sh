@@ -7,14 +7,10 @@
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
 run_dir=$(cd "$1" && pwd)
-if [[ -z ${DISPLAY:-} ]]; then
-  echo "scene_dump: no display, skipped (run under xvfb-run)"
-  exit 0
-fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$run_dir/vurix" "$work/"
-[[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
+source "$(dirname "$0")/lib/display.sh"
+need_display scene_dump
+copy_game "$run_dir"
 mkdir -p "$work/lev"
 cp "$2/tests/cli/data/shortflat.lev" "$work/lev/"
 failures=0

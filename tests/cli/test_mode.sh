@@ -7,15 +7,10 @@
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
 run_dir=$(cd "$1" && pwd)
-if [[ -z ${DISPLAY:-} ]]; then
-  echo "test_mode: no display, skipped (run under xvfb-run)"
-  exit 0
-fi
 work=$(mktemp -d)
-pid=
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-cp "$run_dir/vurix" "$work/"
-[[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
+source "$(dirname "$0")/lib/display.sh"
+need_display test_mode
+copy_game "$run_dir"
 mkdir -p "$work/lev"
 cp "$2/tests/cli/data/shortflat.lev" "$work/lev/"
 failures=0
@@ -26,21 +21,6 @@ for ((i = 0; i < 300; i++)); do printf '\x01\x00'; done >"$work/throttle.bin"
 "$run_dir/vurix-tool" record "$work/lev/shortflat.lev" "$work/throttle.bin" "$work/run.rec" >/dev/null ||
   fail "could not record the replay"
 
-# finish WHAT: waits up to 20 s for vurix to end; the exit code goes to $code.
-finish() {
-  code=124
-  for _ in $(seq 200); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      code=$?
-      pid=
-      return
-    fi
-    sleep 0.1
-  done
-  fail "$1: still running after 20 s"
-}
-
 start() {
   (cd "$work" && exec ./vurix "$@") >"$work/out" 2>"$work/err" &
   pid=$!
@@ -48,7 +28,7 @@ start() {
 
 # -o: the replay plays to its end, then the program quits by itself.
 start -w -o -c 100 run.rec
-finish "rec mode with -o"
+wait_exit 20 "rec mode with -o"
 [[ $code -eq 0 ]] || fail "rec mode with -o: exit code $code: $(cat "$work/err")"
 grep -q "window up" "$work/log.txt" || fail "rec mode with -o: the window never came up"
 
@@ -58,7 +38,7 @@ start -w run.rec
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "rec mode without -o ended on its own"
 kill -TERM "$pid" 2>/dev/null
-finish "rec mode without -o"
+wait_exit 20 "rec mode without -o"
 [[ $code -eq 0 ]] || fail "rec mode without -o: exit code $code"
 
 # A level by its path plays until the window system quits.
@@ -66,13 +46,13 @@ start -w lev/shortflat.lev
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "lev mode ended on its own: $(cat "$work/err")"
 kill -TERM "$pid" 2>/dev/null
-finish "lev mode"
+wait_exit 20 "lev mode"
 [[ $code -eq 0 ]] || fail "lev mode: exit code $code"
 
 # The replay's level is gone: play cannot start and the program ends at once.
 rm "$work/lev/shortflat.lev"
 start -w run.rec
-finish "rec mode without its level"
+wait_exit 20 "rec mode without its level"
 [[ $code -eq 0 ]] || fail "rec mode without its level: exit code $code"
 grep -qF 'Failed to load level: "shortflat.lev"' "$work/err" ||
   fail "rec mode without its level: not reported: $(cat "$work/err")"

@@ -7,26 +7,10 @@
 set -uo pipefail
 run_dir=$1
 work=$(mktemp -d)
-pid=
-xvfb=
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-# A display of its own where possible: on a shared display the keys sent
-# below would reach whichever window of another test is under the pointer.
-if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
-  done
-  [[ -s $work/display ]] && export DISPLAY=":$(head -n 1 "$work/display")"
-fi
-if [[ -z ${DISPLAY:-} ]]; then
-  echo "window: no display, skipped (run under xvfb-run)"
-  exit 0
-fi
-cp "$run_dir/vurix" "$work/"
-[[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
+source "$(dirname "$0")/lib/display.sh"
+own_display 640x480x24
+need_display window
+copy_game "$run_dir"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -35,28 +19,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 start() {
   "$work/vurix" "$@" >"$work/out" 2>"$work/err" &
   pid=$!
-  for _ in $(seq 100); do
-    grep -q "window up" "$work/log.txt" 2>/dev/null && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_window_up && return 0
   fail "vurix $*: the window did not come up: $(cat "$work/err")"
   return 1
-}
-
-# finish WHAT: waits up to 10 s for vurix to end; the exit code goes to $code.
-finish() {
-  code=124
-  for _ in $(seq 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      code=$?
-      pid=
-      return
-    fi
-    sleep 0.1
-  done
-  fail "$1: still running after 10 s"
 }
 
 # Presses and releases a key through the X test extension, with the pointer
@@ -94,7 +59,7 @@ if start -w -r 200x150; then
   sleep 0.5
   kill -0 "$pid" 2>/dev/null || fail "quit: vurix ended on its own"
   kill -TERM "$pid"
-  finish "quit"
+  wait_exit 10 "quit"
   [[ $code -eq 0 ]] || fail "quit: exit code $code, expected 0 ($(cat "$work/err"))"
   [[ $work/cfg/autosave.cfg -nt $work/vurix ]] || fail "quit: autosave.cfg not written"
   grep -Eqx "width_win +200" "$work/cfg/autosave.cfg" || fail "quit: -r size not saved: $(grep width "$work/cfg/autosave.cfg")"
@@ -107,7 +72,7 @@ printf '%s\n' 'fullscreen 0' 'width_win 200' 'height_win 150' 'bind prfu escape 
 if command -v python3 >/dev/null; then
   if start -a quit.cfg; then
     press_key ff1b || fail "escape: could not send the key"
-    finish "escape"
+    wait_exit 10 "escape"
     [[ $code -eq 0 ]] || fail "escape: exit code $code, expected 0 ($(cat "$work/err"))"
     [[ $work/cfg/autosave.cfg -ot $work/vurix ]] || fail "escape: autosave.cfg written with another config"
   fi
