@@ -2,8 +2,6 @@
 // (reading, validation, identity, collision data) and prints what it holds.
 #include <cstring>
 
-#include "app/console_out.h"
-#include "app/stream.h"
 #include "json.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
@@ -67,15 +65,10 @@ void print_level(JsonWriter* w, const LevelFile& level, const LevelCollision& c)
 int tool_level(int argc, char** argv) {
     if (argc != 2) return tool_usage_error("level");
     const char* path = argv[1];
-    Stream stream;
-    if (stream_open(&stream, path, STREAM_READ) > 0) {
-        console_error("Failed to open file: \"%s\"", path);
-        return TOOL_FAILED;
-    }
     LevelFile level;
-    LevelCollision collision;
-    ErrorCode e = level_load(&collision, &level, &stream, path);
-    stream_close(&stream);
+    LevelCollision collision{};
+    char base[LEVEL_NAME_SIZE] = {};
+    const ErrorCode e = level_load_by_path(&collision, &level, path, base);
     int result = TOOL_FAILED;
     if (e <= 0) {
         JsonWriter w;

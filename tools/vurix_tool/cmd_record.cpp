@@ -4,12 +4,11 @@
 // and saves it as a .rec file. INPUTS holds raw InputFrames, 2 bytes per
 // step: keys, then seed.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/console_out.h"
+#include "inputs_file.h"
 #include "json.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
@@ -28,31 +27,6 @@ bool parse_i32(const char* text, int32_t* out) {
     long long v = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
     *out = static_cast<int32_t>(v);
-    return true;
-}
-
-bool read_inputs(const char* path, std::vector<InputFrame>* inputs) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        console_error("Failed to open file: \"%s\"", path);
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        console_error("Failed to read file: \"%s\"", path);
-        return false;
-    }
-    if (bytes.size() % 2 != 0) {
-        console_error("Input file has an odd number of bytes (%zu): \"%s\"", bytes.size(), path);
-        return false;
-    }
-    inputs->resize(bytes.size() / 2);
-    for (size_t i = 0; i < inputs->size(); ++i) (*inputs)[i] = InputFrame{bytes[2 * i], bytes[2 * i + 1]};
     return true;
 }
 

@@ -4,13 +4,11 @@
 // optionally a trace of dstate records every N steps. Runs stop when the
 // inputs end or after the step that ended the run.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/console_out.h"
-#include "app/stream.h"
+#include "inputs_file.h"
 #include "json.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
@@ -27,31 +25,6 @@ bool parse_u32(const char* text, uint32_t* out) {
     const unsigned long long v = std::strtoull(text, &end, 0);
     if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull) return false;
     *out = static_cast<uint32_t>(v);
-    return true;
-}
-
-bool read_inputs(const char* path, std::vector<InputFrame>* inputs) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        console_error("Failed to open file: \"%s\"", path);
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        console_error("Failed to read file: \"%s\"", path);
-        return false;
-    }
-    if (bytes.size() % 2 != 0) {
-        console_error("Input file has an odd number of bytes (%zu): \"%s\"", bytes.size(), path);
-        return false;
-    }
-    inputs->resize(bytes.size() / 2);
-    for (size_t i = 0; i < inputs->size(); ++i) (*inputs)[i] = InputFrame{bytes[2 * i], bytes[2 * i + 1]};
     return true;
 }
 
@@ -109,15 +82,10 @@ int tool_sim(int argc, char** argv) {
     std::vector<InputFrame> inputs;
     if (!read_inputs(input_path, &inputs)) return TOOL_FAILED;
 
-    Stream stream;
-    if (stream_open(&stream, level_path, STREAM_READ) > 0) {
-        console_error("Failed to open file: \"%s\"", level_path);
-        return TOOL_FAILED;
-    }
     LevelFile level;
     LevelCollision collision{};
-    const ErrorCode e = level_load(&collision, &level, &stream, level_path);
-    stream_close(&stream);
+    char base[LEVEL_NAME_SIZE] = {};
+    const ErrorCode e = level_load_by_path(&collision, &level, level_path, base);
     int result = TOOL_FAILED;
     if (e <= 0) {
         std::vector<Record> trace;

@@ -1,0 +1,10 @@
+// The INPUTS files of `sim` and `record`: raw InputFrames, 2 bytes per step
+// (keys, then seed), nothing else.
+#pragma once
+#include <vector>
+
+#include "sim/bike.h"
+
+// Reads every step of the file at path. False after a message on the console
+// error channel when the file cannot be read or ends inside a step.
+bool read_inputs(const char* path, std::vector<InputFrame>* inputs);
