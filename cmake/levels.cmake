@@ -32,3 +32,23 @@ add_library(vurix_internal_levels STATIC ${internal_level_table})
 target_link_libraries(vurix_internal_levels PUBLIC vurix_sim)
 target_link_libraries(vurix PRIVATE vurix_internal_levels)
 target_link_libraries(vurix-tool PRIVATE vurix_internal_levels)
+
+# Every internal level ships with a replay that finishes it: its proof inputs
+# (tests/levels/QWQUU0nn.inputs, found by vurix-levelbot) recorded as a live
+# run into the run directory's rec/ folder, where players can watch them
+# (`vurix rec/QWQUU001.rec`) and the tests play them back headless.
+set(proof_replays)
+file(MAKE_DIRECTORY ${VURIX_RUN_DIR}/rec)
+foreach(level ${internal_level_files})
+  get_filename_component(name ${level} NAME_WE)
+  set(inputs ${PROJECT_SOURCE_DIR}/tests/levels/${name}.inputs)
+  set(replay ${VURIX_RUN_DIR}/rec/${name}.rec)
+  add_custom_command(
+    OUTPUT ${replay}
+    COMMAND vurix-tool record ${level} ${inputs} ${replay}
+    DEPENDS vurix-tool ${level} ${inputs}
+    COMMENT "Recording the proof replay of ${name}"
+    VERBATIM)
+  list(APPEND proof_replays ${replay})
+endforeach()
+add_custom_target(vurix_proof_replays ALL DEPENDS ${proof_replays})

@@ -2,7 +2,8 @@
 # Every internal level compiles from its source and is finished by its
 # recorded inputs (tests/levels/QWQUU0nn.inputs) when `vurix-tool sim` drives
 # a bike over it: the run must end in state 2 (finished), not die or run out
-# of inputs. The compiled file must equal the one the build packs.
+# of inputs; so must the proof replay the build records from them into rec/.
+# The compiled file must equal the one the build packs.
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
 run_dir="$1"
@@ -30,6 +31,15 @@ for n in $(seq -w 1 55); do
   fi
   out=$("$run_dir/vurix-tool" sim "$lev" "$inputs" 2>"$work/err")
   [[ $out == *'"state":2,'* ]] || fail "$name: not finished: ${out:0:80} $(cat "$work/err")"
+  # The shipped proof replay, played the way the game finds its level: from
+  # the internal levels of vurix.res, in the run directory.
+  replay="$run_dir/rec/$name.rec"
+  if [[ ! -f $replay ]]; then
+    fail "$name: no proof replay in rec/"
+    continue
+  fi
+  out=$(cd "$run_dir" && ./vurix-tool replay "rec/$name.rec" 2>"$work/err")
+  [[ $out == *'"end_state":2,"state":2,'* ]] || fail "$name: proof replay does not finish: ${out:0:80} $(cat "$work/err")"
 done
 
 if [[ $failures -gt 0 ]]; then
