@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.h"
 #include "app/archive.h"
 #include "app/console_out.h"
 #include "app/resources.h"
@@ -236,6 +237,7 @@ TEST(Archive, WriteFailuresArePassedUp) {
 // name escaping res/ would land in tmp/ where the test can look for it.
 class Resources : public ::testing::Test {
 protected:
+    ScratchDir scratch;
     fs::path root, work, old_cwd;
     std::vector<std::string> infos, errors;
     std::vector<bool> error_notify;
@@ -248,9 +250,8 @@ protected:
     }
 
     void SetUp() override {
-        char tmpl[] = "/tmp/vurix_res_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(scratch.path.empty());
+        root = scratch.path;
         work = root / "work";
         fs::create_directories(work);
         old_cwd = fs::current_path();
@@ -263,7 +264,6 @@ protected:
         resources_stop();
         console_output_set(nullptr);
         fs::current_path(old_cwd);
-        fs::remove_all(root);
     }
 
     void write_archive(const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -9,7 +9,7 @@
 
 #include "app/console_out.h"
 #include "app/files.h"
-#include "temp_dir.h"
+#include "../common/temp_dir.h"
 
 namespace {
 

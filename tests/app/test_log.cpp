@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/temp_dir.h"
 #include "app/console_out.h"
 #include "app/log.h"
 
@@ -44,19 +45,18 @@ std::string read_stream(FILE* f) {
 // temporary directory.
 class Log : public ::testing::Test {
 protected:
+    ScratchDir scratch;
     fs::path dir;
 
     void SetUp() override {
         ASSERT_EQ(log_init(), 0);
         log_set_colour_mode(LOG_COLOUR_ESCAPES);
-        char tmpl[] = "/tmp/vurix_log_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
     }
     void TearDown() override {
         log_free();
         console_output_set(nullptr);
-        fs::remove_all(dir);
     }
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/stream.h"
-#include "temp_dir.h"
+#include "../common/temp_dir.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.h"
 #include "app/app_state.h"
 #include "app/clock.h"
 #include "app/console_out.h"
@@ -80,12 +81,12 @@ protected:
     Csys* cs = nullptr;
     DialogLog dialogs;
     CvarHooks cvar_hooks = *cvar_hooks_pending();
+    ScratchDir scratch;
     std::string dir;
 
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vurix_game_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir = templ;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path.string();
         fs::create_directories(dir + "/lev/offline");
         fs::create_directories(dir + "/rec");
         fs::copy_file(kLevelData + "shortflat.lev", dir + "/lev/shortflat.lev");
@@ -100,8 +101,6 @@ protected:
         app_start = StartSettings{};
         app_run.running = false;
         console_output_set(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // A console over a fresh game controller, its folders in the scratch

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "../common/temp_dir.h"
 #include "app/app_state.h"
 #include "app/stream.h"
 #include "console/cvar.h"
@@ -25,19 +25,6 @@ namespace {
 using console_test::ConsoleFixture;
 using console_test::register_test_commands;
 using console_test::take_output;
-
-std::string make_temp_dir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/vurix-config-XXXXXX";
-    char* made = mkdtemp(templ.data());
-    EXPECT_NE(made, nullptr);
-    return templ;
-}
-
-void remove_tree(const std::string& path) {
-    std::string command = "rm -rf '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,15 +66,16 @@ std::string pad(const std::string& s, size_t width) {
 
 class ConfigTest : public ConsoleFixture {
 protected:
+    ScratchDir scratch;
     std::string dir;
     void SetUp() override {
         ConsoleFixture::SetUp();
-        dir = make_temp_dir();
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path.string();
         run("cfgdir \"" + dir + "\"", true);
     }
     void TearDown() override {
         ConsoleFixture::TearDown();
-        remove_tree(dir);
     }
     std::string autosave_path() const { return dir + "/autosave.cfg"; }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.h"
 #include "app/resources.h"
 #include "platform/leak_check.h"
 #include "platform/window.h"
@@ -32,20 +33,7 @@ inline bool have_display() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// A scratch directory removed with its contents at the end of the scope.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vurix_gl_XXXXXX").string();
-        if (mkdtemp(templ.data())) path = templ;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-};
+using ::ScratchDir;  // tests/common/temp_dir.h
 
 // Runs f with the working directory changed to dir.
 template <typename F>

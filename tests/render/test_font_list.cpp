@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.h"
 #include "app/archive.h"
 #include "app/log.h"
 #include "app/resources.h"
@@ -46,6 +47,7 @@ Bytes font_with_pages(uint16_t line_height, const std::vector<std::string>& page
 
 class FontList : public ::testing::Test {
 protected:
+    ScratchDir scratch;
     fs::path root, old_cwd;
     std::string log_text;
     DynArray fonts{};
@@ -54,9 +56,8 @@ protected:
     static void collect(void* user, const char* text) { *static_cast<std::string*>(user) += text; }
 
     void SetUp() override {
-        char tmpl[] = "/tmp/vurix_fonts_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_FALSE(scratch.path.empty());
+        root = scratch.path;
         old_cwd = fs::current_path();
         fs::current_path(root);
         ASSERT_EQ(log_init(), 0);
@@ -69,7 +70,6 @@ protected:
         resources_stop();
         log_free();
         fs::current_path(old_cwd);
-        fs::remove_all(root);
     }
     // Resources in archive order, which is the order the list keeps.
     void archive(const std::vector<std::pair<std::string, Bytes>>& entries) {

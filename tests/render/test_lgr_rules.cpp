@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../app/temp_dir.h"
+#include "../common/temp_dir.h"
 #include "app/dynarray.h"
 #include "render/builtin_list.h"
 #include "render/lgr_scan.h"

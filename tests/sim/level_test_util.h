@@ -1,14 +1,13 @@
 // Helpers for the level and collision tests: console capture, byte patching
-// and a scratch directory.
+// and a scratch directory (TempDirTest).
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.h"
 #include "app/console_out.h"
 
 // Collects console messages while alive.
@@ -31,18 +30,3 @@ inline void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     ASSERT_LE(at + 4, b.size());
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-
-class ScratchDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "vurix_level_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string dir_;
-};

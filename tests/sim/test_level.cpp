@@ -551,10 +551,10 @@ ErrorCode test_open_resource(Stream* s, const char* name) {
     return stream_open_memory(s, g_resource.data(), g_resource.size(), g_resource.size(), STREAM_READ);
 }
 
-class LevelLoad : public ScratchDir {
+class LevelLoad : public TempDirTest {
 protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        TempDirTest::SetUp();
         copy_bounded(dirs.extdir, path("ext").c_str());
         copy_bounded(dirs.offlinedir, path("off").c_str());
         std::filesystem::create_directories(path("ext"));
@@ -565,7 +565,7 @@ protected:
         collision_release(&collision);
         level_free(&level);
         g_resource.clear();
-        ScratchDir::TearDown();
+        TempDirTest::TearDown();
     }
     ErrorCode load(const char* name, uint32_t identity, int source) {
         used = -1;
