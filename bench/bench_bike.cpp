@@ -6,28 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_common.h"
 #include "app/stream.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
 
 namespace {
-
-struct Level {
-    LevelFile level;
-    LevelCollision collision{};
-    bool ok = false;
-    explicit Level(const char* path) {
-        Stream s;
-        if (stream_open(&s, path, STREAM_READ) > 0) return;
-        ok = level_load(&collision, &level, &s, path) <= 0;
-        stream_close(&s);
-    }
-    ~Level() {
-        collision_release(&collision);
-        level_free(&level);
-    }
-};
 
 // Key segments of random length from a fixed generator.
 std::vector<InputFrame> input_mix(size_t n) {
@@ -53,7 +38,7 @@ std::vector<InputFrame> input_mix(size_t n) {
 }
 
 void BM_BikeStep(benchmark::State& state) {
-    Level level(VURIX_SOURCE_DIR "/tests/fuzz/level/hilly.lev");
+    bench::LoadedLevel level(VURIX_SOURCE_DIR "/tests/fuzz/level/hilly.lev");
     if (!level.ok) {
         state.SkipWithError("hilly.lev did not load");
         return;

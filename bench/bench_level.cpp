@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_common.h"
 #include "app/stream.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
@@ -17,18 +18,7 @@ namespace {
 std::vector<uint8_t> large_level() {
     LevelFile src;
     level_init(&src);
-    std::vector<FixedVec2> v(1000);
-    for (int p = 0; p < 100; ++p) {
-        const int64_t x0 = static_cast<int64_t>(p % 10) * 40 * 4294967296LL;
-        const int64_t y0 = static_cast<int64_t>(p / 10) * 20 * 4294967296LL;
-        for (int i = 0; i < 500; ++i) {
-            Fixed x = fixed_raw(x0 + i * (4294967296LL * 36 / 500));
-            Fixed wave = fixed_mul(fixed_int(2), fixed_sin(fixed_raw(i * 300000000LL)));
-            v[i] = FixedVec2{x, fixed_raw(y0) + wave};
-            v[999 - i] = FixedVec2{x, fixed_raw(y0) + wave + fixed_int(8)};
-        }
-        level_add_polygon(&src, 0, v.data(), v.size());
-    }
+    bench::add_wavy_bands(&src);
     level_add_object(&src, FixedVec2{fixed_int(1), fixed_int(5)}, OBJECT_START);
     level_add_object(&src, FixedVec2{fixed_int(3), fixed_int(5)}, OBJECT_FLOWER);
     for (int i = 0; i < 200; ++i) level_add_object(&src, FixedVec2{fixed_int(i * 2), fixed_int(5)}, OBJECT_APPLE);

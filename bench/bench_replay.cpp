@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_common.h"
 #include "app/stream.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
@@ -56,26 +57,10 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Arg(2);
 
-struct Level {
-    LevelFile level;
-    LevelCollision collision{};
-    bool ok = false;
-    explicit Level(const char* path) {
-        Stream s;
-        if (stream_open(&s, path, STREAM_READ) > 0) return;
-        ok = level_load(&collision, &level, &s, path) <= 0;
-        stream_close(&s);
-    }
-    ~Level() {
-        collision_release(&collision);
-        level_free(&level);
-    }
-};
-
 // Seeks to pseudo-random steps of a 20000-step coast over the long level,
 // after one play-through has left its seek points.
 void BM_Seek(benchmark::State& state) {
-    Level level(VURIX_SOURCE_DIR "/tests/cli/data/longflat.lev");
+    bench::LoadedLevel level(VURIX_SOURCE_DIR "/tests/cli/data/longflat.lev");
     if (!level.ok) {
         state.SkipWithError("level missing");
         return;

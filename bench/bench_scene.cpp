@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_common.h"
 #include "render/pose.h"
 #include "render/scene_pictures.h"
 #include "render/tess.h"
@@ -18,18 +19,7 @@ namespace {
 // like a long level with many ground pieces.
 void large_level(LevelFile* level) {
     level_init(level);
-    std::vector<FixedVec2> v(1000);
-    for (int p = 0; p < 100; ++p) {
-        const int64_t x0 = static_cast<int64_t>(p % 10) * 40 * 4294967296LL;
-        const int64_t y0 = static_cast<int64_t>(p / 10) * 20 * 4294967296LL;
-        for (int i = 0; i < 500; ++i) {
-            Fixed x = fixed_raw(x0 + i * (4294967296LL * 36 / 500));
-            Fixed wave = fixed_mul(fixed_int(2), fixed_sin(fixed_raw(i * 300000000LL)));
-            v[i] = FixedVec2{x, fixed_raw(y0) + wave};
-            v[999 - i] = FixedVec2{x, fixed_raw(y0) + wave + fixed_int(8)};
-        }
-        level_add_polygon(level, 0, v.data(), v.size());
-    }
+    bench::add_wavy_bands(level);
 }
 
 void level_with_pictures(LevelFile* level, int count) {
