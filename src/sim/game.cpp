@@ -146,15 +146,16 @@ void restart_replays() {
     g->replay_finished = false;
 }
 
-// Step 2 of the update, shared with leaving the free camera.
-void reset_run(bool with_message) {
-    if (g->playing) run_end();
-    if (with_message && !g->start_requested) game_end_message(true);
-    if (g->mode >= GAME_MODE_REPLAY) {
-        g->mode = GAME_MODE_PLAY;
-        g_settings.freespy = 0;
-        refresh_status();
-    }
+// A mode change leaves the free camera and shows the new mode.
+void set_mode(int mode) {
+    g->mode = mode;
+    g_settings.freespy = 0;
+    refresh_status();
+}
+
+// The level from its start: replays from their first step, a fresh bike and
+// no run going.
+void reset_to_start() {
     if (g->level_loaded) {
         restart_replays();
         bike_init(&g->live, collision());
@@ -165,19 +166,18 @@ void reset_run(bool with_message) {
     g->run_end_pending = RUN_END_NONE;
 }
 
+// Step 2 of the update, shared with leaving the free camera.
+void reset_run(bool with_message) {
+    if (g->playing) run_end();
+    if (with_message && !g->start_requested) game_end_message(true);
+    if (g->mode >= GAME_MODE_REPLAY) set_mode(GAME_MODE_PLAY);
+    reset_to_start();
+}
+
 // Play mode after a load or a ghost: a fresh bike and a new run.
 void enter_play(int mode) {
-    g->mode = mode;
-    g_settings.freespy = 0;
-    refresh_status();
-    if (g->level_loaded) {
-        restart_replays();
-        bike_init(&g->live, collision());
-    }
-    reset_debounce();
-    g->playing = false;
-    g->ghost_running = false;
-    g->run_end_pending = RUN_END_NONE;
+    set_mode(mode);
+    reset_to_start();
     run_start();
 }
 
@@ -349,9 +349,7 @@ ErrorCode load_rec_named(Replay* replay, const char* name) {
 
 void show_replays(int mode) {
     leave_play();
-    g->mode = mode;
-    g_settings.freespy = 0;
-    refresh_status();
+    set_mode(mode);
     restart_replays();
     g->merge_view = 0;
     refresh_status();
@@ -528,9 +526,7 @@ void game_set_free_camera(bool on) {
         return;
     }
     if (g->playing) return;
-    g->mode = GAME_MODE_PLAY;
-    g_settings.freespy = 0;
-    refresh_status();
+    set_mode(GAME_MODE_PLAY);
     if (g->level_loaded) bike_init(&g->live, collision());
     reset_run(false);
     run_start();
@@ -554,9 +550,7 @@ ErrorCode game_ghost(const char* name, LevelRef* missing) {
 
 void game_unghost() {
     if (g->mode != GAME_MODE_GHOST) return;
-    g->mode = GAME_MODE_PLAY;
-    g_settings.freespy = 0;
-    refresh_status();
+    set_mode(GAME_MODE_PLAY);
 }
 
 ErrorCode game_replay(const char* name, LevelRef* missing) {
