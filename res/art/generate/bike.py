@@ -6,8 +6,8 @@ and differ only in the colour table below. Run it from anywhere with python3;
 ART=folder writes elsewhere. See res/art/README.md for what each part must
 look like and where it is stretched.
 """
-import math, os
-OUT = os.environ.get('ART', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import math
+from svgfile import OUT, OUTL, svg
 M_BIKE = 'matrix(78.02827 55.69739 55.65798 -78.08352 56.1372 69.2770)'
 SETS = {
  'q1': dict(name='red', PRI='#d83a2c', PRID='#9a2219', PRIL='#f47a5a', SEC='#f4f2ea', SECD='#c9c5b8',
@@ -15,10 +15,6 @@ SETS = {
  'q2': dict(name='blue', PRI='#2f7fde', PRID='#1c4e96', PRIL='#79b6ff', SEC='#ffd23c', SECD='#c99a18',
             PANTS='#39403f', PANTSD='#232827', PANTSL='#5a6462', BOOT='#e6ecf4', BOOTD='#8fa2b8'),
 }
-OUTL = '#1a1a22'
-def svg(w, h, comment, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n'
-            f'  <!-- {comment} -->\n{body}\n</svg>\n')
 
 def bike(c):
     # Everything inside the group is in bike units, y up, the front to the

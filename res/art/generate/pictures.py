@@ -3,13 +3,8 @@ rocks, a cloud, a sign, a fence, flowers; the stone, brick and wood textures;
 the masks. Level pictures are drawn at 48 pixels a world unit, so their pixel
 size is their size in a level, and each stands on its bottom edge.
 """
-import math, os, random
-OUT = os.environ.get('ART', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-OUTL = '#1a1a22'
-def svg(w, h, comment, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n'
-            f'  <!-- {comment} -->\n{body}\n</svg>\n')
-def write(name, text): open(f'{OUT}/{name}.svg', 'w').write(text)
+import math, random
+from svgfile import OUTL, svg, write, wrap
 LEAF, LEAFD, LEAFL = '#3f9a34', '#2a6e24', '#6cc24a'
 BARK, BARKD = '#7a4e2a', '#553418'
 
@@ -80,13 +75,6 @@ write('fence', svg(96, 40, 'Level picture: a piece of wooden fence, 2 units wide
   </g>'''))
 
 # --- textures for masks -----------------------------------------------
-def wrap(w, h, x, y, r, fn):
-    out = []
-    for dx in (-w, 0, w):
-        for dy in (-h, 0, h):
-            if x + dx + r > 0 and x + dx - r < w and y + dy + r > 0 and y + dy - r < h:
-                out.append(fn(x + dx, y + dy))
-    return ''.join(out)
 # stone: offset blocks, joints on the grid so the tile repeats
 blocks = []
 for row, (y, hgt, xs) in enumerate([(0, 22, [0, 26, 46]), (22, 20, [12, 36, 54]), (42, 22, [4, 24, 44])]):

@@ -4,13 +4,8 @@ res/art. Sprites hold their frames side by side; every texture repeats its
 content across the edges so it tiles without seams. Deterministic: the
 pseudo-random scatter uses fixed seeds.
 """
-import math, os, random
-OUT = os.environ.get('ART', os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-OUTL = '#1a1a22'
-def svg(w, h, comment, body):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n'
-            f'  <!-- {comment} -->\n{body}\n</svg>\n')
-def write(name, text): open(f'{OUT}/{name}.svg', 'w').write(text)
+import math, random
+from svgfile import OUTL, svg, write, wrap
 F = 64      # sprite frame size
 N = 30      # frames: one second at 30 frames a second
 
@@ -89,13 +84,6 @@ for r in RISES:
     if r:
         write(f'qdown_{r}', piece(-r))
 
-def wrap(w, h, x, y, r, fn):
-    out = []
-    for dx in (-w, 0, w):
-        for dy in (-h, 0, h):
-            if x + dx + r > 0 and x + dx - r < w and y + dy + r > 0 and y + dy - r < h:
-                out.append(fn(x + dx, y + dy))
-    return ''.join(out)
 
 rnd = random.Random(7)
 blades = []
