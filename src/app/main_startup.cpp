@@ -19,9 +19,11 @@
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
 #include "render/fonts.h"
+#include "render/grass.h"
 #include "render/pack.h"
 #include "render/renderer.h"
 #include "render/scene.h"
+#include "render/timer.h"
 
 namespace {
 
@@ -93,10 +95,20 @@ ErrorCode textures_start() {
     return pack_init();
 }
 
-// The scene reads its settings (zoom, colours, switches) from the console.
+// The scene reads its settings (zoom, colours, switches) from the console;
+// grass edges and the run timer are its overlays.
 ErrorCode scene_start() {
     scene_set_cvars(&entry_console()->cvars);
-    return scene_init();
+    TRY(scene_init());
+    grass_hooks_install(scene.overlays);
+    timer_hooks_install(scene.overlays);
+    return ERR_OK;
+}
+
+void scene_stop() {
+    scene.overlays = SceneOverlays{};
+    grass_shutdown();
+    scene_shutdown();
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +174,7 @@ const StartupStep kStartup[] = {
     {"shaders", shaders_start, renderer_shutdown},
     {"textures", textures_start, pack_shutdown},
     {"fonts", fonts_init, fonts_shutdown},
-    {"scene", scene_start, scene_shutdown},
+    {"scene", scene_start, scene_stop},
     {"user interface", user_interface_start_pending, pending_stop},
     {"event filter", window_filter_start, nullptr},
 };

@@ -1,0 +1,93 @@
+#include "render/timer.h"
+
+#include "console/cvar_table.h"
+#include "render/gl_state.h"
+#include "render/pack.h"
+#include "render/renderer.h"
+#include "render/scene.h"
+#include "render/scene_settings.h"
+#include "sim/game.h"
+
+TimerSources timer_sources;
+
+namespace {
+
+// Times above this in the personal-times table mean "no time".
+constexpr int32_t PERSONAL_TIME_MAX = 2147483390;
+
+const CvarValues& cv() { return scene.cvars ? *scene.cvars : cvar_defaults(); }
+
+}  // namespace
+
+void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, const Mat4& projection) {
+    DefaultProgram& prog = renderer.default_prog;
+    SegRect rects[TIMER_TEXT_SIZE * SEG_RECTS_MAX_PER_CHAR];
+    const int n = seg_text_layout(x, y, text, m, rects, int(sizeof rects / sizeof rects[0]));
+    const int drawn = n < int(sizeof rects / sizeof rects[0]) ? n : int(sizeof rects / sizeof rects[0]);
+    for (int i = 0; i < drawn; ++i) {
+        const SegRect& r = rects[i];
+        Mat4 mat = projection;
+        mat4_translate2(mat, r.x, r.y);
+        if (r.slanted) mat4_rotate_z(mat, SEG_SLANT);
+        mat4_scale2(mat, r.w, r.h);
+        uniform_update(prog.mat, mat.m);
+        unit_quad_draw(pack_state.quad);
+    }
+}
+
+void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t apples_total,
+                const SceneView& view, bool left) {
+    const CvarValues& c = cv();
+    TimerInput in;
+    in.time = time;
+    in.apple_time = apple_time;
+    in.apples_taken = apples_taken;
+    in.apples_total = apples_total;
+    in.left = left;
+    TimerSettings settings;
+    settings.timersize = c.timersize;
+    settings.timerthick = c.timerthick;
+    settings.timerms = game_settings()->timerms != 0;
+    const TimerLayout layout = timer_layout(in, settings, view.width, view.height);
+
+    DefaultProgram& prog = renderer.default_prog;
+    gl_set_blend(true);
+    gl_set_depth_test(false);
+    program_use(&prog.program);
+    const Mat4 identity = mat4_identity();
+    uniform_update(prog.texmat, identity.m);
+    set_tint(c.timercol, false);
+    texture_bind(&renderer.white, 0);
+    for (int i = 0; i < layout.count; ++i) {
+        const TimerText& t = layout.lines[i];
+        seg_text_draw(t.x, t.y, t.text, t.metrics, view.screen_projection);
+    }
+}
+
+void timer_scene_draw(const SceneView& view, const BikeState* followed) {
+    const TimerSources& src = timer_sources;
+    int32_t personal = 0;
+    if (src.personal_time && src.personal_time(src.user, &personal) && personal <= PERSONAL_TIME_MAX) {
+        timer_draw(personal, 0, 0, -1, view, true);
+    }
+    // Spectating with nobody spied on follows the free camera's own state,
+    // which is not a run.
+    const bool spectating =
+        !followed || (game_started() && game_state().mode == GAME_MODE_FREE_CAMERA && followed == &game_state().live);
+    if (spectating) {
+        timer_draw(0, 0, 0, -1, view, false);
+        return;
+    }
+    const int64_t total = cv().appletimer && game_started() && game_state().level_loaded
+                              ? int64_t(game_level().apple_count)
+                              : -1;
+    timer_draw(followed->frame, followed->last_apple_frame, followed->apples_taken, total, view, false);
+}
+
+namespace {
+
+void hook_draw(void*, const SceneView& view, const BikeState* followed) { timer_scene_draw(view, followed); }
+
+}  // namespace
+
+void timer_hooks_install(SceneOverlays& o) { o.timer_draw = hook_draw; }

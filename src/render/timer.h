@@ -1,0 +1,35 @@
+// The run timer over the scene: the run time of the followed bike in large
+// seven-segment digits at the top right, with the last apple's time and the
+// apple count under it, and on the left another time to compare with (the
+// player's own best on the online level) when there is one.
+#pragma once
+#include <cstdint>
+
+#include "render/mat4.h"
+#include "render/timer_layout.h"
+
+struct SceneOverlays;
+struct SceneView;
+struct BikeState;
+
+// Where the left timer's time comes from (the online personal-times table).
+// Null, or false from the function: no left timer.
+struct TimerSources {
+    void* user = nullptr;
+    bool (*personal_time)(void* user, int32_t* time) = nullptr;
+};
+
+extern TimerSources timer_sources;
+
+// Digits, ':' and '/' with the bottom-left corner at (x, y), y upward, each
+// segment a filled quad of the default program's tint and white texture.
+void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, const Mat4& projection);
+// One timer; an apple total of -1 means no apple line. Reads timersize,
+// timerthick and timercol from the scene's settings and timerms from the game's.
+void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t apples_total,
+                const SceneView& view, bool left);
+// Both timers of a frame for the followed bike (null, or the free camera's
+// own state: nothing to time).
+void timer_scene_draw(const SceneView& view, const BikeState* followed);
+
+void timer_hooks_install(SceneOverlays& overlays);
