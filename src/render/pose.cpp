@@ -35,6 +35,54 @@ Mat4 times(const Mat4& base, float tx, float ty) {
     return m;
 }
 
+// A chain of two bones (thigh and leg, upper arm and forearm) from its root
+// to its end point. Within reach the middle joint bends to one side of the
+// root-to-end line; beyond it the chain is drawn straight and stretched.
+struct Chain {
+    float reach;
+    float upper, lower;        // bone lengths
+    float split, lower_share;  // a straight chain: the joint's place, the second bone's share
+    float bend_offset, bend_scale;  // bend = acos((len^2 + offset) / (scale len))
+    float joint_base, joint_scale;  // joint angle = acos(base - scale len^2)
+    float side;                     // +1 bends counter-clockwise, -1 clockwise
+};
+constexpr Chain LEG_CHAIN = {LEG_REACH, THIGH, LEG, 0.4851018f, 0.5148982f, -0.03081204f, 0.9866f,
+                             1.0017773f, 1.9357946f, -1};
+constexpr Chain ARM_CHAIN = {ARM_REACH, UPPER_ARM, FOREARM, 0.5300353f, 0.46996468f, 0.027711354f, 0.72f,
+                             1.007243f, 4.3511553f, 1};
+
+struct ChainBend {
+    float upper, lower;  // the bone lengths as drawn
+    float theta;         // direction from root to end
+    float bend;          // the first bone's turn away from theta, signed by side
+    float joint_angle;   // the angle at the middle joint
+};
+
+ChainBend bend_chain(const Chain& c, const float root[2], const float end[2], float joint[2]) {
+    const float v[2] = {end[0] - root[0], end[1] - root[1]};
+    const float len = std::hypot(v[0], v[1]);
+    ChainBend b;
+    b.theta = std::atan2(v[1], v[0]);
+    if (len >= c.reach) {
+        b.upper = c.split * len;
+        b.lower = c.lower_share * len;
+        b.bend = c.side * 0.0f;
+        b.joint_angle = PI;
+        joint[0] = root[0] + c.split * v[0];
+        joint[1] = root[1] + c.split * v[1];
+    } else {
+        b.upper = c.upper;
+        b.lower = c.lower;
+        // An end point on the root leaves no direction to bend from.
+        const float safe = len > 1e-6f ? len : 1e-6f;
+        b.bend = c.side * std::acos(clamp_unit((len * len + c.bend_offset) / (c.bend_scale * safe)));
+        b.joint_angle = std::acos(clamp_unit(c.joint_base - c.joint_scale * len * len));
+        joint[0] = root[0] + c.upper * std::cos(b.theta + b.bend);
+        joint[1] = root[1] + c.upper * std::sin(b.theta + b.bend);
+    }
+    return b;
+}
+
 }  // namespace
 
 KuskiPose kuski_pose(const BikeState& s) {
@@ -147,36 +195,16 @@ KuskiDraw kuski_layout(const KuskiPose& pose, const SceneView& view, bool instan
         j.hip[1] = r[1] + HIP_OFFSET[1];
         j.foot[0] = FOOT[0];
         j.foot[1] = FOOT[1];
-        const float v[2] = {FOOT[0] - j.hip[0], FOOT[1] - j.hip[1]};
-        const float len = std::hypot(v[0], v[1]);
-        const float theta = std::atan2(v[1], v[0]);
-        float lt, ll, bend, knee_angle;
-        if (len >= LEG_REACH) {
-            lt = 0.4851018f * len;
-            ll = 0.5148982f * len;
-            bend = 0;
-            knee_angle = PI;
-            j.knee[0] = j.hip[0] + 0.4851018f * v[0];
-            j.knee[1] = j.hip[1] + 0.4851018f * v[1];
-        } else {
-            lt = THIGH;
-            ll = LEG;
-            // A rider point on the foot leaves no direction to bend from.
-            const float safe = len > 1e-6f ? len : 1e-6f;
-            bend = std::acos(clamp_unit((len * len - 0.03081204f) / (0.9866f * safe)));
-            knee_angle = std::acos(clamp_unit(1.0017773f - 1.9357946f * len * len));
-            j.knee[0] = j.hip[0] + THIGH * std::cos(theta - bend);
-            j.knee[1] = j.hip[1] + THIGH * std::sin(theta - bend);
-        }
+        const ChainBend b = bend_chain(LEG_CHAIN, j.hip, j.foot, j.knee);
         Mat4& thigh = d.slot[SLOT_THIGH];
         thigh = times(base, j.hip[0], j.hip[1]);
-        ccw(thigh, theta - bend);
-        mat4_scale2(thigh, -(lt + 0.0773988f / lt), -0.28f);
-        mat4_translate2(thigh, 0.0910138f / lt - 1, -0.5f);
+        ccw(thigh, b.theta + b.bend);
+        mat4_scale2(thigh, -(b.upper + 0.0773988f / b.upper), -0.28f);
+        mat4_translate2(thigh, 0.0910138f / b.upper - 1, -0.5f);
         Mat4& leg = d.slot[SLOT_LEG];
         leg = times(base, j.knee[0], j.knee[1]);
-        ccw(leg, theta - bend - PI - knee_angle);
-        mat4_scale2(leg, -1.0855615f * ll, -0.4244f);
+        ccw(leg, b.theta + b.bend - PI - b.joint_angle);
+        mat4_scale2(leg, -1.0855615f * b.lower, -0.4244f);
         mat4_translate2(leg, -0.9499f, -0.4886f);
     }
 
@@ -201,35 +229,16 @@ KuskiDraw kuski_layout(const KuskiPose& pose, const SceneView& view, bool instan
         }
         j.hand[0] = hand[0];
         j.hand[1] = hand[1];
-        const float v[2] = {hand[0] - j.shoulder[0], hand[1] - j.shoulder[1]};
-        const float len = std::hypot(v[0], v[1]);
-        const float theta = std::atan2(v[1], v[0]);
-        float la, lf, bend, elbow_angle;
-        if (len >= ARM_REACH) {
-            la = 0.5300353f * len;
-            lf = 0.46996468f * len;
-            bend = 0;
-            elbow_angle = PI;
-            j.elbow[0] = j.shoulder[0] + 0.5300353f * v[0];
-            j.elbow[1] = j.shoulder[1] + 0.5300353f * v[1];
-        } else {
-            la = UPPER_ARM;
-            lf = FOREARM;
-            const float safe = len > 1e-6f ? len : 1e-6f;
-            bend = std::acos(clamp_unit((len * len + 0.027711354f) / (0.72f * safe)));
-            elbow_angle = std::acos(clamp_unit(1.007243f - 4.3511553f * len * len));
-            j.elbow[0] = j.shoulder[0] + UPPER_ARM * std::cos(theta + bend);
-            j.elbow[1] = j.shoulder[1] + UPPER_ARM * std::sin(theta + bend);
-        }
+        const ChainBend b = bend_chain(ARM_CHAIN, j.shoulder, j.hand, j.elbow);
         Mat4& upper = d.slot[SLOT_UP_ARM];
         upper = times(base, j.shoulder[0], j.shoulder[1]);
-        ccw(upper, theta + bend);
-        mat4_scale2(upper, -(la + 0.056484f / la), 0.2268f);
-        mat4_translate2(upper, 0.06408f / la - 1, -0.486f);
+        ccw(upper, b.theta + b.bend);
+        mat4_scale2(upper, -(b.upper + 0.056484f / b.upper), 0.2268f);
+        mat4_translate2(upper, 0.06408f / b.upper - 1, -0.486f);
         Mat4& fore = d.slot[SLOT_FORARM];
         fore = times(base, j.elbow[0], j.elbow[1]);
-        ccw(fore, theta + bend + elbow_angle - PI);
-        mat4_scale2(fore, -1.5914787f * lf, -0.1532f);
+        ccw(fore, b.theta + b.bend + b.joint_angle - PI);
+        mat4_scale2(fore, -1.5914787f * b.lower, -0.1532f);
         mat4_translate2(fore, -0.7925f, -0.466f);
     }
     return d;
