@@ -5,7 +5,7 @@
 # frames are laid out with their numbers and titles. Needs ImageMagick and,
 # without a display, xvfb-run.
 #
-#   tools/contact_sheet.sh RUN_DIR OUT.png [SECONDS, default 3]
+#   tools/contact_sheet.sh RUN_DIR OUT.png|OUT.jpg [SECONDS, default 3]
 set -euo pipefail
 run_dir=$(cd "$1" && pwd)
 out=$2
