@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
+#include "render/pack.h"
 #include "render/renderer.h"
 
 namespace gl_test {
@@ -48,6 +49,32 @@ auto in_directory(const std::filesystem::path& dir, F f) {
 // Kept for tests that open their own window: window_open already keeps the
 // window system's libraries loaded for the leak checker.
 inline void pin_gl_driver() { leak_check_pin_libraries(); }
+
+// Opens a hidden, fixed-size window the way the program does and starts the
+// resources, the renderer and the built-in pack from the run directory: the
+// set-up of the tests that draw whole scenes. Callers test HasFatalFailure().
+inline void open_scene_window(Window* window, bool* opened, int width, int height, const char* title) {
+    WindowParams params;
+    params.width = width;
+    params.height = height;
+    params.hidden = true;
+    params.resizable = false;
+    std::snprintf(params.title, sizeof params.title, "%s", title);
+    ASSERT_EQ(window_open(window, params), ERR_OK);
+    *opened = true;
+    pin_gl_driver();
+    ASSERT_EQ(gl_state_reset(), ERR_OK);
+    ErrorCode err = in_directory(VURIX_RUN_DIR, [] {
+        ErrorCode e = resources_start();
+        if (e <= 0) e = renderer_init();
+        if (e <= 0) {
+            pack_set_cvars(nullptr);
+            e = pack_init();
+        }
+        return e;
+    });
+    ASSERT_EQ(err, ERR_OK) << "renderer and pack from " << VURIX_RUN_DIR;
+}
 
 // A fresh hidden window and context for every test (opened the way the
 // program opens its own); the renderer is stopped.

@@ -73,26 +73,8 @@ class GrassTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
-        WindowParams params;
-        params.width = FRAME_WIDTH;
-        params.height = FRAME_HEIGHT;
-        params.hidden = true;
-        params.resizable = false;
-        std::snprintf(params.title, sizeof params.title, "vurix grass test");
-        ASSERT_EQ(window_open(&window, params), ERR_OK);
-        opened = true;
-        gl_test::pin_gl_driver();
-        ASSERT_EQ(gl_state_reset(), ERR_OK);
-        ErrorCode err = gl_test::in_directory(VURIX_RUN_DIR, [] {
-            ErrorCode e = resources_start();
-            if (e <= 0) e = renderer_init();
-            if (e <= 0) {
-                pack_set_cvars(nullptr);
-                e = pack_init();
-            }
-            return e;
-        });
-        ASSERT_EQ(err, ERR_OK) << "renderer and pack from " << VURIX_RUN_DIR;
+        gl_test::open_scene_window(&window, &opened, FRAME_WIDTH, FRAME_HEIGHT, "vurix grass test");
+        if (HasFatalFailure()) return;
         renderer_resize(FRAME_WIDTH, FRAME_HEIGHT);
     }
     void TearDown() override {

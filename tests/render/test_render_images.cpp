@@ -63,26 +63,8 @@ class SceneImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
-        WindowParams params;
-        params.width = FRAME_WIDTH;
-        params.height = FRAME_HEIGHT;
-        params.hidden = true;
-        params.resizable = false;
-        std::snprintf(params.title, sizeof params.title, "vurix scene test");
-        ASSERT_EQ(window_open(&window, params), ERR_OK);
-        opened = true;
-        gl_test::pin_gl_driver();
-        ASSERT_EQ(gl_state_reset(), ERR_OK);
-        ErrorCode err = gl_test::in_directory(VURIX_RUN_DIR, [] {
-            ErrorCode e = resources_start();
-            if (e <= 0) e = renderer_init();
-            if (e <= 0) {
-                pack_set_cvars(nullptr);
-                e = pack_init();
-            }
-            return e;
-        });
-        ASSERT_EQ(err, ERR_OK) << "renderer and pack from " << VURIX_RUN_DIR;
+        gl_test::open_scene_window(&window, &opened, FRAME_WIDTH, FRAME_HEIGHT, "vurix scene test");
+        if (HasFatalFailure()) return;
         int w = 0, h = 0;
         window_drawable_size(&window, &w, &h);
         ASSERT_EQ(w, FRAME_WIDTH);
