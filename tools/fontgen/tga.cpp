@@ -18,7 +18,7 @@ std::vector<uint8_t> tga_encode_coverage(int width, int height, const std::vecto
     writer_u8(&w, 0);  // no image id
     writer_u8(&w, 0);  // no colour map
     writer_u8(&w, TYPE_TRUE_COLOUR);
-    writer_zeros(&w, 5);  // colour map specification
+    writer_zeros(&w, 5);  // colour map: first entry, length, entry size
     writer_u16(&w, 0);    // x origin
     writer_u16(&w, 0);    // y origin
     writer_u16(&w, static_cast<uint16_t>(width));
