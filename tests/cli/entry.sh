@@ -7,9 +7,8 @@
 set -uo pipefail
 run_dir=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$run_dir/vurix" "$work/"
-[[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
+source "$(dirname "$0")/lib/display.sh"
+copy_game "$run_dir"
 vurix="$work/vurix"
 failures=0
 

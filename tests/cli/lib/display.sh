@@ -1,4 +1,4 @@
-# Sourced by the command tests that run the game in a window. Not a test of
+# Sourced by the command tests that run the game, most in a window. Not a test of
 # its own: ctest runs only the scripts directly in tests/cli.
 #
 # The sourcing script sets $work (its scratch directory) first. $pid is the
