@@ -355,13 +355,27 @@ void show_replays(int mode) {
     refresh_status();
 }
 
+// Replay mode on g->a, shown under `name`.
+void show_replay(const char* name) {
+    copy_bounded(g->replay_name_a, name);
+    g->kuski_a = kuski_find(g->a->kuski, true);
+    show_replays(GAME_MODE_REPLAY);
+}
+
+// Merge mode on g->a and g->b, shown under `name_a` and `name_b`.
+void show_merge(const char* name_a, const char* name_b) {
+    copy_bounded(g->replay_name_a, name_a);
+    copy_bounded(g->replay_name_b, name_b);
+    g->kuski_a = kuski_find(g->a->kuski, true);
+    g->kuski_b = kuski_find(g->b->kuski, true);
+    show_replays(GAME_MODE_MERGE);
+}
+
 // A replay read into spare_a, named `name`: its level, then replay mode.
 ErrorCode show_spare_a(const char* name, LevelRef* missing) {
     TRY(take_replay_level(g->spare_a->level, missing));
     std::swap(g->a, g->spare_a);
-    copy_bounded(g->replay_name_a, name);
-    g->kuski_a = kuski_find(g->a->kuski, true);
-    show_replays(GAME_MODE_REPLAY);
+    show_replay(name);
     return ERR_OK;
 }
 
@@ -375,11 +389,7 @@ ErrorCode show_spares_merged(const char* name_a, const char* name_b, LevelRef* m
     TRY(take_replay_level(g->spare_a->level, missing));
     std::swap(g->a, g->spare_a);
     std::swap(g->b, g->spare_b);
-    copy_bounded(g->replay_name_a, name_a);
-    copy_bounded(g->replay_name_b, name_b);
-    g->kuski_a = kuski_find(g->a->kuski, true);
-    g->kuski_b = kuski_find(g->b->kuski, true);
-    show_replays(GAME_MODE_MERGE);
+    show_merge(name_a, name_b);
     return ERR_OK;
 }
 
@@ -559,9 +569,7 @@ ErrorCode game_replay(const char* name, LevelRef* missing) {
         return show_spare_a(name, missing);
     }
     end_live_run();
-    copy_bounded(g->replay_name_a, LAST_RUN_NAME);
-    g->kuski_a = kuski_find(g->a->kuski, true);
-    show_replays(GAME_MODE_REPLAY);
+    show_replay(LAST_RUN_NAME);
     return ERR_OK;
 }
 
@@ -590,11 +598,7 @@ ErrorCode game_merge(const char* name_a, const char* name_b, LevelRef* missing) 
     }
     end_live_run();
     std::swap(g->b, g->spare_b);
-    copy_bounded(g->replay_name_a, LAST_RUN_NAME);
-    copy_bounded(g->replay_name_b, name_b);
-    g->kuski_a = kuski_find(g->a->kuski, true);
-    g->kuski_b = kuski_find(g->b->kuski, true);
-    show_replays(GAME_MODE_MERGE);
+    show_merge(LAST_RUN_NAME, name_b);
     return ERR_OK;
 }
 
