@@ -1,4 +1,4 @@
-#include "platform/charset.h"
+#include "app/charset.h"
 
 namespace {
 
@@ -62,6 +62,22 @@ int cp1252_from_codepoint(uint32_t codepoint) {
     return -1;
 }
 
+size_t utf8_from_codepoint(uint32_t cp, char out[UTF8_MAX_PER_CP1252]) {
+    if (cp < 0x80) {
+        out[0] = char(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = char(0xC0 | (cp >> 6));
+        out[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+}
+
 size_t cp1252_from_utf8(char* out, size_t size, const char* utf8) {
     if (size == 0) return 0;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(utf8);
@@ -83,21 +99,8 @@ size_t utf8_from_cp1252(char* out, size_t size, const char* text) {
     if (size == 0) return 0;
     size_t n = 0;
     for (const uint8_t* s = reinterpret_cast<const uint8_t*>(text); *s; ++s) {
-        uint32_t cp = cp1252_to_codepoint(*s);
-        char sequence[3];
-        size_t length;
-        if (cp < 0x80) {
-            sequence[0] = char(cp), length = 1;
-        } else if (cp < 0x800) {
-            sequence[0] = char(0xC0 | (cp >> 6));
-            sequence[1] = char(0x80 | (cp & 0x3F));
-            length = 2;
-        } else {
-            sequence[0] = char(0xE0 | (cp >> 12));
-            sequence[1] = char(0x80 | ((cp >> 6) & 0x3F));
-            sequence[2] = char(0x80 | (cp & 0x3F));
-            length = 3;
-        }
+        char sequence[UTF8_MAX_PER_CP1252];
+        size_t length = utf8_from_codepoint(cp1252_to_codepoint(*s), sequence);
         if (n + length + 1 > size) break;
         for (size_t i = 0; i < length; ++i) out[n++] = sequence[i];
     }

@@ -12,6 +12,12 @@ uint32_t cp1252_to_codepoint(uint8_t byte);
 // The Windows-1252 byte of a code point, or -1 when the code page lacks it.
 int cp1252_from_codepoint(uint32_t codepoint);
 
+// The UTF-8 length of a Windows-1252 text: at most 3 bytes per byte.
+constexpr size_t UTF8_MAX_PER_CP1252 = 3;
+// Writes the UTF-8 form of a code point below 0x10000 (every code point the
+// code page reaches) to out; returns its length, 1 to 3.
+size_t utf8_from_codepoint(uint32_t codepoint, char out[UTF8_MAX_PER_CP1252]);
+
 // Converts NUL-terminated UTF-8 into Windows-1252: characters the code page
 // lacks, and each malformed sequence (a stray continuation byte, an overlong
 // form, a surrogate, a sequence cut short), become one '?'. The output is
@@ -19,8 +25,6 @@ int cp1252_from_codepoint(uint32_t codepoint);
 // Writes at most size - 1 bytes plus the terminator; returns the length.
 size_t cp1252_from_utf8(char* out, size_t size, const char* utf8);
 
-// The UTF-8 length of a Windows-1252 text: at most 3 bytes per byte.
-constexpr size_t UTF8_MAX_PER_CP1252 = 3;
 // Converts NUL-terminated Windows-1252 into UTF-8. A character that would
 // not fit whole is left out with everything after it; returns the length
 // written (without the terminator, which is always written when size > 0).

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/console_out.h"
-#include "platform/charset.h"
+#include "app/charset.h"
 
 char* clipboard_get() {
     if (!SDL_HasClipboardText()) return nullptr;

@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "console/config.h"
-#include "platform/charset.h"
+#include "app/charset.h"
 #include "platform/window.h"
 #include "sim/game.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/charset.h"
+#include "app/charset.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "app/charset.h"
+
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -8,26 +10,9 @@
 
 namespace {
 
-// Code points of Windows-1252 bytes 0x80-0x9F. The five bytes the code page
-// leaves undefined keep their C1 control code point, as browsers do.
-constexpr uint16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 void append_utf8(std::string* out, uint32_t cp) {
-    if (cp < 0x80) {
-        out->push_back(char(cp));
-    } else if (cp < 0x800) {
-        out->push_back(char(0xC0 | (cp >> 6)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(char(0xE0 | (cp >> 12)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    }
+    char sequence[UTF8_MAX_PER_CP1252];
+    out->append(sequence, utf8_from_codepoint(cp, sequence));
 }
 
 void append_control(std::string* out, uint32_t cp) {
@@ -78,15 +63,15 @@ void json_append_escaped(std::string* out, const char* text, size_t length) {
                     append_control(out, c);
                 } else if (c < 0x80) {
                     out->push_back(char(c));
-                } else if (c < 0xA0) {
-                    uint32_t cp = kHighControls[c - 0x80];
+                } else {
+                    // The code page's five undefined bytes keep their C1
+                    // control code point, which JSON wants escaped.
+                    uint32_t cp = cp1252_to_codepoint(c);
                     if (cp < 0xA0) {
                         append_control(out, cp);
                     } else {
                         append_utf8(out, cp);
                     }
-                } else {
-                    append_utf8(out, c);  // 0xA0-0xFF are Latin-1
                 }
         }
     }
