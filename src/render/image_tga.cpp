@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/allocator.h"
+#include "app/reader.h"
 #include "app/stream.h"
 
 namespace {
@@ -12,8 +13,6 @@ enum : uint8_t {
     TGA_TYPE_GRAY = 3,
     TGA_RLE_BIT = 0x08,
 };
-
-uint16_t u16_at(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 // Moves the stream forward by n bytes by reading them: a seek past the end
 // of a file succeeds silently, a read does not.
@@ -91,13 +90,18 @@ ErrorCode image_read_tga(Image& image, Stream& stream) {
     uint8_t header[TGA_HEADER_BYTES];
     TRY(stream_read(&stream, header, sizeof header));
 
-    const uint8_t id_length = header[0];
-    const uint8_t image_type = header[2];
-    const uint16_t map_entries = u16_at(header + 5);
-    const uint8_t map_entry_bits = header[7];
-    const uint32_t width = u16_at(header + 12);
-    const uint32_t height = u16_at(header + 14);
-    const uint8_t depth = header[16];
+    Reader r;
+    reader_init_memory(&r, header, sizeof header);
+    const uint8_t id_length = reader_u8(&r);
+    reader_u8(&r);  // colour map type
+    const uint8_t image_type = reader_u8(&r);
+    reader_u16(&r);  // first colour map entry
+    const uint16_t map_entries = reader_u16(&r);
+    const uint8_t map_entry_bits = reader_u8(&r);
+    reader_skip(&r, 4);  // x and y origin
+    const uint32_t width = reader_u16(&r);
+    const uint32_t height = reader_u16(&r);
+    const uint8_t depth = reader_u8(&r);
 
     if (image_type & TGA_RLE_BIT) return ERR_UNSUPPORTED;
     ImageType type;
