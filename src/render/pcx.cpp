@@ -7,8 +7,6 @@
 
 namespace {
 
-uint16_t u16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 void put_u16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -18,12 +16,20 @@ void put_u16(uint8_t* p, uint32_t v) {
 
 ErrorCode pcx_decode(Reader* r, PackImage* image) {
     pack_image_free(image);
-    uint8_t header[PCX_HEADER_SIZE];
-    if (!reader_bytes(r, header, sizeof header)) return ERR_INVALID;
-    if (header[1] != 5 || header[65] != 1) return ERR_INVALID;
-    const int32_t width = int32_t(u16_at(header + 8)) - int32_t(u16_at(header + 4)) + 1;
-    const int32_t height = int32_t(u16_at(header + 10)) - int32_t(u16_at(header + 6)) + 1;
-    const uint32_t line = u16_at(header + 66);
+    reader_u8(r);  // manufacturer
+    const uint8_t version = reader_u8(r);
+    reader_skip(r, 2);  // encoding, bits per pixel
+    const int32_t x_min = reader_u16(r);
+    const int32_t y_min = reader_u16(r);
+    const int32_t x_max = reader_u16(r);
+    const int32_t y_max = reader_u16(r);
+    reader_skip(r, 4 + 48 + 1);  // resolution, 16-colour palette, reserved
+    const uint8_t planes = reader_u8(r);
+    const uint32_t line = reader_u16(r);
+    reader_skip(r, PCX_HEADER_SIZE - 68);  // palette info, screen size, filler
+    if (!reader_ok(*r) || version != 5 || planes != 1) return ERR_INVALID;
+    const int32_t width = x_max - x_min + 1;
+    const int32_t height = y_max - y_min + 1;
     // A row narrower than the picture would leave columns without data.
     if (width <= 0 || height <= 0 || line < uint32_t(width)) return ERR_INVALID;
 
