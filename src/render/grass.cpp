@@ -194,7 +194,6 @@ void grass_draw(const SceneView& v) {
             mat4_translate2(t2, float(rx * UNIT_PIXELS / q.w_px), float(ry * UNIT_PIXELS / q.h_px));
             uniform_update(prog.texmat2, t2.m);
             texture_bind(&piece.edge_mask, 0);
-            texture_bind(grass.fill, 1);
             texture_bind(piece.picture, 2);
             unit_quad_draw(pack_state.quad);
             ++grass.pieces_drawn;
