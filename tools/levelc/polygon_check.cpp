@@ -42,20 +42,26 @@ bool neighbours(const Edge& a, const Edge& b) {
     return (a.index + 1) % n == b.index || (b.index + 1) % n == a.index;
 }
 
-}  // namespace
-
-std::vector<PolygonCrossing> find_polygon_crossings(const LevelFile& level, size_t limit) {
-    std::vector<Edge> edges;
+// Calls visit(edge) for every edge of the ground polygons (grass never
+// collides), in polygon order.
+template <typename Visit>
+void for_each_ground_edge(const LevelFile& level, Visit&& visit) {
     for (uint64_t p = 0; p < level_polygon_count(level); ++p) {
         const LevelPolygon& poly = *level_polygon(level, p);
         if (poly.grass) continue;
         const uint64_t n = polygon_vertex_count(poly);
         for (uint64_t i = 0; i < n; ++i) {
             const FixedVec2 a = *polygon_vertex(poly, i), b = *polygon_vertex(poly, (i + 1) % n);
-            edges.push_back({fixed_to_double(a.x), fixed_to_double(a.y), fixed_to_double(b.x), fixed_to_double(b.y), p,
-                             i, n});
+            visit(Edge{fixed_to_double(a.x), fixed_to_double(a.y), fixed_to_double(b.x), fixed_to_double(b.y), p, i, n});
         }
     }
+}
+
+}  // namespace
+
+std::vector<PolygonCrossing> find_polygon_crossings(const LevelFile& level, size_t limit) {
+    std::vector<Edge> edges;
+    for_each_ground_edge(level, [&](const Edge& e) { edges.push_back(e); });
     // Edges meet only where their boxes share a cell of a coarse grid, so
     // only those pairs are tested.
     constexpr double CELL = 4.0;
@@ -97,16 +103,8 @@ std::vector<PolygonCrossing> find_polygon_crossings(const LevelFile& level, size
 bool level_point_in_air(const LevelFile& level, FixedVec2 point) {
     const double px = fixed_to_double(point.x), py = fixed_to_double(point.y);
     bool inside = false;
-    for (uint64_t p = 0; p < level_polygon_count(level); ++p) {
-        const LevelPolygon& poly = *level_polygon(level, p);
-        if (poly.grass) continue;
-        const uint64_t n = polygon_vertex_count(poly);
-        for (uint64_t i = 0; i < n; ++i) {
-            const FixedVec2 a = *polygon_vertex(poly, i), b = *polygon_vertex(poly, (i + 1) % n);
-            const double ax = fixed_to_double(a.x), ay = fixed_to_double(a.y);
-            const double bx = fixed_to_double(b.x), by = fixed_to_double(b.y);
-            if ((ay > py) != (by > py) && px < ax + (py - ay) * (bx - ax) / (by - ay)) inside = !inside;
-        }
-    }
+    for_each_ground_edge(level, [&](const Edge& e) {
+        if ((e.y1 > py) != (e.y2 > py) && px < e.x1 + (py - e.y1) * (e.x2 - e.x1) / (e.y2 - e.y1)) inside = !inside;
+    });
     return inside;
 }
