@@ -39,14 +39,17 @@ void cut_at_last_dot(char* name) {
     if (dot) *dot = 0;
 }
 
-ErrorCode push_name(DynArray* list, const char* name) {
-    if (dynarray_push_empty(list) > 0) {
-        log_error("memory");
-        return ERR_OK;  // dropped; the scan goes on
-    }
+// A new zero-padded entry at the end of the list.
+ErrorCode append_name(DynArray* list, const char* name) {
+    if (dynarray_push_empty(list) > 0) return ERR_MEMORY;
     char* slot = static_cast<char*>(list->data) + (list->count - 1) * list->element_size;
     std::memset(slot, 0, list->element_size);
     copy_bounded(slot, name, list->element_size);
+    return ERR_OK;
+}
+
+ErrorCode push_name(DynArray* list, const char* name) {
+    if (append_name(list, name) > 0) log_error("memory");  // dropped; the scan goes on
     return ERR_OK;
 }
 
@@ -137,10 +140,7 @@ ErrorCode level_internal_list_fill(DynArray* list) {
     for (int i = 1; i <= INTERNAL_LEVEL_COUNT; ++i) {
         char name[LEVEL_LIST_ENTRY_SIZE];
         std::snprintf(name, sizeof name, "QWQUU0%02d", i);
-        if (dynarray_push_empty(list) > 0) return ERR_MEMORY;
-        char* slot = static_cast<char*>(list->data) + (list->count - 1) * list->element_size;
-        std::memset(slot, 0, list->element_size);
-        copy_bounded(slot, name, list->element_size);
+        TRY(append_name(list, name));
     }
     return ERR_OK;
 }
