@@ -28,8 +28,10 @@ constexpr CvarRow rows[] = {
 #undef CVAR_ROW_C
 #undef CVAR_ROW_S
 
-// Reactions whose owners (window, user interface, renderer, replay camera,
-// online session) are not built yet: they do nothing.
+// Reactions for a console whose owners are not running (the headless tool,
+// tests, and the user interface and online session, which install nothing
+// yet): they do nothing. The program puts the window's, the renderer's and the
+// replay camera's own reactions over them.
 void window_mode_pending(Csys*) {}
 void swap_interval_pending(Csys*) {}
 void relayout_pending(Csys*) {}
