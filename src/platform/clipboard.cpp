@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/console_out.h"
 #include "app/charset.h"
+#include "app/console_out.h"
 
 char* clipboard_get() {
     if (!SDL_HasClipboardText()) return nullptr;

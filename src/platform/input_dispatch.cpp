@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/app_state.h"
-#include "console/config.h"
 #include "app/charset.h"
+#include "console/config.h"
 #include "platform/window.h"
 #include "sim/game.h"
 
