@@ -138,11 +138,16 @@ void leave_play() {
     }
 }
 
-void restart_replays() {
-    if (!g->level_loaded) return;
+// Both replays from their first step, the loop wait with them.
+void rewind_replays() {
     replay_restart(g->a, collision());
     replay_restart(g->b, collision());
     g->loop_count = 0;
+}
+
+void restart_replays() {
+    if (!g->level_loaded) return;
+    rewind_replays();
     g->replay_finished = false;
 }
 
@@ -217,11 +222,7 @@ void step_replays() {
     }
     g->replay_finished = true;
     if (g_settings.recloop && g->normal_speed) {
-        if (++g->loop_count >= 1001) {
-            replay_restart(g->a, collision());
-            replay_restart(g->b, collision());
-            g->loop_count = 0;
-        }
+        if (++g->loop_count >= 1001) rewind_replays();
     }
 }
 
