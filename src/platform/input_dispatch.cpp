@@ -6,6 +6,7 @@
 #include "app/charset.h"
 #include "console/config.h"
 #include "platform/window.h"
+#include "platform/window_program.h"
 #include "sim/game.h"
 
 namespace {
@@ -87,7 +88,7 @@ void select_key_map() {
 }
 
 void store_size(CvarValues* v, int width, int height) {
-    if (width < 0 || height < 0 || width > 100000 || height > 100000) return;  // the cvars' range
+    if (!window_dimensions_valid(width, height)) return;
     (v->fullscreen ? v->width_full : v->width_win) = width;
     (v->fullscreen ? v->height_full : v->height_win) = height;
 }

@@ -22,10 +22,6 @@ struct ProgramWindow {
 
 ProgramWindow state;
 
-bool dimensions_valid(int width, int height) {
-    return width >= 0 && width <= WINDOW_DIMENSION_MAX && height >= 0 && height <= WINDOW_DIMENSION_MAX;
-}
-
 // The size cvars of the mode the window is in (or opens in).
 int* mode_width(CvarValues* v) { return v->fullscreen ? &v->width_full : &v->width_win; }
 int* mode_height(CvarValues* v) { return v->fullscreen ? &v->height_full : &v->height_win; }
@@ -41,7 +37,7 @@ void apply_overrides(CvarValues* v) {
     if (width == -1 && height == -1) return;
     // The size cvars hold 0..100000; a size outside is not stored behind
     // their back.
-    if (!dimensions_valid(width, height)) {
+    if (!window_dimensions_valid(width, height)) {
         log_error("resolution %dx%d out of range [%d,%d]", width, height, 0, WINDOW_DIMENSION_MAX);
         return;
     }
@@ -75,7 +71,7 @@ void cmd_reso(Csys* cs, int argc, const char* const* argv) {
         return;
     }
     bool fullscreen = argc == 3 ? std::strtol(argv[2], nullptr, 10) != 0 : v->fullscreen != 0;
-    if (!dimensions_valid(width, height)) {
+    if (!window_dimensions_valid(width, height)) {
         cs->error("dimensions must be in range [%d,%d]", 0, WINDOW_DIMENSION_MAX);
         return;
     }

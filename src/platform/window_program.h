@@ -10,7 +10,11 @@ struct Console;
 struct Csys;
 struct CvarHooks;
 
+// The range of the size cvars: a size outside is never stored in them.
 constexpr int WINDOW_DIMENSION_MAX = 100000;
+constexpr bool window_dimensions_valid(int width, int height) {
+    return width >= 0 && width <= WINDOW_DIMENSION_MAX && height >= 0 && height <= WINDOW_DIMENSION_MAX;
+}
 constexpr int WINDOW_FALLBACK_WIDTH = 640;  // windowed with no stored size
 constexpr int WINDOW_FALLBACK_HEIGHT = 480;
 
