@@ -23,7 +23,7 @@ constexpr int REPLAYS_PANEL = 11;
 constexpr int LEVEL_PROMPT_LENGTH = 16;
 constexpr int REPLAY_PROMPT_LENGTH = 32;
 constexpr unsigned INTERNAL_FIRST = 1;
-constexpr unsigned INTERNAL_LAST = 55;
+constexpr unsigned INTERNAL_LAST = INTERNAL_LEVEL_COUNT;
 
 struct CommandState {
     GameCommandHooks hooks;
