@@ -76,16 +76,22 @@ ErrorCode command_line_start() {
 
 ErrorCode window_row_start() { return window_start(entry_console()); }
 
-// The renderer reads `ui_visible` from the program's console and starts
-// at the window's drawable size.
-ErrorCode shaders_start() {
-    renderer_set_cvars(&entry_console()->cvars);
-    TRY(renderer_init());
+// The renderer draws at the drawable's pixels, which differ from the
+// window's size on high-density displays.
+void resize_renderer_to_drawable() {
     if (Window* window = window_program()) {
         int width = 0, height = 0;
         window_drawable_size(window, &width, &height);
         renderer_resize(width, height);
     }
+}
+
+// The renderer reads `ui_visible` from the program's console and starts
+// at the window's drawable size.
+ErrorCode shaders_start() {
+    renderer_set_cvars(&entry_console()->cvars);
+    TRY(renderer_init());
+    resize_renderer_to_drawable();
     return ERR_OK;
 }
 
@@ -123,15 +129,7 @@ void pending_stop() {}
 // registered and the window's key events always drive the key maps.
 ErrorCode raw_keyboard_start() { return ERR_OK; }
 
-// A size change resizes the renderer to the drawable's pixels (which differ
-// from the window's size on high-density displays).
-void resize_viewport(void*, int, int) {
-    if (Window* window = window_program()) {
-        int width = 0, height = 0;
-        window_drawable_size(window, &width, &height);
-        renderer_resize(width, height);
-    }
-}
+void resize_viewport(void*, int, int) { resize_renderer_to_drawable(); }
 
 // The user interface ends its creation by setting `running`. Until its
 // windows exist the program window's events go straight to the input
