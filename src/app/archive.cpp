@@ -39,13 +39,6 @@ struct HeapBuffer {
     }
 };
 
-ErrorCode read_exact(Stream* stream, void* buffer, uint64_t length) {
-    uint64_t got = 0;
-    ErrorCode r = stream_read(stream, buffer, length, &got);
-    if (r > 0) return r;
-    return got == length ? ERR_OK : ERR_GENERAL;
-}
-
 ResEntry* entry_at(const ResArchive* archive, uint64_t i) {
     return dynarray_at<ResEntry>(archive->entries, i);
 }
@@ -113,7 +106,8 @@ ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block_out)
     const uint64_t available = stream_bytes > position ? stream_bytes - position : 0;
 
     uint8_t header[RES_HEADER_BYTES];
-    TRY(read_exact(stream, header, sizeof header));
+    // Without a count, stream_read fails a short read (1) as well as an error.
+    TRY(stream_read(stream, header, sizeof header));
     Reader head;
     reader_init_memory(&head, header, sizeof header);
     uint8_t magic[3];
@@ -130,7 +124,7 @@ ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block_out)
     if (RES_HEADER_BYTES + table_bytes > available) return ERR_INVALID;
     HeapBuffer table(table_bytes);
     if (!table.data) return ERR_MEMORY;
-    TRY(read_exact(stream, table.data, table_bytes));
+    TRY(stream_read(stream, table.data, table_bytes));
 
     Reader sizes;
     reader_init_memory(&sizes, table.bytes() + entry_bytes, 8);
@@ -160,7 +154,7 @@ ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block_out)
     HeapBuffer packed(compressed);
     HeapBuffer block(uncompressed);
     if (!packed.data || !block.data) return ERR_MEMORY;
-    TRY(read_exact(stream, packed.data, compressed));
+    TRY(stream_read(stream, packed.data, compressed));
     const int decoded = LZ4_decompress_safe(static_cast<const char*>(packed.data),
                                             static_cast<char*>(block.data), int(compressed),
                                             int(uncompressed));
