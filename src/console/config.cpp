@@ -26,15 +26,10 @@ void run_binding(void* user, const char* text, int state) {
     csys_execute(&console->csys, text, true, state);
 }
 
-// Quoted text in a config file: the tokeniser takes the character after a
-// backslash literally, so quotes and backslashes both get one.
+// One quoted value and the end of its line.
 ErrorCode write_quoted(Stream* stream, const char* text) {
-    TRY(stream_write(stream, "\"", 1));
-    for (const char* p = text; *p; ++p) {
-        if (*p == '"' || *p == '\\') TRY(stream_write(stream, "\\", 1));
-        TRY(stream_write(stream, p, 1));
-    }
-    return stream_write(stream, "\"\n", 2);
+    TRY(csys_write_quoted(stream, text));
+    return stream_write(stream, "\n", 1);
 }
 
 ErrorCode write_cvars(const Csys* cs, Stream* stream) {

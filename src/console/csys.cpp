@@ -7,6 +7,7 @@
 
 #include "app/files.h"
 #include "app/log.h"
+#include "app/stream.h"
 #include "app/strings.h"
 #include "console/cmd_core.h"
 #include "console/cvar.h"
@@ -420,4 +421,13 @@ size_t csys_escape_quotes(char* destination, const char* text, size_t size) {
     }
     destination[n] = '\0';
     return n;
+}
+
+ErrorCode csys_write_quoted(Stream* stream, const char* text) {
+    TRY(stream_write(stream, "\"", 1));
+    for (const char* p = text; *p; ++p) {
+        if (*p == '"' || *p == '\\') TRY(stream_write(stream, "\\", 1));
+        TRY(stream_write(stream, p, 1));
+    }
+    return stream_write(stream, "\"", 1);
 }

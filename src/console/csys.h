@@ -11,6 +11,7 @@
 
 struct Csys;
 struct Cvar;
+struct Stream;
 
 constexpr int CSYS_NAME_SIZE = 16;    // names: 1 to 15 characters
 constexpr int CSYS_TEXT_SIZE = 1024;  // one command, an alias text
@@ -123,3 +124,7 @@ void csys_remove_all_aliases(Csys* cs);
 // Copies text with a backslash before every double quote (the form of quoted
 // values in messages and config files); always terminated. Returns the length.
 size_t csys_escape_quotes(char* destination, const char* text, size_t size);
+// Writes text in double quotes so that the tokeniser reads it back unchanged:
+// it takes the character after a backslash literally, so quotes and
+// backslashes both get one.
+ErrorCode csys_write_quoted(Stream* stream, const char* text);

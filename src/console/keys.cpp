@@ -12,6 +12,7 @@
 
 #include "app/stream.h"
 #include "app/strings.h"
+#include "console/csys.h"
 #include "console/keys.h"
 
 namespace {
@@ -314,16 +315,6 @@ const KeyBinding* keymaps_get_binding(const KeyMaps* maps, char id, int scancode
 
 namespace {
 
-// The tokeniser takes the character after a backslash literally, so both
-// quotes and backslashes get one to read back unchanged.
-ErrorCode write_escaped(Stream* stream, const char* text) {
-    for (const char* p = text; *p; ++p) {
-        if (*p == '"' || *p == '\\') TRY(stream_write(stream, "\\", 1));
-        TRY(stream_write(stream, p, 1));
-    }
-    return ERR_OK;
-}
-
 ErrorCode write_bindings(KeyMaps* maps, Stream* stream) {
     for (int m = 0; m < maps->map_count; ++m) {
         KeyMap& map = maps->maps[m];
@@ -356,9 +347,9 @@ ErrorCode write_bindings(KeyMaps* maps, Stream* stream) {
                 b->written = true;
                 char combo[KEY_COMBO_SIZE];
                 key_combo_format(combo, sizeof combo, code, b->modifiers);
-                TRY(stream_printf(stream, nullptr, "bind %-*s %-19s \"", maps->map_count, ids, combo));
-                TRY(write_escaped(stream, b->text));
-                TRY(stream_write(stream, "\"\n", 2));
+                TRY(stream_printf(stream, nullptr, "bind %-*s %-19s ", maps->map_count, ids, combo));
+                TRY(csys_write_quoted(stream, b->text));
+                TRY(stream_write(stream, "\n", 1));
             }
         }
     }
