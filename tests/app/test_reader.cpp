@@ -1,11 +1,10 @@
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.h"
 #include "app/reader.h"
 #include "app/stream.h"
 #include "app/writer.h"
@@ -44,7 +43,9 @@ TEST(Reader, FileStreamRefillsAcrossTheWindow) {
     for (uint32_t i = 0; i < 1000; ++i)
         for (int b = 0; b < 4; ++b) data.push_back(static_cast<uint8_t>((i * 2654435761u) >> (8 * b)));
     data.push_back(7);  // odd tail: the last u32 read fails
-    std::string path = (std::filesystem::temp_directory_path() / ("vurix_reader_test_" + std::to_string(getpid()) + ".bin")).string();
+    ScratchDir scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string path = (scratch.path / "data.bin").string();
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(data.data(), 1, data.size(), f);
@@ -70,7 +71,6 @@ TEST(Reader, FileStreamRefillsAcrossTheWindow) {
     EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 3001), bulk);
     EXPECT_FALSE(reader_skip(&r, 2000));
     stream_close(&s);
-    std::remove(path.c_str());
 }
 
 TEST(Reader, StreamCodesPassThrough) {
