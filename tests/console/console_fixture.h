@@ -23,15 +23,18 @@ inline void capture_info(void*, const char* text, bool) { lines().push_back(text
 inline void capture_error(void*, const char* text, bool) { lines().push_back(std::string("error: ") + text); }
 inline const ConsoleOutput kCapture = {nullptr, capture_info, capture_error};
 
-inline std::string take_output() {
+// The items joined by separator; the list is emptied.
+inline std::string take(std::vector<std::string>& list, char separator) {
     std::string joined;
-    for (const std::string& line : lines()) {
-        if (!joined.empty()) joined += '\n';
-        joined += line;
+    for (const std::string& item : list) {
+        if (!joined.empty()) joined += separator;
+        joined += item;
     }
-    lines().clear();
+    list.clear();
     return joined;
 }
+
+inline std::string take_output() { return take(lines(), '\n'); }
 
 // What the recording commands saw: "+name" on press, "-name" on release,
 // "name" for a plain run.
@@ -51,15 +54,7 @@ inline void record(Csys* cs, int, const char* const* argv) {
     }
 }
 
-inline std::string take_events() {
-    std::string joined;
-    for (const std::string& e : events()) {
-        if (!joined.empty()) joined += ' ';
-        joined += e;
-    }
-    events().clear();
-    return joined;
-}
+inline std::string take_events() { return take(events(), ' '); }
 
 inline ErrorCode register_test_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
