@@ -59,10 +59,14 @@ int tool_sim(int argc, char** argv) {
     const char* input_path = nullptr;
     uint32_t options = 0;
     uint32_t every = 0;
+    bool every_given = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--options") == 0 || std::strcmp(argv[i], "--every") == 0) {
-            uint32_t* target = argv[i][2] == 'o' ? &options : &every;
-            if (i + 1 >= argc || !parse_u32(argv[i + 1], target)) return tool_usage_error("sim");
+            const bool is_every = argv[i][2] == 'e';
+            every_given |= is_every;
+            if (i + 1 >= argc || !parse_u32(argv[i + 1], is_every ? &every : &options)) {
+                return tool_usage_error("sim");
+            }
             ++i;
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             return tool_usage_error("sim");
@@ -74,10 +78,8 @@ int tool_sim(int argc, char** argv) {
             return tool_usage_error("sim");
         }
     }
-    if (!input_path) return tool_usage_error("sim");
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--every") == 0 && every == 0) return tool_usage_error("sim");
-    }
+    // A trace every 0 steps means nothing; leaving --every out means no trace.
+    if (!input_path || (every_given && every == 0)) return tool_usage_error("sim");
 
     std::vector<InputFrame> inputs;
     if (!read_inputs(input_path, &inputs)) return TOOL_FAILED;
