@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_common.h"
-#include "app/stream.h"
+#include "base/stream.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"

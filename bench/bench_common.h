@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/stream.h"
+#include "base/stream.h"
 #include "sim/collision.h"
-#include "sim/fixed.h"
+#include "base/fixed.h"
 #include "sim/level_file.h"
 
 namespace bench {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/reader.h"
+#include "base/reader.h"
 #include "render/builtin_list.h"
 #include "render/lgr_file.h"
 #include "render/lgr_write.h"

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-dev libpng-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils
+  xvfb xauth libgl1-mesa-dri mesa-utils libxtst6
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus-otb
 )
 missing=()

@@ -1,12 +1,10 @@
 #include "app/cmdline.h"
 
-#include <cctype>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
-#include "app/console_out.h"
-#include "app/strings.h"
+#include "base/console_out.h"
+#include "base/resolution.h"
+#include "base/strings.h"
 
 const char CMDLINE_USAGE[] =
     "usage: vurix [options] [lev/rec path]\n"
@@ -25,44 +23,17 @@ const char CMDLINE_USAGE[] =
 
 namespace {
 
-// One "%d" conversion: blanks, optional sign, at least one digit.
-bool scan_int(const char** cursor, int* out) {
-    const char* s = *cursor;
-    while (std::isspace(static_cast<unsigned char>(*s))) s++;
-    const char* digits = (*s == '+' || *s == '-') ? s + 1 : s;
-    if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
-    char* end = nullptr;
-    long value = std::strtol(s, &end, 10);
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    *out = int(value);
-    *cursor = end;
-    return true;
-}
-
 // The -c value: a decimal number as atoi reads it; text that is not a
 // number gives 0, which leaves the constant rate off.
 int parse_rate(const char* text) {
     const char* s = text;
     int value = 0;
-    return scan_int(&s, &value) ? value : 0;
+    return scan_decimal_int(&s, &value) ? value : 0;
 }
 
 bool is_option(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
 
 }  // namespace
-
-bool cmdline_parse_resolution(const char* text, int* width, int* height) {
-    const char* s = text;
-    int w = 0;
-    int h = 0;
-    if (!scan_int(&s, &w) || *s != 'x') return false;
-    s++;
-    if (!scan_int(&s, &h)) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
 
 CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings,
                             FileExistsFn file_exists, FILE* usage_out) {
@@ -81,7 +52,7 @@ CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings
                 break;
             }
             const char* reso = argv[++i];
-            if (!cmdline_parse_resolution(reso, &settings->resolution_width,
+            if (!parse_resolution(reso, &settings->resolution_width,
                                           &settings->resolution_height)) {
                 console_error_stderr("failed to parse resolution \"%s\"", reso);
                 settings->resolution_width = -1;

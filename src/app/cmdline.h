@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "base/app_state.h"
 
 enum CmdlineResult : int {
     CMDLINE_CONTINUE = 0,  // go on starting up
@@ -22,8 +22,3 @@ using FileExistsFn = bool (*)(const char* path);
 // is asked of file_exists, so tests can drive the parser without files.
 CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings,
                             FileExistsFn file_exists, FILE* usage_out);
-
-// "%dx%d": two decimal numbers (optional blanks and sign before each)
-// joined by 'x'; anything after the second number is ignored. Values beyond
-// the int range saturate. False unless both numbers were read.
-bool cmdline_parse_resolution(const char* text, int* width, int* height);

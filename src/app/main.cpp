@@ -2,8 +2,8 @@
 // table, runs frames until something clears `running`, then shuts down.
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "app/log.h"
+#include "base/app_state.h"
+#include "base/log.h"
 #include "app/main_entry.h"
 #include "sim/internal_levels.h"
 

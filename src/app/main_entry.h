@@ -4,7 +4,7 @@
 #pragma once
 #include <span>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "app/startup.h"
 
 // The application event record of the window system (resize and the like).

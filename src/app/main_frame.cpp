@@ -1,7 +1,7 @@
 // One frame of the main loop: pacing, input and UI dispatch, game update,
 // network update, then (in front only) drawing, the frame dump and the swap.
-#include "app/app_state.h"
-#include "app/clock.h"
+#include "base/app_state.h"
+#include "base/clock.h"
 #include "app/main_entry.h"
 #include "console/config.h"
 #include "platform/input_dispatch.h"

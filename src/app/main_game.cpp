@@ -1,8 +1,8 @@
 // The game in the program: the simulation-state and online-list rows of the
 // start-up table, the frame's game update, the start of play at the end of
 // the user interface's creation, and the game's side of the input dispatch.
-#include "app/app_state.h"
-#include "app/clock.h"
+#include "base/app_state.h"
+#include "base/clock.h"
 #include "app/main_entry.h"
 #include "console/cmd_game.h"
 #include "console/game_start.h"

@@ -7,14 +7,14 @@
 
 #include <cstdio>
 
-#include "app/app_state.h"
-#include "app/clock.h"
+#include "base/app_state.h"
+#include "base/clock.h"
 #include "app/cmdline.h"
-#include "app/console_out.h"
-#include "app/files.h"
-#include "app/log.h"
+#include "base/console_out.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "app/main_entry.h"
-#include "app/resources.h"
+#include "base/resources.h"
 #include "console/config.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <span>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 struct StartupStep {
     const char* name;

@@ -1,8 +1,8 @@
 // exec, exit, tm_exit, resimport, resextract, autoexec and autosave.
 #include <cstdlib>
 
-#include "app/app_state.h"
-#include "app/resources.h"
+#include "base/app_state.h"
+#include "base/resources.h"
 #include "console/cmd_config.h"
 #include "console/cmd_core.h"
 #include "console/cmd_keys.h"

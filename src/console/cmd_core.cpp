@@ -1,7 +1,7 @@
 // The interpreter's own commands: aliases, the cvar commands and echo.
 #include "console/cmd_core.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "console/cvar.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/console_out.h"
-#include "app/files.h"
+#include "base/app_state.h"
+#include "base/console_out.h"
+#include "base/files.h"
 #include "console/config.h"
 #include "sim/game.h"
 #include "sim/level_names.h"

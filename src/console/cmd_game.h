@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "console/csys.h"
 
 struct GameHooks;

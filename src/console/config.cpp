@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/console_out.h"
-#include "app/files.h"
-#include "app/resources.h"
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/app_state.h"
+#include "base/console_out.h"
+#include "base/files.h"
+#include "base/resources.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "console/cvar.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "app/errors.h"
-#include "app/ringqueue.h"
+#include "base/errors.h"
+#include "base/ringqueue.h"
 #include "console/csys.h"
 #include "console/cvar_table.h"
 #include "console/keys.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/files.h"
-#include "app/log.h"
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "console/cmd_core.h"
 #include "console/cvar.h"
 

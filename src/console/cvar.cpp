@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/strings.h"
+#include "base/log.h"
+#include "base/strings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "app/errors.h"
+#include "base/errors.h"
 #include "console/csys.h"
 
 enum CvarType : int {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "console/cvar.h"
 
 // The game server the program connects to unless the user sets `host`.

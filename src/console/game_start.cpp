@@ -1,7 +1,7 @@
 // Test-mode play of the command line's file, or the last level restored.
 #include "console/game_start.h"
 
-#include "app/console_out.h"
+#include "base/console_out.h"
 #include "sim/game.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // command line in test mode, else the level last played (unless one is
 // already loaded). Needs the game controller and the console's settings.
 #pragma once
-#include "app/app_state.h"
-#include "app/errors.h"
+#include "base/app_state.h"
+#include "base/errors.h"
 
 // In test mode the result is the load's (above 0 when the level or replay
 // could not be started: the program then does not run). An ordinary start

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "console/csys.h"
 #include "console/keys.h"
 

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "app/dynarray.h"
-#include "app/errors.h"
+#include "base/dynarray.h"
+#include "base/errors.h"
 
 struct Stream;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/app_state.h"
-#include "app/clock.h"
+#include "base/app_state.h"
+#include "base/clock.h"
 #include "console/cvar.h"
 #include "sim/game.h"
 

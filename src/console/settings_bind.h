@@ -4,7 +4,7 @@
 // writes the module's own variable, so a change from either side is the one
 // value both see, and no copying runs per frame or per change.
 #pragma once
-#include "app/errors.h"
+#include "base/errors.h"
 #include "console/csys.h"
 #include "console/cvar_table.h"
 

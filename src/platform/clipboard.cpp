@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/charset.h"
-#include "app/console_out.h"
+#include "base/charset.h"
+#include "base/console_out.h"
 
 char* clipboard_get() {
     if (!SDL_HasClipboardText()) return nullptr;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/charset.h"
+#include "base/app_state.h"
+#include "base/charset.h"
 #include "console/config.h"
 #include "platform/window.h"
 #include "platform/window_program.h"

@@ -8,7 +8,7 @@
 // tested) with or without them: with no focus hook no window ever has the
 // focus, with no game hooks the game is taken to be playing a level.
 #pragma once
-#include "app/errors.h"
+#include "base/errors.h"
 #include "platform/app_event.h"
 
 struct Console;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/keymap_sdl.h"
 #include "platform/leak_check.h"
 

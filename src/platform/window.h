@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "platform/app_event.h"
 
 struct SDL_Window;

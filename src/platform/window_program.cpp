@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_state.h"
-#include "app/cmdline.h"
-#include "app/log.h"
+#include "base/app_state.h"
+#include "base/resolution.h"
+#include "base/log.h"
 #include "console/config.h"
 
 namespace {
@@ -66,7 +66,7 @@ void cmd_reso(Csys* cs, int argc, const char* const* argv) {
     }
     int width = 0;
     int height = 0;
-    if (!cmdline_parse_resolution(argv[1], &width, &height)) {
+    if (!parse_resolution(argv[1], &width, &height)) {
         cs->error("failed to parse resolution");
         return;
     }

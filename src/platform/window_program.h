@@ -3,7 +3,7 @@
 // fullscreen and borderless fullscreen by the `reso` command and the
 // `fullscreen`/`borderless` cvars, closed first at shut-down.
 #pragma once
-#include "app/errors.h"
+#include "base/errors.h"
 #include "platform/window.h"
 
 struct Console;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/strings.h"
+#include "base/strings.h"
 
 const char* const kBuiltinPictureNames[BUILTIN_NAME_COUNT] = {
     "q1bike", "q1body", "q1forarm", "q1head", "q1leg",   "q1susp1", "q1susp2", "q1thigh",

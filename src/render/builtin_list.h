@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/lgr_file.h"
 
 constexpr const char* BUILTIN_LIST_RESOURCE = "lgr.lst";

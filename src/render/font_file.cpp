@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "app/allocator.h"
-#include "app/files.h"
-#include "app/reader.h"
-#include "app/strings.h"
+#include "base/allocator.h"
+#include "base/files.h"
+#include "base/reader.h"
+#include "base/strings.h"
 #include "render/font.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Scanning the resources for fonts and looking them up by name.
 #include "render/font_list.h"
 
-#include "app/allocator.h"
-#include "app/log.h"
-#include "app/resources.h"
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/allocator.h"
+#include "base/log.h"
+#include "base/resources.h"
+#include "base/stream.h"
+#include "base/strings.h"
 
 namespace {
 

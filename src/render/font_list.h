@@ -2,7 +2,7 @@
 // and given its page textures through a loader table, so the scan runs the
 // same with GL textures in the game and with stand-ins in tests.
 #pragma once
-#include "app/dynarray.h"
+#include "base/dynarray.h"
 #include "render/font.h"
 
 struct FontPageLoader {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/dynarray.h"
+#include "base/dynarray.h"
 #include "render/font.h"
 #include "render/gl_quad.h"
 #include "render/mat4.h"

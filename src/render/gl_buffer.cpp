@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "render/gl_check.h"
 #include "render/gl_program.h"
 #include "render/gl_state.h"

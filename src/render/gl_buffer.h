@@ -5,7 +5,7 @@
 
 #include <epoxy/gl.h>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 struct ShaderProgram;
 

@@ -1,6 +1,6 @@
 #include "render/gl_check.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 #ifdef NDEBUG
 bool gl_checks_enabled = false;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "app/log.h"
-#include "app/resources.h"
-#include "app/stream.h"
+#include "base/log.h"
+#include "base/resources.h"
+#include "base/stream.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
 

@@ -6,7 +6,7 @@
 
 #include <epoxy/gl.h>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 struct ShaderProgram {
     uint32_t name = 0;  // GL program name

@@ -7,7 +7,7 @@
 // t = 0 at y = 0, so texture row 0, which holds a picture's bottom row,
 // shows at the bottom of the quad.
 #pragma once
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/gl_buffer.h"
 
 struct ShaderProgram;

@@ -7,7 +7,7 @@
 
 #include <epoxy/gl.h>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 constexpr int GL_TEXTURE_UNITS = 80;
 constexpr uint32_t GL_NONE_BOUND = 0;  // "none": GL name 0 is never an object

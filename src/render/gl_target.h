@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 struct Texture;
 

@@ -1,8 +1,8 @@
 #include "render/gl_texture.h"
 
-#include "app/log.h"
-#include "app/resources.h"
-#include "app/stream.h"
+#include "base/log.h"
+#include "base/resources.h"
+#include "base/stream.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
 #include "render/image_tga.h"

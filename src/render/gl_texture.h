@@ -8,7 +8,7 @@
 
 #include <epoxy/gl.h>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 struct Image;
 

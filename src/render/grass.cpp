@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "console/cvar_table.h"
 #include "render/gl_state.h"
 #include "render/pack.h"

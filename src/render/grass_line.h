@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/gl_texture.h"
-#include "sim/fixed.h"
+#include "base/fixed.h"
 
 constexpr int GRASS_PIECES_MAX = 128;
 constexpr int32_t GRASS_PIXELS_PER_UNIT = 48;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/allocator.h"
-#include "app/reader.h"
-#include "app/stream.h"
+#include "base/allocator.h"
+#include "base/reader.h"
+#include "base/stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 struct Stream;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/reader.h"
-#include "app/strings.h"
+#include "base/reader.h"
+#include "base/strings.h"
 #include "render/pcx.h"
 
 namespace {

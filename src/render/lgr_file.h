@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/pack_image.h"
 
 constexpr char LGR_MAGIC[5] = {'L', 'G', 'R', '1', '2'};

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/files.h"
-#include "app/log.h"
-#include "app/strings.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/strings.h"
 
 namespace {
 

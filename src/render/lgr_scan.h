@@ -2,8 +2,8 @@
 // empty name) and every .lgr file of a directory, named without directory and
 // extension.
 #pragma once
-#include "app/dynarray.h"
-#include "app/errors.h"
+#include "base/dynarray.h"
+#include "base/errors.h"
 
 constexpr int LGR_LIST_ENTRY_SIZE = 32;
 constexpr int LGR_FILE_NAME_LIMIT = 36;  // names this long or longer are skipped

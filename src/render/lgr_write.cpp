@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "render/pcx.h"
 
 namespace {

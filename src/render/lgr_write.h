@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/lgr_file.h"
 
 struct LgrWriteEntry {

@@ -6,9 +6,9 @@
 #pragma once
 #include <cstdint>
 
-#include "app/dynarray.h"
+#include "base/dynarray.h"
 #include "render/mat4.h"
-#include "sim/fixed.h"
+#include "base/fixed.h"
 
 struct BikeState;
 struct CvarValues;

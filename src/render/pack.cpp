@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "app/console_out.h"
-#include "app/files.h"
-#include "app/log.h"
-#include "app/resources.h"
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/console_out.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/resources.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "console/config.h"
 #include "render/builtin_list.h"
 #include "render/renderer.h"

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/gl_quad.h"
 #include "render/gl_target.h"
 #include "render/gl_texture.h"

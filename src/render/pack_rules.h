@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "render/lgr_file.h"
 
 constexpr int PACK_APPLE_SPRITES = 9;

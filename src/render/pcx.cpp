@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/reader.h"
+#include "base/reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/pack_image.h"
 
 struct Reader;

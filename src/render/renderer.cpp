@@ -4,9 +4,9 @@
 
 #include <initializer_list>
 
-#include "app/allocator.h"
-#include "app/app_state.h"
-#include "app/log.h"
+#include "base/allocator.h"
+#include "base/app_state.h"
+#include "base/log.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
 

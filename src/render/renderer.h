@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/gl_buffer.h"
 #include "render/gl_program.h"
 #include "render/gl_texture.h"

@@ -6,9 +6,9 @@
 
 #include <epoxy/gl.h>
 
-#include "app/allocator.h"
-#include "app/app_state.h"
-#include "app/log.h"
+#include "base/allocator.h"
+#include "base/app_state.h"
+#include "base/log.h"
 #include "console/cvar_table.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"

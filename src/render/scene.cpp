@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "console/cvar_table.h"
 #include "render/gl_state.h"
 #include "render/pack.h"

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/dynarray.h"
-#include "app/errors.h"
+#include "base/dynarray.h"
+#include "base/errors.h"
 #include "render/bike_draw.h"
 #include "render/gl_buffer.h"
 #include "render/scene_pictures.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "render/gl_state.h"
 #include "render/pack.h"
 #include "render/renderer.h"

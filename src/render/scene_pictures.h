@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/dynarray.h"
-#include "app/errors.h"
+#include "base/dynarray.h"
+#include "base/errors.h"
 
 struct LevelFile;
 struct LevelPicture;

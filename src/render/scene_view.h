@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "render/mat4.h"
-#include "sim/fixed.h"
+#include "base/fixed.h"
 
 struct SceneView {
     float width_f = 0, height_f = 0;  // screen size in pixels

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/format.h"
+#include "base/format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // every bit of every state.
 #pragma once
 #include <cstdint>
-#include "sim/fixed.h"
+#include "base/fixed.h"
 
 struct LevelCollision;
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "sim/bike.h"
-#include "sim/fixed.h"
+#include "base/fixed.h"
 
 struct LevelCollision;
 

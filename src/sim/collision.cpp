@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/allocator.h"
+#include "base/allocator.h"
 #include "sim/level_file.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // which segments touch a circle — and it is answered from a single cell.
 #pragma once
 #include <cstdint>
-#include "app/errors.h"
-#include "sim/fixed.h"
+#include "base/errors.h"
+#include "base/fixed.h"
 
 struct LevelFile;
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 #include "sim/bike.h"
-#include "sim/fixed.h"
+#include "base/fixed.h"
 
 struct LevelCollision;
 

@@ -6,12 +6,12 @@
 #include <new>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/console_out.h"
-#include "app/files.h"
-#include "app/format.h"
-#include "app/log.h"
-#include "app/strings.h"
+#include "base/app_state.h"
+#include "base/console_out.h"
+#include "base/files.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/strings.h"
 #include "sim/dstate.h"
 #include "sim/game_eev.h"
 #include "sim/level_names.h"

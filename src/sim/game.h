@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"

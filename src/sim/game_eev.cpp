@@ -1,7 +1,7 @@
 #include "sim/game_eev.h"
 
-#include "app/allocator.h"
-#include "app/log.h"
+#include "base/allocator.h"
+#include "base/log.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/errors.h"
-#include "app/ringqueue.h"
+#include "base/errors.h"
+#include "base/ringqueue.h"
 #include "sim/input_block.h"
 #include "sim/level_file.h"
 

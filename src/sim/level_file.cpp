@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/console_out.h"
-#include "app/crc32.h"
-#include "app/reader.h"
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/console_out.h"
+#include "base/crc32.h"
+#include "base/reader.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "sim/collision.h"
 
 namespace {

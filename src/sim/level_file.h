@@ -6,10 +6,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "app/dynarray.h"
-#include "app/errors.h"
-#include "app/resources.h"
-#include "sim/fixed.h"
+#include "base/dynarray.h"
+#include "base/errors.h"
+#include "base/resources.h"
+#include "base/fixed.h"
 
 struct Stream;
 struct LevelCollision;

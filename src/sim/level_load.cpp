@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console_out.h"
-#include "app/files.h"
-#include "app/resources.h"
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/console_out.h"
+#include "base/files.h"
+#include "base/resources.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
 #include "sim/level_names.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console_out.h"
-#include "app/log.h"
-#include "app/strings.h"
+#include "base/console_out.h"
+#include "base/log.h"
+#include "base/strings.h"
 #include "sim/internal_levels.h"
 
 namespace {

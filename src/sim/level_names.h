@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include "app/dynarray.h"
-#include "app/errors.h"
+#include "base/dynarray.h"
+#include "base/errors.h"
 #include "sim/level_file.h"
 
 constexpr int INTERNAL_LEVEL_COUNT = 55;

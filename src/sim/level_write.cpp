@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/allocator.h"
-#include "app/stream.h"
-#include "app/writer.h"
+#include "base/allocator.h"
+#include "base/stream.h"
+#include "base/writer.h"
 
 namespace {
 

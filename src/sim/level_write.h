@@ -9,7 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "app/errors.h"
+#include "base/errors.h"
 #include "sim/level_file.h"
 
 struct Stream;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "sim/bike.h"
 #include "sim/dstate.h"
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/console_out.h"
-#include "app/reader.h"
-#include "app/stream.h"
-#include "app/strings.h"
-#include "app/writer.h"
+#include "base/console_out.h"
+#include "base/reader.h"
+#include "base/stream.h"
+#include "base/strings.h"
+#include "base/writer.h"
 
 ErrorCode replay_read(Replay* replay, Stream* stream) {
     uint8_t window[4096];

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/allocator.h"
-#include "app/log.h"
+#include "base/allocator.h"
+#include "base/log.h"
 #include "sim/dstate.h"
 
 ErrorCode replay_reserve(uint8_t** data, uint64_t* capacity, uint64_t needed) {

@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/dynarray.h"
-#include "app/errors.h"
+#include "base/dynarray.h"
+#include "base/errors.h"
 #include "sim/bike.h"
 #include "sim/input_block.h"
 #include "sim/level_file.h"

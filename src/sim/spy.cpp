@@ -1,6 +1,6 @@
 #include "sim/spy.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 float spy_speed(SpyPlayer* p) {
     if (p->lag > p->lag_threshold) {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/cmdline.h"
-#include "app/console_out.h"
+#include "base/resolution.h"
+#include "base/console_out.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST(CmdlineResolution, NeedsBothNumbers) {
     for (const R& r : rows) {
         SCOPED_TRACE(r.text);
         int w = 0, h = 0;
-        EXPECT_EQ(cmdline_parse_resolution(r.text, &w, &h), r.ok);
+        EXPECT_EQ(parse_resolution(r.text, &w, &h), r.ok);
         if (r.ok) {
             EXPECT_EQ(w, r.w);
             EXPECT_EQ(h, r.h);

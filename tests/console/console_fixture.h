@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_out.h"
+#include "base/console_out.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "app/app_state.h"
-#include "app/clock.h"
-#include "app/console_out.h"
-#include "app/stream.h"
+#include "base/app_state.h"
+#include "base/clock.h"
+#include "base/console_out.h"
+#include "base/stream.h"
 #include "console/cmd_config.h"
 #include "console/cmd_game.h"
 #include "console/config.h"

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "../common/temp_dir.h"
-#include "app/app_state.h"
-#include "app/stream.h"
+#include "base/app_state.h"
+#include "base/stream.h"
 #include "console/cvar.h"
 #include "console_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/stream.h"
+#include "base/stream.h"
 #include "console/cmd_keys.h"
 #include "console/keys.h"
 #include "console_fixture.h"

@@ -9,7 +9,7 @@
 
 #include <lz4.h>
 
-#include "app/archive.h"
+#include "base/archive.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/stream.h"
+#include "base/stream.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
 

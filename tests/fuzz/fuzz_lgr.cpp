@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/reader.h"
+#include "base/reader.h"
 #include "render/lgr_file.h"
 #include "render/pack_rules.h"
 #include "render/pcx.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/console_out.h"
-#include "app/stream.h"
+#include "base/console_out.h"
+#include "base/stream.h"
 #include "sim/collision.h"
 #include "sim/input_block.h"
 #include "sim/level_file.h"

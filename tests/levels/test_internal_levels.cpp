@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
-#include "app/resources.h"
+#include "base/files.h"
+#include "base/resources.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/internal_levels.h"

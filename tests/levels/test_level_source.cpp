@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "level_source.h"
 #include "polygon_check.h"
 #include "sim/level_file.h"

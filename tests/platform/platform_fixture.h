@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/console_out.h"
+#include "base/app_state.h"
+#include "base/console_out.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
 #include "platform/window_program.h"

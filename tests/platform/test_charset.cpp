@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/charset.h"
+#include "base/charset.h"
 
 namespace {
 

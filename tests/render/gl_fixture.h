@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "app/resources.h"
+#include "base/resources.h"
 #include "platform/leak_check.h"
 #include "platform/window.h"
 #include "render/gl_check.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/resources.h"
-#include "app/stream.h"
+#include "base/resources.h"
+#include "base/stream.h"
 #include "gl_fixture.h"
 #include "render/fonts.h"
 #include "render/gl_target.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/resources.h"
-#include "app/stream.h"
+#include "base/resources.h"
+#include "base/stream.h"
 #include "render/font_list.h"
 #include "render/image_tga.h"
 

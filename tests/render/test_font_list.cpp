@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "app/archive.h"
-#include "app/log.h"
-#include "app/resources.h"
+#include "base/archive.h"
+#include "base/log.h"
+#include "base/resources.h"
 #include "font_fixture.h"
 #include "render/font_list.h"
 

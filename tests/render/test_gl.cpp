@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/log.h"
+#include "base/app_state.h"
+#include "base/log.h"
 #include "gl_fixture.h"
 #include "render/gl_owner.h"
 #include "render/gl_quad.h"

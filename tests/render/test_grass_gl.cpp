@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/files.h"
-#include "app/resources.h"
+#include "base/files.h"
+#include "base/resources.h"
 #include "console/cvar_table.h"
 #include "gl_fixture.h"
 #include "lgr_fixture.h"

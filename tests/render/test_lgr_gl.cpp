@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console_out.h"
-#include "app/files.h"
+#include "base/console_out.h"
+#include "base/files.h"
 #include "gl_fixture.h"
 #include "lgr_fixture.h"
 #include "render/pack.h"

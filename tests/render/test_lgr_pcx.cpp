@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/reader.h"
+#include "base/reader.h"
 #include "render/pcx.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "app/dynarray.h"
+#include "base/dynarray.h"
 #include "render/builtin_list.h"
 #include "render/lgr_scan.h"
 #include "render/pack_rules.h"

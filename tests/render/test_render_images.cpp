@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/resources.h"
+#include "base/resources.h"
 #include "console/cvar_table.h"
 #include "gl_fixture.h"
 #include "png_io.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/stream.h"
+#include "base/stream.h"
 #include "render/image_tga.h"
 
 namespace {

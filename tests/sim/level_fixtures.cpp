@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "sim/level_write.h"
 
 namespace {

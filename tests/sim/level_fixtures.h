@@ -21,7 +21,7 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "app/errors.h"
+#include "base/errors.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
 

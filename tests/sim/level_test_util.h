@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "app/console_out.h"
+#include "base/console_out.h"
 
 // Collects console messages while alive.
 struct ConsoleCapture {

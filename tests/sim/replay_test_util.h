@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/stream.h"
+#include "base/stream.h"
 #include "level_fixtures.h"
 #include "level_test_util.h"
 #include "sim/collision.h"

@@ -14,7 +14,7 @@
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/contact.h"
-#include "sim/fixed.h"
+#include "base/fixed.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/console_out.h"
-#include "app/files.h"
-#include "app/format.h"
+#include "base/console_out.h"
+#include "base/files.h"
+#include "base/format.h"
 #include "replay_test_util.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"

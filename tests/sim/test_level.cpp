@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/crc32.h"
-#include "app/files.h"
-#include "app/stream.h"
-#include "app/strings.h"
+#include "base/crc32.h"
+#include "base/files.h"
+#include "base/stream.h"
+#include "base/strings.h"
 #include "level_fixtures.h"
 #include "level_test_util.h"
 #include "sim/collision.h"

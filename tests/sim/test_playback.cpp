@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-#include "app/files.h"
-#include "app/stream.h"
+#include "base/files.h"
+#include "base/stream.h"
 #include "level_fixtures.h"
 #include "replay_test_util.h"
 #include "sim/dstate.h"

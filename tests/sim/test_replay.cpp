@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console_out.h"
-#include "app/stream.h"
+#include "base/console_out.h"
+#include "base/stream.h"
 #include "sim/dstate.h"
 #include "sim/input_block.h"
 #include "sim/rec_file.h"

@@ -2,7 +2,7 @@
 // not use them). Glyph ids are Unicode code points, as the info block says.
 #include "bmfont_write.h"
 
-#include "app/writer.h"
+#include "base/writer.h"
 
 namespace {
 

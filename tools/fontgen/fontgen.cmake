@@ -7,7 +7,7 @@ file(GLOB fontgen_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 add_executable(vurix-fontgen ${fontgen_sources}
   ${PROJECT_SOURCE_DIR}/src/render/font_file.cpp ${PROJECT_SOURCE_DIR}/src/render/font_text.cpp)
 target_include_directories(vurix-fontgen PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vurix-fontgen PRIVATE vurix_app Freetype::Freetype)
+target_link_libraries(vurix-fontgen PRIVATE vurix_base Freetype::Freetype)
 
 set(font_list ${PROJECT_SOURCE_DIR}/res/fonts/fonts.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${font_list})

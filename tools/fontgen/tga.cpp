@@ -1,7 +1,7 @@
 #include "tga.h"
 
-#include "app/reader.h"
-#include "app/writer.h"
+#include "base/reader.h"
+#include "base/writer.h"
 
 namespace {
 constexpr int HEADER_SIZE = 18;

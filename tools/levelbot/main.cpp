@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "nav_field.h"
 #include "sim/bike.h"
 #include "sim/collision.h"

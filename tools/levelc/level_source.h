@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <vector>
-#include "app/errors.h"
+#include "base/errors.h"
 #include "sim/level_file.h"
 
 struct LevelSourceError {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
+#include "base/files.h"
 #include "level_source.h"
 #include "polygon_check.h"
 #include "sim/level_file.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/strings.h"
+#include "base/strings.h"
 #include "quantise.h"
 #include "render/lgr_write.h"
 

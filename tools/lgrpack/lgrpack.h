@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "render/lgr_file.h"
 #include "rgba_picture.h"
 

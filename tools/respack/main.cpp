@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/archive.h"
+#include "base/archive.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_state.h"
-#include "app/console_out.h"
+#include "base/app_state.h"
+#include "base/console_out.h"
 #include "console/cmd_config.h"
 #include "console/cmd_game.h"
 #include "console/config.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/format.h"
-#include "app/resources.h"
+#include "base/format.h"
+#include "base/resources.h"
 #include "json.h"
 #include "sim/collision.h"
 #include "sim/dstate.h"

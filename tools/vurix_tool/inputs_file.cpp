@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/console_out.h"
+#include "base/console_out.h"
 
 bool read_inputs(const char* path, std::vector<InputFrame>* inputs) {
     FILE* f = std::fopen(path, "rb");

@@ -1,6 +1,6 @@
 #include "json.h"
 
-#include "app/charset.h"
+#include "base/charset.h"
 
 #include <charconv>
 #include <cinttypes>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console_out.h"
+#include "base/console_out.h"
 #include "sim/internal_levels.h"
 #include "tool_commands.h"
 

@@ -1,0 +1,242 @@
+// Reading and writing resource archives. Reading trusts nothing in the file:
+// every count and size is checked against the bytes the stream actually holds
+// before anything is allocated, and every entry must lie inside the block.
+#include "base/archive.h"
+
+#include <lz4.h>
+#include <lz4hc.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "base/files.h"
+#include "base/reader.h"
+#include "base/writer.h"
+
+namespace {
+
+constexpr uint8_t MAGIC[3] = {'V', 'R', 'A'};
+// LZ4 cannot expand one input byte into more than 255 output bytes, so a
+// block claiming more than this is a lie and is refused before allocating.
+constexpr uint64_t LZ4_MAX_RATIO = 255;
+
+// Owns one heap_allocator buffer until released.
+struct HeapBuffer {
+    void* data = nullptr;
+    explicit HeapBuffer(uint64_t size) : data(heap_allocator()->allocate(nullptr, size ? size : 1)) {}
+    ~HeapBuffer() {
+        if (data) heap_allocator()->release(nullptr, data);
+    }
+    HeapBuffer(const HeapBuffer&) = delete;
+    HeapBuffer& operator=(const HeapBuffer&) = delete;
+    uint8_t* bytes() const { return static_cast<uint8_t*>(data); }
+    void* release() {
+        void* p = data;
+        data = nullptr;
+        return p;
+    }
+};
+
+ResEntry* entry_at(const ResArchive* archive, uint64_t i) {
+    return dynarray_at<ResEntry>(archive->entries, i);
+}
+
+ResEntry* find_entry(const ResArchive* archive, const char* name) {
+    for (uint64_t i = 0; i < archive->entries.count; ++i) {
+        ResEntry* e = entry_at(archive, i);
+        if (std::strcmp(e->name, name) == 0) return e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ErrorCode resarchive_init(ResArchive* archive) {
+    return dynarray_init(&archive->entries, sizeof(ResEntry), 32, heap_allocator());
+}
+
+void resarchive_free(ResArchive* archive) { dynarray_free(&archive->entries); }
+
+ErrorCode resarchive_add(ResArchive* archive, const char* name, const void* data, uint32_t size) {
+    ResEntry entry{};
+    std::snprintf(entry.name, sizeof entry.name, "%s", name);
+    if (find_entry(archive, entry.name)) return ERR_GENERAL;
+    entry.size = size;
+    entry.data = static_cast<const uint8_t*>(data);
+    return dynarray_push(&archive->entries, &entry);
+}
+
+ErrorCode resarchive_remove(ResArchive* archive, const char* name) {
+    for (uint64_t i = 0; i < archive->entries.count; ++i) {
+        if (std::strcmp(entry_at(archive, i)->name, name) == 0) {
+            return dynarray_remove(&archive->entries, i);
+        }
+    }
+    return ERR_NOT_FOUND;
+}
+
+uint64_t resarchive_count(const ResArchive* archive) { return archive->entries.count; }
+
+ErrorCode resarchive_get(const ResArchive* archive, uint64_t index, const char** name,
+                         const void** data, uint32_t* size) {
+    if (index >= archive->entries.count) return ERR_CAPACITY;
+    const ResEntry* e = entry_at(archive, index);
+    if (name) *name = e->name;
+    if (data) *data = e->data;
+    if (size) *size = e->size;
+    return ERR_OK;
+}
+
+ErrorCode resarchive_find(const ResArchive* archive, const char* name, const void** data,
+                          uint32_t* size) {
+    const ResEntry* e = find_entry(archive, name);
+    if (!e) return ERR_NOT_FOUND;
+    if (data) *data = e->data;
+    if (size) *size = e->size;
+    return ERR_OK;
+}
+
+ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block_out) {
+    *block_out = nullptr;
+    uint64_t stream_bytes = 0, position = 0;
+    TRY(stream_size(stream, &stream_bytes));
+    TRY(stream_tell(stream, &position));
+    const uint64_t available = stream_bytes > position ? stream_bytes - position : 0;
+
+    uint8_t header[RES_HEADER_BYTES];
+    // Without a count, stream_read fails a short read (1) as well as an error.
+    TRY(stream_read(stream, header, sizeof header));
+    Reader head;
+    reader_init_memory(&head, header, sizeof header);
+    uint8_t magic[3];
+    reader_bytes(&head, magic, sizeof magic);
+    if (std::memcmp(magic, MAGIC, 3) != 0) return ERR_INVALID;
+    if (reader_u8(&head) != RES_VERSION) return ERR_UNSUPPORTED;
+    const uint32_t count = reader_u32(&head);
+    if (count > RES_MAX_ENTRIES) return ERR_INVALID;
+
+    // The table plus U and K must fit in what the stream holds; this also
+    // keeps the table allocation proportional to the file.
+    const uint64_t entry_bytes = uint64_t(count) * RES_ENTRY_BYTES;
+    const uint64_t table_bytes = entry_bytes + 8;
+    if (RES_HEADER_BYTES + table_bytes > available) return ERR_INVALID;
+    HeapBuffer table(table_bytes);
+    if (!table.data) return ERR_MEMORY;
+    TRY(stream_read(stream, table.data, table_bytes));
+
+    Reader sizes;
+    reader_init_memory(&sizes, table.bytes() + entry_bytes, 8);
+    const uint32_t uncompressed = reader_u32(&sizes);
+    const uint32_t compressed = reader_u32(&sizes);
+    const uint64_t block_room = available - RES_HEADER_BYTES - table_bytes;
+    if (compressed > block_room || compressed > INT_MAX || uncompressed > INT_MAX ||
+        uncompressed > uint64_t(compressed) * LZ4_MAX_RATIO) {
+        return ERR_INVALID;
+    }
+
+    // A name must be terminated inside its 64 bytes, and every entry's range
+    // [offset, offset + size) must lie inside the decompressed block of U
+    // bytes; an archive breaking either is invalid as a whole (5), so no
+    // entry ever points outside the block.
+    Reader r;
+    reader_init_memory(&r, table.bytes(), entry_bytes);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* name = r.cur;
+        reader_skip(&r, RES_NAME_SIZE);
+        const uint64_t size = reader_u32(&r);
+        const uint64_t offset = reader_u32(&r);
+        if (!reader_ok(r) || !std::memchr(name, 0, RES_NAME_SIZE)) return ERR_INVALID;
+        if (offset + size > uncompressed) return ERR_INVALID;
+    }
+
+    HeapBuffer packed(compressed);
+    HeapBuffer block(uncompressed);
+    if (!packed.data || !block.data) return ERR_MEMORY;
+    TRY(stream_read(stream, packed.data, compressed));
+    const int decoded = LZ4_decompress_safe(static_cast<const char*>(packed.data),
+                                            static_cast<char*>(block.data), int(compressed),
+                                            int(uncompressed));
+    if (decoded < 0 || uint32_t(decoded) != uncompressed) return ERR_GENERAL;
+
+    const uint64_t first = archive->entries.count;
+    TRY(dynarray_resize(&archive->entries, first + count));
+    reader_init_memory(&r, table.bytes(), entry_bytes);
+    for (uint32_t i = 0; i < count; ++i) {
+        ResEntry* e = entry_at(archive, first + i);
+        reader_bytes(&r, e->name, RES_NAME_SIZE);
+        e->size = reader_u32(&r);
+        e->offset = reader_u32(&r);
+        e->data = block.bytes() + e->offset;
+    }
+    *block_out = block.release();
+    return ERR_OK;
+}
+
+void resarchive_free_block(void* block) {
+    if (block) heap_allocator()->release(nullptr, block);
+}
+
+ErrorCode resarchive_write(ResArchive* archive, Stream* stream, int level) {
+    const uint64_t count = archive->entries.count;
+    if (count > RES_MAX_ENTRIES) return ERR_CAPACITY;
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < count; ++i) total += entry_at(archive, i)->size;
+    if (total > LZ4_MAX_INPUT_SIZE) return ERR_CAPACITY;
+
+    HeapBuffer joined(total);
+    if (!joined.data) return ERR_MEMORY;
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        ResEntry* e = entry_at(archive, i);
+        e->offset = uint32_t(offset);
+        if (e->size) std::memcpy(joined.bytes() + offset, e->data, e->size);
+        offset += e->size;
+    }
+
+    const int bound = LZ4_compressBound(int(total));
+    HeapBuffer packed{uint64_t(bound)};
+    if (!packed.data) return ERR_MEMORY;
+    const char* src = static_cast<const char*>(joined.data);
+    char* dst = static_cast<char*>(packed.data);
+    const int compressed = level <= 0 ? LZ4_compress_default(src, dst, int(total), bound)
+                                      : LZ4_compress_HC(src, dst, int(total), bound, level);
+    if (compressed <= 0) return ERR_GENERAL;
+
+    const uint64_t head_bytes = RES_HEADER_BYTES + count * RES_ENTRY_BYTES + 8;
+    HeapBuffer head(head_bytes);
+    if (!head.data) return ERR_MEMORY;
+    Writer w;
+    writer_init(&w, head.data, head_bytes);
+    writer_bytes(&w, MAGIC, 3);
+    writer_u8(&w, RES_VERSION);
+    writer_u32(&w, uint32_t(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        const ResEntry* e = entry_at(archive, i);
+        char name[RES_NAME_SIZE] = {};
+        std::memcpy(name, e->name, strnlen(e->name, RES_NAME_SIZE - 1));
+        writer_bytes(&w, name, RES_NAME_SIZE);
+        writer_u32(&w, e->size);
+        writer_u32(&w, e->offset);
+    }
+    writer_u32(&w, uint32_t(total));
+    writer_u32(&w, uint32_t(compressed));
+    if (w.err > 0) return w.err;
+    TRY(stream_write(stream, head.data, head_bytes));
+    return stream_write(stream, packed.data, uint64_t(compressed));
+}
+
+ErrorCode resarchive_write_file(ResArchive* archive, const char* path, int level) {
+    char temp[PATH_SIZE + 32];
+    int n = std::snprintf(temp, sizeof temp, "%s.%ld.tmp", path, long(getpid()));
+    if (n < 0 || size_t(n) >= sizeof temp) return ERR_NAME;
+
+    Stream stream;
+    if (stream_open(&stream, temp, STREAM_WRITE) > 0) return ERR_IO;
+    ErrorCode result = resarchive_write(archive, &stream, level);
+    if (stream_close(&stream) > 0 && result <= 0) result = ERR_IO;
+    if (result <= 0 && std::rename(temp, path) != 0) result = ERR_IO;
+    if (result > 0) std::remove(temp);
+    return result;
+}

@@ -1,0 +1,60 @@
+// ResArchive: the packed resource file (vurix.res, also the shirt cache). A
+// table of named entries whose data lie one after another in a single LZ4
+// block. Little-endian layout:
+//   "VRA", version 1 (u8), count n (u32, at most 1048576),
+//   n x { name (64 bytes, terminated, zero-filled), size (u32), offset (u32) },
+//   U (u32, decompressed size), K (u32, compressed size), K bytes of LZ4 block.
+// Entry i is the range [offset, offset + size) of the decompressed block.
+#pragma once
+#include <cstdint>
+
+#include "base/dynarray.h"
+#include "base/errors.h"
+#include "base/stream.h"
+
+constexpr int RES_NAME_SIZE = 64;
+constexpr uint32_t RES_MAX_ENTRIES = 1048576;
+constexpr int RES_ENTRY_BYTES = 72;   // one table record in the file
+constexpr int RES_HEADER_BYTES = 8;   // magic, version, count
+constexpr uint8_t RES_VERSION = 1;
+
+struct ResEntry {
+    char name[RES_NAME_SIZE];
+    uint32_t size;
+    uint32_t offset;
+    const uint8_t* data;  // into the read block, or the caller's bytes when building
+};
+
+struct ResArchive {
+    DynArray entries;  // of ResEntry
+};
+
+ErrorCode resarchive_init(ResArchive* archive);
+// Frees the entry table only; data and the read block are their owners'.
+void resarchive_free(ResArchive* archive);
+// Appends an entry (name cut to 63 characters); 1 when the name is present.
+ErrorCode resarchive_add(ResArchive* archive, const char* name, const void* data, uint32_t size);
+ErrorCode resarchive_remove(ResArchive* archive, const char* name);  // 0 or 14
+uint64_t resarchive_count(const ResArchive* archive);
+// Any of the outputs may be null. 7 for an index out of range.
+ErrorCode resarchive_get(const ResArchive* archive, uint64_t index, const char** name,
+                         const void** data, uint32_t* size);
+ErrorCode resarchive_find(const ResArchive* archive, const char* name, const void** data,
+                          uint32_t* size);  // 14 when missing
+
+// Reads an archive from the stream's current position and appends its entries.
+// Wrong magic, an impossible count, U or K larger than the stream can back, an
+// unterminated name or an entry range outside the block give 5; version other
+// than 1 gives 11; a block that does not decode to exactly U bytes gives 1.
+// On success *block receives the decompressed block (free it with
+// resarchive_free_block once no entry data is used any more); on failure the
+// archive is unchanged and *block is null.
+ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block);
+void resarchive_free_block(void* block);
+
+// Writes the archive (level <= 0: fast LZ4, else LZ4 HC at that level) and
+// sets every entry's offset.
+ErrorCode resarchive_write(ResArchive* archive, Stream* stream, int level);
+// Writes to path + ".tmp" and renames over path, so a failed write never
+// leaves a damaged archive behind. 3 when the file cannot be written.
+ErrorCode resarchive_write_file(ResArchive* archive, const char* path, int level);

@@ -1,0 +1,44 @@
+// Whole-file, directory and path helpers. Paths are at most 255 characters
+// plus the terminator (PATH_SIZE bytes).
+#pragma once
+#include <cstdint>
+#include "base/dynarray.h"
+#include "base/errors.h"
+
+constexpr int PATH_SIZE = 256;
+constexpr uint64_t WHOLE_FILE_LIMIT = 4194304;  // read_whole_file refuses larger files
+
+bool file_exists(const char* path);
+// Newly allocated (heap_allocator) buffer with the file's bytes, or null after a
+// message on the console error channel. The buffer has one extra zero byte.
+void* read_whole_file(const char* path, uint64_t* size_out);
+void free_whole_file(void* buffer);
+ErrorCode write_whole_file(const char* path, const void* data, uint64_t length);
+ErrorCode remove_file(const char* path);
+ErrorCode make_directory(const char* path);  // 0 created, 14 exists, 1 other failure
+// Calls callback(user, bare name) for every entry matching pattern ("*" when
+// null), "." and ".." included; a result above 0 stops and is returned.
+using ListCallback = ErrorCode (*)(void* user, const char* name);
+ErrorCode list_directory(const char* directory, const char* pattern, ListCallback callback,
+                         void* user);
+
+// A text file split into lines: one buffer with the bytes plus a terminator,
+// and an array of char* to the start of each line.
+struct TextLines {
+    char* buffer = nullptr;
+    DynArray lines;  // of char*
+};
+ErrorCode textlines_read(TextLines* lines, const char* path);
+void textlines_free(TextLines* lines);
+inline uint64_t textlines_count(const TextLines& t) { return t.lines.count; }
+inline const char* textlines_line(const TextLines& t, uint64_t i) { return *dynarray_at<char*>(t.lines, i); }
+
+// directory + "/" (unless empty or already ending in "/") + name + extension,
+// into a PATH_SIZE buffer, truncated at 255 characters. Returns the length.
+int path_join(char* destination, const char* directory, const char* name, const char* extension);
+// Cuts path after its last '/' or '\\' (keeps the separator); "" when none.
+void path_cut_to_directory(char* path);
+// The part after the last '/' or '\\'.
+const char* path_file_name(const char* path);
+// Cuts a name at its last dot.
+void path_cut_extension(char* name);

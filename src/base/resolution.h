@@ -1,0 +1,13 @@
+// Reading a display resolution such as "800x600", shared by the command
+// line (-r) and the console's reso command.
+#pragma once
+
+// One "%d" conversion at *cursor: blanks, optional sign, at least one digit.
+// Values beyond the int range saturate; the cursor moves past the number.
+// False (cursor unchanged) when no number starts there.
+bool scan_decimal_int(const char** cursor, int* out);
+
+// "%dx%d": two decimal numbers (optional blanks and sign before each)
+// joined by 'x'; anything after the second number is ignored. Values beyond
+// the int range saturate. False unless both numbers were read.
+bool parse_resolution(const char* text, int* width, int* height);

@@ -1,0 +1,260 @@
+// The resource registry and the resimport/resextract conversions between the
+// loose files of res/ and the archive vurix.res.
+#include "base/resources.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "base/archive.h"
+#include "base/console_out.h"
+#include "base/files.h"
+#include "base/strings.h"
+
+namespace {
+
+using ResName = char[RES_NAME_SIZE];
+
+struct ResourceRegistry {
+    ResArchive archive{};
+    void* block = nullptr;  // the archive's decompressed data, kept for the whole run
+    DynArray names{};       // of ResName: loose files first, then archive entries
+    uint64_t loose_count = 0;
+    bool started = false;
+};
+
+ResourceRegistry g_res;
+
+bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+ErrorCode push_name(DynArray* names, const char* name) {
+    ResName entry = {};
+    copy_bounded(entry, name);
+    return dynarray_push(names, entry);
+}
+
+ErrorCode collect_loose_name(void* user, const char* name) {
+    if (is_dot_entry(name)) return ERR_OK;
+    return push_name(static_cast<DynArray*>(user), name);
+}
+
+bool listed_as_loose(const char* name) {
+    for (uint64_t i = 0; i < g_res.loose_count; ++i) {
+        if (compare_nocase_n(*dynarray_at<ResName>(g_res.names, i), name, RES_NAME_SIZE) == 0) return true;
+    }
+    return false;
+}
+
+void load_archive() {
+    if (!file_exists(RES_ARCHIVE_FILE)) return;  // loose files only: normal
+    Stream stream;
+    if (stream_open(&stream, RES_ARCHIVE_FILE, STREAM_READ) > 0) {
+        console_error_notify("Failed to open archive: \"%s\"", RES_ARCHIVE_FILE);
+        return;
+    }
+    if (resarchive_read(&g_res.archive, &stream, &g_res.block) > 0) {
+        console_error_notify("Failed to read archive: \"%s\"", RES_ARCHIVE_FILE);
+    }
+    stream_close(&stream);
+}
+
+void list_names() {
+    if (list_directory(RES_DIRECTORY, nullptr, collect_loose_name, &g_res.names) > 0) {
+        console_error_notify("Failed to list resource directory");
+    }
+    g_res.loose_count = g_res.names.count;
+
+    for (uint64_t i = 0; i < resarchive_count(&g_res.archive); ++i) {
+        const char* name = nullptr;
+        if (resarchive_get(&g_res.archive, i, &name, nullptr, nullptr) > 0) {
+            console_error_notify("Something failed");
+            continue;
+        }
+        if (listed_as_loose(name)) continue;
+        if (push_name(&g_res.names, name) > 0) {
+            console_error_notify("Out of memory");
+            return;
+        }
+    }
+}
+
+bool is_regular_file(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+using FileName = char[PATH_SIZE];
+
+ErrorCode collect_file_name(void* user, const char* name) {
+    if (is_dot_entry(name)) return ERR_OK;
+    char path[PATH_SIZE];
+    path_join(path, RES_DIRECTORY, name, "");
+    if (!is_regular_file(path)) return ERR_OK;
+    FileName entry = {};
+    copy_bounded(entry, name);
+    return dynarray_push(static_cast<DynArray*>(user), entry);
+}
+
+// Reads every file of res/ and writes them as one archive. The file buffers
+// are held in a growable table, so there is no limit on the number of files.
+ErrorCode import_files(DynArray* files, DynArray* buffers) {
+    TRY(list_directory(RES_DIRECTORY, nullptr, collect_file_name, files));
+    ResArchive archive;
+    TRY(resarchive_init(&archive));
+    ErrorCode result = ERR_OK;
+    for (uint64_t i = 0; i < files->count && result <= 0; ++i) {
+        const char* name = *dynarray_at<FileName>(*files, i);
+        char path[PATH_SIZE];
+        path_join(path, RES_DIRECTORY, name, "");
+        uint64_t size = 0;
+        void* data = read_whole_file(path, &size);
+        if (!data) {
+            result = ERR_IO;
+            break;
+        }
+        result = dynarray_push(buffers, &data);
+        if (result > 0) {
+            free_whole_file(data);
+            break;
+        }
+        result = resarchive_add(&archive, name, data, uint32_t(size));
+    }
+    if (result <= 0) result = resarchive_write_file(&archive, RES_ARCHIVE_FILE, 12);
+    resarchive_free(&archive);
+    return result;
+}
+
+}  // namespace
+
+ErrorCode resources_start() {
+    if (g_res.started) resources_stop();
+    if (dynarray_init(&g_res.names, RES_NAME_SIZE, 256, heap_allocator()) > 0) return ERR_MEMORY;
+    if (resarchive_init(&g_res.archive) > 0) {
+        dynarray_free(&g_res.names);
+        return ERR_MEMORY;
+    }
+    g_res.block = nullptr;
+    g_res.loose_count = 0;
+    g_res.started = true;
+    load_archive();
+    list_names();
+    return ERR_OK;
+}
+
+void resources_stop() {
+    if (!g_res.started) return;
+    resarchive_free(&g_res.archive);
+    resarchive_free_block(g_res.block);
+    g_res.block = nullptr;
+    dynarray_free(&g_res.names);
+    g_res.loose_count = 0;
+    g_res.started = false;
+}
+
+ErrorCode resource_open(Stream* stream, const char* name) {
+    char path[PATH_SIZE];
+    path_join(path, RES_DIRECTORY, name, "");
+    if (file_exists(path)) return stream_open(stream, path, STREAM_READ);
+    if (!g_res.started) return ERR_NOT_FOUND;
+    const void* data = nullptr;
+    uint32_t size = 0;
+    if (resarchive_find(&g_res.archive, name, &data, &size) > 0) return ERR_NOT_FOUND;
+    return stream_open_memory(stream, const_cast<void*>(data), size, size, STREAM_READ);
+}
+
+uint64_t resource_names_count() { return g_res.started ? g_res.names.count : 0; }
+
+const char* resource_name(uint64_t index) {
+    if (index >= resource_names_count()) return nullptr;
+    return *dynarray_at<ResName>(g_res.names, index);
+}
+
+ErrorCode resource_copy_to_file(const char* name, const char* path) {
+    Stream in;
+    TRY(resource_open(&in, name));
+    Stream out;
+    ErrorCode result = stream_open(&out, path, STREAM_WRITE);
+    if (result > 0) {
+        stream_close(&in);
+        return result;
+    }
+    char chunk[16384];
+    for (;;) {
+        uint64_t got = 0;
+        result = stream_read(&in, chunk, sizeof chunk, &got);
+        if (result > 0) break;
+        if (got) result = stream_write(&out, chunk, got);
+        if (result > 0 || got < sizeof chunk) break;
+    }
+    if (result < 0) result = ERR_OK;
+    stream_close(&in);
+    if (stream_close(&out) > 0 && result == ERR_OK) result = ERR_IO;
+    return result;
+}
+
+bool resource_name_is_safe(const char* name) {
+    if (!name[0] || is_dot_entry(name)) return false;
+    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..");
+}
+
+ErrorCode resimport() {
+    DynArray files, buffers;
+    if (dynarray_init(&files, sizeof(FileName), 64, heap_allocator()) > 0) return ERR_MEMORY;
+    if (dynarray_init(&buffers, sizeof(void*), 64, heap_allocator()) > 0) {
+        dynarray_free(&files);
+        return ERR_MEMORY;
+    }
+    ErrorCode result = import_files(&files, &buffers);
+    for (uint64_t i = 0; i < buffers.count; ++i) free_whole_file(*dynarray_at<void*>(buffers, i));
+    dynarray_free(&buffers);
+    dynarray_free(&files);
+    if (result > 0) {
+        console_error("Failed to import files to archive");
+    } else {
+        console_info("Imported \"res/\" -> \"vurix.res\"");
+    }
+    return result;
+}
+
+ErrorCode resextract() {
+    ErrorCode result = make_directory(RES_DIRECTORY);
+    if (result == ERR_NOT_FOUND) result = ERR_OK;  // already there
+    ResArchive archive{};
+    void* block = nullptr;
+    bool have_archive = false;
+    if (result <= 0) result = resarchive_init(&archive);
+    if (result <= 0) {
+        have_archive = true;
+        Stream stream;
+        result = stream_open(&stream, RES_ARCHIVE_FILE, STREAM_READ);
+        if (result <= 0) {
+            result = resarchive_read(&archive, &stream, &block);
+            stream_close(&stream);
+        }
+    }
+    if (result <= 0) {
+        // Each entry becomes res/<name>; a name that could climb out of res/
+        // is skipped, and a file that cannot be written does not stop the rest.
+        for (uint64_t i = 0; i < resarchive_count(&archive); ++i) {
+            const char* name = nullptr;
+            const void* data = nullptr;
+            uint32_t size = 0;
+            resarchive_get(&archive, i, &name, &data, &size);
+            if (!resource_name_is_safe(name)) {
+                console_error("Refusing unsafe resource name: \"%s\"", name);
+                continue;
+            }
+            char path[PATH_SIZE];
+            path_join(path, RES_DIRECTORY, name, "");
+            write_whole_file(path, data, size);
+        }
+    }
+    if (have_archive) resarchive_free(&archive);
+    resarchive_free_block(block);
+    if (result > 0) {
+        console_error("Failed to extract files from archive");
+    } else {
+        console_info("Extracted \"vurix.res\" -> \"res/\"");
+    }
+    return result > 0 ? result : ERR_OK;
+}

@@ -1,0 +1,33 @@
+// The resource registry: read-only resources looked up by bare name, first as
+// loose files in res/, then in the archive vurix.res (read once at start and
+// kept in memory, since memory streams over its entries point into it).
+#pragma once
+#include <cstdint>
+
+#include "base/errors.h"
+#include "base/stream.h"
+
+constexpr const char* RES_ARCHIVE_FILE = "vurix.res";
+constexpr const char* RES_DIRECTORY = "res";
+
+ErrorCode resources_start();
+void resources_stop();
+
+// Opens "res/" + name for reading when it exists, else a read-only memory
+// stream over the archive entry of exactly that name; 14 when neither exists.
+ErrorCode resource_open(Stream* stream, const char* name);
+
+// Every resource name known at start, loose files first, each name once.
+uint64_t resource_names_count();
+const char* resource_name(uint64_t index);  // null for an index out of range
+
+// Copies a resource's bytes into the file at path.
+ErrorCode resource_copy_to_file(const char* name, const char* path);
+
+// Packs the files of res/ into vurix.res.
+ErrorCode resimport();
+// Writes every entry of vurix.res as a file in res/. Names that could reach
+// outside res/ are refused.
+ErrorCode resextract();
+// True when a name is a plain file name that stays inside its directory.
+bool resource_name_is_safe(const char* name);
