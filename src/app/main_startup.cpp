@@ -13,6 +13,8 @@
 #include "base/console_out.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "base/message_log.h"
+#include "base/ui_queue.h"
 #include "app/main_entry.h"
 #include "base/resources.h"
 #include "console/config.h"
@@ -157,9 +159,9 @@ const StartupStep kStartup[] = {
     {"log file sinks", log_add_file_sinks, nullptr},
     {"working directory", working_directory_start, nullptr},
     {"raw keyboard", raw_keyboard_start, nullptr},
-    {"ui input queue", pending_start, pending_stop},
-    {"ui output queue", pending_start, pending_stop},
-    {"console message log", pending_start, pending_stop},
+    {"ui input queue", ui_input_start, ui_input_stop},
+    {"ui output queue", ui_output_start, ui_output_stop},
+    {"console message log", console_log_start, console_log_stop},
     {"command line", command_line_start, nullptr},
     {"resources", resources_start, resources_stop},
     {"frame clock", clock_start, clock_stop, true},

@@ -1,21 +1,41 @@
 // The console output channels. Each message is formatted (cut at 255
-// characters) and handed to the installed channel table; the default table,
-// used until the console message log exists, writes to the log.
+// characters) and handed to the installed channel table; the real table adds
+// it to the console message log and mirrors it to the diagnostic log.
 #include "base/console_out.h"
 
 #include <cstdio>
 
 #include "base/log.h"
+#include "base/message_log.h"
 
 namespace {
 
 constexpr int CONSOLE_TEXT_SIZE = 256;
 
-void default_info(void*, const char* text, bool) { log_info("%s", text); }
-void default_error(void*, const char* text, bool) { log_error("%s", text); }
+ConsoleNotify g_notify = nullptr;
 
-constexpr ConsoleOutput DEFAULT_OUTPUT = {nullptr, default_info, default_error};
-ConsoleOutput g_output = DEFAULT_OUTPUT;
+// `mirror` is false for lines already written to standard error, whose
+// terminal log sink would show them a second time.
+void record_line(int level, const char* text, bool notify, bool mirror) {
+    if (mirror) {
+        if (level == LOG_LEVEL_ERROR) {
+            log_error("%s", text);
+        } else {
+            log_info("%s", text);
+        }
+    }
+    bool notified = notify && g_notify;
+    if (console_log_started()) {
+        message_log_add(console_log(), log_record_make(level, "", text), notified ? 1 : 0);
+    }
+    if (notified) g_notify(text, level == LOG_LEVEL_ERROR);
+}
+
+void real_info(void*, const char* text, bool notify) { record_line(LOG_LEVEL_INFO, text, notify, true); }
+void real_error(void*, const char* text, bool notify) { record_line(LOG_LEVEL_ERROR, text, notify, true); }
+
+constexpr ConsoleOutput REAL_OUTPUT = {nullptr, real_info, real_error};
+ConsoleOutput g_output = REAL_OUTPUT;
 
 enum class Channel { info, error };
 
@@ -27,10 +47,11 @@ __attribute__((format(printf, 3, 0))) void emit(Channel channel, bool notify, co
         std::fputs(text, stderr);
         std::fputc('\n', stderr);
         std::fflush(stderr);
+        if (g_output.error == real_error) {
+            record_line(LOG_LEVEL_ERROR, text, notify, false);
+            return;
+        }
     }
-    // The default error channel logs, which writes to standard error as
-    // well; the line is shown there once.
-    if (to_stderr && g_output.error == default_error) return;
     if (channel == Channel::info) {
         if (g_output.info) g_output.info(g_output.user, text, notify);
     } else {
@@ -40,7 +61,8 @@ __attribute__((format(printf, 3, 0))) void emit(Channel channel, bool notify, co
 
 }  // namespace
 
-void console_output_set(const ConsoleOutput* output) { g_output = output ? *output : DEFAULT_OUTPUT; }
+void console_output_set(const ConsoleOutput* output) { g_output = output ? *output : REAL_OUTPUT; }
+void console_notify_set(ConsoleNotify notify) { g_notify = notify; }
 
 #define CONSOLE_CHANNEL(name, channel, notify, to_stderr) \
     void name(const char* format, ...) {                  \

@@ -1,6 +1,9 @@
 // The console output channels through which every module shows messages to
-// the user. Until the console message log exists they go to the log; the UI
-// installs its own channel table with console_output_set.
+// the user. Each line (cut at 255 characters) becomes a record of the console
+// message log, which posts it to the console panel, and is mirrored to the
+// diagnostic log; the notify channels also show it as a notification through
+// the hook the user interface installs. Tests install their own channel table
+// with console_output_set to capture the lines instead.
 #pragma once
 #include <cstdarg>
 
@@ -10,8 +13,13 @@ struct ConsoleOutput {
     void (*error)(void* user, const char* text, bool notify);
 };
 
-// Installs a channel table (null restores the default, which logs).
+// Installs a channel table (null restores the real channels).
 void console_output_set(const ConsoleOutput* output);
+
+// Shows a notification (error or not); installed by the user interface, null
+// removes it. Without one the notify channels behave like the plain ones.
+using ConsoleNotify = void (*)(const char* text, bool error);
+void console_notify_set(ConsoleNotify notify);
 
 void console_info(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
