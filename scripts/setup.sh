@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev libpq-dev libsodium-dev postgresql
   librsvg2-dev libpng-dev
   xvfb xauth libgl1-mesa-dri mesa-utils libxtst6
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus-otb

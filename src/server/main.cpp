@@ -1,0 +1,46 @@
+// vurix-server: the game server. Serves the online world on one port, or
+// manages accounts with the "user" commands.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/log.h"
+#include "server/options.h"
+#include "server/password.h"
+#include "server/server.h"
+#include "server/store.h"
+#include "server/user_cmd.h"
+#include "sim/internal_levels.h"
+
+int main(int argc, char** argv) {
+    ServerOptions options;
+    if (int rc = options_parse(&options, argc, argv, stderr)) return rc;
+    log_init();
+    log_add_stream(LOG_INFO | LOG_ERROR | LOG_WARNING | LOG_TIME, stderr);
+    if (password_start() > 0) {
+        std::fputs("vurix-server: libsodium did not start\n", stderr);
+        return 1;
+    }
+    internal_level_identities_set(internal_level_table_builtin());
+    if (mkdir(options.data_dir.c_str(), 0750) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "vurix-server: cannot make the data folder \"%s\": %s\n", options.data_dir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    Store store;
+    if (store_open(&store, options.db_url.c_str(), options.data_dir.c_str()) > 0) {
+        log_free();
+        return 1;
+    }
+    int rc;
+    if (options.user_command)
+        rc = user_command(&store, static_cast<int>(options.user_args.size()), options.user_args.data(), stdin, stdout,
+                          stderr);
+    else
+        rc = server_main(options, &store) > 0 ? 1 : 0;
+    store_close(&store);
+    log_free();
+    return rc;
+}

@@ -1,0 +1,64 @@
+#include "server/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vurix-server [--listen HOST:PORT] [--db URL] [--data DIR] [--open-registration]\n"
+    "       vurix-server [--db URL] [--data DIR] user add|passwd|del|list ...\n";
+
+bool parse_port(const char* text, int* port) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!text[0] || *end || v < 1 || v > 65535) return false;
+    *port = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+bool options_parse_listen(const char* text, std::string* host, int* port) {
+    if (text[0] == '[') {
+        const char* close = std::strchr(text, ']');
+        if (!close || close[1] != ':') return false;
+        *host = std::string(text + 1, close);
+        return !host->empty() && parse_port(close + 2, port);
+    }
+    const char* colon = std::strrchr(text, ':');
+    if (!colon) return parse_port(text, port);
+    if (std::strchr(text, ':') != colon) return false;  // a bare IPv6 address needs brackets
+    *host = std::string(text, colon);
+    if (host->empty()) *host = "0.0.0.0";
+    return parse_port(colon + 1, port);
+}
+
+int options_parse(ServerOptions* o, int argc, char** argv, FILE* err) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        bool has_value = i + 1 < argc;
+        if (std::strcmp(a, "user") == 0) {
+            o->user_command = true;
+            for (int j = i + 1; j < argc; ++j) o->user_args.push_back(argv[j]);
+            return 0;
+        }
+        if (std::strcmp(a, "--listen") == 0 && has_value) {
+            if (!options_parse_listen(argv[++i], &o->host, &o->port)) {
+                std::fprintf(err, "vurix-server: bad --listen address \"%s\" (HOST:PORT)\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(a, "--db") == 0 && has_value) {
+            o->db_url = argv[++i];
+        } else if (std::strcmp(a, "--data") == 0 && has_value) {
+            o->data_dir = argv[++i];
+        } else if (std::strcmp(a, "--open-registration") == 0) {
+            o->open_registration = true;
+        } else {
+            std::fputs(kUsage, err);
+            return 2;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// The command line of vurix-server:
+//   vurix-server [--listen HOST:PORT] [--db URL] [--data DIR] [--open-registration]
+//   vurix-server [--db URL] [--data DIR] user ...
+#pragma once
+#include <string>
+#include <vector>
+
+#include "server/password.h"
+
+constexpr int SERVER_DEFAULT_PORT = 4000;
+
+struct ServerOptions {
+    std::string host = "0.0.0.0";
+    int port = SERVER_DEFAULT_PORT;
+    std::string db_url = "sqlite:";
+    std::string data_dir = "data";
+    bool open_registration = false;
+    PasswordCost password_cost = PasswordCost::Interactive;
+    // What follows "user": the account subcommand and its arguments.
+    bool user_command = false;
+    std::vector<char*> user_args;
+};
+
+// 0 on success; 2 after printing the usage (or a message) to err.
+int options_parse(ServerOptions* options, int argc, char** argv, FILE* err);
+// HOST:PORT, [IPV6]:PORT, or PORT alone.
+bool options_parse_listen(const char* text, std::string* host, int* port);

@@ -1,0 +1,18 @@
+// Account passwords. The client sends the SHA-256 of its salted password as
+// 64 hexadecimal digits; the server keeps only an Argon2id hash of that
+// text (libsodium's crypto_pwhash_str), so a stolen database does not let
+// anyone log in. The cost is part of each stored hash: tests make cheap
+// hashes, the server makes interactive-cost ones.
+#pragma once
+#include <cstddef>
+
+#include "base/errors.h"
+
+enum class PasswordCost { Interactive, Minimum };
+
+ErrorCode password_start();  // libsodium's own start; 8 when it fails
+// out receives the encoded hash (room for 128 bytes). 2 when memory runs out.
+ErrorCode password_hash(char* out, size_t size, const char* received, PasswordCost cost = PasswordCost::Interactive);
+bool password_check(const char* stored, const char* received);
+// A received hash must be 64 hexadecimal digits.
+bool password_received_valid(const char* received);

@@ -1,0 +1,78 @@
+#include "test_db.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+std::string g_own_state;
+
+void stop_own_cluster() {
+    if (g_own_state.empty()) return;
+    std::string cmd = "bash " VURIX_SOURCE_DIR "/tests/server/pg_cluster.sh stop " + g_own_state;
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not stop the test cluster\n");
+}
+
+// "host=...&port=...&user=..." of the cluster, or empty.
+const std::string& cluster_params() {
+    static std::string params = [] {
+        std::string state;
+        if (const char* env = std::getenv("VURIX_TEST_PG_STATE")) {
+            state = env;
+        } else {
+            state = "/tmp/vurix_pg_state_" + std::to_string(getpid());
+            std::string cmd = "bash " VURIX_SOURCE_DIR "/tests/server/pg_cluster.sh start " + state;
+            if (std::system(cmd.c_str()) != 0) return std::string();
+            g_own_state = state;
+            std::atexit(stop_own_cluster);
+        }
+        std::ifstream in(state);
+        std::string dir, line;
+        std::getline(in, dir);
+        std::getline(in, line);
+        return line;
+    }();
+    return params;
+}
+
+bool admin_exec(const std::string& sql) {
+    std::string url = "postgresql:///postgres?" + cluster_params();
+    PGconn* c = PQconnectdb(url.c_str());
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    if (ok) {
+        PGresult* r = PQexec(c, sql.c_str());
+        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) std::fprintf(stderr, "%s", PQerrorMessage(c));
+        PQclear(r);
+    } else {
+        std::fprintf(stderr, "%s", PQerrorMessage(c));
+    }
+    PQfinish(c);
+    return ok;
+}
+
+std::atomic<int> g_counter{0};
+
+}  // namespace
+
+const char* backend_name(Backend b) { return b == Backend::Sqlite ? "sqlite" : "postgres"; }
+
+TestDb::TestDb(Backend b) : backend(b) {
+    if (b == Backend::Sqlite) {
+        scratch = std::make_unique<ScratchDir>();
+        if (!scratch->path.empty()) url = "sqlite:" + (scratch->path / "test.db").string();
+        return;
+    }
+    if (cluster_params().empty()) return;
+    name = "t" + std::to_string(getpid()) + "_" + std::to_string(g_counter++);
+    if (admin_exec("CREATE DATABASE " + name)) url = "postgresql:///" + name + "?" + cluster_params();
+}
+
+TestDb::~TestDb() {
+    if (backend == Backend::Postgres && !url.empty()) admin_exec("DROP DATABASE " + name + " WITH (FORCE)");
+}
