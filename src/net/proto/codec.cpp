@@ -217,7 +217,7 @@ ErrorCode decode_layout(const Layout& l, const uint8_t* begin, const uint8_t* en
         const size_t left = static_cast<size_t>(end - p);
         switch (f.kind) {
             case F_STR: {
-                const void* zero = std::memchr(p, 0, left);
+                const void* zero = left ? std::memchr(p, 0, left) : nullptr;  // memchr needs a valid pointer, even for 0 bytes
                 if (!zero) return ERR_CAPACITY;
                 const size_t len = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p);
                 const size_t keep = len < f.capacity - 1u ? len : f.capacity - 1u;
