@@ -27,9 +27,11 @@ void restyle_row(Grid& g, int32_t row) {
     }
 }
 
+// After the row's bar was filled: its old texts are gone with it, so the
+// cells only draw.
 void redraw_row_text(Grid& g, int32_t row) {
     if (row < 0 || row >= g.rows) return;
-    for (int32_t c = 0; c < g.columns; ++c) grid_cell(g, row, c).label.dirty |= LABEL_DRAW;
+    for (int32_t c = 0; c < g.columns; ++c) grid_cell(g, row, c).label.dirty = LABEL_DRAW;
 }
 
 PixelRect row_bar(const Grid& g, int32_t row) {

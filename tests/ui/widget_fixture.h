@@ -106,3 +106,43 @@ inline const Mat4& projection() {
 inline bool same_colour(const float* a, const float* b) { return std::memcmp(a, b, 4 * sizeof(float)) == 0; }
 
 }  // namespace widget_test
+
+#include "base/allocator.h"
+#include "base/log.h"
+
+namespace widget_test {
+
+// The error log's lines while it lives.
+class ErrorLog {
+public:
+    ErrorLog() {
+        log_init();
+        log_add_callback(LOG_ERROR, collect, &text);
+    }
+    ~ErrorLog() { log_free(); }
+    std::string text;
+
+private:
+    static void collect(void* user, const char* line) { *static_cast<std::string*>(user) += line; }
+};
+
+// The heap, refusing any block bigger than `limit` bytes.
+class TightHeap {
+public:
+    explicit TightHeap(size_t limit) : limit_(limit) {
+        allocator_ = *heap_allocator();
+        allocator_.user = this;
+        allocator_.allocate = [](void* u, size_t n) { return static_cast<TightHeap*>(u)->ok(n) ? heap_allocator()->allocate(nullptr, n) : nullptr; };
+        allocator_.reallocate = [](void* u, void* p, size_t n) {
+            return static_cast<TightHeap*>(u)->ok(n) ? heap_allocator()->reallocate(nullptr, p, n) : nullptr;
+        };
+    }
+    Allocator* get() { return &allocator_; }
+
+private:
+    bool ok(size_t n) const { return n <= limit_; }
+    size_t limit_;
+    Allocator allocator_{};
+};
+
+}  // namespace widget_test
