@@ -5,10 +5,7 @@
 // are drawn by the program's own modules (renderer from the run directory's
 // vurix.res, game controller, scene) in a hidden window, with a pack of flat
 // test shapes (scene_pack.h) loaded as a .lgr file.
-//
-// A reference that is missing, or every reference when VURIX_UPDATE_REFS is
-// set, is written from the frame drawn (check it by eye, then commit it);
-// the test then fails so that a missing reference never passes silently.
+// References are checked and rewritten as image_compare.h says.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "base/resources.h"
 #include "console/cvar_table.h"
 #include "gl_fixture.h"
+#include "image_compare.h"
 #include "png_io.h"
 #include "render/pack.h"
 #include "render/scene.h"
@@ -31,10 +29,6 @@ namespace {
 
 constexpr int FRAME_WIDTH = 320;
 constexpr int FRAME_HEIGHT = 240;
-// Per channel, and how many pixels may exceed it (rasterisers differ in the
-// last bit of edge coverage and filtering).
-constexpr int CHANNEL_TOLERANCE = 24;
-constexpr double OUTLIER_SHARE = 0.004;
 
 void build_fixture(scene_test::Level& l) {
     // Open space above y = -1, with a ground block standing in it (the
@@ -106,48 +100,12 @@ protected:
     png_io::RgbImage grab() {
         EXPECT_EQ(render_frame(), ERR_OK);
         glFinish();
-        png_io::RgbImage frame;
-        frame.width = FRAME_WIDTH;
-        frame.height = FRAME_HEIGHT;
-        frame.rgb.resize(size_t(FRAME_WIDTH) * FRAME_HEIGHT * 3);
-        std::vector<uint8_t> rgba = gl_test::read_rgba(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
-        for (int y = 0; y < FRAME_HEIGHT; ++y) {  // GL rows are bottom-up
-            for (int x = 0; x < FRAME_WIDTH; ++x) {
-                const uint8_t* src = &rgba[(size_t(FRAME_HEIGHT - 1 - y) * FRAME_WIDTH + x) * 4];
-                uint8_t* dst = &frame.rgb[(size_t(y) * FRAME_WIDTH + x) * 3];
-                dst[0] = src[0];
-                dst[1] = src[1];
-                dst[2] = src[2];
-            }
-        }
-        return frame;
+        return image_compare::grab(FRAME_WIDTH, FRAME_HEIGHT);
     }
 
     void compare_with_reference(const char* name) {
-        const png_io::RgbImage frame = grab();
         const std::string ref = std::string(VURIX_SOURCE_DIR) + "/tests/render/ref/" + name + ".png";
-        png_io::RgbImage want;
-        if (std::getenv("VURIX_UPDATE_REFS") || !png_io::read(ref, &want)) {
-            ASSERT_TRUE(png_io::write(ref, frame)) << ref;
-            FAIL() << "reference written: " << ref << " (look at it, then commit it)";
-        }
-        ASSERT_EQ(want.width, frame.width);
-        ASSERT_EQ(want.height, frame.height);
-        size_t outliers = 0;
-        int worst = 0;
-        for (size_t i = 0; i < frame.rgb.size(); i += 3) {
-            int d = 0;
-            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(frame.rgb[i + c]) - int(want.rgb[i + c])));
-            worst = std::max(worst, d);
-            if (d > CHANNEL_TOLERANCE) ++outliers;
-        }
-        const size_t allowed = size_t(OUTLIER_SHARE * FRAME_WIDTH * FRAME_HEIGHT);
-        if (outliers > allowed) {
-            const std::string got = (scratch.path.parent_path() / (std::string(name) + ".got.png")).string();
-            png_io::write(got, frame);
-            FAIL() << outliers << " pixels differ by more than " << CHANNEL_TOLERANCE << " (worst " << worst
-                   << ") from " << ref << "; this frame: " << got;
-        }
+        image_compare::expect_matches(grab(), ref, scratch.path.parent_path(), name);
     }
 
     Window window;
