@@ -118,13 +118,19 @@ void list_scroll_up(List& list, int32_t count) {
 
 bool list_handle_request(List& list, int code, int32_t argument) {
     switch (code) {
-    case LIST_SELECT_ROW: list_select(list, argument); return true;
-    case LIST_SELECT_UP: list_select_prev(list, argument); return true;
-    case LIST_SELECT_DOWN: list_select_next(list, argument); return true;
-    case LIST_SCROLL_UP: list_scroll_up(list, argument); return true;
-    case LIST_SCROLL_DOWN: list_scroll_down(list, argument); return true;
+    case UI_REQ_SELECT_ROW: list_select(list, argument); return true;
+    case UI_REQ_SELECT_UP: list_select_prev(list, argument); return true;
+    case UI_REQ_SELECT_DOWN: list_select_next(list, argument); return true;
+    case UI_REQ_SCROLL_UP: list_scroll_up(list, argument); return true;
+    case UI_REQ_SCROLL_DOWN: list_scroll_down(list, argument); return true;
     default: return false;
     }
+}
+
+bool list_handle_message(List& list, const UiMessage& message) {
+    if (message.kind != UI_IN_REQUEST) return false;
+    const UiRequestPayload request = ui_payload_get<UiRequestPayload>(message);
+    return list_handle_request(list, request.code, request.argument);
 }
 
 int32_t list_find(const List& list, int32_t column, const char* text) {

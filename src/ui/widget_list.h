@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/ui_queue.h"
+
 #include "ui/widget_grid.h"
 #include "ui/widget_rect.h"
 #include "ui/widget_row_buffer.h"
@@ -56,16 +58,11 @@ void list_select_prev(List& list, int32_t count);
 void list_scroll_down(List& list, int32_t count);
 void list_scroll_up(List& list, int32_t count);
 
-// The panel requests a list answers: select row n, selection up or down by
-// n, scroll up or down by n (-1 a page). False for any other request.
-enum ListRequest : int {
-    LIST_SELECT_ROW = 5,
-    LIST_SELECT_UP = 6,
-    LIST_SELECT_DOWN = 7,
-    LIST_SCROLL_UP = 8,
-    LIST_SCROLL_DOWN = 9,
-};
+// The panel requests a list answers (UI_REQ_SELECT_ROW, UI_REQ_SELECT_UP and
+// _DOWN by n, UI_REQ_SCROLL_UP and _DOWN by n or a page): true when the code
+// is one of them, false for any other message.
 bool list_handle_request(List& list, int code, int32_t argument);
+bool list_handle_message(List& list, const UiMessage& message);
 
 // The first row whose cell in the column equals text exactly, or -1.
 int32_t list_find(const List& list, int32_t column, const char* text);

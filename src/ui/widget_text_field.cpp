@@ -139,4 +139,26 @@ bool text_field_paste(TextField& field) {
     return changed;
 }
 
+bool text_field_handle_request(TextField& field, int code) {
+    switch (code) {
+    case UI_REQ_BACKSPACE: text_field_backspace(field); return true;
+    case UI_REQ_COPY: text_field_copy(field); return true;
+    case UI_REQ_CUT: text_field_cut(field); return true;
+    case UI_REQ_PASTE: text_field_paste(field); return true;
+    default: return false;
+    }
+}
+
+bool text_field_handle_message(TextField& field, const UiMessage& message) {
+    if (message.kind == UI_IN_TEXT) {
+        char text[UI_TEXT_SIZE + 1];
+        std::memcpy(text, message.payload, UI_TEXT_SIZE);
+        text[UI_TEXT_SIZE] = '\0';  // whatever the sender left in the payload
+        text_field_type(field, text);
+        return true;
+    }
+    if (message.kind != UI_IN_REQUEST) return false;
+    return text_field_handle_request(field, ui_payload_get<UiRequestPayload>(message).code);
+}
+
 void text_field_draw(TextField& field, const Mat4& projection) { label_draw(field.label, projection); }

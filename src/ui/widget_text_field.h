@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/ui_queue.h"
+
 #include "ui/charsets.h"
 #include "ui/widget_label.h"
 
@@ -52,5 +54,11 @@ void text_field_clear(TextField& field);
 bool text_field_copy(const TextField& field);
 bool text_field_cut(TextField& field);
 bool text_field_paste(TextField& field);
+
+// The editing requests a field answers (UI_REQ_BACKSPACE, UI_REQ_COPY,
+// UI_REQ_CUT, UI_REQ_PASTE): true when the code is one of them.
+bool text_field_handle_request(TextField& field, int code);
+// Typed text (UI_IN_TEXT) and the editing requests; false for anything else.
+bool text_field_handle_message(TextField& field, const UiMessage& message);
 
 void text_field_draw(TextField& field, const Mat4& projection);

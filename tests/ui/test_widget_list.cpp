@@ -130,17 +130,21 @@ TEST_F(ListTest, SearchAndRequests) {
     EXPECT_EQ(list_selected(list), 0);
     EXPECT_EQ(list_find(list, 0, "r19"), 19);
 
-    EXPECT_TRUE(list_handle_request(list, LIST_SELECT_ROW, 9));
-    EXPECT_EQ(list_selected(list), 9);
-    EXPECT_TRUE(list_handle_request(list, LIST_SELECT_DOWN, 2));
-    EXPECT_EQ(list_selected(list), 11);
-    EXPECT_TRUE(list_handle_request(list, LIST_SELECT_UP, 1));
-    EXPECT_EQ(list_selected(list), 10);
-    EXPECT_TRUE(list_handle_request(list, LIST_SCROLL_DOWN, -1));
-    EXPECT_EQ(list_selected(list), 15);
-    EXPECT_TRUE(list_handle_request(list, LIST_SCROLL_UP, -1));
-    EXPECT_EQ(list_selected(list), 10);
-    EXPECT_FALSE(list_handle_request(list, 2, 0));  // return is the panel's
+    struct Case {
+        int code, argument;
+        int32_t selected;
+    } cases[] = {
+        {UI_REQ_SELECT_ROW, 9, 9},          {UI_REQ_SELECT_DOWN, 2, 11},
+        {UI_REQ_SELECT_UP, 1, 10},          {UI_REQ_SCROLL_DOWN, UI_SCROLL_PAGE, 15},
+        {UI_REQ_SCROLL_UP, UI_SCROLL_PAGE, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(list_handle_message(list, ui_request(UI_ANY, UI_ANY, c.code, c.argument)));
+        EXPECT_EQ(list_selected(list), c.selected);
+    }
+    EXPECT_FALSE(list_handle_message(list, ui_request(UI_ANY, UI_ANY, UI_REQ_RETURN)));  // the panel's
+    EXPECT_FALSE(list_handle_message(list, ui_message(UI_ANY, UI_ANY, UI_IN_TEXT)));
 }
 
 TEST_F(ListTest, RedrawsOnlyWhatChanged) {

@@ -4,6 +4,7 @@
 // clipboard of a hidden window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "../render/gl_fixture.h"
@@ -135,6 +136,33 @@ TEST_F(TextFieldClipboard, CopyCutAndPaste) {
     EXPECT_TRUE(text_field_paste(f));
     EXPECT_STREQ(text_field_text(f), "xmylev");
     EXPECT_FALSE(text_field_paste(f));  // full
+}
+
+// What a panel hands on: typed text and the editing requests.
+TEST_F(TextFieldClipboard, MessagesAPanelPassesOn) {
+    TextField f = make_field();
+    UiMessage typed = ui_message(UI_ANY, UI_ANY, UI_IN_TEXT);
+    std::memset(typed.payload, 'k', UI_TEXT_SIZE);  // no terminator in the payload
+    EXPECT_TRUE(text_field_handle_message(f, typed));
+    EXPECT_EQ(std::string(text_field_text(f)), std::string(UI_TEXT_SIZE, 'k'));
+
+    struct Case {
+        int code;
+        const char* after;
+    } cases[] = {
+        {UI_REQ_BACKSPACE, "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"},
+        {UI_REQ_COPY, "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"},
+        {UI_REQ_CUT, ""},
+        {UI_REQ_PASTE, "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"},
+        {UI_REQ_PASTE, "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(text_field_handle_message(f, ui_request(UI_ANY, UI_ANY, c.code)));
+        EXPECT_STREQ(text_field_text(f), c.after);
+    }
+    EXPECT_FALSE(text_field_handle_message(f, ui_request(UI_ANY, UI_ANY, UI_REQ_RETURN)));
+    EXPECT_FALSE(text_field_handle_message(f, ui_message(UI_ANY, UI_ANY, UI_IN_TITLE)));
 }
 
 }  // namespace
