@@ -15,7 +15,9 @@
 #include "base/log.h"
 #include "base/message_log.h"
 #include "base/ui_queue.h"
+#include "base/program_dirs.h"
 #include "app/main_entry.h"
+#include "app/work_place.h"
 #include "base/resources.h"
 #include "console/config.h"
 #include "platform/input_dispatch.h"
@@ -33,31 +35,45 @@ namespace {
 // stream with no text-mode translation, so there is nothing to switch.
 ErrorCode runtime_start() { return ERR_OK; }
 
-// The directory of the executable, so resources, configuration, logs and
-// caches are found beside it wherever the program is started from. The
-// kernel's link to the running binary is used first: argv[0] is often a bare
-// name found through PATH, or relative to a directory left long ago.
-bool executable_directory(char (&directory)[PATH_SIZE]) {
-    ssize_t n = readlink("/proc/self/exe", directory, sizeof directory);
-    if (n > 0 && n < ssize_t(sizeof directory)) {
-        directory[n] = '\0';
-    } else {
-        const char* program = entry_args.argc > 0 ? entry_args.argv[0] : nullptr;
-        // A longer path would be cut somewhere inside and name another directory.
-        if (!program || std::snprintf(directory, sizeof directory, "%s", program) >= PATH_SIZE) {
-            return false;
-        }
-    }
-    path_cut_to_directory(directory);
-    return directory[0] != '\0';
-}
+// Where the game works (app/work_place.h): beside the executable for a
+// portable copy, so resources, configuration, logs and caches are found there
+// wherever the program is started from; in the player's data folder for an
+// installed one. The line saying which is logged with the resources, after
+// the command line, so that -h prints nothing but the usage.
+WorkPlace work_place;
 
 ErrorCode working_directory_start() {
-    char directory[PATH_SIZE];
-    if (!executable_directory(directory) || chdir(directory) != 0) {
+    char program[PATH_SIZE];
+    if (!program_directory(program, entry_args.argc > 0 ? entry_args.argv[0] : nullptr)) {
         log_error("failed to change working directory");
+        return ERR_OK;
     }
+    char data[PATH_SIZE];
+    const bool have_data = user_data_directory_from_environment(data, "vurix");
+    work_place = work_place_choose(program, have_data ? data : nullptr);
+    if (work_place.mode == WorkMode::fallback) {
+        if (have_data) {
+            log_error("failed to make the data folder \"%s\"", data);
+        } else {
+            log_error("no data folder: neither XDG_DATA_HOME nor a home folder is known");
+        }
+    }
+    if (chdir(work_place.directory) != 0) {
+        log_error("failed to change working directory");
+        work_place = WorkPlace{};  // say so, not where the game would have worked
+        return ERR_OK;
+    }
+    resources_set_archive_path(work_place.archive);
     return ERR_OK;
+}
+
+ErrorCode resources_row_start() {
+    if (work_place.directory[0]) {
+        char line[2 * PATH_SIZE + 96];
+        work_place_describe(work_place, line, sizeof line);
+        log_info("%s", line);
+    }
+    return resources_start();
 }
 
 ErrorCode command_line_start() {
@@ -163,7 +179,7 @@ const StartupStep kStartup[] = {
     {"ui output queue", ui_output_start, ui_output_stop},
     {"console message log", console_log_start, console_log_stop},
     {"command line", command_line_start, nullptr},
-    {"resources", resources_start, resources_stop},
+    {"resources", resources_row_start, resources_stop},
     {"frame clock", clock_start, clock_stop, true},
     {"online lists", entry_online_lists_start, entry_online_lists_stop},
     {"simulation state", entry_game_start, entry_game_stop},

@@ -24,6 +24,7 @@ struct ResourceRegistry {
 };
 
 ResourceRegistry g_res;
+char g_archive_path[PATH_SIZE] = "vurix.res";
 
 bool is_dot_entry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
@@ -46,14 +47,14 @@ bool listed_as_loose(const char* name) {
 }
 
 void load_archive() {
-    if (!file_exists(RES_ARCHIVE_FILE)) return;  // loose files only: normal
+    if (!file_exists(g_archive_path)) return;  // loose files only: normal
     Stream stream;
-    if (stream_open(&stream, RES_ARCHIVE_FILE, STREAM_READ) > 0) {
-        console_error_notify("Failed to open archive: \"%s\"", RES_ARCHIVE_FILE);
+    if (stream_open(&stream, g_archive_path, STREAM_READ) > 0) {
+        console_error_notify("Failed to open archive: \"%s\"", g_archive_path);
         return;
     }
     if (resarchive_read(&g_res.archive, &stream, &g_res.block) > 0) {
-        console_error_notify("Failed to read archive: \"%s\"", RES_ARCHIVE_FILE);
+        console_error_notify("Failed to read archive: \"%s\"", g_archive_path);
     }
     stream_close(&stream);
 }
@@ -141,6 +142,15 @@ ErrorCode resources_start() {
     return ERR_OK;
 }
 
+ErrorCode resources_set_archive_path(const char* path) {
+    if (!path || !path[0]) path = RES_ARCHIVE_FILE;
+    if (std::strlen(path) >= sizeof g_archive_path) return ERR_CAPACITY;
+    copy_bounded(g_archive_path, path);
+    return ERR_OK;
+}
+
+const char* resources_archive_path() { return g_archive_path; }
+
 void resources_stop() {
     if (!g_res.started) return;
     resarchive_free(&g_res.archive);
@@ -226,7 +236,7 @@ ErrorCode resextract() {
     if (result <= 0) {
         have_archive = true;
         Stream stream;
-        result = stream_open(&stream, RES_ARCHIVE_FILE, STREAM_READ);
+        result = stream_open(&stream, g_archive_path, STREAM_READ);
         if (result <= 0) {
             result = resarchive_read(&archive, &stream, &block);
             stream_close(&stream);

@@ -13,6 +13,13 @@ constexpr const char* RES_DIRECTORY = "res";
 ErrorCode resources_start();
 void resources_stop();
 
+// The archive file that resources_start and resextract read: RES_ARCHIVE_FILE
+// in the working directory unless set here before the start (an installed
+// program reads the archive of its installation). Null or empty restores the
+// default; a path too long to keep is refused with 7.
+ErrorCode resources_set_archive_path(const char* path);
+const char* resources_archive_path();
+
 // Opens "res/" + name for reading when it exists, else a read-only memory
 // stream over the archive entry of exactly that name; 14 when neither exists.
 ErrorCode resource_open(Stream* stream, const char* name);

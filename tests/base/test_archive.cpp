@@ -262,6 +262,7 @@ protected:
     }
     void TearDown() override {
         resources_stop();
+        resources_set_archive_path(nullptr);
         console_output_set(nullptr);
         fs::current_path(old_cwd);
     }
@@ -370,6 +371,46 @@ TEST_F(Resources, DamagedArchiveIsReportedAndIgnored) {
         EXPECT_EQ(open_and_read("loose.txt"), "still here");
         resources_stop();
     }
+}
+
+// An installed program reads the archive of its installation instead of one
+// in the working directory; loose files there still win, and resextract
+// unpacks the archive in use.
+TEST_F(Resources, ArchiveFromAnotherPlace) {
+    EXPECT_STREQ(resources_archive_path(), "vurix.res");
+    fs::create_directories(root / "share");
+    Bytes image = pack({{"a.txt", "installed A"}, {"b.txt", "installed B"}});
+    spit(root / "share" / "game.res", std::string(image.begin(), image.end()));
+    write_archive({{"a.txt", "stray"}, {"c.txt", "stray C"}});
+    fs::create_directory("res");
+    spit("res/b.txt", "loose B");
+
+    const std::string installed = (root / "share" / "game.res").string();
+    ASSERT_EQ(resources_set_archive_path(installed.c_str()), 0);
+    EXPECT_EQ(resources_archive_path(), installed);
+    ASSERT_EQ(resources_start(), 0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(open_and_read("a.txt"), "installed A");
+    EXPECT_EQ(open_and_read("b.txt"), "loose B");
+    ErrorCode r;
+    open_and_read("c.txt", &r);
+    EXPECT_EQ(r, 14) << "the working directory's vurix.res is not read";
+
+    fs::remove_all("res");
+    ASSERT_EQ(resextract(), 0);
+    EXPECT_EQ(read_dir("res"), (Files{{"a.txt", "installed A"}, {"b.txt", "installed B"}}));
+
+    // A missing installed archive leaves the loose files, without a message.
+    resources_stop();
+    fs::remove(root / "share" / "game.res");
+    ASSERT_EQ(resources_start(), 0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(open_and_read("a.txt"), "installed A") << "from res/ now";
+
+    EXPECT_EQ(resources_set_archive_path(std::string(300, 'x').c_str()), 7);
+    EXPECT_EQ(resources_archive_path(), installed) << "a refused path changes nothing";
+    ASSERT_EQ(resources_set_archive_path(""), 0);
+    EXPECT_STREQ(resources_archive_path(), "vurix.res");
 }
 
 TEST_F(Resources, ExtractThenImportKeepsTheEntries) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/format.h"
+#include "base/program_dirs.h"
 #include "base/resources.h"
 #include "json.h"
 #include "sim/collision.h"
@@ -64,6 +65,7 @@ int tool_replay(int argc, char** argv) {
                          "played on \"%s\" %08x\n",
                          l.replay.level.name, l.replay.level.identity, base, l.level.identity);
     } else {
+        resources_use_program_archive();
         resources_start();
         LevelDirs dirs;
         dirs.open_resource = resource_open;
