@@ -7,7 +7,8 @@ packages=(
   libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpq-dev libsodium-dev postgresql
-  librsvg2-dev libpng-dev
+  librsvg2-dev librsvg2-bin libpng-dev
+  desktop-file-utils appstream
   xvfb xauth libgl1-mesa-dri mesa-utils libxtst6
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus-otb
 )

@@ -1,0 +1,88 @@
+# Installation: `cmake --install BUILD [--prefix P]` and the Debian package
+# (cmake/package.cmake). An installed game finds its archive relative to its
+# executable, as ../share/vurix/vurix.res, so bin/ and share/ stay siblings
+# under the prefix whatever GNUInstallDirs would choose.
+set(VURIX_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)
+set(VURIX_DIST_BUILD_DIR ${CMAKE_BINARY_DIR}/dist)
+set(VURIX_APP_ID org.vurix.vurix)
+file(MAKE_DIRECTORY ${VURIX_DIST_BUILD_DIR})
+
+set(installed_programs vurix vurix-tool vurix-levelc vurix-lgr)
+if(TARGET vurix-server)
+  list(APPEND installed_programs vurix-server)
+endif()
+install(TARGETS ${installed_programs} RUNTIME DESTINATION bin)
+
+# The resource archive and the replays that finish each internal level (one
+# per proof in tests/levels, recorded into the run directory's rec/).
+install(FILES ${VURIX_RUN_DIR}/vurix.res DESTINATION share/vurix)
+file(GLOB proof_inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/levels/*.inputs)
+set(installed_replays)
+foreach(inputs ${proof_inputs})
+  get_filename_component(name ${inputs} NAME_WE)
+  list(APPEND installed_replays ${VURIX_RUN_DIR}/rec/${name}.rec)
+endforeach()
+install(FILES ${installed_replays} DESTINATION share/vurix/rec)
+
+# The menu entry and what software centres show.
+install(FILES ${VURIX_DIST_DIR}/${VURIX_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${VURIX_DIST_DIR}/${VURIX_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+
+# The icon: the game's own bike pictures put into dist/icon/vurix.svg.in,
+# installed as SVG and rendered by librsvg at the sizes menus ask for.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(icon_svg ${VURIX_DIST_BUILD_DIR}/${VURIX_APP_ID}.svg)
+set(icon_parts)
+foreach(part bike wheel susp1 susp2)
+  list(APPEND icon_parts ${PROJECT_SOURCE_DIR}/res/art/q1${part}.svg)
+endforeach()
+add_custom_command(
+  OUTPUT ${icon_svg}
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${VURIX_DIST_DIR}/icon/vurix.svg.in -DART=${PROJECT_SOURCE_DIR}/res/art
+          -DOUTPUT=${icon_svg} -P ${VURIX_DIST_DIR}/icon/assemble.cmake
+  DEPENDS ${VURIX_DIST_DIR}/icon/vurix.svg.in ${VURIX_DIST_DIR}/icon/assemble.cmake ${icon_parts}
+  COMMENT "Drawing the icon"
+  VERBATIM)
+set(icon_files ${icon_svg})
+install(FILES ${icon_svg} DESTINATION share/icons/hicolor/scalable/apps)
+foreach(size 16 24 32 48 64 128 256)
+  set(png ${VURIX_DIST_BUILD_DIR}/icon-${size}.png)
+  add_custom_command(
+    OUTPUT ${png}
+    COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${icon_svg}
+    DEPENDS ${icon_svg}
+    COMMENT "Rendering the ${size} pixel icon"
+    VERBATIM)
+  list(APPEND icon_files ${png})
+  install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${VURIX_APP_ID}.png)
+endforeach()
+add_custom_target(vurix_icon ALL DEPENDS ${icon_files})
+
+# Manual pages, compressed as Debian keeps them (-n: no time stamp, so the
+# same page gives the same bytes).
+set(manual_pages vurix.6 vurix-tool.1 vurix-levelc.1 vurix-lgr.1)
+if(TARGET vurix-server)
+  list(APPEND manual_pages vurix-server.8)
+endif()
+set(manual_files)
+foreach(page ${manual_pages})
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  set(gz ${VURIX_DIST_BUILD_DIR}/${page}.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND sh -c "gzip -9n < \"$0\" > \"$1\"" ${VURIX_DIST_DIR}/man/${page} ${gz}
+    DEPENDS ${VURIX_DIST_DIR}/man/${page}
+    COMMENT "Compressing the manual page ${page}"
+    VERBATIM)
+  list(APPEND manual_files ${gz})
+  install(FILES ${gz} DESTINATION share/man/man${section})
+endforeach()
+add_custom_target(vurix_manuals ALL DEPENDS ${manual_files})
+
+# The server's systemd unit, installed but not enabled: the package has no
+# scripts that would enable or start it.
+if(TARGET vurix-server AND EXISTS ${VURIX_DIST_DIR}/vurix-server.service)
+  install(FILES ${VURIX_DIST_DIR}/vurix-server.service DESTINATION lib/systemd/system)
+endif()
+
+include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)
