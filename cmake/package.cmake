@@ -18,5 +18,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The one library no binary names: libepoxy and SDL open the OpenGL library
+# (libGL.so.1) at run time, so dpkg-shlibdeps cannot see it. Added to the
+# computed list.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Installs the Debian package the way a player would, on a minimal, freshly
+# made Debian 12 root (nothing but the base system, git and ca-certificates),
+# and checks that the installed game works there for an ordinary user: the
+# menu entry and metadata validate, the data folder is made, settings are
+# saved at exit, a shipped replay plays to its end and vurix-tool finds the
+# internal levels. Catches what a well-stocked build machine hides: a library
+# the package does not depend on, a file it does not ship.
+#
+#   deb-check.sh [PACKAGE.deb]
+#
+# PACKAGE defaults to build/package/vurix_*.deb (scripts/package.sh makes it).
+# The pristine root is made once (about a minute) in $FRESH_ROOT (default
+# /var/tmp/fresh-debian) and shared with the other fresh-machine checks; every
+# run starts from a new copy of it. Needs root, debootstrap (installed if
+# missing) and the machine's Debian mirror. Prints PASS or FAIL lines and
+# exits non-zero on a fail.
+set -u
+repo=$(cd "$(dirname "$0")/.." && pwd)
+deb=${1:-$(ls "$repo"/build/package/vurix_*.deb 2>/dev/null | head -n 1)}
+[ -f "$deb" ] || { echo "deb-check: no package (run scripts/package.sh, or name one)"; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "deb-check: run as root"; exit 2; }
+pristine=${FRESH_ROOT:-/var/tmp/fresh-debian}
+work=$(mktemp -d /var/tmp/deb-check.XXXXXX)
+root=$work/root
+
+cleanup() {
+  for m in "$root/tmp/.X11-unix" "$root/tmp" "$root/dev/pts" "$root/dev" "$root/proc"; do
+    mountpoint -q "$m" 2>/dev/null && umount -l "$m"
+  done
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+if [ ! -x "$pristine/bin/bash" ]; then
+  echo "deb-check: making a minimal Debian 12 root in $pristine (once)"
+  command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap >/dev/null; }
+  mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
+  [ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null)
+  debootstrap --variant=minbase --include=ca-certificates,git bookworm "$pristine.tmp" "$mirror" >"$work/debootstrap.log" 2>&1 \
+    || { tail -20 "$work/debootstrap.log"; echo "FAIL: could not make the Debian root"; exit 2; }
+  cp /etc/apt/sources.list.d/debian.sources "$pristine.tmp/etc/apt/sources.list.d/" 2>/dev/null || true
+  mv "$pristine.tmp" "$pristine"
+fi
+
+cp -a "$pristine" "$root"
+mount -t proc proc "$root/proc"; mount --bind /dev "$root/dev"; mount --bind /dev/pts "$root/dev/pts"
+mount -t tmpfs tmpfs "$root/tmp"
+cp /etc/resolv.conf "$root/etc/" 2>/dev/null || true
+cp "$deb" "$root/tmp/"
+name=$(basename "$deb")
+echo "deb-check: $name ($(du -k "$deb" | cut -f1) KiB)"
+fail=0
+in_root() { chroot "$root" /usr/bin/env DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
+
+if in_root apt-get update -qq >"$work/apt.log" 2>&1 &&
+  in_root apt-get install -y -qq "/tmp/$name" >>"$work/apt.log" 2>&1; then
+  echo "PASS: apt-get install ./$name, installed size $(in_root dpkg-query -W -f='${Installed-Size}' vurix) KiB"
+else
+  tail -15 "$work/apt.log"; echo "FAIL: apt-get install ./$name"; exit 1
+fi
+in_root systemctl is-enabled vurix-server >/dev/null 2>&1 && { echo "FAIL: the server's unit is enabled"; fail=1; }
+
+# The entry and the metadata with Debian's own validators.
+if in_root apt-get install -y -qq --no-install-recommends desktop-file-utils appstream >>"$work/apt.log" 2>&1; then
+  if in_root desktop-file-validate /usr/share/applications/org.vurix.vurix.desktop &&
+    in_root appstreamcli validate --no-net /usr/share/metainfo/org.vurix.vurix.metainfo.xml >/dev/null; then
+    echo "PASS: the desktop entry and the metainfo validate"
+  else
+    echo "FAIL: the desktop entry or the metainfo does not validate"; fail=1
+  fi
+else
+  echo "FAIL: could not install the validators"; fail=1
+fi
+
+# The game for an ordinary player, on a private X display of the host.
+command -v Xvfb >/dev/null || apt-get install -y -qq xvfb >/dev/null
+disp=:$(( 70 + RANDOM % 200 ))
+Xvfb "$disp" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & xvfb_pid=$!
+sleep 1
+mkdir -p "$root/tmp/.X11-unix"; mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+in_root useradd -m player
+cat >"$root/tmp/play.sh" <<'EOF'
+# Runs as the player, in its home folder.
+cd
+data=$HOME/.local/share/vurix
+replay=/usr/share/vurix/rec/QWQUU001.rec
+status=0
+tool=$(vurix-tool replay "$replay" 2>&1)
+if echo "$tool" | grep -q '"end_state":2'; then
+  echo "PASS: vurix-tool replay finds the internal level and plays it to the end"
+else
+  echo "FAIL: vurix-tool replay: $tool"; status=1
+fi
+steps=$(echo "$tool" | sed -n 's/.*"frames":\([0-9]*\).*/\1/p')
+vurix -w -r 200x150 >/tmp/out 2>/tmp/err &
+pid=$!
+for _ in $(seq 150); do grep -q "window up" "$data/log.txt" 2>/dev/null && break; sleep 0.1; done
+if grep -q "window up" "$data/log.txt" 2>/dev/null; then
+  kill -TERM $pid; wait $pid; code=$?
+  if [ $code -eq 0 ] && grep -Eqx "width_win +200" "$data/cfg/autosave.cfg"; then
+    echo "PASS: an ordinary start made $data and saved its settings there at exit"
+  else
+    echo "FAIL: ordinary start: exit code $code, autosave.cfg: $(grep width_win "$data/cfg/autosave.cfg" 2>&1)"; status=1
+  fi
+  grep -m1 "mode: working in" "$data/log.txt" | sed 's/^\[[^]]*\] /  log: /'
+else
+  kill -KILL $pid 2>/dev/null
+  echo "FAIL: the window did not come up: $(tail -5 /tmp/err)"; status=1
+fi
+bytes=$(vurix -w -r 160x120 -d -c 30 -o "$replay" 2>/tmp/err | wc -c)
+frames=$((bytes / (160 * 120 * 3)))
+expected=$(( (${steps:-0} * 30 + 499) / 500 ))
+if [ "$frames" -ge "$expected" ] && [ "$frames" -le $((expected + 2)) ] && [ "$expected" -gt 0 ]; then
+  echo "PASS: the shipped replay played to its end with -c 30 -o ($frames frames)"
+else
+  echo "FAIL: the shipped replay: $frames frames, expected $expected: $(tail -5 /tmp/err)"; status=1
+fi
+exit $status
+EOF
+chmod 755 "$root/tmp/play.sh"
+in_root runuser -u player -- env DISPLAY="$disp" HOME=/home/player bash /tmp/play.sh || fail=1
+exit $fail
