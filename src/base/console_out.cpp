@@ -26,7 +26,7 @@ void record_line(int level, const char* text, bool notify, bool mirror) {
     }
     bool notified = notify && g_notify;
     if (console_log_started()) {
-        message_log_add(console_log(), log_record_make(level, "", text), notified ? 1 : 0);
+        message_log_add(console_log(), log_record_make(level, "", text), MESSAGE_LOG_WINDOW);
     }
     if (notified) g_notify(text, level == LOG_LEVEL_ERROR);
 }

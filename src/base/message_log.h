@@ -11,7 +11,10 @@ constexpr int MESSAGE_LOG_LIMIT = 128;
 constexpr int LOG_SENDER_SIZE = 20;
 constexpr int LOG_TEXT_SIZE = 256;
 
+// The identifiers of the two logs are also the ids of the panels that show
+// them, in the window MESSAGE_LOG_WINDOW.
 enum : int { MESSAGE_LOG_CONSOLE = 0, MESSAGE_LOG_CHAT = 1 };
+constexpr int MESSAGE_LOG_WINDOW = 1;
 enum : int { LOG_LEVEL_INFO = 0, LOG_LEVEL_ERROR = 1 };
 
 struct LogRecord {
@@ -33,8 +36,9 @@ LogRecord log_record_make(int level, const char* sender, const char* text);
 ErrorCode message_log_init(MessageLog* log, int id);
 void message_log_free(MessageLog* log);
 // Adds the record, first dropping the oldest when 128 are held, and posts a
-// log-line message with the flag, the log's id and a copy of the record.
-// The flag is 1 when the line was also shown as a notification.
+// log-line message with the flag in its window field, the log's id in its
+// panel field and a copy of the record: the flag names the window that shows
+// the line (MESSAGE_LOG_WINDOW), so the message reaches the log's panel.
 void message_log_add(MessageLog* log, const LogRecord& record, int flag);
 int message_log_count(const MessageLog& log);
 // The index-th record held, 0 being the oldest; null past the end.

@@ -57,13 +57,16 @@ enum : int {
     UI_REQ_SELECT_DOWN = 7,    // argument: count
     UI_REQ_SCROLL_UP = 8,      // argument: count or UI_SCROLL_PAGE
     UI_REQ_SCROLL_DOWN = 9,    // argument: count or UI_SCROLL_PAGE
-    UI_REQ_FOCUS = 10,         // (window, panel); panel -1: the window's current one
+    UI_REQ_FOCUS = 10,         // (window, panel); panel -1: the window's current one.
+                               // To a panel: it became current.
+    UI_REQ_DEACTIVATED = 11,   // to a panel: it is no longer current
     UI_REQ_TAB_NEXT = 12,
     UI_REQ_TAB_PREV = 13,
     UI_REQ_RELAYOUT = 14,      // fonts or colours changed
     UI_REQ_REFRESH = 15,       // (window, panel); -1 for the focused one
     UI_REQ_SHOW_WINDOW = 16,   // argument: 1 show, 0 hide
     UI_REQ_TOGGLE_PANEL = 17,
+    UI_REQ_WINDOW_FOCUS = 18,  // to a panel: argument 1 its window lost the focus, 0 gained it
     UI_REQ_DELETE = 19,
     UI_REQ_COPY = 20,
     UI_REQ_CUT = 21,

@@ -101,7 +101,7 @@ TEST_F(UiQueues, MessageLogKeepsTheLast128AndPostsEachLine) {
     MessageLog log;
     ASSERT_EQ(message_log_init(&log, MESSAGE_LOG_CHAT), 0);
     for (int i = 0; i < 129; ++i) {
-        message_log_add(&log, log_record_make(i % 2, "kuski", std::to_string(i).c_str()), i == 128);
+        message_log_add(&log, log_record_make(i % 2, "kuski", std::to_string(i).c_str()), i == 128 ? 1 : 7);
     }
     ASSERT_EQ(message_log_count(log), MESSAGE_LOG_LIMIT);
     EXPECT_STREQ(message_log_at(log, 0)->text, "1");
@@ -119,7 +119,7 @@ TEST_F(UiQueues, MessageLogKeepsTheLast128AndPostsEachLine) {
     LogRecord copy = ui_payload_get<LogRecord>(last);
     EXPECT_STREQ(copy.text, "128");
     EXPECT_EQ(copy.level, 0);
-    EXPECT_EQ(posted[127].window, 0);
+    EXPECT_EQ(posted[127].window, 7);
     message_log_free(&log);
 }
 
@@ -205,7 +205,7 @@ TEST_F(ConsoleChannels, EachChannelAddsARecordOfItsLevel) {
         EXPECT_STREQ(record->sender, "");
         EXPECT_EQ(posted[i].kind, UI_IN_LOG_LINE);
         EXPECT_EQ(posted[i].panel, MESSAGE_LOG_CONSOLE);
-        EXPECT_EQ(posted[i].window, cases[i].notify ? 1 : 0);
+        EXPECT_EQ(posted[i].window, MESSAGE_LOG_WINDOW);
     }
     EXPECT_EQ(std::string(message_log_at(*log, 4)->text), std::string(255, 'x'));
     EXPECT_EQ(g_notified, (std::vector<std::pair<std::string, bool>>{{"line 2", false}, {"line 3", true}}));
@@ -213,7 +213,7 @@ TEST_F(ConsoleChannels, EachChannelAddsARecordOfItsLevel) {
     // Without a notification hook the notify channels are plain lines.
     console_notify_set(nullptr);
     console_error_notify("quiet");
-    EXPECT_EQ(drain_input().back().window, 0);
+    EXPECT_EQ(message_log_count(*log), 6);
     EXPECT_EQ(g_notified.size(), 2u);
 }
 
