@@ -8,6 +8,8 @@
 #include "console/settings_bind.h"
 #include "platform/window_program.h"
 #include "render/pack.h"
+#include "ui/ui_commands.h"
+#include "ui/ui_core.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(settings_bind(cs));
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
+    TRY(ui_register_commands(cs));
     return window_register_commands(cs);
 }
 
@@ -29,6 +32,7 @@ const CvarHooks* program_cvar_hooks() {
     window_set_cvar_hooks(&hooks);
     settings_set_cvar_hooks(&hooks);
     pack_set_cvar_hooks(&hooks);
+    ui_set_cvar_hooks(&hooks);
     return &hooks;
 }
 

@@ -4,9 +4,9 @@
 #include "base/clock.h"
 #include "app/main_entry.h"
 #include "console/config.h"
-#include "platform/input_dispatch.h"
 #include "platform/window_program.h"
 #include "render/renderer.h"
+#include "ui/ui_dispatch.h"
 
 namespace {
 
@@ -17,8 +17,6 @@ constexpr int BACKGROUND_RATE = 10;
 // Stages still being written: each succeeds and does nothing; the module's
 // own per-frame function replaces it here when it lands.
 
-// UI output messages to the console join the input dispatch below when the
-// user interface lands.
 ErrorCode network_update_pending() { return ERR_OK; }
 
 // ---------------------------------------------------------------------------
@@ -28,7 +26,7 @@ ErrorCode network_update_pending() { return ERR_OK; }
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     bool background = app_in_background();
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
-    if (dispatch_frame(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
+    if (ui_dispatch(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
     if (entry_game_update() > 0) return ERR_GENERAL;
     ErrorCode network = network_update_pending();
     if (network > 0) return ERR_GENERAL;

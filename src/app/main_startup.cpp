@@ -28,6 +28,7 @@
 #include "render/renderer.h"
 #include "render/scene.h"
 #include "render/timer.h"
+#include "ui/ui_core.h"
 
 namespace {
 
@@ -149,17 +150,22 @@ ErrorCode raw_keyboard_start() { return ERR_OK; }
 
 void resize_viewport(void*, int, int) { resize_renderer_to_drawable(); }
 
-// The user interface ends its creation by setting `running`. Until its
-// windows exist the program window's events go straight to the input
-// dispatch, and an ordinary start runs the loop in the window. Play starts
-// here: a test-mode level or replay that cannot be started leaves `running`
-// false, so start-up goes straight to shut-down.
-ErrorCode user_interface_start_pending() {
+// The user interface: the window manager, the input dispatch and the queues'
+// drains. It ends its creation by setting `running`; play starts here: a
+// test-mode level or replay that cannot be started leaves `running` false, so
+// start-up goes straight to shut-down. Until the menus exist an ordinary
+// start plays the last level.
+ErrorCode user_interface_start() {
     Window* window = window_program();
     DispatchHooks hooks;
     entry_game_dispatch_hooks(&hooks);
     hooks.viewport_resized = resize_viewport;
-    dispatch_start(entry_console(), window, &hooks);
+    UiStart start;
+    start.console = entry_console();
+    start.program_window = window;
+    start.game_hooks = &hooks;
+    TRY(ui_start(start));
+    ui_layout();
     window_enable_mode_switching(window != nullptr);
     bool playing = entry_start_play();
     app_run.running = window != nullptr && playing;
@@ -191,7 +197,7 @@ const StartupStep kStartup[] = {
     {"textures", textures_start, pack_shutdown},
     {"fonts", fonts_init, fonts_shutdown},
     {"scene", scene_start, scene_stop},
-    {"user interface", user_interface_start_pending, pending_stop},
+    {"user interface", user_interface_start, ui_stop},
     {"event filter", window_filter_start, nullptr},
 };
 static_assert(sizeof kStartup / sizeof kStartup[0] == 24);

@@ -1,0 +1,166 @@
+#include "ui/ui_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/ui_queue.h"
+#include "console/cmd_game.h"
+#include "console/config.h"
+#include "console/csys.h"
+#include "ui/ui_net.h"
+#include "ui/ui_notify.h"
+
+namespace {
+
+void request(int code, int argument = 0) { ui_post_request(UI_ANY, UI_ANY, code, argument); }
+
+// A count argument: decimal, 1 when not given.
+int count_argument(int argc, const char* const* argv) { return argc > 1 ? std::atoi(argv[1]) : 1; }
+
+void cmd_notify(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2) {
+        cs->error("usage: notify string");
+        return;
+    }
+    ui_notify(argv[1], false);
+}
+
+void cmd_error(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2) {
+        cs->error("usage: error string");
+        return;
+    }
+    ui_notify(argv[1], true);
+}
+
+void cmd_cancel(Csys*, int, const char* const*) { request(UI_REQ_CANCEL); }
+void cmd_return(Csys*, int, const char* const*) { request(UI_REQ_RETURN); }
+void cmd_returnalt(Csys*, int, const char* const*) { request(UI_REQ_RETURNALT); }
+void cmd_backspace(Csys*, int, const char* const*) { request(UI_REQ_BACKSPACE); }
+void cmd_selectup(Csys*, int argc, const char* const* argv) { request(UI_REQ_SELECT_UP, count_argument(argc, argv)); }
+void cmd_selectdn(Csys*, int argc, const char* const* argv) {
+    request(UI_REQ_SELECT_DOWN, count_argument(argc, argv));
+}
+void cmd_scrollup(Csys*, int, const char* const*) { request(UI_REQ_SCROLL_UP, 1); }
+void cmd_scrolldn(Csys*, int, const char* const*) { request(UI_REQ_SCROLL_DOWN, 1); }
+void cmd_pageup(Csys*, int, const char* const*) { request(UI_REQ_SCROLL_UP, UI_SCROLL_PAGE); }
+void cmd_pagedn(Csys*, int, const char* const*) { request(UI_REQ_SCROLL_DOWN, UI_SCROLL_PAGE); }
+void cmd_tabnext(Csys*, int, const char* const*) { request(UI_REQ_TAB_NEXT); }
+void cmd_tabprev(Csys*, int, const char* const*) { request(UI_REQ_TAB_PREV); }
+void cmd_refresh(Csys*, int, const char* const*) { request(UI_REQ_REFRESH); }
+void cmd_delete(Csys*, int, const char* const*) { request(UI_REQ_DELETE); }
+void cmd_copy(Csys*, int, const char* const*) { request(UI_REQ_COPY); }
+void cmd_cut(Csys*, int, const char* const*) { request(UI_REQ_CUT); }
+void cmd_paste(Csys*, int, const char* const*) { request(UI_REQ_PASTE); }
+
+void cmd_focus(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2) {
+        cs->error("usage: focus panel");
+        return;
+    }
+    ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, argv[1]);
+}
+
+// The list the last level or replay came from.
+void cmd_focuslast(Csys* cs, int, const char* const*) {
+    const char* list = "int";
+    if (game_commands_replay_list_source()) {
+        list = "rec";
+    } else {
+        switch (console_of(cs)->cvars.lastlevsrc) {
+        case 0: list = "ext"; break;
+        case 2: list = "offline"; break;
+        default: break;
+        }
+    }
+    // Focusing the list by name shows the menus window with the list current.
+    ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, list);
+}
+
+void cmd_focusnet(Csys*, int, const char* const*) {
+    if (!ui_net_connected()) return;
+    ui_post_request(UI_WINDOW_ONLINE, UI_ANY, UI_REQ_SHOW_WINDOW, 1);
+    ui_post_request(UI_WINDOW_ONLINE, UI_ANY, UI_REQ_FOCUS);
+}
+
+// The console window shows while the `chat` cvar is on.
+void focus_console_window(Csys* cs, int panel) {
+    if (!console_of(cs)->cvars.chat) csys_execute(cs, "chat 1", true, CSYS_SOURCE_NORMAL);
+    ui_post_request(UI_WINDOW_CONSOLE, UI_ANY, UI_REQ_SHOW_WINDOW, 1);
+    ui_post_request(UI_WINDOW_CONSOLE, panel, UI_REQ_FOCUS);
+}
+void cmd_focuscon(Csys* cs, int, const char* const*) { focus_console_window(cs, UI_PANEL_CONSOLE); }
+void cmd_focuschat(Csys* cs, int, const char* const*) { focus_console_window(cs, UI_PANEL_CHAT); }
+
+// The toggles of the online window's panels, by command name.
+struct Toggle {
+    const char* name;
+    int panel;
+};
+constexpr Toggle TOGGLES[] = {
+    {"togplayers", 13}, {"togqueue", 15}, {"togbtimes", 17}, {"togptimes", 19}, {"togbatimes", 21}, {"togftimes", 23},
+};
+
+void cmd_toggle_panel(Csys*, int, const char* const* argv) {
+    if (!ui_net_connected()) return;
+    for (const Toggle& toggle : TOGGLES) {
+        if (std::strcmp(toggle.name, argv[0]) == 0) {
+            ui_post_request(UI_WINDOW_ONLINE, toggle.panel, UI_REQ_TOGGLE_PANEL);
+        }
+    }
+}
+
+struct CommandRow {
+    const char* name;
+    CsysHandler handler;
+    uint32_t flags;
+};
+
+constexpr CommandRow NOTIFY_COMMANDS[] = {
+    {"notify", cmd_notify, 0},
+    {"error", cmd_error, 0},
+};
+
+constexpr CommandRow REQUEST_COMMANDS[] = {
+    {"cancel", cmd_cancel, 0},
+    {"return", cmd_return, 0},
+    {"returnalt", cmd_returnalt, 0},
+    {"backspace", cmd_backspace, CMD_REPEAT},
+    {"selectup", cmd_selectup, CMD_REPEAT},
+    {"selectdn", cmd_selectdn, CMD_REPEAT},
+    {"scrollup", cmd_scrollup, CMD_REPEAT},
+    {"scrolldn", cmd_scrolldn, CMD_REPEAT},
+    {"pageup", cmd_pageup, CMD_REPEAT},
+    {"pagedn", cmd_pagedn, CMD_REPEAT},
+    {"tabnext", cmd_tabnext, 0},
+    {"tabprev", cmd_tabprev, 0},
+    {"refresh", cmd_refresh, 0},
+    {"delete", cmd_delete, 0},
+    {"copy", cmd_copy, CMD_REPEAT},
+    {"cut", cmd_cut, CMD_REPEAT},
+    {"paste", cmd_paste, CMD_REPEAT},
+};
+
+constexpr CommandRow FOCUS_COMMANDS[] = {
+    {"focus", cmd_focus, CMD_UI},
+    {"focuslast", cmd_focuslast, CMD_UI},
+    {"focusnet", cmd_focusnet, CMD_UI},
+    {"focuscon", cmd_focuscon, 0},
+    {"focuschat", cmd_focuschat, 0},
+};
+
+template <size_t N>
+ErrorCode add_rows(Csys* cs, const CommandRow (&rows)[N]) {
+    for (const CommandRow& row : rows) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    return ERR_OK;
+}
+
+}  // namespace
+
+ErrorCode ui_register_commands(Csys* cs) {
+    TRY(add_rows(cs, NOTIFY_COMMANDS));
+    TRY(add_rows(cs, REQUEST_COMMANDS));
+    TRY(add_rows(cs, FOCUS_COMMANDS));
+    for (const Toggle& toggle : TOGGLES) TRY(csys_add_command(cs, toggle.name, cmd_toggle_panel, CMD_UI));
+    return ERR_OK;
+}
