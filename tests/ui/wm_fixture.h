@@ -49,6 +49,7 @@ inline void record_rebuild(Panel* panel) {
 }
 inline int record_event(Panel* panel, const UiMessage& message) {
     journal().events.push_back(describe(panel, message));
+    ui_message_discard(message);  // data is the panel's to free
     int answer = journal().answer;
     journal().answer = 0;
     return answer;
