@@ -28,6 +28,7 @@
 #include "render/renderer.h"
 #include "render/scene.h"
 #include "render/timer.h"
+#include "ui/text_style.h"
 #include "ui/ui_core.h"
 
 namespace {
@@ -164,12 +165,24 @@ ErrorCode user_interface_start() {
     start.console = entry_console();
     start.program_window = window;
     start.game_hooks = &hooks;
+    // The text styles need the fonts, which exist only with a window.
+    if (font_manager.started) {
+        ui_styles_start(&entry_console()->cvars);
+        start.rebuild_styles = ui_styles_rebuild;
+        start.tab_style = &ui_styles.inactive_tab;
+        start.active_tab_style = &ui_styles.active_tab;
+    }
     TRY(ui_start(start));
     ui_layout();
     window_enable_mode_switching(window != nullptr);
     bool playing = entry_start_play();
     app_run.running = window != nullptr && playing;
     return ERR_OK;
+}
+
+void user_interface_stop() {
+    ui_stop();
+    ui_styles_stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -197,7 +210,7 @@ const StartupStep kStartup[] = {
     {"textures", textures_start, pack_shutdown},
     {"fonts", fonts_init, fonts_shutdown},
     {"scene", scene_start, scene_stop},
-    {"user interface", user_interface_start, ui_stop},
+    {"user interface", user_interface_start, user_interface_stop},
     {"event filter", window_filter_start, nullptr},
 };
 static_assert(sizeof kStartup / sizeof kStartup[0] == 24);
