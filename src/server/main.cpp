@@ -2,7 +2,11 @@
 // manages accounts with the "user" commands.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +32,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vurix-server: cannot make the data folder \"%s\": %s\n", options.data_dir.c_str(),
                      std::strerror(errno));
         return 1;
+    }
+    // The data folder is taken from where we were started; the resources
+    // (the internal levels) from beside the executable, as the game does.
+    char real[4096];
+    if (realpath(options.data_dir.c_str(), real)) options.data_dir = real;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        if (char* slash = std::strrchr(exe, '/')) *slash = 0;
+        if (chdir(exe) != 0) std::fprintf(stderr, "vurix-server: cannot enter \"%s\"\n", exe);
     }
     Store store;
     if (store_open(&store, options.db_url.c_str(), options.data_dir.c_str()) > 0) {

@@ -1,8 +1,33 @@
-// The server process: listens, serves the online world until SIGTERM or an
-// admin's shutdown, then tells the clients, finishes its writes and returns.
+// The server process: one thread of non-blocking sockets under epoll.
+// Every client's bytes are read as they come, its complete frames handled
+// at once, and the answers written straight back, so a relayed input block
+// leaves in the same pass that brought it. A client that does not read is
+// cut off when its bounded send queue fills; nobody else waits for it.
 #pragma once
+#include <atomic>
+#include <vector>
+
 #include "base/errors.h"
 #include "server/options.h"
 #include "server/store.h"
+#include "server/world.h"
 
+struct ServerLoop {
+    World world;
+    int epoll_fd = -1;
+    std::vector<int> listen_fds;
+    int signal_fd = -1;  // SIGTERM and SIGINT, when the loop owns the signals
+    int port = 0;        // the port bound (useful with port 0)
+    std::atomic<bool> stop{false};  // another thread's way to stop the loop
+};
+
+// Binds the listening sockets (port 0 picks a free one) and starts the world.
+// With handle_signals the process's SIGTERM and SIGINT stop the loop.
+ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store, bool handle_signals);
+// Serves until a signal, an admin's shutdown or `stop`; then tells the
+// clients, sends what is queued (for at most a few seconds) and closes.
+ErrorCode server_run(ServerLoop* s);
+void server_close(ServerLoop* s);
+
+// The program's serving path: resources, server_open, server_run.
 ErrorCode server_main(const ServerOptions& options, Store* store);

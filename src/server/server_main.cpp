@@ -1,7 +1,290 @@
-#include "base/log.h"
 #include "server/server.h"
 
-ErrorCode server_main(const ServerOptions&, Store*) {
-    log_error("serving is not built yet; only the user commands work");
-    return ERR_UNSUPPORTED;
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "base/log.h"
+#include "base/resources.h"
+
+namespace {
+
+constexpr size_t kMaxConnections = 8192;
+constexpr int64_t kShutdownFlushMs = 3000;
+
+int64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string peer_text(const sockaddr_storage& a) {
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (a.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+        inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+        port = ntohs(v4->sin_port);
+    } else if (a.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+        inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+        port = ntohs(v6->sin6_port);
+    }
+    return std::string(host) + ":" + std::to_string(port);
+}
+
+ErrorCode listen_on(ServerLoop* s, const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    std::string service = std::to_string(port);
+    if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &list) != 0) {
+        log_error("cannot resolve the listen address %s", host.c_str());
+        return ERR_RESOLVE;
+    }
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 512) != 0) {
+            log_error("cannot listen on %s port %d: %s", host.c_str(), port, std::strerror(errno));
+            close(fd);
+            continue;
+        }
+        sockaddr_storage bound{};
+        socklen_t len = sizeof bound;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+        s->port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                              : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        s->listen_fds.push_back(fd);
+        break;  // one address is enough: the first the resolver offers
+    }
+    freeaddrinfo(list);
+    return s->listen_fds.empty() ? ERR_SYSTEM : ERR_OK;
+}
+
+void watch(int epoll_fd, int fd, uint32_t events, int op) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.fd = fd;
+    epoll_ctl(epoll_fd, op, fd, &ev);
+}
+
+struct Loop {
+    ServerLoop* s;
+    std::unordered_map<int, Client*> by_fd;
+
+    void accept_all(int listen_fd) {
+        for (;;) {
+            sockaddr_storage peer{};
+            socklen_t len = sizeof peer;
+            int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    log_warning("accept: %s", std::strerror(errno));
+                return;
+            }
+            if (by_fd.size() >= kMaxConnections) {
+                close(fd);
+                continue;
+            }
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            Client* c = world_add_client(&s->world, fd, peer_text(peer).c_str());
+            if (!c) {
+                close(fd);
+                continue;
+            }
+            by_fd[fd] = c;
+            watch(s->epoll_fd, fd, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD);
+        }
+    }
+
+    void read_client(Client* c) {
+        for (int rounds = 0; rounds < 16 && !c->dead && !c->closing; ++rounds) {
+            uint8_t* at = nullptr;
+            size_t room = 0;
+            if (netbuf_recv_space(&c->buf, &at, &room) > 0 || room == 0) {
+                // One frame larger than the receive half can never complete.
+                log_warning("%s: a frame larger than the buffer, dropped", c->address.c_str());
+                world_client_gone(&s->world, c);
+                c->dead = true;
+                return;
+            }
+            ssize_t n = recv(c->fd, at, room, 0);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                world_client_gone(&s->world, c);
+                c->dead = true;
+                return;
+            }
+            netbuf_received(&c->buf, static_cast<size_t>(n));
+            world_take_frames(&s->world, c);
+            if (static_cast<size_t>(n) < room) return;
+        }
+    }
+
+    void flush_client(Client* c) {
+        while (client_pending(*c) > 0 && !c->dead) {
+            ssize_t n = send(c->fd, c->out.data() + c->out_sent, client_pending(*c), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) {
+                world_client_gone(&s->world, c);
+                c->dead = true;
+                return;
+            }
+            c->out_sent += static_cast<size_t>(n);
+        }
+        if (client_pending(*c) == 0) {
+            c->out.clear();
+            c->out_sent = 0;
+        } else if (c->out_sent > (1u << 16)) {
+            c->out.erase(c->out.begin(), c->out.begin() + static_cast<std::ptrdiff_t>(c->out_sent));
+            c->out_sent = 0;
+        }
+        bool want = client_pending(*c) > 0;
+        if (want != c->want_write && !c->dead) {
+            c->want_write = want;
+            watch(s->epoll_fd, c->fd, EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u), EPOLL_CTL_MOD);
+        }
+    }
+
+    // Writes what is queued and closes the clients that are done.
+    void sweep() {
+        auto& clients = s->world.clients;
+        for (auto& c : clients)
+            if (!c->dead) flush_client(c.get());
+        auto done = [](const std::unique_ptr<Client>& c) { return c->dead || (c->closing && client_pending(*c) == 0); };
+        for (auto& c : clients) {
+            if (!done(c)) continue;
+            world_client_gone(&s->world, c.get());
+            by_fd.erase(c->fd);
+            epoll_ctl(s->epoll_fd, EPOLL_CTL_DEL, c->fd, nullptr);
+            shutdown(c->fd, SHUT_RDWR);
+            close(c->fd);
+            c->fd = -1;
+            netbuf_free(&c->buf);
+        }
+        clients.erase(std::remove_if(clients.begin(), clients.end(), done), clients.end());
+    }
+};
+
+}  // namespace
+
+ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store, bool handle_signals) {
+    TRY(world_start(&s->world, options, store));
+    s->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
+    if (s->epoll_fd < 0) return ERR_SYSTEM;
+    TRY(listen_on(s, options.host, options.port));
+    for (int fd : s->listen_fds) watch(s->epoll_fd, fd, EPOLLIN, EPOLL_CTL_ADD);
+    if (handle_signals) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGINT);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        s->signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (s->signal_fd < 0) return ERR_SYSTEM;
+        watch(s->epoll_fd, s->signal_fd, EPOLLIN, EPOLL_CTL_ADD);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    return ERR_OK;
+}
+
+ErrorCode server_run(ServerLoop* s) {
+    Loop loop{s, {}};
+    World* w = &s->world;
+    epoll_event events[256];
+    while (!w->stopping && !s->stop.load()) {
+        bool pumping = false;
+        for (auto& c : w->clients) pumping = pumping || !c->downloads.empty();
+        int n = epoll_wait(s->epoll_fd, events, 256, pumping ? 2 : 100);
+        if (n < 0 && errno != EINTR) {
+            log_error("epoll_wait: %s", std::strerror(errno));
+            return ERR_SYSTEM;
+        }
+        w->now_ms = monotonic_ms();
+        for (int i = 0; i < n; ++i) {
+            int fd = events[i].data.fd;
+            if (fd == s->signal_fd) {
+                signalfd_siginfo info{};
+                if (read(s->signal_fd, &info, sizeof info) > 0)
+                    log_info("signal %u: shutting down", info.ssi_signo);
+                w->stopping = true;
+                continue;
+            }
+            if (std::find(s->listen_fds.begin(), s->listen_fds.end(), fd) != s->listen_fds.end()) {
+                loop.accept_all(fd);
+                continue;
+            }
+            auto it = loop.by_fd.find(fd);
+            if (it == loop.by_fd.end()) continue;
+            Client* c = it->second;
+            if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) loop.read_client(c);
+        }
+        world_tick(w);
+        loop.sweep();
+    }
+
+    // Going down: no new players, a last word to the others, their queues
+    // sent for a little while, then everything closed.
+    for (int fd : s->listen_fds) close(fd);
+    s->listen_fds.clear();
+    world_announce_shutdown(w);
+    int64_t until = monotonic_ms() + kShutdownFlushMs;
+    for (auto& c : w->clients) c->closing = true;
+    loop.sweep();
+    while (!w->clients.empty() && monotonic_ms() < until) {
+        epoll_wait(s->epoll_fd, events, 256, 20);
+        loop.sweep();
+    }
+    log_info("server stopped: %llu runs checked, %llu stored, %llu refused",
+             static_cast<unsigned long long>(w->stats.runs_checked),
+             static_cast<unsigned long long>(w->stats.runs_stored),
+             static_cast<unsigned long long>(w->stats.runs_refused));
+    return ERR_OK;
+}
+
+void server_close(ServerLoop* s) {
+    world_stop(&s->world);
+    for (int fd : s->listen_fds) close(fd);
+    s->listen_fds.clear();
+    if (s->signal_fd >= 0) close(s->signal_fd);
+    if (s->epoll_fd >= 0) close(s->epoll_fd);
+    s->signal_fd = s->epoll_fd = -1;
+}
+
+ErrorCode server_main(const ServerOptions& options, Store* store) {
+    resources_start();
+    ServerLoop* s = new ServerLoop;
+    ErrorCode e = server_open(s, options, store, true);
+    if (e <= 0) {
+        log_info("vurix-server listening on %s port %d, database %s, data in %s%s", options.host.c_str(), s->port,
+                 options.db_url.rfind("sqlite:", 0) == 0 ? options.db_url.c_str() : "postgresql",
+                 options.data_dir.c_str(), options.open_registration ? ", open registration" : "");
+        e = server_run(s);
+    }
+    server_close(s);
+    delete s;
+    resources_stop();
+    return e;
 }

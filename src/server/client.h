@@ -1,0 +1,84 @@
+// One connection to the server: its socket, the receive half of the
+// protocol's buffers (frames are taken from it as they complete), a bounded
+// queue of framed messages to send, and the player's state in the world once
+// logged in.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/proto/frame.h"
+#include "server/live_run.h"
+#include "server/store.h"
+#include "sim/level_file.h"
+
+// A client whose pending output passes this is not reading: it is dropped
+// rather than letting the others wait or the server's memory grow.
+constexpr size_t CLIENT_SEND_LIMIT = 1u << 20;
+// Downloads served at once per connection, and uploads asked at once.
+constexpr size_t CLIENT_MAX_DOWNLOADS = 4;
+constexpr size_t TRANSFER_CHUNK = 4096;
+constexpr uint64_t TRANSFER_FILE_LIMIT = 4194304;
+
+// Visibility, as the client's "hidden" setting sends it.
+enum : int { VISIBLE_ALL = 0, VISIBLE_TEAM = 1, VISIBLE_NONE = 2 };
+
+// Last run event a client sent, for the order rules of its run.
+enum : int { EVENT_NONE = -1, EVENT_JOIN = 0, EVENT_BEG = 1, EVENT_FIN = 2, EVENT_INPUTS = 4 };
+
+// A token bucket: `rate` tokens a second up to `burst`.
+struct RateLimit {
+    double tokens = 0;
+    double rate = 1;
+    double burst = 1;
+    int64_t at_ms = 0;
+};
+bool rate_take(RateLimit* limit, int64_t now_ms);
+
+struct Download {
+    uint16_t id = 0;
+    std::string name;
+    std::shared_ptr<const std::vector<uint8_t>> data;
+    size_t sent = 0;
+};
+
+struct Upload {
+    uint16_t id = 0;
+    LevelRef ref;  // the level asked for
+    bool begun = false;
+    std::vector<uint8_t> data;
+    uint64_t size = 0;
+};
+
+struct Client {
+    int fd = -1;
+    std::string address;  // for the log
+    NetBuffers buf;       // its receive half; messages are sent through `out`
+    std::vector<uint8_t> out;
+    size_t out_sent = 0;
+    bool want_write = false;  // EPOLLOUT registered
+    bool closing = false;     // close once `out` has gone
+    bool dead = false;        // close now
+
+    // The world, once logged in.
+    uint16_t id = 0;  // user id; 0 before login
+    StoreUser account;
+    int visibility = VISIBLE_ALL;
+    uint8_t pubrecs = REPLAY_PUBLIC_TO_VISIBLE;
+    LevelRef level;
+    bool on_level = false;  // a named level was joined
+    int last_event = EVENT_NONE;
+    LiveRun run;
+    int64_t run_started_ms = 0;
+    int64_t muted_until_ms = 0;
+    RateLimit chat;
+    RateLimit transfers;
+
+    std::deque<Download> downloads;
+    std::vector<Upload> uploads;
+    uint16_t next_upload_id = 0;
+};
+
+size_t client_pending(const Client& c);

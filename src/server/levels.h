@@ -1,0 +1,44 @@
+// The server's own copies of the levels its players ride: the internal
+// levels from vurix.res and the external levels kept in the data folder as
+// "levels/NAME_IDENTITY.lev" (the identity in 8 hexadecimal digits), so two
+// different levels of one name live side by side. Loaded levels stay in
+// memory with their collision data for re-simulating runs.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "sim/collision.h"
+#include "sim/level_file.h"
+
+constexpr uint64_t SERVER_LEVEL_FILE_LIMIT = 4194304;
+
+struct ServerLevel {
+    LevelRef ref;
+    LevelFile file;
+    LevelCollision collision{};
+    std::vector<uint8_t> bytes;  // the file, for downloads
+    ~ServerLevel();
+};
+
+struct LevelStore {
+    std::string dir;  // the data folder's "levels"
+    std::map<std::pair<std::string, uint32_t>, std::unique_ptr<ServerLevel>> loaded;
+};
+
+// Makes the folder when missing.
+ErrorCode level_store_start(LevelStore* store, const std::string& data_dir);
+// The level of a reference: from memory, the internal levels or the folder.
+// 14 when the server does not have it; 5 when its file is damaged.
+ErrorCode level_store_get(LevelStore* store, const LevelRef& ref, const ServerLevel** out);
+// The newest stored level of a name (any identity), for downloads by name.
+ErrorCode level_store_find_name(LevelStore* store, const char* name, const ServerLevel** out);
+// Checks received file bytes (the level-name rules, the size, a level that
+// reads and whose identity is ref's) and keeps them. 12 bad name, 7 too big,
+// 5 not a level or another identity, 3 not written.
+ErrorCode level_store_add(LevelStore* store, const LevelRef& ref, const uint8_t* data, size_t size);
+// 1 to 15 characters from the level-name character set.
+bool level_name_valid(const char* name);

@@ -1,0 +1,118 @@
+#include "server/live_run.h"
+
+#include "base/stream.h"
+#include "server/levels.h"
+#include "sim/playback.h"
+#include "sim/rec_file.h"
+#include "sim/recorder.h"
+#include "sim/replay.h"
+
+void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags) {
+    run->active = true;
+    run->level = level;
+    run->start_flags = start_flags;
+    // Start flag 0: a run on the level of an apple battle, which has no finish.
+    run->options = (start_flags & 1) ? uint32_t{BIKE_OPTION_NO_FLOWER} : 0u;
+    run->state = BikeState{};
+    if (level) bike_init(&run->state, level->collision);
+    run->prev_input = InputFrame{};
+    run->overrun = false;
+    run->blocks.clear();
+    run->frames = 0;
+}
+
+ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size) {
+    InputFrame inputs[INPUT_BLOCK_FRAMES];
+    size_t n = 0;
+    if (size == 0 || input_block_decode(run->prev_input, block, size, inputs, &n) != size) {
+        run->overrun = true;
+        return ERR_INVALID;
+    }
+    if (run->frames + static_cast<int64_t>(n) > LIVE_RUN_MAX_FRAMES) {
+        run->overrun = true;
+        return ERR_OK;
+    }
+    run->blocks.insert(run->blocks.end(), block, block + size);
+    run->frames += static_cast<int64_t>(n);
+    if (n) run->prev_input = inputs[n - 1];
+    if (!run->level) return ERR_OK;
+    for (size_t i = 0; i < n; ++i) {
+        if (bike_run_state(run->state) != RUN_RUNNING) {
+            run->overrun = true;
+            break;
+        }
+        bike_step(&run->state, run->level->collision, inputs[i], run->options);
+    }
+    return ERR_OK;
+}
+
+void live_run_dstate(const LiveRun& run, uint8_t (&record)[DSTATE_SIZE], uint8_t* prev_input) {
+    dstate_write(run.state, record);
+    *prev_input = run.prev_input.keys;
+}
+
+namespace {
+
+struct ReplayOwner {
+    Replay r;
+    bool ready = false;
+    ~ReplayOwner() {
+        if (ready) replay_destroy(&r);
+    }
+};
+
+}  // namespace
+
+RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, std::vector<uint8_t>* rec) {
+    RunVerdict v;
+    run->active = false;
+    if ((end_state & 3) != RUN_FINISHED) return v;
+    if (!run->level) {
+        v.reason = "the server does not have the level";
+        return v;
+    }
+    if (run->overrun) {
+        v.reason = "its inputs do not match a run that ended there";
+        return v;
+    }
+    // The kept blocks, replayed from the start the way a .rec file plays.
+    ReplayOwner replay;
+    if (replay_init(&replay.r) > 0) {
+        v.reason = "the server ran out of memory";
+        return v;
+    }
+    replay.ready = true;
+    size_t at = 0;
+    while (at < run->blocks.size()) {
+        // Blocks are appended in pieces the buffer's slack allows; only the
+        // concatenation matters for playing.
+        size_t piece = std::min<size_t>(run->blocks.size() - at, REPLAY_INPUT_SLACK);
+        if (replay_append_block(&replay.r, run->blocks.data() + at, piece, 0) > 0) {
+            v.reason = "the server ran out of memory";
+            return v;
+        }
+        at += piece;
+    }
+    replay.r.frames = run->frames;
+    replay_restart(&replay.r, run->level->collision);
+    replay.r.options = static_cast<int32_t>(run->options);
+    while (replay_step(&replay.r, run->level->collision)) {
+    }
+    const BikeState& s = replay.r.play_state;
+    if (bike_run_state(s) != RUN_FINISHED || s.frame != run->frames || bike_run_state(run->state) != RUN_FINISHED ||
+        s.frame != run->state.frame) {
+        v.reason = "the run does not finish on the server";
+        return v;
+    }
+    replay_set_header(&replay.r, run->level->ref, kuski, RUN_FINISHED, run_result(s), static_cast<int32_t>(run->options));
+    rec->resize(REC_HEADER_SIZE + replay.r.input_len);
+    Stream out;
+    stream_open_memory(&out, rec->data(), rec->size(), 0, STREAM_WRITE);
+    if (replay_write(&replay.r, &out) > 0) {
+        v.reason = "the replay could not be written";
+        return v;
+    }
+    v.finished = true;
+    v.time = run_result(s);
+    return v;
+}
