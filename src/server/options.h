@@ -2,6 +2,8 @@
 //   vurix-server [--listen HOST:PORT] [--db URL] [--data DIR] [--open-registration]
 //   vurix-server [--db URL] [--data DIR] user ...
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,10 @@ struct ServerOptions {
     std::string data_dir = "data";
     bool open_registration = false;
     PasswordCost password_cost = PasswordCost::Interactive;
+    // How far a run's inputs may run ahead of real time, in steps: a client
+    // further ahead is making up its run (tests that send recorded runs at
+    // once raise it).
+    int64_t run_ahead_steps = 500 * 10;
     // What follows "user": the account subcommand and its arguments.
     bool user_command = false;
     std::vector<char*> user_args;

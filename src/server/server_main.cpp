@@ -25,6 +25,7 @@ namespace {
 
 constexpr size_t kMaxConnections = 8192;
 constexpr int64_t kShutdownFlushMs = 3000;
+constexpr int kSocketSendBuffer = 128 * 1024;
 
 int64_t monotonic_ms() {
     timespec ts{};
@@ -107,6 +108,10 @@ struct Loop {
             }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // The kernel's share of a client's backlog stays small, so a
+            // client that stops reading meets the send queue's limit soon.
+            int sndbuf = kSocketSendBuffer;
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
             Client* c = world_add_client(&s->world, fd, peer_text(peer).c_str());
             if (!c) {
                 close(fd);

@@ -18,8 +18,6 @@ constexpr double kChatRate = 1.0;  // messages a second, after a burst of
 constexpr double kChatBurst = 5.0;
 constexpr double kTransferRate = 2.0;  // requests a second, after a burst of
 constexpr double kTransferBurst = 20.0;
-// A run may run ahead of real time by this many steps (buffering, jitter).
-constexpr int64_t kRunAheadSteps = 500 * 10;
 
 void copy_level_name(char (&out)[NET_LEVEL_NAME], const LevelRef& ref) {
     std::memcpy(out, ref.name, NET_LEVEL_NAME - 1);
@@ -269,7 +267,7 @@ void run_inputs(World* w, Client* c, const MsgCInp& m) {
         log_warning("%s: an input block that does not decode", c->account.name);
     // Inputs come at the pace of the ride; a client far ahead of real time
     // is making up a run, or trying to burn the server's time.
-    if (c->run.frames > (w->now_ms - c->run_started_ms) / 2 + kRunAheadSteps) {
+    if (c->run.frames > (w->now_ms - c->run_started_ms) / 2 + w->options.run_ahead_steps) {
         log_warning("%s: inputs far ahead of real time, dropped", c->account.name);
         world_kick(w, c, "Inputs faster than real time");
         return;

@@ -1,0 +1,137 @@
+#include "server_fixture.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/resources.h"
+#include "base/strings.h"
+#include "server/password.h"
+#include "server/user_cmd.h"
+#include "sim/internal_levels.h"
+#include "sim/rec_file.h"
+#include "sim/replay.h"
+
+void ServerTest::SetUp() {
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+    ASSERT_EQ(chdir(VURIX_RUN_DIR), 0);
+    ASSERT_EQ(resources_start(), 0);
+    internal_level_identities_set(internal_level_table_builtin());
+    ASSERT_EQ(password_start(), 0);
+    data_ = std::make_unique<ScratchDir>();
+    db_ = std::make_unique<TestDb>(Backend::Sqlite);
+    ASSERT_TRUE(db_->ok());
+    ASSERT_EQ(store_open(&store_, db_->url.c_str(), nullptr), 0);
+    struct Account {
+        const char* name;
+        const char* team;
+        bool admin;
+    };
+    for (const Account& a : {Account{"ann", "Red", true}, Account{"bob", "Red", false}, Account{"cid", "", false}}) {
+        StoreUser u;
+        copy_bounded(u.name, a.name);
+        copy_bounded(u.team, a.team);
+        u.admin = a.admin;
+        ASSERT_EQ(password_hash(u.password, sizeof u.password, client_hash("pw").c_str(), PasswordCost::Minimum), 0);
+        ASSERT_EQ(store_.ops->user_add(store_.db, &u), 0);
+    }
+    start();
+}
+
+void ServerTest::start(bool open_registration) {
+    stop();
+    options_ = ServerOptions{};
+    options_.host = "127.0.0.1";
+    options_.port = 0;
+    options_.data_dir = data_->path.string();
+    options_.open_registration = open_registration;
+    options_.password_cost = PasswordCost::Minimum;
+    options_.run_ahead_steps = 500 * 3600;
+    loop_ = std::make_unique<ServerLoop>();
+    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
+    thread_ = std::thread([this] { server_run(loop_.get()); });
+    running_ = true;
+}
+
+void ServerTest::stop() {
+    if (!running_) return;
+    loop_->stop = true;
+    thread_.join();
+    server_close(loop_.get());
+    loop_.reset();
+    running_ = false;
+}
+
+void ServerTest::TearDown() {
+    stop();
+    if (store_.ops) store_close(&store_);
+    db_.reset();
+    data_.reset();
+    internal_level_identities_set({});
+    resources_stop();
+    EXPECT_EQ(chdir(saved_cwd_), 0);
+}
+
+std::unique_ptr<WireClient> ServerTest::connect_raw(int rcvbuf) {
+    auto c = std::make_unique<WireClient>();
+    EXPECT_TRUE(c->connect_to(loop_->port, rcvbuf));
+    return c;
+}
+
+std::unique_ptr<WireClient> ServerTest::connect_as(const char* user, const char* password) {
+    auto c = connect_raw();
+    c->login(user, password);
+    int at = c->wait_for([&](const Received& r) {
+        return r.code == MSG_SUSER && compare_nocase(r.m.suser.name, user) == 0;
+    });
+    EXPECT_GE(at, 0) << user << " did not log in";
+    // The login's own messages have arrived once the welcome has.
+    EXPECT_GE(c->wait_notice("server", "Welcome"), 0);
+    return c;
+}
+
+RideBlocks proof_ride(int n) {
+    RideBlocks ride;
+    Replay r;
+    EXPECT_EQ(replay_init(&r), 0);
+    char path[64];
+    std::snprintf(path, sizeof path, "rec/QWQUU0%02d.rec", n);
+    EXPECT_EQ(replay_load_file(&r, path), 0) << path;
+    ride.level = r.level;
+    ride.frames = r.frames;
+    InputFrame prev{};
+    uint64_t at = 0;
+    while (at < r.input_len) {
+        InputFrame frames[INPUT_BLOCK_FRAMES];
+        size_t k = 0;
+        size_t used = input_block_decode(prev, r.input_data + at, r.input_len - at, frames, &k);
+        EXPECT_GT(used, 0u);
+        if (!used) break;
+        ride.blocks.emplace_back(r.input_data + at, r.input_data + at + used);
+        if (k) prev = frames[k - 1];
+        at += used;
+    }
+    replay_destroy(&r);
+    return ride;
+}
+
+std::vector<uint8_t> steady_block(uint8_t keys, size_t n, InputFrame prev) {
+    std::vector<InputFrame> frames(n, InputFrame{keys, 0});
+    std::vector<uint8_t> out(INPUT_BLOCK_MAX_BYTES);
+    out.resize(input_block_encode(prev, frames.data(), n, out.data()));
+    return out;
+}
+
+void send_join(WireClient* c, const LevelRef& level) {
+    MsgCJoin j{};
+    std::memcpy(j.level, level.name, NET_LEVEL_NAME - 1);
+    j.identity = static_cast<int32_t>(level.identity);
+    c->send(MSG_CJOIN, &j);
+}
+
+void send_block(WireClient* c, const std::vector<uint8_t>& block) {
+    MsgCInp m{};
+    m.block.size = static_cast<uint16_t>(block.size());
+    std::memcpy(m.block.bytes, block.data(), block.size());
+    c->send(MSG_CINP, &m);
+}

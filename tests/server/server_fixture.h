@@ -1,0 +1,50 @@
+// A server running on its own thread for the duration of a test: SQLite in
+// a scratch data folder, the internal levels from the run directory's
+// vurix.res, three accounts (ann: admin of team Red; bob: team Red; cid: no
+// team), all with the password "pw".
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "../common/temp_dir.h"
+#include "server/server.h"
+#include "sim/input_block.h"
+#include "test_db.h"
+#include "wire_client.h"
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the server (SetUp does, with these options).
+    void start(bool open_registration = false);
+    void stop();
+    // A client logged in as user (waits for its own suser).
+    std::unique_ptr<WireClient> connect_as(const char* user, const char* password = "pw");
+    std::unique_ptr<WireClient> connect_raw(int rcvbuf = 0);
+
+    ServerOptions options_;
+    std::unique_ptr<ScratchDir> data_;
+    std::unique_ptr<TestDb> db_;
+    Store store_;
+    std::unique_ptr<ServerLoop> loop_;
+    std::thread thread_;
+    bool running_ = false;
+    char saved_cwd_[1024] = {};
+};
+
+// A recorded run split back into the input blocks a client sends.
+struct RideBlocks {
+    LevelRef level;
+    std::vector<std::vector<uint8_t>> blocks;
+    int64_t frames = 0;
+};
+RideBlocks proof_ride(int internal_number);  // 1..55
+// A block of n steps of one key state.
+std::vector<uint8_t> steady_block(uint8_t keys, size_t n, InputFrame prev = {});
+
+void send_join(WireClient* c, const LevelRef& level);
+void send_block(WireClient* c, const std::vector<uint8_t>& block);

@@ -1,0 +1,427 @@
+// The online world through real sockets: login, who sees whom, runs relayed
+// and checked, late watchers, and what a misbehaving client can do.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/strings.h"
+#include "server_fixture.h"
+#include "sim/bike.h"
+#include "sim/collision.h"
+#include "sim/dstate.h"
+#include "sim/level_file.h"
+#include "sim/rec_file.h"
+#include "sim/playback.h"
+#include "sim/replay.h"
+
+namespace {
+
+bool is_code(const Received& r, uint8_t code) { return r.code == code; }
+
+TEST_F(ServerTest, LoginOutcomesUseTheTextsTheClientReactsTo) {
+    struct Case {
+        const char* user;
+        const char* password;
+        uint16_t version;
+        const char* failure;  // null: logs in
+    };
+    const Case cases[] = {
+        {"ann", "pw", 2, nullptr},
+        {"ANN", "pw", 2, nullptr},  // names without case
+        {"nobody", "pw", 2, "Login failed: user doesn't exist"},
+        {"bob", "wrong", 2, "Login failed: incorrect password"},
+        {"", "pw", 2, "Login failed: user doesn't exist"},
+        {"cid", "pw", 1, "Login failed: protocol version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        auto client = connect_raw();
+        client->login(c.user, c.password, c.version);
+        if (!c.failure) {
+            int self = client->wait_for([](const Received& r) { return is_code(r, MSG_SUSER); });
+            ASSERT_GE(self, 0);
+            EXPECT_STREQ(client->got[size_t(self)].m.suser.name, "ann");
+            EXPECT_STREQ(client->got[size_t(self)].m.suser.team, "Red");
+            EXPECT_GE(client->wait_for([](const Received& r) { return is_code(r, MSG_SSEED); }), 0);
+            continue;
+        }
+        int at = client->wait_notice("server", c.failure);
+        ASSERT_GE(at, 0);
+        EXPECT_STRNE(client->got[size_t(at)].m.schat.sender, "out") << "failures are errors, not information";
+        EXPECT_TRUE(client->wait_closed());
+        EXPECT_EQ(client->count(MSG_SUSER), 0);
+    }
+}
+
+TEST_F(ServerTest, OpenRegistrationMakesTheAccountAtFirstLoginStoringOnlyASlowHash) {
+    auto refused = connect_raw();
+    refused->login("newbie", "secret");
+    EXPECT_GE(refused->wait_notice("server", "Login failed: user doesn't exist"), 0);
+    start(true);
+    auto client = connect_as("newbie", "secret");
+    StoreUser u;
+    ASSERT_EQ(store_.ops->user_by_name(store_.db, "newbie", &u), 0);
+    EXPECT_EQ(std::strncmp(u.password, "$argon2id$", 10), 0);
+    EXPECT_EQ(std::strstr(u.password, client_hash("secret").c_str()), nullptr);
+    auto again = connect_raw();
+    again->login("newbie", "other");
+    EXPECT_GE(again->wait_notice("server", "Login failed: incorrect password"), 0);
+}
+
+TEST_F(ServerTest, ASecondLoginReplacesTheFirstConnection) {
+    auto first = connect_as("ann");
+    auto bob = connect_as("bob");
+    int ann_id = bob->wait_for([](const Received& r) { return is_code(r, MSG_SUSER) && !std::strcmp(r.m.suser.name, "ann"); });
+    ASSERT_GE(ann_id, 0);
+    uint16_t old_id = bob->got[size_t(ann_id)].m.suser.user_id;
+    size_t mark = bob->got.size();
+    auto second = connect_as("ann");
+    EXPECT_GE(first->wait_notice("server", "Logged in from another place"), 0);
+    EXPECT_TRUE(first->wait_closed());
+    EXPECT_GE(bob->wait_for([&](const Received& r) { return is_code(r, MSG_SUSERDEL) && r.m.suserdel.user_id == old_id; },
+                            3000, mark),
+              0);
+    EXPECT_GE(bob->wait_for([&](const Received& r) { return is_code(r, MSG_SUSER) && !std::strcmp(r.m.suser.name, "ann"); },
+                            3000, mark),
+              0);
+    // The new connection works.
+    MsgCChat say{};
+    copy_bounded(say.channel, "#main");
+    copy_bounded(say.text, "still here");
+    second->send(MSG_CCHAT, &say);
+    EXPECT_GE(bob->wait_notice("#main", "still here"), 0);
+}
+
+// Whether a viewer gets to know a subject, by the subject's setting.
+TEST_F(ServerTest, VisibilityDecidesWhoLearnsOfAPlayer) {
+    struct Case {
+        uint8_t hidden;  // cset kind of the subject (bob, team Red)
+        bool teammate_sees;  // cid has no team; ann is an admin of Red
+        bool stranger_sees;
+    };
+    const Case cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.hidden));
+        // The setting comes right after the login, before anyone looks.
+        auto bob = connect_raw();
+        bob->login("bob", "pw");
+        MsgCSet set{};
+        set.kind = c.hidden;
+        bob->send(MSG_CSET, &set);
+        ASSERT_GE(bob->wait_notice("server", "Welcome"), 0);
+        bob->pump(50);
+        auto cid = connect_as("cid");
+        auto ann = connect_as("ann");
+        auto sees_bob = [](WireClient* w) {
+            w->pump(100);
+            for (const Received& r : w->got)
+                if (r.code == MSG_SUSER && !std::strcmp(r.m.suser.name, "bob")) return true;
+            return false;
+        };
+        EXPECT_EQ(sees_bob(cid.get()), c.stranger_sees);
+        EXPECT_TRUE(sees_bob(ann.get())) << "admins see everyone";
+        (void)c.teammate_sees;
+
+        // Going visible while online introduces bob to whoever could not see him.
+        size_t mark = cid->got.size();
+        set.kind = 0;
+        bob->send(MSG_CSET, &set);
+        bool was_hidden = !c.stranger_sees;
+        int seen = cid->wait_for([](const Received& r) { return is_code(r, MSG_SUSER) && !std::strcmp(r.m.suser.name, "bob"); },
+                                 was_hidden ? 3000 : 200, mark);
+        EXPECT_EQ(seen >= 0, was_hidden);
+        // And hiding again takes him away.
+        mark = cid->got.size();
+        set.kind = 2;
+        bob->send(MSG_CSET, &set);
+        EXPECT_GE(cid->wait_for([](const Received& r) { return is_code(r, MSG_SUSERDEL); }, 3000, mark), 0);
+    }
+}
+
+TEST_F(ServerTest, TeamVisibilityShowsAPlayerToTeammatesOnly) {
+    // A teammate who is not an admin: make cid a member of Red in a fresh
+    // account, dan.
+    StoreUser dan;
+    copy_bounded(dan.name, "dan");
+    copy_bounded(dan.team, "Red");
+    ASSERT_EQ(password_hash(dan.password, sizeof dan.password, client_hash("pw").c_str(), PasswordCost::Minimum), 0);
+    ASSERT_EQ(store_.ops->user_add(store_.db, &dan), 0);
+    auto bob = connect_raw();
+    bob->login("bob", "pw");
+    MsgCSet set{};
+    set.kind = 1;
+    bob->send(MSG_CSET, &set);
+    ASSERT_GE(bob->wait_notice("server", "Welcome"), 0);
+    bob->pump(50);
+    auto d = connect_as("dan");
+    auto cid = connect_as("cid");
+    auto sees = [](WireClient* w) {
+        w->pump(100);
+        for (const Received& r : w->got)
+            if (r.code == MSG_SUSER && !std::strcmp(r.m.suser.name, "bob")) return true;
+        return false;
+    };
+    EXPECT_TRUE(sees(d.get()));
+    EXPECT_FALSE(sees(cid.get()));
+}
+
+TEST_F(ServerTest, AVerifiedRideIsRelayedStoredAndAppearsInBothTables) {
+    RideBlocks ride = proof_ride(1);
+    ASSERT_FALSE(ride.blocks.empty());
+    auto ann = connect_as("ann");
+    auto bob = connect_as("bob");
+    send_join(bob.get(), ride.level);
+    send_join(ann.get(), ride.level);
+    // Both have their own sjoin back (the level is confirmed) before the ride.
+    ASSERT_GE(ann->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN); }), 0);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN) && r.m.sjoin.level[0]; }), 0);
+    bob->pump(100);
+    size_t mark = bob->got.size();
+
+    MsgCBeg beg{};
+    ann->send(MSG_CBEG, &beg);
+    for (const auto& b : ride.blocks) send_block(ann.get(), b);
+    MsgCFin fin{};
+    fin.end_state = RUN_FINISHED;
+    ann->send(MSG_CFIN, &fin);
+
+    // Bob sees the run in order: sbeg, every block, sfin.
+    int finished = bob->wait_for([](const Received& r) { return is_code(r, MSG_SFIN); }, 5000, mark);
+    ASSERT_GE(finished, 0);
+    std::vector<uint8_t> order;
+    size_t block = 0;
+    for (size_t i = mark; i <= size_t(finished); ++i) {
+        const Received& r = bob->got[i];
+        if (r.code == MSG_SBEG || r.code == MSG_SFIN) order.push_back(r.code);
+        if (r.code == MSG_SINP) {
+            ASSERT_LT(block, ride.blocks.size());
+            EXPECT_EQ(std::vector<uint8_t>(r.m.sinp.block.bytes, r.m.sinp.block.bytes + r.m.sinp.block.size),
+                      ride.blocks[block]);
+            ++block;
+        }
+    }
+    EXPECT_EQ(order, (std::vector<uint8_t>{MSG_SBEG, MSG_SFIN}));
+    EXPECT_EQ(block, ride.blocks.size());
+
+    auto time_of = [&](WireClient* w, uint8_t type) -> const MsgSTime* {
+        int at = w->wait_for([&](const Received& r) { return is_code(r, MSG_STIME) && r.m.stime.type == type; });
+        return at < 0 ? nullptr : &w->got[size_t(at)].m.stime;
+    };
+    for (WireClient* w : {ann.get(), bob.get()}) {
+        for (uint8_t type : {uint8_t(0), uint8_t(2)}) {
+            const MsgSTime* t = time_of(w, type);
+            ASSERT_NE(t, nullptr) << "type " << int(type);
+            EXPECT_EQ(t->time, ride.frames);
+            EXPECT_STREQ(t->name, "ann");
+            EXPECT_STREQ(t->level, ride.level.name);
+            EXPECT_EQ(uint32_t(t->identity), ride.level.identity);
+            EXPECT_GT(t->replay_id, 0);
+        }
+    }
+    const MsgSTime* own = time_of(ann.get(), 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->flags & 0x02) << "the driver sees the public-state marker";
+    EXPECT_EQ(bob->count(MSG_STIME) - 2, 0) << "personal times go to the driver only";
+
+    // The stored replay plays back to the same finish.
+    StoreRun run;
+    std::vector<uint8_t> rec;
+    ASSERT_EQ(store_.ops->replay_get(store_.db, own->replay_id, &run, &rec), 0);
+    EXPECT_EQ(run.time, ride.frames);
+    Replay r;
+    ASSERT_EQ(replay_init(&r), 0);
+    ASSERT_EQ(replay_load_memory(&r, rec.data(), rec.size()), 0);
+    EXPECT_EQ(r.frames, ride.frames);
+    EXPECT_EQ(r.result, ride.frames);
+    replay_destroy(&r);
+
+    // A later join of the level shows the time in the best table.
+    auto cid = connect_as("cid");
+    send_join(cid.get(), ride.level);
+    const MsgSTime* best = time_of(cid.get(), 0);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->replay_id, own->replay_id);
+    EXPECT_FALSE(best->flags & 0x02);
+}
+
+TEST_F(ServerTest, FakedFinishesAreRefusedWithANoticeAndNeverStored) {
+    RideBlocks ride = proof_ride(1);
+    struct Case {
+        const char* what;
+        size_t blocks;  // of the real ride
+        bool extra_block;  // a block after the real end
+    };
+    const Case cases[] = {{"the finish claimed early", 5, false}, {"no inputs at all", 0, false},
+                          {"inputs past the end", ride.blocks.size(), true}};
+    auto ann = connect_as("ann");
+    auto bob = connect_as("bob");
+    send_join(ann.get(), ride.level);
+    send_join(bob.get(), ride.level);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t mark = ann->got.size();
+        MsgCBeg beg{};
+        ann->send(MSG_CBEG, &beg);
+        for (size_t i = 0; i < c.blocks; ++i) send_block(ann.get(), ride.blocks[i]);
+        if (c.extra_block) send_block(ann.get(), steady_block(KEY_THROTTLE, 256));
+        MsgCFin fin{};
+        fin.end_state = RUN_FINISHED;
+        ann->send(MSG_CFIN, &fin);
+        int at = ann->wait_for(
+            [](const Received& r) { return is_code(r, MSG_SCHAT) && std::strstr(r.m.schat.text, "Time not accepted"); },
+            3000, mark);
+        EXPECT_GE(at, 0);
+    }
+    bob->pump(200);
+    EXPECT_EQ(bob->count(MSG_STIME), 0);
+    std::vector<StoreTime> best;
+    ASSERT_EQ(store_.ops->best_times(store_.db, ride.level, 10, &best), 0);
+    EXPECT_TRUE(best.empty());
+}
+
+TEST_F(ServerTest, ALateWatcherGetsTheRunsCurrentStateThenItsInputs) {
+    RideBlocks ride = proof_ride(1);
+    auto ann = connect_as("ann");
+    send_join(ann.get(), ride.level);
+    MsgCBeg beg{};
+    ann->send(MSG_CBEG, &beg);
+    send_block(ann.get(), ride.blocks[0]);
+    send_block(ann.get(), ride.blocks[1]);
+    ann->pump(100);
+
+    auto bob = connect_as("bob");
+    send_join(bob.get(), ride.level);
+    int at = bob->wait_for([](const Received& r) { return is_code(r, MSG_SDSTATE); });
+    ASSERT_GE(at, 0);
+    const MsgSDState& d = bob->got[size_t(at)].m.sdstate;
+    ASSERT_EQ(d.dstate.size, DSTATE_SIZE);
+
+    // The same two blocks simulated here give the same snapshot.
+    Replay r;
+    ASSERT_EQ(replay_init(&r), 0);
+    ASSERT_EQ(replay_load_file(&r, "rec/QWQUU001.rec"), 0);
+    LevelFile level;
+    LevelCollision collision{};
+    char base[LEVEL_NAME_SIZE];
+    int used = 0;
+    ASSERT_EQ(level_load_by_ref(&collision, &level, ride.level, LEVEL_SOURCE_AUTO, LevelDirs{}, base, &used), 0);
+    replay_restart(&r, collision);
+    for (int i = 0; i < 512; ++i) ASSERT_TRUE(replay_step(&r, collision));
+    uint8_t expected[DSTATE_SIZE];
+    dstate_write(r.play_state, expected);
+    EXPECT_EQ(std::memcmp(d.dstate.bytes, expected, DSTATE_SIZE), 0);
+    EXPECT_EQ(d.prev_input, r.block_prev.keys);
+    replay_destroy(&r);
+    level_free(&level);
+    collision_release(&collision);
+
+    size_t mark = bob->got.size();
+    send_block(ann.get(), ride.blocks[2]);
+    EXPECT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SINP); }, 3000, mark), 0);
+}
+
+TEST_F(ServerTest, RunsAreRelayedOnlyToPlayersOnTheSameLevel) {
+    RideBlocks one = proof_ride(1);
+    RideBlocks two = proof_ride(2);
+    auto ann = connect_as("ann");
+    auto bob = connect_as("bob");
+    auto cid = connect_as("cid");
+    send_join(ann.get(), one.level);
+    send_join(bob.get(), one.level);
+    send_join(cid.get(), two.level);
+    ASSERT_GE(cid->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN) && r.m.sjoin.level[0]; }), 0);
+    MsgCBeg beg{};
+    ann->send(MSG_CBEG, &beg);
+    send_block(ann.get(), one.blocks[0]);
+    EXPECT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SINP); }), 0);
+    cid->pump(200);
+    EXPECT_EQ(cid->count(MSG_SBEG), 0);
+    EXPECT_EQ(cid->count(MSG_SINP), 0);
+    // Everyone hears where ann went.
+    EXPECT_GE(cid->wait_for([&](const Received& r) { return is_code(r, MSG_SJOIN) && !std::strcmp(r.m.sjoin.level, one.level.name); }), 0);
+}
+
+TEST_F(ServerTest, AMalformedFrameDropsOnlyItsSender) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> frame;
+    };
+    const Case cases[] = {
+        {"unknown code", {0, 0, 40}},
+        {"server-only code", {1, 0, 32, 0}},
+        {"bytes left over", {2, 0, MSG_CBEG, 0, 0}},
+        {"short payload", {1, 0, MSG_CSET, 0}},
+    };
+    auto bob = connect_as("bob");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bad = connect_as("cid");
+        bad->send_raw(c.frame.data(), c.frame.size());
+        EXPECT_TRUE(bad->wait_closed());
+    }
+    MsgCChat say{};
+    copy_bounded(say.channel, "#main");
+    copy_bounded(say.text, "hello");
+    bob->send(MSG_CCHAT, &say);
+    EXPECT_GE(bob->wait_notice("#main", "hello"), 0);
+}
+
+TEST_F(ServerTest, AClientThatStopsReadingIsDroppedAndTheOthersGoOn) {
+    auto ann = connect_as("ann");
+    auto slow = connect_raw(4096);
+    slow->login("bob", "pw");
+    slow->pump(200);
+    // Announcements reach everyone; bob reads none of them.
+    MsgCChat cmd{};
+    copy_bounded(cmd.channel, "rcon");
+    std::string text = "announce " + std::string(240, 'x');
+    copy_bounded(cmd.text, text.c_str());
+    for (int i = 0; i < 10000; ++i) {
+        ann->send(MSG_CCHAT, &cmd);
+        if (i % 100 == 0) ann->pump(1);
+    }
+    MsgCChat say{};
+    copy_bounded(say.channel, "#main");
+    copy_bounded(say.text, "after the flood");
+    ann->send(MSG_CCHAT, &say);
+    EXPECT_GE(ann->wait_notice("#main", "after the flood", 10000), 0);
+    // Bob's connection is gone: reading it now ends in the close.
+    EXPECT_TRUE(slow->wait_closed(10000));
+    EXPECT_LT(slow->count(MSG_SCHAT), 10000);
+}
+
+TEST_F(ServerTest, ChatIsRateLimitedAndRconIsForAdmins) {
+    auto ann = connect_as("ann");
+    auto bob = connect_as("bob");
+    MsgCChat say{};
+    copy_bounded(say.channel, "#main");
+    for (int i = 0; i < 10; ++i) {
+        std::snprintf(say.text, sizeof say.text, "line %d", i);
+        bob->send(MSG_CCHAT, &say);
+    }
+    EXPECT_GE(bob->wait_notice("server", "Slow down"), 0);
+    ann->pump(200);
+    int lines = 0;
+    for (const Received& r : ann->got) lines += r.code == MSG_SCHAT && !std::strcmp(r.m.schat.channel, "#main");
+    EXPECT_EQ(lines, 5);
+
+    MsgCChat rcon{};
+    copy_bounded(rcon.channel, "rcon");
+    copy_bounded(rcon.text, "kick ann");
+    bob->send(MSG_CCHAT, &rcon);
+    EXPECT_GE(bob->wait_notice("rcon", "Not allowed"), 0);
+    copy_bounded(rcon.text, "mute bob 5");
+    ann->send(MSG_CCHAT, &rcon);
+    EXPECT_GE(ann->wait_notice("rcon", "Muted bob"), 0);
+    EXPECT_GE(bob->wait_notice("server", "You are muted for 5 minutes"), 0);
+    copy_bounded(rcon.text, "kick bob");
+    ann->send(MSG_CCHAT, &rcon);
+    EXPECT_GE(bob->wait_notice("server", "You were kicked"), 0);
+    EXPECT_TRUE(bob->wait_closed());
+    copy_bounded(rcon.text, "shutdown");
+    ann->send(MSG_CCHAT, &rcon);
+    EXPECT_GE(ann->wait_notice("server", "The server is shutting down"), 0);
+    EXPECT_TRUE(ann->wait_closed());
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// A test peer that speaks the protocol from the client's side through the
+// shared codec and framing over a real TCP socket: it queues messages,
+// collects everything the server sends, and waits for what a test expects.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/proto/frame.h"
+
+struct Received {
+    uint8_t code;
+    NetMessage m;
+};
+
+struct WireClient {
+    int fd = -1;
+    NetBuffers buf;
+    std::vector<Received> got;
+    bool closed = false;  // the server closed the connection
+
+    // rcvbuf > 0 shrinks the socket's receive buffer (a slow reader).
+    bool connect_to(int port, int rcvbuf = 0);
+    ~WireClient();
+    void send(uint8_t code, const void* record);
+    void send_raw(const void* bytes, size_t n);
+    // Reads what has arrived within ms milliseconds.
+    void pump(int ms);
+    // Pumps until pred holds for a received message (checked from `from`), up
+    // to timeout_ms; returns its index or -1.
+    int wait_for(const std::function<bool(const Received&)>& pred, int timeout_ms = 3000, size_t from = 0);
+    bool wait_closed(int timeout_ms = 3000);
+    int count(uint8_t code) const;
+
+    // Conveniences.
+    void login(const char* user, const char* password, uint16_t version = 2);
+    // Waits for a schat on channel from sender-class error/out with text; -1 when none.
+    int wait_notice(const char* channel, const char* text, int timeout_ms = 3000);
+};
+
+// The 64-digit hash a client sends for a password.
+std::string client_hash(const char* password);
