@@ -20,6 +20,7 @@
 #include "app/work_place.h"
 #include "base/resources.h"
 #include "console/config.h"
+#include "net/kuski_cache.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
 #include "render/fonts.h"
@@ -203,7 +204,7 @@ const StartupStep kStartup[] = {
     {"online lists", entry_online_lists_start, entry_online_lists_stop},
     {"simulation state", entry_game_start, entry_game_stop},
     {"network", pending_start, pending_stop, true},
-    {"kuski cache", pending_start, pending_stop, true},
+    {"kuski cache", kuski_cache_start, kuski_cache_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
     {"window", window_row_start, window_stop, true},
     {"shaders", shaders_start, renderer_shutdown},

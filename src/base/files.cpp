@@ -2,8 +2,10 @@
 #include "base/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,45 @@ ErrorCode write_whole_file(const char* path, const void* data, uint64_t length) 
     // Closing flushes the buffered bytes, so its failure is a write failure too.
     const ErrorCode closed = stream_close(&s);
     if (written > 0 || closed > 0) {
+        console_error_notify("Failed to write to file: \"%s\"", path);
+        return ERR_IO;
+    }
+    return ERR_OK;
+}
+
+namespace {
+
+bool write_all(int fd, const uint8_t* data, uint64_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, static_cast<size_t>(length));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length) {
+    char temp[PATH_SIZE + 32];
+    int n = std::snprintf(temp, sizeof temp, "%s.%ld.tmp", path, static_cast<long>(getpid()));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof temp) {
+        console_error_notify("Failed to open file for writing: \"%s\"", path);
+        return ERR_NAME;
+    }
+    int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        console_error_notify("Failed to open file for writing: \"%s\"", path);
+        return ERR_IO;
+    }
+    bool ok = write_all(fd, static_cast<const uint8_t*>(data), length);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = std::rename(temp, path) == 0;
+    if (!ok) {
+        std::remove(temp);
         console_error_notify("Failed to write to file: \"%s\"", path);
         return ERR_IO;
     }

@@ -96,6 +96,34 @@ TEST_F(Files, WriteWholeFile) {
     }
 }
 
+// The replacing write: the old contents stay whole until the new ones are
+// complete, and no temporary file is left behind either way.
+TEST_F(Files, WriteWholeFileAtomic) {
+    put("keep", "old contents");
+    ASSERT_EQ(write_whole_file_atomic(path("keep").c_str(), "new", 3), ERR_OK);
+    EXPECT_EQ(get("keep"), "new");
+    ASSERT_EQ(write_whole_file_atomic(path("empty").c_str(), "", 0), ERR_OK);
+    EXPECT_EQ(get("empty"), "");
+    EXPECT_TRUE(errors_.empty());
+
+    // A directory in the way of the rename: the write fails and the
+    // directory, like any good old file, is left as it was.
+    ASSERT_EQ(make_directory(path("dir").c_str()), ERR_OK);
+    put("dir/inner", "x");
+    EXPECT_EQ(write_whole_file_atomic(path("dir").c_str(), "data", 4), ERR_IO);
+    EXPECT_EQ(get("dir/inner"), "x");
+    EXPECT_EQ(errors_, (std::vector<std::string>{"!Failed to write to file: \"" + path("dir") + "\""}));
+
+    errors_.clear();
+    const std::string bad = path("no/such/dir");
+    EXPECT_EQ(write_whole_file_atomic(bad.c_str(), "x", 1), ERR_IO);
+    EXPECT_EQ(errors_, (std::vector<std::string>{"!Failed to open file for writing: \"" + bad + "\""}));
+
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);  // keep and empty; no temporary left
+}
+
 TEST_F(Files, ExistsRemoveAndMakeDirectory) {
     put("f", "1");
     EXPECT_TRUE(file_exists(path("f").c_str()));
