@@ -55,6 +55,11 @@ ErrorCode push_name(DynArray* list, const char* name) {
 
 }  // namespace
 
+bool level_name_valid(const char* name) {
+    const size_t n = strnlen(name, LEVEL_NAME_SIZE);
+    return n >= 1 && n < LEVEL_NAME_SIZE && all_allowed(name, NAME_TABLE.allowed);
+}
+
 int level_internal_index(const char* name) {
     if (strnlen(name, LEVEL_NAME_SIZE) != 8 || std::strncmp(name, "QWQUU0", 6) != 0) return -1;
     // The two characters are taken as signed bytes and not checked to be

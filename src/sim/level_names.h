@@ -18,6 +18,10 @@ constexpr int LEVEL_TITLE_LINE_SIZE = 80;  // at most 79 characters
 inline constexpr char LEVEL_NAME_CHARACTERS[] =
     "!#$%&()+-0123456789=@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]_abcdefghijklmnopqrstuvwxyz{}~";
 
+// A level name that may become a file name: 1 to 15 characters, all from
+// the set above, so it names one file inside its folder and no other.
+bool level_name_valid(const char* name);
+
 // The number n (0..54) that an internal level's name spells ("QWQUU0" then
 // two characters), or -1. The name alone does not make a level internal.
 int level_internal_index(const char* name);
