@@ -28,6 +28,7 @@
 #include "render/pack.h"
 #include "render/renderer.h"
 #include "render/scene.h"
+#include "render/shirt_texture.h"
 #include "render/timer.h"
 #include "ui/text_style.h"
 #include "ui/ui_core.h"
@@ -97,6 +98,17 @@ ErrorCode command_line_start() {
 
 ErrorCode window_row_start() { return window_start(entry_console()); }
 
+// Shirt textures live in the GL context: the kuski cache drops them before
+// the window (and the context with it) goes, keeping the bytes.
+void window_row_stop() {
+    KuskiCache* cache = kuski_cache_program();
+    if (cache->created) {
+        kuski_cache_drop_textures(cache);
+        kuski_cache_set_hooks(cache, nullptr);
+    }
+    window_stop();
+}
+
 // The renderer draws at the drawable's pixels, which differ from the
 // window's size on high-density displays.
 void resize_renderer_to_drawable() {
@@ -113,6 +125,8 @@ ErrorCode shaders_start() {
     renderer_set_cvars(&entry_console()->cvars);
     TRY(renderer_init());
     resize_renderer_to_drawable();
+    const ShirtHooks shirts = {nullptr, shirt_texture_make, shirt_texture_destroy};
+    if (kuski_cache_program()->created) kuski_cache_set_hooks(kuski_cache_program(), &shirts);
     return ERR_OK;
 }
 
@@ -206,7 +220,7 @@ const StartupStep kStartup[] = {
     {"network", pending_start, pending_stop, true},
     {"kuski cache", kuski_cache_start, kuski_cache_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
-    {"window", window_row_start, window_stop, true},
+    {"window", window_row_start, window_row_stop, true},
     {"shaders", shaders_start, renderer_shutdown},
     {"textures", textures_start, pack_shutdown},
     {"fonts", fonts_init, fonts_shutdown},
