@@ -2,47 +2,79 @@
 
 #include <cstring>
 
+#include "base/allocator.h"
 #include "base/console_out.h"
 #include "base/reader.h"
 #include "base/stream.h"
 #include "base/strings.h"
 #include "base/writer.h"
 
+namespace {
+
+// The header fields of a .rec file, held apart until the whole file is in.
+struct RecHeader {
+    LevelRef level;
+    int32_t kuski;
+    uint32_t frames;
+    uint8_t end_state;
+    uint8_t options;
+    int32_t result;
+    uint32_t size;
+};
+
+ErrorCode read_header(Reader* r, RecHeader* h) {
+    uint8_t magic[3];
+    reader_bytes(r, magic, 3);
+    if (!reader_ok(*r)) return r->err;
+    if (std::memcmp(magic, "VRR", 3) != 0) return ERR_INVALID;
+    uint8_t version = reader_u8(r);
+    if (!reader_ok(*r)) return r->err;
+    if (version != REC_VERSION) return ERR_UNSUPPORTED;
+    reader_bytes(r, h->level.name, LEVEL_NAME_SIZE);
+    h->level.identity = reader_u32(r);
+    h->kuski = reader_i32(r);
+    h->frames = reader_u32(r);
+    h->end_state = reader_u8(r);
+    h->options = reader_u8(r);
+    h->result = reader_i32(r);
+    h->size = reader_u32(r);
+    if (!reader_ok(*r)) return r->err;
+    if (h->frames > REC_MAX_FRAMES || h->size > REC_MAX_INPUT_BYTES) return ERR_INVALID;
+    h->level.name[LEVEL_NAME_SIZE - 1] = '\0';
+    return ERR_OK;
+}
+
+}  // namespace
+
 ErrorCode replay_read(Replay* replay, Stream* stream) {
     uint8_t window[4096];
     Reader r;
     reader_init_stream(&r, stream, window, sizeof window);
+    RecHeader h{};
+    TRY(read_header(&r, &h));
 
-    uint8_t magic[3];
-    reader_bytes(&r, magic, 3);
-    if (!reader_ok(r)) return r.err;
-    if (std::memcmp(magic, "VRR", 3) != 0) return ERR_INVALID;
-    uint8_t version = reader_u8(&r);
-    if (!reader_ok(r)) return r.err;
-    if (version != REC_VERSION) return ERR_UNSUPPORTED;
-
-    reader_bytes(&r, replay->level.name, LEVEL_NAME_SIZE);
-    replay->level.identity = reader_u32(&r);
-    replay->kuski = reader_i32(&r);
-    uint32_t frames = reader_u32(&r);
-    uint8_t end_state = reader_u8(&r);
-    uint8_t options = reader_u8(&r);
-    int32_t result = reader_i32(&r);
-    uint32_t size = reader_u32(&r);
-    if (!reader_ok(r)) return r.err;
-    replay->frames = frames;
-    replay->end_state = end_state;
-    replay->options = options;
-    replay->result = result;
-    if (frames > REC_MAX_FRAMES || size > REC_MAX_INPUT_BYTES) return ERR_INVALID;
-
-    TRY(replay_reserve(&replay->input_data, &replay->input_capacity, uint64_t{size} + REPLAY_INPUT_SLACK));
-    // Until the data is in, the replay holds nothing playable.
-    replay->input_len = 0;
-    reader_bytes(&r, replay->input_data, size);
-    if (!reader_ok(r)) return r.err;
-    replay->input_len = size;
-    replay->level.name[LEVEL_NAME_SIZE - 1] = '\0';
+    // The data goes into a buffer of its own, so a short file leaves the
+    // replay's blocks as they were; it replaces the old one once complete.
+    uint64_t capacity = next_pow2(uint64_t{h.size} + REPLAY_INPUT_SLACK);
+    if (capacity < replay->input_capacity) capacity = replay->input_capacity;
+    Allocator* a = heap_allocator();
+    auto* data = static_cast<uint8_t*>(a->allocate(a->user, capacity));
+    if (!data) return ERR_MEMORY;
+    reader_bytes(&r, data, h.size);
+    if (!reader_ok(r)) {
+        a->release(a->user, data);
+        return r.err;
+    }
+    if (replay->input_data) a->release(a->user, replay->input_data);
+    replay->input_data = data;
+    replay->input_capacity = capacity;
+    replay->input_len = h.size;
+    replay->level = h.level;
+    replay->kuski = h.kuski;
+    replay->frames = h.frames;
+    replay->end_state = h.end_state;
+    replay->options = h.options;
+    replay->result = h.result;
     replay->seek_index.count = 0;
     replay->dstate_len = 0;
     replay->play_frame = 0;

@@ -17,8 +17,8 @@ constexpr int64_t REC_MAX_FRAMES = 360000000;
 constexpr uint64_t REC_MAX_INPUT_BYTES = 10485760;  // 0xA00000
 
 // Reads a replay: 5 bad magic or impossible counts, 11 another version, 2 out
-// of memory, the stream's code (1 for a short file) otherwise. On failure
-// the header fields may be partly overwritten: read into a spare replay.
+// of memory, the stream's code (1 for a short file) otherwise. A refused
+// file leaves the replay exactly as it was.
 ErrorCode replay_read(Replay* replay, Stream* stream);
 // Writes the header and the input blocks: 7 when a count does not fit 32 bits.
 ErrorCode replay_write(const Replay* replay, Stream* stream);

@@ -359,6 +359,37 @@ void put_u32(Bytes* b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Everything of a replay a refused read must leave alone.
+struct ReplaySnapshot {
+    LevelRef level;
+    int32_t kuski, end_state, options, result;
+    int64_t frames, play_frame, last_seek_frame;
+    uint64_t read_pos, dstate_len, seeks;
+    Bytes input;
+    explicit ReplaySnapshot(const Replay& r)
+        : level(r.level), kuski(r.kuski), end_state(r.end_state), options(r.options), result(r.result),
+          frames(r.frames), play_frame(r.play_frame), last_seek_frame(r.last_seek_frame), read_pos(r.read_pos),
+          dstate_len(r.dstate_len), seeks(replay_seek_count(r)), input(r.input_data, r.input_data + r.input_len) {}
+    bool operator==(const ReplaySnapshot& o) const {
+        return level_ref_equal(level, o.level) && kuski == o.kuski && end_state == o.end_state &&
+               options == o.options && result == o.result && frames == o.frames && play_frame == o.play_frame &&
+               last_seek_frame == o.last_seek_frame && read_pos == o.read_pos && dstate_len == o.dstate_len &&
+               seeks == o.seeks && input == o.input;
+    }
+};
+
+// A replay in the middle of being played: one steady block read up to its
+// end, with a seek point, under another level's name.
+void make_held(Replay* r) {
+    uint8_t out[INPUT_BLOCK_MAX_BYTES];
+    std::vector<InputFrame> inputs = steady(200, KEY_BRAKE, 3);
+    size_t size = input_block_encode(InputFrame{}, inputs.data(), inputs.size(), out);
+    ASSERT_EQ(replay_append_block(r, out, size, inputs.size()), 0);
+    uint8_t record[DSTATE_SIZE] = {};
+    ASSERT_EQ(replay_append_dstate(r, record, InputFrame{}), 0);
+    replay_set_header(r, level_ref_make("held", 0x0BADF00D), 7, 2, 123, 0);
+}
+
 std::string temp_path(const char* name) {
     return std::string(::testing::TempDir()) + "vurix_replay_" + name;
 }
@@ -454,7 +485,10 @@ TEST(RecFile, MalformedFilesAreRefused) {
         else
             put_u32(&bad, c.at, c.value);
         ReplayFixture r;
+        make_held(&r.r);
+        const ReplaySnapshot before(r.r);
         EXPECT_EQ(read_from_memory(&r.r, bad), c.expected);
+        if (c.expected > 0) EXPECT_TRUE(ReplaySnapshot(r.r) == before) << "a refused file changed the replay";
     }
 }
 
@@ -462,11 +496,17 @@ TEST(RecFile, EveryTruncationIsRefused) {
     ReplayFixture f;
     make_sample(&f.r);
     const Bytes good = write_to_memory(f.r);
+    ReplayFixture held;
+    make_held(&held.r);
+    const ReplaySnapshot before(held.r);
     for (size_t len = 0; len < good.size(); ++len) {
         ReplayFixture r;
         ErrorCode err = read_from_memory(&r.r, Bytes(good.begin(), good.begin() + len));
         ASSERT_GT(err, 0) << "length " << len;
         ASSERT_EQ(r.r.input_len, 0u) << "length " << len;
+        // A replay that already holds a run keeps all of it.
+        ASSERT_GT(read_from_memory(&held.r, Bytes(good.begin(), good.begin() + len)), 0);
+        ASSERT_TRUE(ReplaySnapshot(held.r) == before) << "length " << len;
     }
     // Extra bytes after the data are not read.
     Bytes longer = good;
