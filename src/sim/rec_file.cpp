@@ -44,14 +44,24 @@ ErrorCode read_header(Reader* r, RecHeader* h) {
     return ERR_OK;
 }
 
+// Bytes left in the stream, or UINT64_MAX when it cannot tell (a pipe).
+uint64_t bytes_left(Stream* stream) {
+    uint64_t at = 0, total = 0;
+    if (stream_tell(stream, &at) > 0 || stream_size(stream, &total) > 0 || total < at) return UINT64_MAX;
+    return total - at;
+}
+
 }  // namespace
 
 ErrorCode replay_read(Replay* replay, Stream* stream) {
+    const uint64_t left = bytes_left(stream);
     uint8_t window[4096];
     Reader r;
     reader_init_stream(&r, stream, window, sizeof window);
     RecHeader h{};
     TRY(read_header(&r, &h));
+    // A damaged size must not cost a 16 MB buffer when the file is short.
+    if (left != UINT64_MAX && REC_HEADER_SIZE + h.size > left) return ERR_GENERAL;
 
     // The data goes into a buffer of its own, so a short file leaves the
     // replay's blocks as they were; it replaces the old one once complete.
