@@ -27,6 +27,16 @@ ErrorCode read_through_file(LevelFile* level, const uint8_t* data, size_t size) 
     return e;
 }
 
+// Bounds of the levels whose collision data is built and queried.
+constexpr uint64_t kMaxCollisionVertices = 64;
+constexpr int64_t kMaxCollisionSize = int64_t{128} << 32;  // units, as raw Fixed
+
+uint64_t vertex_count(const LevelFile& level) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < level_polygon_count(level); ++i) n += polygon_vertex_count(*level_polygon(level, i));
+    return n;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,11 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e2 != -100 && (e2 != e || (e <= 0 && again.identity != level.identity))) __builtin_trap();
     level_free(&again);
 
-    if (e <= 0) {
+    // Building the grid costs about cells times edges, and every comparison
+    // in it goes through the coverage hooks. Small levels reach all of the
+    // build and query code; large ones (the hilly seed, or coordinates
+    // mutated far apart) would only repeat it, at a hundred times the cost.
+    if (e <= 0 && vertex_count(level) <= kMaxCollisionVertices) {
         LevelCollision collision;
-        // Levels wider than 1024 units stop at the size limit: their grids
-        // are big enough to slow the fuzzer without reaching new code.
-        if (collision_build(&collision, level, int64_t{1024} << 32) <= 0) {
+        if (collision_build(&collision, level, kMaxCollisionSize) <= 0) {
             const Fixed r{1717986918};
             const Fixed q = fixed_mul(r, r);
             for (uint64_t i = 0; i < level_object_count(level); ++i) {

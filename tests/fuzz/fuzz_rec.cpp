@@ -3,6 +3,7 @@
 // buffers. An accepted replay must also survive being written and read back
 // with the same header and data. The first input bytes past the header are
 // used as they come, so damaged blocks are exercised through playback too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,17 +45,37 @@ Stage& stage() {
     return s;
 }
 
+// The two replays are made once, as the game keeps its own: reading resets
+// everything a replay plays from, and a refused file is never played.
+struct Replays {
+    Replay r, back;
+    Replays() {
+        if (replay_init(&r) > 0 || replay_init(&back) > 0) std::abort();
+    }
+    ~Replays() {
+        replay_destroy(&r);
+        replay_destroy(&back);
+    }
+};
+
+Replays& replays() {
+    static Replays s;
+    return s;
+}
+
 // Steps are bounded so that a huge step count in a header cannot stall the
-// fuzzer; the reader itself accepts up to 360000000.
-constexpr int64_t kMaxSteps = 4000;
+// fuzzer; the reader itself accepts up to 360000000. Playback takes a seek
+// point every 256 steps: 520 steps give two of them, which reaches every seek
+// path (no point, the first, a later one) while a physics step stays most of
+// the cost of an input.
+constexpr int64_t kMaxSteps = 520;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     console_output_set(&kQuiet);
     const LevelCollision& c = stage().collision;
-    Replay r;
-    if (replay_init(&r) > 0) std::abort();
+    Replay& r = replays().r;
     ErrorCode err = replay_load_memory(&r, data, size);
     if (err <= 0) {
         // Round trip of the accepted bytes.
@@ -63,12 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stream_open_memory(&s, out.data(), out.size(), 0, STREAM_WRITE);
         if (replay_write(&r, &s) > 0 || s.end != out.size()) std::abort();
         if (std::memcmp(out.data() + REC_HEADER_SIZE, data + REC_HEADER_SIZE, r.input_len) != 0) std::abort();
-        Replay back;
-        if (replay_init(&back) > 0) std::abort();
+        Replay& back = replays().back;
         if (replay_load_memory(&back, out.data(), out.size()) > 0 || back.frames != r.frames ||
             back.input_len != r.input_len || back.result != r.result)
             std::abort();
-        replay_destroy(&back);
 
         // Play forward, then seek around.
         replay_restart(&r, c);
@@ -78,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (frame != steps) std::abort();
         const int64_t targets[] = {frame / 2, 0, frame, frame + 1000, 257, 256, 255};
         for (int64_t t : targets) {
-            if (t > kMaxSteps) continue;
+            if (std::min(t, r.frames) > kMaxSteps) continue;
             replay_seek(&r, c, t);
             if (replay_frame(r) > t && replay_frame(r) > 0) std::abort();
         }
@@ -98,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < n; ++i)
             if (!(back[i] == block[i])) std::abort();
     }
-    replay_destroy(&r);
     console_output_set(nullptr);
     return 0;
 }
