@@ -488,7 +488,9 @@ TEST(RecFile, MalformedFilesAreRefused) {
         make_held(&r.r);
         const ReplaySnapshot before(r.r);
         EXPECT_EQ(read_from_memory(&r.r, bad), c.expected);
-        if (c.expected > 0) EXPECT_TRUE(ReplaySnapshot(r.r) == before) << "a refused file changed the replay";
+        if (c.expected > 0) {
+            EXPECT_TRUE(ReplaySnapshot(r.r) == before) << "a refused file changed the replay";
+        }
     }
 }
 
