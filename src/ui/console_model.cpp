@@ -1,0 +1,106 @@
+#include "ui/console_model.h"
+
+#include <cstring>
+
+#include "base/log.h"
+#include "base/strings.h"
+
+namespace {
+
+struct HistoryLine {
+    char text[CONSOLE_LINE_SIZE];
+};
+
+void remember(ConsoleInput& input, const char* line) {
+    if (console_history_count(input) >= CONSOLE_HISTORY_LINES) ringqueue_pop(&input.history);
+    HistoryLine entry{};
+    copy_bounded(entry.text, line);
+    if (ringqueue_push(&input.history, &entry) > 0) log_error("memory");
+}
+
+// The answer after a line was sent: the focus goes back to the game unless
+// returnalt and `ui_altsend` keep it.
+int sent_answer(int event, bool alt_send) {
+    return event == PANEL_EV_RETURNALT && alt_send ? PANEL_STAY : PANEL_RELEASE_FOCUS;
+}
+
+}  // namespace
+
+ErrorCode console_input_init(ConsoleInput& input) {
+    input.position = -1;
+    input.follow_end = false;
+    dialog_field_setup(input.field, CONSOLE_LINE_SIZE - 1, nullptr);
+    return ringqueue_init(&input.history, sizeof(HistoryLine), CONSOLE_HISTORY_LINES, heap_allocator());
+}
+
+void console_input_free(ConsoleInput& input) { ringqueue_free(&input.history); }
+
+int console_history_count(const ConsoleInput& input) { return int(ringqueue_count(input.history)); }
+
+const char* console_history_entry(const ConsoleInput& input, int n) {
+    int count = console_history_count(input);
+    if (n < 0 || n >= count) return "";
+    int64_t slot = (input.history.tail - n) & (input.history.capacity - 1);
+    return static_cast<const HistoryLine*>(ringqueue_slot(input.history, slot))->text;
+}
+
+void console_input_type(ConsoleInput& input, const char* text) { dialog_field_insert(input.field, text); }
+
+int console_input_event(ConsoleInput& input, int event, bool alt_send, const PanelOut& out) {
+    switch (event) {
+        case PANEL_EV_RETURN:
+        case PANEL_EV_RETURNALT:
+            if (input.field.text[0] == '\0') return event == PANEL_EV_RETURN ? PANEL_RELEASE_FOCUS : PANEL_STAY;
+            remember(input, input.field.text);
+            panel_run(out, input.field.text);
+            input.position = -1;
+            input.field.text[0] = '\0';
+            input.follow_end = true;
+            return sent_answer(event, alt_send);
+        case PANEL_EV_SELECTUP:
+            if (input.position + 1 < console_history_count(input)) {
+                input.position++;
+                dialog_field_set(input.field, console_history_entry(input, input.position));
+            }
+            return PANEL_STAY;
+        case PANEL_EV_SELECTDN:
+            if (input.position > 0) {
+                input.position--;
+                dialog_field_set(input.field, console_history_entry(input, input.position));
+            } else if (input.position == 0) {
+                input.position = -1;
+                input.field.text[0] = '\0';
+            }
+            return PANEL_STAY;
+        case PANEL_EV_CANCEL:
+            input.position = -1;
+            input.field.text[0] = '\0';
+            input.follow_end = true;
+            return PANEL_RELEASE_FOCUS;
+        case PANEL_EV_DEACTIVATED:
+            input.field.text[0] = '\0';
+            input.follow_end = true;
+            return PANEL_STAY;
+        case PANEL_EV_ACTIVATED: input.field.text[0] = '\0'; return PANEL_STAY;
+        default: dialog_field_edit(input.field, event, out); return PANEL_STAY;
+    }
+}
+
+void chat_input_init(ChatInput& input) {
+    dialog_field_setup(input.field, CONSOLE_LINE_SIZE - 1, nullptr);
+    input.follow_end = false;
+}
+
+int chat_input_event(ChatInput& input, int event, bool alt_send, const PanelOut& out) {
+    switch (event) {
+        case PANEL_EV_RETURN:
+        case PANEL_EV_RETURNALT:
+            if (input.field.text[0] == '\0') return event == PANEL_EV_RETURN ? PANEL_RELEASE_FOCUS : PANEL_STAY;
+            if (out.chat_line) out.chat_line(out.user, input.field.text);
+            input.field.text[0] = '\0';
+            input.follow_end = true;
+            return sent_answer(event, alt_send);
+        case PANEL_EV_CANCEL: input.field.text[0] = '\0'; return PANEL_RELEASE_FOCUS;
+        default: dialog_field_edit(input.field, event, out); return PANEL_STAY;
+    }
+}
