@@ -19,6 +19,7 @@ constexpr int MENU_WINDOW = 2;
 constexpr int EXTERNAL_LEVELS_PANEL = 8;
 constexpr int OFFLINE_LEVELS_PANEL = 9;
 constexpr int REPLAYS_PANEL = 11;
+constexpr int PACKS_PANEL = 12;
 
 constexpr int LEVEL_PROMPT_LENGTH = 16;
 constexpr int REPLAY_PROMPT_LENGTH = 32;
@@ -375,6 +376,36 @@ void cmd_deleterec(Csys* cs, int argc, const char* const* argv) {
     refresh_list(cs, REPLAYS_PANEL);
 }
 
+// A pack name becomes "<lgrdir>/<name>.lgr": one file inside the folder, and
+// not the built-in pack, which has the empty name and no file.
+bool pack_name_ok(const char* name) {
+    size_t n = std::strlen(name);
+    bool ok = n >= 1 && n < 32;
+    for (const char* p = name; ok && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        ok = c >= 0x20 && c != '/' && c != '\\' && c != '"';
+    }
+    return ok;
+}
+
+void cmd_deletelgr(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2 && argc != 3) return;
+    const char* name = argv[1];
+    if (!pack_name_ok(name)) return;
+    if (argc == 2) {
+        char question[CSYS_TEXT_SIZE], command[CSYS_TEXT_SIZE];
+        std::snprintf(question, sizeof question, "Delete LGR: %s?", name);
+        std::snprintf(command, sizeof command, "deletelgr \"%s\" y", name);
+        ask_yes_no(cs, question, command);
+        return;
+    }
+    if (argv[2][0] != 'y') return;
+    char path[PATH_SIZE];
+    path_join(path, console_cvar_text(cs, "lgrdir"), name, ".lgr");
+    if (remove_file(path) > 0) console_error("Failed to delete LGR: \"%s\"", path);
+    refresh_list(cs, PACKS_PANEL);
+}
+
 struct CommandRow {
     const char* name;
     CsysHandler handler;
@@ -435,6 +466,7 @@ const CommandRow kCommands[] = {
     {"spyprev", cmd_spyprev, 0},
     {"deletelev", cmd_deletelev, UI},
     {"deleterec", cmd_deleterec, UI},
+    {"deletelgr", cmd_deletelgr, UI},
 };
 
 bool replay_list_source_hook(void*) { return state.replay_list_source; }

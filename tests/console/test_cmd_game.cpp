@@ -171,7 +171,7 @@ TEST_F(GameCommands, RegisteredAfterTheConsoleCommandsInTableOrderWithTheirFlags
         "reset",    "play",    "pause",   "rewind",   "fast2",   "fast4",   "fast8",   "fast16",  "fast32",
         "fast64",   "fast128", "slow2",   "slow4",    "slow8",   "slow16",  "slow32",  "slow64",  "slow128",
         "beg",      "end",     "spyup",   "spydown",  "spyleft", "spyright", "spyfast", "zoomin", "zoomout",
-        "spynone",  "spynext", "spyprev", "deletelev", "deleterec",
+        "spynone",  "spynext", "spyprev", "deletelev", "deleterec", "deletelgr",
     };
     uint64_t first = 0;
     while (first < cs->commands.count &&
@@ -189,7 +189,8 @@ TEST_F(GameCommands, RegisteredAfterTheConsoleCommandsInTableOrderWithTheirFlags
     for (Flags row : {Flags{"throttle", CMD_HOLD}, Flags{"alo", CMD_HOLD}, Flags{"fast128", CMD_HOLD},
                       Flags{"zoomout", CMD_HOLD}, Flags{"lev", CMD_UI}, Flags{"int", CMD_UI}, Flags{"rec", CMD_UI},
                       Flags{"merge2", CMD_UI}, Flags{"ghost", 0}, Flags{"saverec", 0}, Flags{"reset", 0},
-                      Flags{"spynext", 0}, Flags{"deletelev", CMD_UI}, Flags{"deleterec", CMD_UI}}) {
+                      Flags{"spynext", 0}, Flags{"deletelev", CMD_UI}, Flags{"deleterec", CMD_UI},
+                      Flags{"deletelgr", CMD_UI}}) {
         EXPECT_EQ(csys_find_command(cs, row.name)->flags, row.flags) << row.name;
     }
 }
@@ -381,6 +382,19 @@ TEST_F(GameCommands, DeletingAsksFirstAndRemovesOnlyInsideItsFolder) {
     run("deleterec old y");
     EXPECT_FALSE(fs::exists(dir + "/rec/old.rec"));
     EXPECT_EQ(dialog(), "refresh 2 11");
+
+    run("lgrdir \"" + dir + "/rec\"");
+    std::ofstream(dir + "/rec/Pack.lgr") << "x";
+    EXPECT_EQ(run("deletelgr Pack"), "");
+    EXPECT_EQ(dialog(), "choice Delete LGR: Pack? [Yes:deletelgr \"Pack\" y] [No:-] selected 1");
+    run("deletelgr ../rec/Pack y");
+    run("deletelgr \"\" y");
+    run("deletelgr Pack no");
+    EXPECT_EQ(dialog(), "") << "paths, the built-in pack and other answers do nothing";
+    EXPECT_TRUE(fs::exists(dir + "/rec/Pack.lgr"));
+    run("deletelgr Pack y");
+    EXPECT_FALSE(fs::exists(dir + "/rec/Pack.lgr"));
+    EXPECT_EQ(dialog(), "refresh 2 12");
 }
 
 TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
