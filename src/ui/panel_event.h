@@ -9,27 +9,30 @@
 #include <cstdarg>
 #include <cstdio>
 
-// The request codes of the UI input queue's kind 0 messages.
+#include "base/ui_queue.h"
+
+// The request codes of the UI input queue's kind 0 messages as a panel
+// receives them; a focus request reaches the panel as "activated".
 enum PanelEvent : int {
     PANEL_EV_NONE = 0,
-    PANEL_EV_CANCEL = 1,
-    PANEL_EV_RETURN = 2,
-    PANEL_EV_RETURNALT = 3,
-    PANEL_EV_BACKSPACE = 4,
-    PANEL_EV_SELECT = 5,     // argument: the row
-    PANEL_EV_SELECTUP = 6,   // argument: count
-    PANEL_EV_SELECTDN = 7,   // argument: count
-    PANEL_EV_SCROLLUP = 8,   // argument: count, -1 a page
-    PANEL_EV_SCROLLDN = 9,   // argument: count, -1 a page
-    PANEL_EV_ACTIVATED = 10,
+    PANEL_EV_CANCEL = UI_REQ_CANCEL,
+    PANEL_EV_RETURN = UI_REQ_RETURN,
+    PANEL_EV_RETURNALT = UI_REQ_RETURNALT,
+    PANEL_EV_BACKSPACE = UI_REQ_BACKSPACE,
+    PANEL_EV_SELECT = UI_REQ_SELECT_ROW,       // argument: the row
+    PANEL_EV_SELECTUP = UI_REQ_SELECT_UP,      // argument: count
+    PANEL_EV_SELECTDN = UI_REQ_SELECT_DOWN,    // argument: count
+    PANEL_EV_SCROLLUP = UI_REQ_SCROLL_UP,      // argument: count, -1 a page
+    PANEL_EV_SCROLLDN = UI_REQ_SCROLL_DOWN,    // argument: count, -1 a page
+    PANEL_EV_ACTIVATED = UI_REQ_FOCUS,
     PANEL_EV_DEACTIVATED = 11,
-    PANEL_EV_RELAYOUT = 14,
-    PANEL_EV_REFRESH = 15,
+    PANEL_EV_RELAYOUT = UI_REQ_RELAYOUT,
+    PANEL_EV_REFRESH = UI_REQ_REFRESH,
     PANEL_EV_WINDOW_FOCUS = 18,  // argument: 1 inactive, 0 active
-    PANEL_EV_DELETE = 19,
-    PANEL_EV_COPY = 20,
-    PANEL_EV_CUT = 21,
-    PANEL_EV_PASTE = 22,
+    PANEL_EV_DELETE = UI_REQ_DELETE,
+    PANEL_EV_COPY = UI_REQ_COPY,
+    PANEL_EV_CUT = UI_REQ_CUT,
+    PANEL_EV_PASTE = UI_REQ_PASTE,
 };
 
 // A panel's answer to an event: what its window does next.
