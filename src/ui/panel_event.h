@@ -25,10 +25,10 @@ enum PanelEvent : int {
     PANEL_EV_SCROLLUP = UI_REQ_SCROLL_UP,      // argument: count, -1 a page
     PANEL_EV_SCROLLDN = UI_REQ_SCROLL_DOWN,    // argument: count, -1 a page
     PANEL_EV_ACTIVATED = UI_REQ_FOCUS,
-    PANEL_EV_DEACTIVATED = 11,
+    PANEL_EV_DEACTIVATED = UI_REQ_DEACTIVATED,
     PANEL_EV_RELAYOUT = UI_REQ_RELAYOUT,
     PANEL_EV_REFRESH = UI_REQ_REFRESH,
-    PANEL_EV_WINDOW_FOCUS = 18,  // argument: 1 inactive, 0 active
+    PANEL_EV_WINDOW_FOCUS = UI_REQ_WINDOW_FOCUS,  // argument: 1 inactive, 0 active
     PANEL_EV_DELETE = UI_REQ_DELETE,
     PANEL_EV_COPY = UI_REQ_COPY,
     PANEL_EV_CUT = UI_REQ_CUT,

@@ -1,0 +1,213 @@
+#include "ui/panel_console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/format.h"
+#include "base/message_log.h"
+#include "console/cvar_table.h"
+#include "render/font.h"
+#include "ui/console_model.h"
+#include "ui/panel_glue.h"
+
+namespace {
+
+constexpr int32_t LOG_CAPACITY = 512;  // rows, wrapped lines included
+constexpr int32_t FIELD_GAP = 4;
+
+struct LogPanel {
+    const MessageLog* log = nullptr;
+    bool chat = false;
+    ConsoleInput console;
+    ChatInput chat_input;
+    ListView view;
+    Label field;
+    int32_t time_width = 0;
+    double ages_refreshed = 0;
+};
+
+LogPanel* log_of(Panel* panel) { return static_cast<LogPanel*>(panel->state); }
+
+const char* time_format() {
+    const CvarValues* cvars = panels_cvars();
+    return cvars ? cvars->ui_timefmt : "%H:%M";
+}
+
+bool relative_times() { return time_format()[0] == '$'; }
+
+void format_time(char* out, size_t size, uint32_t timestamp) {
+    if (relative_times())
+        format_age(out, size, timestamp, timestamp_now(), false);
+    else
+        format_clock(out, size, timestamp, time_format());
+}
+
+DialogField& field_of(LogPanel& p) { return p.chat ? p.chat_input.field : p.console.field; }
+bool& follow_of(LogPanel& p) { return p.chat ? p.chat_input.follow_end : p.console.follow_end; }
+
+const TextStyle& text_style(const LogPanel& p) { return p.chat ? ui_styles.chat : ui_styles.console; }
+
+void add_record(LogPanel& p, const LogRecord& record) {
+    bool at_end = list_at_bottom(p.view.list);
+    char time[64], line[LOG_TEXT_SIZE + LOG_SENDER_SIZE + 4];
+    format_time(time, sizeof time, record.timestamp);
+    const TextStyle* style = record.level == LOG_LEVEL_ERROR ? nullptr : &text_style(p);
+    TextStyle error = text_style(p);
+    std::memcpy(error.fg, panels_cvars() ? panels_cvars()->ui_errfg : error.fg, sizeof error.fg);
+    if (!style) style = &error;
+    // The time in the panel's own font, in the time colour.
+    TextStyle time_style = text_style(p);
+    std::memcpy(time_style.fg, ui_styles.time_chat.fg, sizeof time_style.fg);
+    bool one_column = p.chat && panels_cvars() && panels_cvars()->chateol;
+    if (p.chat && !one_column) {
+        list_view_add_row(p.view, {time, record.sender, record.text}, {&time_style, &ui_styles.chat_name, style});
+    } else {
+        if (p.chat)
+            std::snprintf(line, sizeof line, "<%s> %s", record.sender, record.text);
+        else
+            std::snprintf(line, sizeof line, "%s", record.text);
+        list_view_add_row(p.view, {time, line}, {&time_style, style});
+    }
+    if (at_end) list_to_bottom(p.view.list);
+}
+
+void reload(LogPanel& p) {
+    list_clear(p.view.list);
+    for (int i = 0; p.log && i < message_log_count(*p.log); ++i) add_record(p, *message_log_at(*p.log, i));
+    list_to_bottom(p.view.list);
+    list_select(p.view.list, -1);  // a log has no selected line
+    p.ages_refreshed = panel_now();
+}
+
+void rebuild(Panel* panel) {
+    LogPanel& p = *log_of(panel);
+    const TextStyle& style = text_style(p);
+    const Font* font = style.font;
+    char sample[64];
+    format_time(sample, sizeof sample, timestamp_now() - (relative_times() ? 3540 : 0));
+    p.time_width = font ? text_width(sample, *font) + 4 : 40;
+    int32_t line = font ? font->line_height : 16;
+    int32_t field_top = panel->client_height - line - FIELD_GAP;
+    ListViewLayout layout;
+    layout.style = p.chat ? &ui_styles.list_chat : &ui_styles.list_console;
+    layout.capacity = LOG_CAPACITY;
+    layout.bottom_aligned = true;
+    bool one_column = !p.chat || (panels_cvars() && panels_cvars()->chateol);
+    int32_t name_width = 0;
+    if (!one_column && ui_styles.chat.font)
+        name_width = std::max(text_width("WWWWWWWW", *ui_styles.chat.font),
+                              text_width("PadmanTroski", *ui_styles.chat.font));
+    int32_t two[] = {p.time_width, -1};
+    int32_t three[] = {p.time_width, name_width, -1};
+    layout.widths = one_column ? std::span<const int32_t>(two) : std::span<const int32_t>(three);
+    static const int32_t wrap_two[] = {0, 1}, wrap_three[] = {0, 0, 1};
+    layout.wrap = one_column ? std::span<const int32_t>(wrap_two) : std::span<const int32_t>(wrap_three);
+    // Columns change with chateol: the list starts again.
+    list_view_destroy(p.view);
+    list_view_init(p.view, one_column ? 2 : 3);
+    list_view_layout(p.view, panel->client_width, field_top, layout);
+    label_init(p.field, 6, field_top + FIELD_GAP / 2, panel->client_width - 12, style);
+    p.view.height = panel->client_height;
+    reload(p);
+}
+
+ErrorCode create(Panel* panel, uint64_t data, bool chat) {
+    auto* p = new (std::nothrow) LogPanel;
+    if (!p) return ERR_MEMORY;
+    p->log = reinterpret_cast<const MessageLog*>(data);
+    p->chat = chat;
+    if (console_input_init(p->console) > 0 || list_view_init(p->view, chat ? 3 : 2) > 0) {
+        console_input_free(p->console);
+        delete p;
+        return ERR_MEMORY;
+    }
+    chat_input_init(p->chat_input);
+    panel->state = p;
+    rebuild(panel);
+    return ERR_OK;
+}
+
+ErrorCode console_create(Panel* panel, uint64_t data) { return create(panel, data, false); }
+ErrorCode chat_create(Panel* panel, uint64_t data) { return create(panel, data, true); }
+
+void destroy(Panel* panel) {
+    if (LogPanel* p = log_of(panel)) {
+        list_view_destroy(p->view);
+        console_input_free(p->console);
+        delete p;
+    }
+    panel->state = nullptr;
+}
+
+void show_field(Panel* panel, LogPanel& p) {
+    char shown[CONSOLE_LINE_SIZE + 2];
+    std::snprintf(shown, sizeof shown, "%s%s", field_of(p).text, panel->inactive ? "" : "_");
+    const Font* font = text_style(p).font;
+    label_set_text(p.field, font ? text_fit_tail(shown, p.field.width, *font) : shown);
+}
+
+void frame(Panel* panel, const Mat4& projection) {
+    LogPanel& p = *log_of(panel);
+    if (follow_of(p)) {
+        list_to_bottom(p.view.list);
+        follow_of(p) = false;
+    }
+    // Relative times age: once a minute they are written again.
+    if (relative_times() && panel_now() - p.ages_refreshed > 60) reload(p);
+    list_set_inactive(p.view.list, panel->inactive != 0);
+    show_field(panel, p);
+    list_view_draw_changes(p.view, projection);
+    label_draw(p.field, projection);
+}
+
+void draw(Panel* panel, const Mat4& projection) {
+    LogPanel& p = *log_of(panel);
+    list_view_draw_all(p.view, projection);
+    p.field.dirty = LABEL_DRAW;
+    p.field.drawn_rect = {};
+    frame(panel, projection);
+}
+
+int event(Panel* panel, const UiMessage& message) {
+    LogPanel& p = *log_of(panel);
+    if (message.kind == UI_IN_LOG_LINE) {
+        if (p.log && message.panel == p.log->id) add_record(p, ui_payload_get<LogRecord>(message));
+        return PANEL_STAY;
+    }
+    char text[UI_TEXT_SIZE + 1];
+    if (panel_message_text(message, text)) {
+        dialog_field_insert(field_of(p), text);
+        return PANEL_STAY;
+    }
+    int argument = 0;
+    int ev = panel_message_event(message, &argument);
+    switch (ev) {
+        case PANEL_EV_RELAYOUT: rebuild(panel); return PANEL_STAY;
+        case PANEL_EV_SCROLLUP: list_scroll_up(p.view.list, argument); return PANEL_STAY;
+        case PANEL_EV_SCROLLDN: list_scroll_down(p.view.list, argument); return PANEL_STAY;
+        default: break;
+    }
+    if (p.chat) {
+        if (ev == PANEL_EV_SELECTUP) {
+            list_scroll_up(p.view.list, argument > 0 ? argument : 1);
+            return PANEL_STAY;
+        }
+        if (ev == PANEL_EV_SELECTDN) {
+            list_scroll_down(p.view.list, argument > 0 ? argument : 1);
+            return PANEL_STAY;
+        }
+    }
+    bool alt_send = panels_cvars() && panels_cvars()->ui_altsend;
+    return p.chat ? chat_input_event(p.chat_input, ev, alt_send, panel_program_out())
+                  : console_input_event(p.console, ev, alt_send, panel_program_out());
+}
+
+const PanelFamily kConsoleFamily = {console_create, destroy, rebuild, draw, frame, event};
+const PanelFamily kChatFamily = {chat_create, destroy, rebuild, draw, frame, event};
+
+}  // namespace
+
+const PanelFamily* panel_console_family() { return &kConsoleFamily; }
+const PanelFamily* panel_chat_family() { return &kChatFamily; }

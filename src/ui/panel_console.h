@@ -1,0 +1,10 @@
+// The console and chat panels of window 1: the console message log (or the
+// chat log) with a time column, and an input field under it. Typing and
+// history are console_model.h's; this shows the log, follows its end while
+// the view is at the end, and scrolls it.
+#pragma once
+#include "ui/panel.h"
+
+// Creation data: the MessageLog pointer each shows.
+const PanelFamily* panel_console_family();
+const PanelFamily* panel_chat_family();

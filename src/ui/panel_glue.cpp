@@ -1,0 +1,137 @@
+#include "ui/panel_glue.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/clock.h"
+#include "platform/clipboard.h"
+#include "render/font.h"
+
+namespace {
+
+constexpr int32_t HEADING_X = 10;
+constexpr int32_t HEADING_Y = 4;
+constexpr int32_t GAP = 6;
+
+void run_line(void*, const char* line) { ui_post_console_line(line, false); }
+void focus_name(void*, const char* name) { ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, name); }
+void key_capture(void*, bool on) { ui_post_output_request(UI_ANY, UI_ANY, UI_REQ_KEY_CAPTURE, on ? 1 : 0); }
+void chat_line(void*, const char* line) { ui_post_chat_line(line); }
+char* get_clipboard(void*) { return clipboard_get(); }
+void release_clipboard(void*, char* text) { clipboard_release(text); }
+void set_clipboard(void*, const char* text) { clipboard_set(text); }
+
+PanelOut make_out() {
+    PanelOut out;
+    out.run = run_line;
+    out.focus = focus_name;
+    out.key_capture = key_capture;
+    out.chat_line = chat_line;
+    out.clipboard_get = get_clipboard;
+    out.clipboard_release = release_clipboard;
+    out.clipboard_set = set_clipboard;
+    return out;
+}
+
+int32_t line_height(const TextStyle* style) { return style && style->font ? style->font->line_height : 0; }
+
+}  // namespace
+
+const PanelOut& panel_program_out() {
+    static const PanelOut out = make_out();
+    return out;
+}
+
+int panel_message_event(const UiMessage& message, int* argument) {
+    *argument = 0;
+    if (message.kind != UI_IN_REQUEST) return PANEL_EV_NONE;
+    UiRequestPayload request = ui_payload_get<UiRequestPayload>(message);
+    *argument = request.argument;
+    return request.code;
+}
+
+bool panel_message_text(const UiMessage& message, char (&text)[UI_TEXT_SIZE + 1]) {
+    if (message.kind != UI_IN_TEXT) return false;
+    std::memcpy(text, message.payload, UI_TEXT_SIZE);
+    text[UI_TEXT_SIZE] = '\0';
+    return true;
+}
+
+ErrorCode list_view_init(ListView& view, int32_t columns) { return list_init(view.list, columns); }
+
+void list_view_destroy(ListView& view) { list_destroy(view.list); }
+
+void list_view_layout(ListView& view, int32_t width, int32_t height, const ListViewLayout& layout) {
+    view.width = width;
+    view.height = height;
+    int32_t top = 0;
+    if (layout.heading_style) {
+        label_init(view.heading, HEADING_X, HEADING_Y, width - 2 * HEADING_X, *layout.heading_style);
+        top = HEADING_Y + line_height(layout.heading_style) + GAP;
+    } else {
+        label_init(view.heading, 0, 0, 0, TextStyle{});
+    }
+    int32_t bottom = height;
+    view.has_footer = layout.footer_style != nullptr;
+    if (view.has_footer) {
+        int32_t footer_height = line_height(layout.footer_style);
+        bottom = height - footer_height - GAP;
+        label_init(view.footer, HEADING_X, bottom + GAP / 2, width - 2 * HEADING_X, *layout.footer_style);
+    }
+    int32_t list_height = std::max(0, bottom - top);
+    if (layout.max_rows > 0) {
+        int32_t font_height = layout.style->font ? layout.style->font->line_height : 0;
+        list_height = std::min(list_height, font_height * 3 * layout.max_rows / 2 + 2 * layout.style->margin_y);
+        if (view.has_footer) label_set_pos(view.footer, HEADING_X, top + list_height + GAP / 2);
+    }
+    list_set_bottom_aligned(view.list, layout.bottom_aligned);
+    list_layout(view.list, *layout.style, {0, top, width, list_height}, layout.widths, layout.wrap, layout.capacity);
+}
+
+void list_view_draw_all(ListView& view, const Mat4& projection) {
+    panel_fill_background(projection, view.width, view.height, ui_styles.base.bg);
+    view.heading.dirty = LABEL_DRAW;
+    view.heading.drawn_rect = {};
+    view.footer.dirty = LABEL_DRAW;
+    view.footer.drawn_rect = {};
+    list_mark_dirty(view.list);
+    list_view_draw_changes(view, projection);
+}
+
+void list_view_draw_changes(ListView& view, const Mat4& projection) {
+    if (view.heading.text[0] || view.heading.dirty) label_draw(view.heading, projection);
+    list_draw(view.list, projection);
+    if (view.has_footer) label_draw(view.footer, projection);
+}
+
+void list_view_add_row(ListView& view, std::initializer_list<const char*> texts,
+                       std::initializer_list<const TextStyle*> styles) {
+    const char* cell_texts[ROW_BUFFER_MAX_COLUMNS] = {};
+    TextStyle cell_styles[ROW_BUFFER_MAX_COLUMNS];
+    int i = 0;
+    for (const char* t : texts) cell_texts[i++] = t;
+    i = 0;
+    for (const TextStyle* s : styles) cell_styles[i++] = *s;
+    list_append(view.list, cell_texts, cell_styles);
+}
+
+void panel_fill_background(const Mat4& projection, int32_t width, int32_t height, const float colour[4]) {
+    widget_fill(projection, {0, 0, width, height}, colour);
+}
+
+namespace {
+const CvarValues* g_cvars = nullptr;
+}
+
+void panels_set_cvars(const CvarValues* cvars) { g_cvars = cvars; }
+const CvarValues* panels_cvars() { return g_cvars; }
+
+double panel_now() { return double(frame_clock.now.raw) / 4294967296.0; }
+
+void panel_showable(char* out, size_t size, const char* text, const Font* font) {
+    if (size == 0) return;
+    size_t n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && n + 1 < size; ++p)
+        out[n++] = font && !font_glyph(*font, *p) ? '?' : char(*p);
+    out[n] = '\0';
+}
