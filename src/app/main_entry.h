@@ -30,14 +30,12 @@ void entry_console_stop();
 
 struct DispatchHooks;
 // The game in the program (main_game.cpp): the simulation-state and
-// online-list rows, the frame's game update, the start of play (false when
-// test mode cannot start its level or replay) and the game's dispatch hooks.
+// online-list rows, the frame's game update and the game's dispatch hooks.
 ErrorCode entry_game_start();
 void entry_game_stop();
 ErrorCode entry_online_lists_start();
 void entry_online_lists_stop();
 ErrorCode entry_game_update();
-bool entry_start_play();
 void entry_game_dispatch_hooks(DispatchHooks* hooks);
 
 // Key bindings released at the ordinary end of the main loop, so the "-"

@@ -1,14 +1,14 @@
 // The game in the program: the simulation-state and online-list rows of the
-// start-up table, the frame's game update, the start of play at the end of
-// the user interface's creation, and the game's side of the input dispatch.
+// start-up table, the frame's game update, the user interface's hooks into
+// the game, and the game's side of the input dispatch.
 #include "base/app_state.h"
 #include "base/clock.h"
 #include "app/main_entry.h"
 #include "console/cmd_game.h"
-#include "console/game_start.h"
 #include "platform/input_dispatch.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"
+#include "ui/ui_create.h"
 
 namespace {
 
@@ -24,6 +24,7 @@ ErrorCode entry_game_start() {
     TRY(game_init());
     GameHooks hooks;
     game_commands_fill_game_hooks(&hooks);
+    ui_fill_game_hooks(&hooks);
     game_set_hooks(&hooks);
     return ERR_OK;
 }
@@ -41,8 +42,6 @@ ErrorCode entry_game_update() {
     if (game_started()) game_update(frame_clock.frame_time);
     return ERR_OK;
 }
-
-bool entry_start_play() { return game_start_play(app_start) <= 0; }
 
 void entry_game_dispatch_hooks(DispatchHooks* hooks) {
     hooks->game_mode = dispatch_game_mode;

@@ -32,6 +32,7 @@
 #include "render/timer.h"
 #include "ui/text_style.h"
 #include "ui/ui_core.h"
+#include "ui/ui_create.h"
 
 namespace {
 
@@ -167,10 +168,9 @@ ErrorCode raw_keyboard_start() { return ERR_OK; }
 void resize_viewport(void*, int, int) { resize_renderer_to_drawable(); }
 
 // The user interface: the window manager, the input dispatch and the queues'
-// drains. It ends its creation by setting `running`; play starts here: a
-// test-mode level or replay that cannot be started leaves `running` false, so
-// start-up goes straight to shut-down. Until the menus exist an ordinary
-// start plays the last level.
+// drains, then its windows and panels (ui_create), which also start play. It
+// ends its creation by setting `running`: a test-mode level or replay that
+// cannot be started leaves it false, so start-up goes straight to shut-down.
 ErrorCode user_interface_start() {
     Window* window = window_program();
     DispatchHooks hooks;
@@ -188,14 +188,17 @@ ErrorCode user_interface_start() {
         start.active_tab_style = &ui_styles.active_tab;
     }
     TRY(ui_start(start));
+    UiCreateContext context;
+    context.console = entry_console();
+    bool playing = ui_create(app_start, context);
     ui_layout();
     window_enable_mode_switching(window != nullptr);
-    bool playing = entry_start_play();
     app_run.running = window != nullptr && playing;
     return ERR_OK;
 }
 
 void user_interface_stop() {
+    ui_destroy();
     ui_stop();
     ui_styles_stop();
 }

@@ -1,0 +1,240 @@
+#include "ui/ui_create.h"
+
+#include "base/console_out.h"
+#include "base/message_log.h"
+#include "base/strings.h"
+#include "base/ui_queue.h"
+#include "console/config.h"
+#include "console/game_start.h"
+#include "sim/game.h"
+#include "ui/dialogs.h"
+#include "ui/menu_model.h"
+#include "ui/panel_console.h"
+#include "ui/panel_dialog.h"
+#include "ui/panel_glue.h"
+#include "ui/panel_ids.h"
+#include "ui/panel_lists.h"
+#include "ui/panel_menu.h"
+#include "ui/panel_nav.h"
+#include "ui/status_model.h"
+#include "ui/ui_core.h"
+
+namespace {
+
+// Style bits: 3 tabbed and focus-aware, 11 also showing the current panel's
+// title while unfocused, 4 holding the focus while shown (dialogs).
+constexpr unsigned char kWindowStyles[WND_COUNT] = {0, 3, 0, 11, 0, 0, 0, 0, 4, 4};
+
+enum PanelData : int {
+    DATA_NONE,
+    DATA_MENU_MAIN,
+    DATA_MENU_PLAY,
+    DATA_MENU_BATTLE,
+    DATA_KEYMAPS,
+    DATA_CSYS,
+    DATA_SOURCE_INTERNAL,
+    DATA_SOURCE_EXTERNAL,
+    DATA_SOURCE_OFFLINE,
+    DATA_CONSOLE_LOG,
+    DATA_CHAT_LOG,
+};
+
+struct PanelRow {
+    int id;
+    int window;
+    const char* name;
+    const char* title;
+    const char* short_title;
+    const PanelFamily* (*family)();
+    int data;
+};
+
+// In creation order.
+const PanelRow kPanels[] = {
+    {PNL_NAV, WND_NAV, "nav", "Navigator", "", panel_nav_family, DATA_NONE},
+    {PNL_GFX, WND_GFX, "gfx", "Graphics stats", "", panel_graph_family, DATA_NONE},
+    {PNL_KUSKI, WND_NET, "kuski", "Players online", "Players", panel_online_empty_family, DATA_NONE},
+    {PNL_BTIMES, WND_NET, "btimes", "Best times", "Best", panel_online_empty_family, DATA_NONE},
+    {PNL_PTIMES, WND_NET, "ptimes", "Personal times", "Personal", panel_online_empty_family, DATA_NONE},
+    {PNL_FTIMES, WND_NET, "ftimes", "Finished times", "Finished", panel_online_empty_family, DATA_NONE},
+    {PNL_BATIMES, WND_NET, "batimes", "Battle results", "Battle", panel_online_empty_family, DATA_NONE},
+    {PNL_QUEUE, WND_NET, "queue", "Battle queue", "Queue", panel_online_empty_family, DATA_NONE},
+    {PNL_CONSOLE, WND_CHAT, "con", "Console", "", panel_console_family, DATA_CONSOLE_LOG},
+    {PNL_CHAT, WND_CHAT, "chat", "#main", "", panel_chat_family, DATA_CHAT_LOG},
+    {PNL_MAIN, WND_MENU, "main", "Main menu", "", panel_menu_family, DATA_MENU_MAIN},
+    {PNL_PLAY, WND_MENU, "menu", "Play", "", panel_menu_family, DATA_MENU_PLAY},
+    {PNL_BATTLE, WND_MENU, "battle", "Battle", "", panel_menu_family, DATA_MENU_BATTLE},
+    {PNL_CONTROLS, WND_MENU, "ctrl", "Controls", "", panel_controls_family, DATA_KEYMAPS},
+    {PNL_SETTINGS, WND_MENU, "sett", "Settings", "", panel_settings_family, DATA_CSYS},
+    {PNL_INTERNAL, WND_MENU, "int", "Internal levels", "", panel_level_list_family, DATA_SOURCE_INTERNAL},
+    {PNL_EXTERNAL, WND_MENU, "ext", "External levels", "", panel_level_list_family, DATA_SOURCE_EXTERNAL},
+    {PNL_OFFLINE, WND_MENU, "offline", "Offline levels", "", panel_level_list_family, DATA_SOURCE_OFFLINE},
+    {PNL_REPLAYS, WND_MENU, "rec", "Replays", "", panel_replay_list_family, DATA_NONE},
+    {PNL_PACKS, WND_MENU, "lgr", "Select LGR", "", panel_pack_list_family, DATA_NONE},
+    {PNL_KUSKI2, WND_MENU, "kuski2", "Players online", "Players", panel_online_empty_family, DATA_NONE},
+    {PNL_BTIMES2, WND_MENU, "btimes2", "Best times", "Best", panel_online_empty_family, DATA_NONE},
+    {PNL_PTIMES2, WND_MENU, "ptimes2", "Personal times", "Personal", panel_online_empty_family, DATA_NONE},
+    {PNL_FTIMES2, WND_MENU, "ftimes2", "Finished times", "Finished", panel_online_empty_family, DATA_NONE},
+    {PNL_BATIMES2, WND_MENU, "batimes2", "Battle results", "Battle", panel_online_empty_family, DATA_NONE},
+    {PNL_QUEUE2, WND_MENU, "queue2", "Battle queue", "Queue", panel_online_empty_family, DATA_NONE},
+    {PNL_NOTIFY, WND_NOTIFY, "", "Notification", "", panel_notify_family, DATA_NONE},
+    {PNL_STATUS, WND_STATUS, "", "Status", "", panel_status_family, DATA_NONE},
+    {PNL_BATTLE_STATUS, WND_BATTLE, "", "Battle status", "", panel_battle_status_family, DATA_NONE},
+    {PNL_PROMPT, WND_PROMPT, "", "Select dialog", "", panel_prompt_family, DATA_NONE},
+    {PNL_QUESTION, WND_QUESTION, "", "Input dialog", "", panel_question_family, DATA_NONE},
+};
+static_assert(sizeof kPanels / sizeof kPanels[0] == PNL_COUNT);
+
+struct UiState {
+    Console* console = nullptr;
+    MessageLog own_chat_log;
+    bool own_chat_log_made = false;
+};
+UiState ui;
+
+uint64_t creation_data(int data, const UiCreateContext& context, MessageLog* chat_log) {
+    switch (data) {
+        case DATA_MENU_MAIN: return MENU_MAIN;
+        case DATA_MENU_PLAY: return MENU_PLAY;
+        case DATA_MENU_BATTLE: return MENU_BATTLE;
+        case DATA_KEYMAPS: return reinterpret_cast<uint64_t>(&context.console->keymaps);
+        case DATA_CSYS: return reinterpret_cast<uint64_t>(&context.console->csys);
+        case DATA_SOURCE_INTERNAL: return LEVEL_SOURCE_INTERNAL;
+        case DATA_SOURCE_EXTERNAL: return LEVEL_SOURCE_EXTERNAL;
+        case DATA_SOURCE_OFFLINE: return LEVEL_SOURCE_OFFLINE;
+        case DATA_CONSOLE_LOG: return reinterpret_cast<uint64_t>(console_log());
+        case DATA_CHAT_LOG: return reinterpret_cast<uint64_t>(chat_log);
+        default: return 0;
+    }
+}
+
+void create_window(int id) {
+    UiMessage message = ui_message(UI_ANY, UI_ANY, UI_IN_CREATE_WINDOW);
+    ui_payload_set(&message, UiCreateWindowPayload{id, 1, 1, kWindowStyles[id]});
+    ui_post(message);
+}
+
+void create_panel(const PanelRow& row, uint64_t data) {
+    UiCreatePanelPayload payload{};
+    payload.window = row.window;
+    payload.panel = row.id;
+    payload.family = row.family();
+    payload.creation_data = data;
+    copy_bounded(payload.name, row.name);
+    copy_bounded(payload.title, row.title);
+    copy_bounded(payload.short_title, row.short_title[0] ? row.short_title : row.title);
+    UiMessage message = ui_message(UI_ANY, UI_ANY, UI_IN_CREATE_PANEL);
+    ui_payload_set(&message, payload);
+    ui_post(message);
+}
+
+void show_window(int id, bool shown) { ui_post_request(id, UI_ANY, UI_REQ_SHOW_WINDOW, shown ? 1 : 0); }
+
+// ---- the console's and the game's hooks
+
+void hook_ask_choice(void*, const char* question, const ChoiceOption* options, int count, int selected) {
+    ask_choice(question, options, count, selected);
+}
+
+void hook_ask_text(void*, const char* prompt, const char* default_text, const char* command_template,
+                   int max_length, const char* accepted) {
+    ask_text(prompt, default_text, command_template, max_length, accepted);
+}
+
+void hook_post_refresh(void*, int window, int panel) { ui_post_request(window, panel, UI_REQ_REFRESH); }
+
+void hook_set_play_text(void*, const char* text) {
+    if (void* data = panel_text_data(text)) ui_post_data(WND_MENU, PNL_PLAY, data, panel_text_data_release);
+}
+
+void hook_set_play_title(void*, const char* text) { ui_post_text(WND_MENU, PNL_PLAY, UI_IN_TITLE, text); }
+
+bool hook_window_has_focus(void*) { return ui_started() && wm_focused_window(*ui_window_manager()) >= 0; }
+
+void hook_refresh_status(void*) { ui_post_request(WND_STATUS, PNL_STATUS, UI_REQ_REFRESH); }
+
+void hook_show_menu_window(void*, bool replay_list) {
+    ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, replay_list ? "rec" : "menu");
+    ui_post_request(WND_MENU, replay_list ? PNL_REPLAYS : PNL_PLAY, UI_REQ_SELECT_ROW, 0);
+}
+
+// The status line's view of the game.
+void status_source(StatusInput* input) {
+    if (!game_started()) return;
+    const Game& g = game_state();
+    input->game_mode = g.mode;
+    input->replay_a = g.replay_name_a;
+    input->replay_b = g.replay_name_b;
+    input->merge_view = g.merge_view;
+    // The driver's name comes from the kuski cache once there is one.
+    input->kuski = nullptr;
+}
+
+}  // namespace
+
+bool ui_create(const StartSettings& start, const UiCreateContext& context) {
+    ui.console = context.console;
+    if (context.load_kuski_cache) {
+        ErrorCode err = context.load_kuski_cache();
+        if (err > 0 && err != ERR_NOT_FOUND) console_error("Kuski cache corrupt");
+    }
+    bool playing = game_start_play(start) <= 0;
+
+    MessageLog* chat_log = context.chat_log;
+    if (!chat_log && message_log_init(&ui.own_chat_log, MESSAGE_LOG_CHAT) <= 0) {
+        ui.own_chat_log_made = true;
+        chat_log = &ui.own_chat_log;
+    }
+    if (context.console) {
+        ConsoleHooks& hooks = context.console->hooks;
+        hooks.ask_choice = hook_ask_choice;
+        hooks.ask_text = hook_ask_text;
+        if (!hooks.post_refresh) hooks.post_refresh = hook_post_refresh;
+        panels_set_cvars(&context.console->cvars);
+    }
+    panel_status_set_source(status_source);
+
+    for (int id = 0; id < WND_COUNT; ++id) create_window(id);
+    for (const PanelRow& row : kPanels) create_panel(row, creation_data(row.data, context, chat_log));
+
+    // The chat is the current panel of its window (the window shows from
+    // its creation, so this only switches the panel).
+    ui_post_request(WND_CHAT, PNL_CHAT, UI_REQ_TOGGLE_PANEL);
+    const CvarValues* cvars = context.console ? &context.console->cvars : nullptr;
+    show_window(WND_NAV, cvars && cvars->nav);
+    show_window(WND_CHAT, cvars && cvars->chat);
+    show_window(WND_GFX, cvars && cvars->ftime);
+    for (int id : {WND_NET, WND_NOTIFY, WND_STATUS, WND_BATTLE, WND_PROMPT, WND_QUESTION}) show_window(id, false);
+
+    bool normal = start.start_mode == START_MODE_NONE;
+    show_window(WND_MENU, normal);
+    if (normal) {
+        ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, "main");
+        int source = game_started() ? game_settings()->lastlevsrc : LEVEL_SOURCE_INTERNAL;
+        ui_post_request(WND_MENU, PNL_MAIN, UI_REQ_SELECT_ROW, menu_main_row_for_source(source));
+        // Until the online client registers `connect` there is nothing to run.
+        if (cvars && cvars->autoconnect && csys_find_command(&context.console->csys, "connect"))
+            ui_post_console_line("connect", true);
+    }
+    ui_post_request(WND_STATUS, PNL_STATUS, UI_REQ_REFRESH);
+    return playing;
+}
+
+void ui_destroy() {
+    panel_status_set_source(nullptr);
+    panels_set_cvars(nullptr);
+    if (ui.console) {
+        ui.console->hooks.ask_choice = nullptr;
+        ui.console->hooks.ask_text = nullptr;
+    }
+    if (ui.own_chat_log_made) message_log_free(&ui.own_chat_log);
+    ui = UiState{};
+}
+
+void ui_fill_game_hooks(GameHooks* hooks) {
+    hooks->set_play_text = hook_set_play_text;
+    hooks->set_play_title = hook_set_play_title;
+    hooks->refresh_status = hook_refresh_status;
+    hooks->show_menu_window = hook_show_menu_window;
+    hooks->window_has_focus = hook_window_has_focus;
+}

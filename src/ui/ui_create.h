@@ -1,0 +1,31 @@
+// The start of the user interface: the windows 0 to 9 with their style bits
+// and the 31 panels in their table order, created through the UI input
+// queue; which windows show at start; the start of play; and the hooks
+// through which the console and the game reach the dialogs, the play menu
+// and the status line.
+#pragma once
+#include "base/app_state.h"
+#include "base/errors.h"
+
+struct Console;
+struct GameHooks;
+struct MessageLog;
+
+struct UiCreateContext {
+    Console* console = nullptr;
+    // The chat's message log (the online state's); null: an empty one of the
+    // user interface's own.
+    MessageLog* chat_log = nullptr;
+    // Loads the kuski cache; null while there is none. A missing file is
+    // not a failure.
+    ErrorCode (*load_kuski_cache)() = nullptr;
+};
+
+// Returns false when test mode could not start its level or replay (the
+// program then does not run).
+bool ui_create(const StartSettings& start, const UiCreateContext& context);
+void ui_destroy();
+
+// The game's ways into the user interface: the play menu's text and title,
+// showing the menu window after a run or a replay, the status line.
+void ui_fill_game_hooks(GameHooks* hooks);
