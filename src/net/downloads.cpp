@@ -262,7 +262,7 @@ ErrorCode download_shirt(Downloads* d, int32_t kuski_id) {
 
 ErrorCode download_save_level(const char* dir, const char* name, const uint8_t* bytes, size_t size,
                               uint32_t identity) {
-    if (!level_name_valid(name)) {
+    if (!level_name_allowed(name)) {
         console_error("Refused a level with a bad name from the server: \"%s\"", name);
         return ERR_NAME;
     }

@@ -166,7 +166,7 @@ ErrorCode transfer_on_request(Transfers* t, uint16_t id, uint8_t type, int64_t, 
     }
     // The name becomes a path: only a level name may, and nothing else is
     // looked at for any other.
-    if (!level_name_valid(name)) {
+    if (!level_name_allowed(name)) {
         send_fail(t, id, TRANSFER_REASON_READ);
         return ERR_NAME;
     }

@@ -55,7 +55,7 @@ ErrorCode push_name(DynArray* list, const char* name) {
 
 }  // namespace
 
-bool level_name_valid(const char* name) {
+bool level_name_allowed(const char* name) {
     const size_t n = strnlen(name, LEVEL_NAME_SIZE);
     return n >= 1 && n < LEVEL_NAME_SIZE && all_allowed(name, NAME_TABLE.allowed);
 }

@@ -20,7 +20,7 @@ inline constexpr char LEVEL_NAME_CHARACTERS[] =
 
 // A level name that may become a file name: 1 to 15 characters, all from
 // the set above, so it names one file inside its folder and no other.
-bool level_name_valid(const char* name);
+bool level_name_allowed(const char* name);
 
 // The number n (0..54) that an internal level's name spells ("QWQUU0" then
 // two characters), or -1. The name alone does not make a level internal.
