@@ -63,6 +63,12 @@ ErrorCode working_directory_start() {
             log_error("no data folder: neither XDG_DATA_HOME nor a home folder is known");
         }
     }
+    static char start_path[PATH_SIZE];
+    char launch[PATH_SIZE];
+    if (getcwd(launch, sizeof launch) &&
+        work_place_start_path(work_place, entry_args.argc, entry_args.argv, launch, start_path)) {
+        entry_args.argv[entry_args.argc - 1] = start_path;
+    }
     if (chdir(work_place.directory) != 0) {
         log_error("failed to change working directory");
         work_place = WorkPlace{};  // say so, not where the game would have worked

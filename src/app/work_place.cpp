@@ -1,6 +1,7 @@
 #include "app/work_place.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/program_dirs.h"
 #include "base/strings.h"
@@ -22,6 +23,40 @@ WorkPlace work_place_choose(const char* program_directory, const char* data_dire
     copy_bounded(place.directory, program_directory);
     if (!installed_archive_path(place.archive, program_directory)) place.archive[0] = '\0';
     return place;
+}
+
+namespace {
+
+// The command line's options (app/cmdline.h): three take the next argument.
+bool takes_value(const char* arg) {
+    return std::strcmp(arg, "-a") == 0 || std::strcmp(arg, "-r") == 0 || std::strcmp(arg, "-c") == 0;
+}
+constexpr const char* kFlags[] = {"-f", "-w", "-d", "-o", "-h", "--help"};
+bool is_flag(const char* arg) {
+    for (const char* flag : kFlags) {
+        if (std::strcmp(arg, flag) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool work_place_start_path(const WorkPlace& place, int argc, char* const* argv,
+                           const char* launch_directory, char (&path)[PATH_SIZE]) {
+    if (place.mode == WorkMode::portable || argc < 2 || !launch_directory || !launch_directory[0]) return false;
+    // Walk the arguments the way the parser does, so an option's value is
+    // never taken for the start path.
+    int last = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (takes_value(argv[i]) && i + 1 < argc) {
+            ++i;
+        } else if (i == argc - 1 && !takes_value(argv[i]) && !is_flag(argv[i])) {
+            last = i;
+        }
+    }
+    if (!last || argv[last][0] == '\0' || argv[last][0] == '/') return false;
+    int n = std::snprintf(path, sizeof path, "%s/%s", launch_directory, argv[last]);
+    return n > 0 && n < PATH_SIZE && file_exists(path);
 }
 
 void work_place_describe(const WorkPlace& place, char* text, int size) {

@@ -25,5 +25,15 @@ struct WorkPlace {
 // the copy then works beside its executable like a portable one.
 WorkPlace work_place_choose(const char* program_directory, const char* data_directory);
 
+// An installed game works in the data folder, but a player naming a level or
+// replay on the command line means one in the folder the game was started
+// from. When argv's last argument is the start path (not an option or an
+// option's value), is relative and names a file in launch_directory, the
+// launch directory's path to it is written to path and true returned; the
+// caller puts it in the argument's place before changing directory. A
+// portable copy keeps start paths relative to its own folder, as always.
+bool work_place_start_path(const WorkPlace& place, int argc, char* const* argv,
+                           const char* launch_directory, char (&path)[PATH_SIZE]);
+
 // The log line that says which mode and folder are in use.
 void work_place_describe(const WorkPlace& place, char* text, int size);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/work_place.h"
 #include "../common/temp_dir.h"
@@ -70,6 +71,60 @@ TEST_F(WorkPlaceTest, ReadOnlyCopyWithItsArchiveIsInstalled) {
     fs::permissions(path("usr/bin"), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(place.mode, WorkMode::installed);
     EXPECT_EQ(std::string(place.directory), data_);
+}
+
+// Only the argument the command line takes as the start path is rewritten,
+// and only when it names a file where the game was started.
+TEST_F(WorkPlaceTest, StartPathIsTakenFromTheLaunchDirectory) {
+    fs::create_directories(path("launch/sub"));
+    put("launch/run.rec", "");
+    put("launch/sub/hill.lev", "");
+    put("launch/-c", "");
+    const std::string launch = path("launch");
+    struct Case {
+        std::vector<const char*> args;  // after the program name
+        const char* expected;           // the launch directory's path, or null: left alone
+    };
+    const std::vector<Case> cases = {
+        {{"run.rec"}, "/run.rec"},
+        {{"-w", "-c", "30", "-o", "sub/hill.lev"}, "/sub/hill.lev"},
+        {{"-a", "-c", "run.rec"}, "/run.rec"},  // -a takes "-c" as its value
+        {{"missing.rec"}, nullptr},             // reported by the command line as it stands
+        {{"-c", "run.rec"}, nullptr},           // the frame rate's value
+        {{"-a", "run.rec"}, nullptr},
+        {{"-r", "run.rec"}, nullptr},
+        {{"-o", "-c"}, nullptr},  // an option without its value, not a file
+        {{"-h"}, nullptr},
+        {{}, nullptr},
+    };
+    WorkPlace installed = work_place_choose(bin_.c_str(), data_.c_str());
+    ASSERT_EQ(installed.mode, WorkMode::installed);
+    for (const Case& c : cases) {
+        std::vector<char*> argv = {const_cast<char*>("vurix")};
+        std::string joined;
+        for (const char* a : c.args) {
+            argv.push_back(const_cast<char*>(a));
+            joined += std::string(a) + " ";
+        }
+        SCOPED_TRACE(joined);
+        char out[PATH_SIZE] = {};
+        bool rewritten = work_place_start_path(installed, int(argv.size()), argv.data(), launch.c_str(), out);
+        EXPECT_EQ(rewritten, c.expected != nullptr);
+        if (c.expected) {
+            EXPECT_EQ(std::string(out), launch + c.expected);
+        }
+    }
+
+    char out[PATH_SIZE];
+    const std::string absolute = path("launch/run.rec");
+    char* absolute_args[] = {const_cast<char*>("vurix"), const_cast<char*>(absolute.c_str())};
+    EXPECT_FALSE(work_place_start_path(installed, 2, absolute_args, launch.c_str(), out)) << "already absolute";
+    char* relative_args[] = {const_cast<char*>("vurix"), const_cast<char*>("run.rec")};
+    put("usr/bin/vurix.res", "archive");
+    WorkPlace portable = work_place_choose(bin_.c_str(), data_.c_str());
+    ASSERT_EQ(portable.mode, WorkMode::portable);
+    EXPECT_FALSE(work_place_start_path(portable, 2, relative_args, launch.c_str(), out))
+        << "a portable copy takes start paths from its own folder";
 }
 
 }  // namespace

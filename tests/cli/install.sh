@@ -34,7 +34,10 @@ for file in bin/vurix bin/vurix-tool bin/vurix-levelc bin/vurix-lgr \
   share/man/man1/vurix-lgr.1.gz; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
-[[ -x $build_dir/run/vurix-server && ! -x $prefix/bin/vurix-server ]] && fail "not installed: bin/vurix-server"
+if [[ -x $build_dir/run/vurix-server ]]; then
+  [[ -x $prefix/bin/vurix-server ]] || fail "not installed: bin/vurix-server"
+  [[ -f $prefix/share/man/man8/vurix-server.8.gz ]] || fail "not installed: share/man/man8/vurix-server.8.gz"
+fi
 replays=$(find "$prefix/share/vurix/rec" -name '*.rec' | wc -l)
 proofs=$(find "$2/tests/levels" -name '*.inputs' | wc -l)
 [[ $replays -eq $proofs ]] || fail "$replays proof replays installed, $proofs proofs"
@@ -113,13 +116,18 @@ written=$(find "$prefix" -newer "$work/before" | head -3)
   fail "files beside the data folder: $(ls -A "$home")"
 
 # A shipped proof replay plays to its end with -c 30 -o: as many frames as
-# its steps last at 30 per second. XDG_DATA_HOME names another data folder.
+# its steps last at 30 per second. Named relative to the folder the game is
+# started in, it is found there, although the game works in its data folder,
+# here another one named by XDG_DATA_HOME.
 replay=$prefix/share/vurix/rec/QWQUU001.rec
 (cd "$home" && "${as_player[@]}" "$prefix/bin/vurix-tool" replay "$replay") >"$work/tool" 2>"$work/tool.err" ||
   fail "installed vurix-tool replay: $(cat "$work/tool.err")"
 steps=$(sed -n 's/.*"frames":\([0-9]*\).*/\1/p' "$work/tool")
 grep -q '"end_state":2' "$work/tool" || fail "vurix-tool replay did not play the internal level to the end: $(cat "$work/tool")"
-play XDG_DATA_HOME="$home/xdg" -- -w -r 160x120 -d -c 30 -o "$replay"
+mkdir -p "$home/mine"
+cp "$replay" "$home/mine/ride.rec"
+[[ ${#as_player[@]} -gt 0 ]] && chown -R 65534:65534 "$home/mine"
+play XDG_DATA_HOME="$home/xdg" -- -w -r 160x120 -d -c 30 -o mine/ride.rec
 wait_exit 60 "replay"
 [[ $code -eq 0 ]] || fail "replay: exit code $code ($(cat "$work/err"))"
 if [[ -n $steps ]]; then
@@ -130,6 +138,8 @@ if [[ -n $steps ]]; then
 fi
 grep -qF "working in \"$home/xdg/vurix\"" "$home/xdg/vurix/log.txt" 2>/dev/null ||
   fail "XDG_DATA_HOME not used for the data folder"
+grep -qF "rec mode enabled ($home/mine/ride.rec)" "$work/err" ||
+  fail "the relative replay path was not taken from the launch folder: $(grep 'rec mode' "$work/err")"
 
 # A copy in a writable folder that holds its archive stays portable.
 portable=$work/portable
