@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "base/log.h"
+#include "base/program_dirs.h"
 #include "base/resources.h"
 
 namespace {
@@ -279,6 +280,8 @@ void server_close(ServerLoop* s) {
 }
 
 ErrorCode server_main(const ServerOptions& options, Store* store) {
+    // Installed in bin/, the internal levels come from share/vurix/vurix.res.
+    resources_use_program_archive();
     resources_start();
     ServerLoop* s = new ServerLoop;
     ErrorCode e = server_open(s, options, store, true);
