@@ -68,14 +68,6 @@ ErrorCode load_file(const std::string& path, const char* name, std::unique_ptr<S
 
 }  // namespace
 
-bool level_name_valid(const char* name) {
-    size_t n = std::strlen(name);
-    if (n < 1 || n > 15) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (!std::strchr(LEVEL_NAME_CHARACTERS, name[i]) || name[i] == 0) return false;
-    return true;
-}
-
 ErrorCode level_store_start(LevelStore* store, const std::string& data_dir) {
     store->dir = data_dir + "/levels";
     if (mkdir(store->dir.c_str(), 0750) != 0 && !file_exists(store->dir.c_str())) {

@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_names.h"  // level_name_valid: the name rules the client uses too
 
 constexpr uint64_t SERVER_LEVEL_FILE_LIMIT = 4194304;
 
@@ -40,5 +41,3 @@ ErrorCode level_store_find_name(LevelStore* store, const char* name, const Serve
 // reads and whose identity is ref's) and keeps them. 12 bad name, 7 too big,
 // 5 not a level or another identity, 3 not written.
 ErrorCode level_store_add(LevelStore* store, const LevelRef& ref, const uint8_t* data, size_t size);
-// 1 to 15 characters from the level-name character set.
-bool level_name_valid(const char* name);
