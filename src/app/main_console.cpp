@@ -6,6 +6,7 @@
 #include "console/cmd_game.h"
 #include "console/config.h"
 #include "console/settings_bind.h"
+#include "net/net_commands.h"
 #include "platform/window_program.h"
 #include "render/pack.h"
 #include "ui/ui_commands.h"
@@ -22,6 +23,7 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
     TRY(ui_register_commands(cs));
+    TRY(net_register_commands(cs));
     return window_register_commands(cs);
 }
 
@@ -33,6 +35,7 @@ const CvarHooks* program_cvar_hooks() {
     settings_set_cvar_hooks(&hooks);
     pack_set_cvar_hooks(&hooks);
     ui_set_cvar_hooks(&hooks);
+    net_set_cvar_hooks(&hooks);
     return &hooks;
 }
 
@@ -42,6 +45,7 @@ Console* entry_console() { return &program_console; }
 
 ErrorCode entry_console_start() {
     program_console.hooks.cvar_hooks = program_cvar_hooks();
+    net_fill_console_hooks(&program_console.hooks);
     return console_start(&program_console, register_program_commands);
 }
 

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "app/main_entry.h"
 #include "console/config.h"
+#include "net/net.h"
 #include "platform/window_program.h"
 #include "render/renderer.h"
 #include "ui/ui_dispatch.h"
@@ -13,14 +14,6 @@ namespace {
 // The frame rate while the window is in the background.
 constexpr int BACKGROUND_RATE = 10;
 
-// ---------------------------------------------------------------------------
-// Stages still being written: each succeeds and does nothing; the module's
-// own per-frame function replaces it here when it lands.
-
-ErrorCode network_update_pending() { return ERR_OK; }
-
-// ---------------------------------------------------------------------------
-
 }  // namespace
 
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
@@ -28,8 +21,7 @@ ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
     if (ui_dispatch(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
     if (entry_game_update() > 0) return ERR_GENERAL;
-    ErrorCode network = network_update_pending();
-    if (network > 0) return ERR_GENERAL;
+    net_update(frame_clock.frame_time);
     if (background) return ERR_OK;
     // The scene, overlays and user interface; with -d the frame goes to
     // standard output as bottom-up RGB rows before the swap.

@@ -6,8 +6,9 @@
 #include "app/main_entry.h"
 #include "console/cmd_game.h"
 #include "platform/input_dispatch.h"
+#include "net/net_commands.h"
+#include "net/session.h"
 #include "sim/game.h"
-#include "sim/game_eev.h"
 #include "ui/ui_create.h"
 
 namespace {
@@ -25,18 +26,23 @@ ErrorCode entry_game_start() {
     GameHooks hooks;
     game_commands_fill_game_hooks(&hooks);
     ui_fill_game_hooks(&hooks);
+    net_fill_game_hooks(&hooks);
     game_set_hooks(&hooks);
+    static GameCommandHooks command_hooks;
+    net_fill_command_hooks(&command_hooks);
+    game_commands_set_hooks(&command_hooks);
     return ERR_OK;
 }
 
 void entry_game_stop() {
+    game_commands_set_hooks(nullptr);
     game_set_hooks(nullptr);
     game_destroy();
 }
 
-// Until the online client owns it, the queue is created here, empty.
-ErrorCode entry_online_lists_start() { return eev_create(); }
-void entry_online_lists_stop() { eev_destroy(); }
+// The online client's lists, tables and queues (the eev queue among them).
+ErrorCode entry_online_lists_start() { return online_lists_init(); }
+void entry_online_lists_stop() { online_lists_free(); }
 
 ErrorCode entry_game_update() {
     if (game_started()) game_update(frame_clock.frame_time);

@@ -21,6 +21,7 @@
 #include "base/resources.h"
 #include "console/config.h"
 #include "net/kuski_cache.h"
+#include "net/net.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
 #include "render/fonts.h"
@@ -164,6 +165,13 @@ void scene_stop() {
 // module replaces its pair here with its own start and stop when it lands.
 
 ErrorCode pending_start() { return ERR_OK; }
+
+// The online client reads host, port and the session's settings from the
+// program's console (whose variables exist before the console starts).
+ErrorCode network_start() {
+    net_set_cvars(&entry_console()->cvars);
+    return net_init();
+}
 void pending_stop() {}
 
 // Raw keyboard registration. There is no keyboard path around the window
@@ -226,7 +234,7 @@ const StartupStep kStartup[] = {
     {"frame clock", clock_start, clock_stop, true},
     {"online lists", entry_online_lists_start, entry_online_lists_stop},
     {"simulation state", entry_game_start, entry_game_stop},
-    {"network", pending_start, pending_stop, true},
+    {"network", network_start, net_shutdown, true},
     {"kuski cache", kuski_cache_start, kuski_cache_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
     {"window", window_row_start, window_row_stop, true},

@@ -1,6 +1,7 @@
 // The interpreter: tables, line splitting, tokenising and dispatch.
 #include "console/csys.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,30 @@ TokenResult tokenise(const char* text, size_t length, Tokens* out) {
 }
 
 enum Invocation : int { INVOKE_PLAIN, INVOKE_PLUS, INVOKE_MINUS };
+
+// The echo of a line to the log. A line that names a secret cvar or a
+// command with secret arguments (a password hash, a login) is logged only up
+// to that name, so the secret never reaches a log file.
+void echo_line(const Csys* cs, const char* text) {
+    const char* p = text;
+    while (*p) {
+        while (*p && !(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')) ++p;
+        const char* word = p;
+        while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ++p;
+        const size_t n = static_cast<size_t>(p - word);
+        if (n == 0 || n >= CSYS_NAME_SIZE) continue;
+        char name[CSYS_NAME_SIZE];
+        std::memcpy(name, word, n);
+        name[n] = '\0';
+        const Cvar* cvar = csys_find_cvar(cs, name);
+        const CsysCommand* command = cvar ? nullptr : csys_find_command(cs, name);
+        if ((cvar && (cvar->flags & CVAR_SECRET)) || (command && (command->flags & CMD_SECRET))) {
+            log_info("[csys] %.*s %s", static_cast<int>(p - text), text, CVAR_MASK);
+            return;
+        }
+    }
+    log_info("[csys] %s", text);
+}
 
 // Runs an alias body as a nested line: always source 1, so a "+x" inside an
 // alias presses whatever key event started it.
@@ -306,7 +331,7 @@ ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source) {
     cs->depth++;
     bool outer_quiet = cs->quiet;
     cs->quiet = quiet;
-    if (cs->echo) log_info("[csys] %s", text);
+    if (cs->echo) echo_line(cs, text);
 
     ErrorCode result = 0;
     const char* start = text;

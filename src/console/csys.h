@@ -25,6 +25,7 @@ enum : uint32_t {
     CMD_ONLINE = 0x2,      // ignored in test mode and with constfps
     CMD_REPEAT = 0x10000,  // runs again on key auto-repeat
     CMD_HOLD = 0x20000,    // must be invoked as "+name" / "-name"
+    CMD_SECRET = 0x40000,  // its arguments are secret: never echoed to the log
 };
 
 // Alias flags.

@@ -171,7 +171,9 @@ void cvar_print(const Csys* cs, const Cvar* cvar) {
     char value[2 * 256 + 8];
     bool wide = cs->print_style == 1;
     if (cvar->type == CVAR_STRING) {
-        csys_escape_quotes(value, static_cast<const char*>(cvar->value), sizeof value);
+        const char* text = static_cast<const char*>(cvar->value);
+        if ((cvar->flags & CVAR_SECRET) && text[0]) text = CVAR_MASK;
+        csys_escape_quotes(value, text, sizeof value);
         cs->print(wide ? "%-16s = \"%s\"" : "%s = \"%s\"", cvar->name, value);
     } else {
         cvar_format(cvar, value, sizeof value);

@@ -18,9 +18,12 @@ enum CvarType : int {
 
 enum : int {
     CVAR_SAVED = 0x10000,  // written to autosave.cfg
+    CVAR_SECRET = 0x20000,  // a password equivalent: printed masked, never echoed
 };
 
 using CvarChangeFn = void (*)(Csys* cs);
+
+constexpr const char* CVAR_MASK = "********";
 
 struct Cvar {
     char name[CSYS_NAME_SIZE];
@@ -61,7 +64,8 @@ uint32_t color_to_rgba(const float color[4]);
 // as is (truncated to the buffer). Returns the length written.
 int cvar_format(const Cvar* cvar, char* buffer, size_t size);
 // Prints "name = value" (strings quoted, quotes escaped) through cs->print,
-// in the interpreter's print style.
+// in the interpreter's print style. A secret cvar shows CVAR_MASK for any
+// value but the empty one.
 void cvar_print(const Csys* cs, const Cvar* cvar);
 // Parses and stores text. False, after a message through error, when the text
 // is rejected; true whenever the value was stored (even if unchanged).

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int SAVED = CVAR_SAVED;
+constexpr int SECRET = CVAR_SECRET;
 
 #define CVAR_ROW_B(name, def, flags, hook) \
     {#name, CVAR_BOOL, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, def, 0, 0, nullptr, 0, 1, 0, 0},

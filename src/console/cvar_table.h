@@ -13,6 +13,10 @@
 // The game server the program connects to unless the user sets `host`.
 #define CVAR_DEFAULT_HOST "localhost"
 
+// Put in front of the password before it is hashed for the login; a setting
+// so that a server with its own salt can be used.
+#define CVAR_DEFAULT_PWDSALT "Tq7Wn2Lx"
+
 // Change reactions, by kind. The owning modules install theirs; until then
 // each kind runs a named no-op.
 enum CvarHook : int {
@@ -37,7 +41,7 @@ struct CvarHooks {
 // F(name, default, min, max, flags, hook) float
 // C(name, RRGGBBAA, flags, hook)          colour
 // S(name, default, max length, flags, hook) string (shortest length 0)
-// flags: SAVED (written to autosave.cfg) or 0.
+// flags: SAVED (written to autosave.cfg), SECRET (shown masked), or 0.
 #define VURIX_CVARS(B, I, F, C, S) \
     S(cfgdir, "cfg", 255, SAVED, NONE) \
     S(extdir, "lev", 255, SAVED, NONE) \
@@ -159,7 +163,8 @@ struct CvarHooks {
     S(host, CVAR_DEFAULT_HOST, 127, SAVED, NONE) \
     I(port, 4000, 1024, 49151, SAVED, NONE) \
     S(name, "", 19, SAVED, NONE) \
-    S(pwdhash, "", 64, SAVED, NONE) \
+    S(pwdhash, "", 64, SAVED | SECRET, NONE) \
+    S(pwdsalt, CVAR_DEFAULT_PWDSALT, 64, SAVED | SECRET, NONE) \
     B(showothers, 1, SAVED, ONLINE) \
     I(hidden, 0, 0, 2, SAVED, ONLINE) \
     I(pubrecs, 2, 0, 2, SAVED, ONLINE) \

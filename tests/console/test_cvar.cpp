@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "console/cvar.h"
 #include "console/cvar_table.h"
 #include "csys_fixture.h"
@@ -269,11 +270,13 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     ASSERT_EQ(cvar_table_register(&cs, &values, nullptr), 0);
     std::span<const CvarRow> rows = cvar_table_rows();
     ASSERT_EQ(cs.cvars.count, rows.size());
-    EXPECT_EQ(rows.size(), 128u);
+    EXPECT_EQ(rows.size(), 129u);
     for (size_t i = 0; i < rows.size(); i++) {
         const Cvar* cv = dynarray_at<Cvar>(cs.cvars, i);
         EXPECT_STREQ(cv->name, rows[i].name);
-        EXPECT_EQ(cv->flags, strcmp(cv->name, "freespy") == 0 ? 0 : CVAR_SAVED) << cv->name;
+        const bool secret = strcmp(cv->name, "pwdhash") == 0 || strcmp(cv->name, "pwdsalt") == 0;
+        EXPECT_EQ(cv->flags, strcmp(cv->name, "freespy") == 0 ? 0 : (secret ? CVAR_SAVED | CVAR_SECRET : CVAR_SAVED))
+            << cv->name;
     }
     EXPECT_STREQ(dynarray_at<Cvar>(cs.cvars, 0)->name, "cfgdir");
     EXPECT_STREQ(dynarray_last<Cvar>(cs.cvars)->name, "tm_fullscreen");
@@ -284,6 +287,7 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     EXPECT_STREQ(values.lastint, "QWQUU001");
     EXPECT_STREQ(values.host, CVAR_DEFAULT_HOST);
     EXPECT_STREQ(values.name, "");
+    EXPECT_STREQ(values.pwdsalt, "Tq7Wn2Lx");
     EXPECT_EQ(values.width_win, 640);
     EXPECT_EQ(values.fps, 1000);
     EXPECT_EQ(values.port, 4000);
@@ -299,6 +303,29 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     EXPECT_EQ(sizeof values.lgr, 32u);
     // Registering twice fails on the first name.
     EXPECT_EQ(cvar_table_register(&cs, &values, nullptr), 1);
+}
+
+// A password hash is a password equivalent: the console shows it masked and
+// the echo to the log stops at its name.
+TEST_F(CvarTable, SecretsAreMaskedInPrintsAndEcho) {
+    ASSERT_EQ(cvar_table_register(&cs, &values, nullptr), 0);
+    EXPECT_EQ(run("pwdhash"), "pwdhash = \"\"");
+    EXPECT_EQ(run("pwdhash 0123ABCD"), "pwdhash = \"********\"");
+    EXPECT_STREQ(values.pwdhash, "0123ABCD");
+    EXPECT_EQ(run("pwdsalt"), "pwdsalt = \"********\"");
+    ASSERT_EQ(log_init(), 0);
+    std::string logged;
+    ASSERT_EQ(log_add_callback(LOG_INFO, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; },
+                               &logged),
+              0);
+    cs.echo = true;
+    run("fps 60;pwdhash FEDC9876", CSYS_SOURCE_NORMAL, true);
+    run("name bob", CSYS_SOURCE_NORMAL, true);
+    cs.echo = false;
+    log_free();
+    EXPECT_EQ(logged.find("FEDC9876"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[csys] fps 60;pwdhash ********"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("[csys] name bob"), std::string::npos) << logged;
 }
 
 TEST_F(CvarTable, TableEdgeCases) {

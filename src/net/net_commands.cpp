@@ -1,0 +1,245 @@
+#include "net/net_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/console_out.h"
+#include "console/cmd_game.h"
+#include "console/config.h"
+#include "console/csys.h"
+#include "console/cvar.h"
+#include "console/cvar_table.h"
+#include "net/login.h"
+#include "net/net.h"
+#include "net/session.h"
+#include "sim/game.h"
+#include "ui/ui_net.h"
+
+#define HIGH_NAME_BYTES                                                                                           \
+    "\x82\x84\x85\x86\x87\x89\x91\x92\x96\x9C\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF\xB1" \
+    "\xB2\xB3\xB4\xB6\xB9\xBA\xBB\xBC\xBF\xC2\xC3\xC6\xE2"
+#define PRINTABLE_NO_SPACE                                                                              \
+    "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
+
+const char NET_USER_CHARACTERS[] = PRINTABLE_NO_SPACE HIGH_NAME_BYTES;
+const char NET_PASSWORD_CHARACTERS[] = " " PRINTABLE_NO_SPACE HIGH_NAME_BYTES;
+static_assert(sizeof NET_USER_CHARACTERS - 1 == 94 + 40);
+
+namespace {
+
+constexpr int USER_PROMPT_LENGTH = 20;
+constexpr int PASSWORD_PROMPT_LENGTH = 65;
+
+// The values last seen of the online cvars, so the one change reaction they
+// share knows which of them changed.
+struct Seen {
+    bool valid = false;
+    int hidden = 0;
+    int pubrecs = 2;
+    int showothers = 1;
+};
+Seen seen;
+
+CvarValues& cvars(Csys* cs) { return console_of(cs)->cvars; }
+
+// Text as one argument of a console line: in double quotes, with a backslash
+// before every quote and backslash (the tokeniser takes the next character
+// literally). With for_template, every % is doubled as well, so the text can
+// stand inside a prompt's command template.
+void quote_argument(char* out, size_t size, const char* text, bool for_template) {
+    size_t n = 0;
+    auto put = [&](char c) {
+        if (n + 2 < size) out[n++] = c;
+    };
+    put('"');
+    for (const char* p = text; *p; ++p) {
+        if (*p == '"' || *p == '\\') put('\\');
+        if (*p == '%' && for_template) put('%');
+        put(*p);
+    }
+    out[n++] = '"';
+    out[n] = 0;
+}
+
+void ask_text(Csys* cs, const char* prompt, const char* command_template, int max_length, const char* accepted) {
+    const ConsoleHooks& hooks = console_of(cs)->hooks;
+    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, max_length, accepted);
+}
+
+void cmd_connect(Csys* cs, int, const char* const*) {
+    CvarValues& cv = cvars(cs);
+    if (!cv.name[0]) {
+        csys_execute(cs, "login", true, CSYS_SOURCE_NORMAL);
+        return;
+    }
+    if (!cv.pwdhash[0]) {
+        char line[2 * sizeof cv.name + 16];
+        char quoted[2 * sizeof cv.name + 4];
+        quote_argument(quoted, sizeof quoted, cv.name, false);
+        std::snprintf(line, sizeof line, "login %s", quoted);
+        csys_execute(cs, line, true, CSYS_SOURCE_NORMAL);
+        return;
+    }
+    net_connect();
+}
+
+void cmd_disconnect(Csys*, int, const char* const*) { net_disconnect(); }
+
+void set_text_cvar(Csys* cs, const char* name, const char* value) {
+    if (Cvar* cvar = csys_find_cvar(cs, name)) {
+        if (cvar_parse(cvar, value, cs->error) && cvar->on_change) cvar->on_change(cs);
+    }
+}
+
+void cmd_login(Csys* cs, int argc, const char* const* argv) {
+    if (argc == 1) {
+        ask_text(cs, "Enter username:", "login \"%s\"", USER_PROMPT_LENGTH, NET_USER_CHARACTERS);
+        return;
+    }
+    if (argc == 2) {
+        char quoted[2 * CSYS_ARG_SIZE + 4];
+        quote_argument(quoted, sizeof quoted, argv[1], true);
+        char command[sizeof quoted + 16];
+        std::snprintf(command, sizeof command, "login %s \"%%s\"", quoted);
+        ask_text(cs, "Enter password:", command, PASSWORD_PROMPT_LENGTH, NET_PASSWORD_CHARACTERS);
+        return;
+    }
+    if (argc != 3) {
+        cs->error("login (<user>) (<pwd>)");
+        return;
+    }
+    char user[NET_USER_NAME];
+    std::snprintf(user, sizeof user, "%s", argv[1]);
+    char hash[NET_HASH_TEXT];
+    if (!password_hash(cvars(cs).pwdsalt, argv[2], hash)) {
+        cs->error("failed to hash the password");
+        return;
+    }
+    set_text_cvar(cs, "name", user);
+    set_text_cvar(cs, "pwdhash", hash);
+    csys_execute(cs, "connect", true, CSYS_SOURCE_NORMAL);
+}
+
+void cmd_netstats(Csys*, int, const char* const*) { net_print_stats(); }
+
+void send_chat(const char* channel, const char* text) {
+    MsgCChat m{};
+    std::snprintf(m.channel, sizeof m.channel, "%s", channel);
+    std::snprintf(m.text, sizeof m.text, "%s", text);
+    net_send(MSG_CCHAT, &m);
+}
+
+void cmd_say(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2 && argc != 3) {
+        cs->error("usage: say msg [chan]");
+        return;
+    }
+    if (!net_is_connected()) {
+        console_error("Need to be connected to use chat");
+        return;
+    }
+    send_chat(argc == 3 ? argv[2] : "#main", argv[1]);
+}
+
+void cmd_rcon(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2) {
+        cs->error("usage: rcon cmd");
+        return;
+    }
+    if (!net_is_connected()) {
+        console_error("Need to be connected to send rcon commands");
+        return;
+    }
+    send_chat("rcon", argv[1]);
+}
+
+void cmd_recpublic(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 3) {
+        cs->error("usage: recpublic id public");
+        return;
+    }
+    const long long id = std::strtoll(argv[1], nullptr, 10);
+    const long long state = std::strtoll(argv[2], nullptr, 10) % 3;
+    if (state < 0 || !net_is_connected()) return;
+    session_send_setting(static_cast<uint8_t>(8 + state), id);
+}
+
+struct CommandRow {
+    const char* name;
+    CsysHandler handler;
+    uint32_t flags;
+};
+
+const CommandRow kCommands[] = {
+    {"connect", cmd_connect, CMD_ONLINE},
+    {"disconnect", cmd_disconnect, CMD_ONLINE},
+    {"login", cmd_login, CMD_ONLINE | CMD_SECRET},
+    {"netstats", cmd_netstats, CMD_ONLINE},
+    {"say", cmd_say, CMD_ONLINE},
+    {"rcon", cmd_rcon, CMD_ONLINE},
+    {"recpublic", cmd_recpublic, CMD_ONLINE},
+};
+
+void on_online_cvar(Csys* cs) {
+    const CvarValues& cv = cvars(cs);
+    const Seen before = seen;
+    seen = Seen{true, cv.hidden, cv.pubrecs, cv.showothers};
+    if (!before.valid || !net_is_connected()) return;
+    if (cv.hidden != before.hidden) {
+        static const char* const texts[] = {"You are VISIBLE to everyone", "You are visible only to your team",
+                                            "You are HIDDEN from everyone"};
+        const uint8_t kind = cset_kind_hidden(cv.hidden);
+        console_info_notify("%s", texts[kind]);
+        session_send_setting(kind, 0);
+    }
+    if (cv.pubrecs != before.pubrecs) {
+        static const char* const texts[] = {"New replays are NOT PUBLIC", "New replays are PUBLIC",
+                                            "New replays are public to kuskis that can see you"};
+        const int shown = cv.pubrecs >= 0 && cv.pubrecs <= 2 ? cv.pubrecs : 1;
+        console_info_notify("%s", texts[shown]);
+        session_send_setting(cset_kind_pubrecs(cv.pubrecs), 0);
+    }
+    if (cv.showothers != before.showothers) {
+        console_info_notify("%s", cv.showothers ? "Other players are VISIBLE" : "Other players are HIDDEN");
+    }
+}
+
+void move_spy(void*, int step) { session_move_spy_cursor(step); }
+bool spying(void*) { return session_spied_user() != nullptr; }
+void stop_spying(void*) { session_move_spy_cursor(0); }
+void disconnect(void*) { net_disconnect(); }
+
+bool ui_connected(void*) { return net_is_connected(); }
+void ui_say(void*, const char* text, const char* channel) {
+    if (!net_is_connected()) {
+        console_error("Need to be connected to use chat");
+        return;
+    }
+    send_chat(channel, text);
+}
+
+}  // namespace
+
+ErrorCode net_register_commands(Csys* cs) {
+    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    const CvarValues& cv = cvars(cs);
+    seen = Seen{true, cv.hidden, cv.pubrecs, cv.showothers};
+    return ERR_OK;
+}
+
+void net_set_cvar_hooks(CvarHooks* hooks) { hooks->on_change[CVAR_HOOK_ONLINE] = on_online_cvar; }
+
+void net_fill_command_hooks(GameCommandHooks* hooks) { hooks->move_spy_cursor = move_spy; }
+
+void net_fill_game_hooks(GameHooks* hooks) {
+    hooks->spying = spying;
+    hooks->stop_spying = stop_spying;
+}
+
+void net_fill_console_hooks(ConsoleHooks* hooks) { hooks->disconnect = disconnect; }
+
+void net_install_ui_hooks(bool on) {
+    static const UiNetHooks hooks = {nullptr, ui_connected, ui_say};
+    ui_set_net_hooks(on ? &hooks : nullptr);
+}

@@ -1,0 +1,448 @@
+// Session lifecycle, the forwarding of local game events and the handlers of
+// the server messages.
+#include "net/session.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "base/clock.h"
+#include "base/console_out.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/strings.h"
+#include "base/ui_queue.h"
+#include "console/cvar_table.h"
+#include "net/net.h"
+#include "sim/dstate.h"
+#include "sim/game.h"
+#include "sim/game_eev.h"
+
+namespace {
+
+Session g_session;
+
+void copy_text(char* out, size_t size, const char* text) {
+    size_t n = strnlen(text, size - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+void free_user(NetUser* user) {
+    ringqueue_free(&user->events);
+    delete user;
+}
+
+void clear_tables() {
+    for (TimeTable* t : {&g_session.best, &g_session.personal, &g_session.battle}) {
+        t->count = 0;
+        t->changed = true;
+    }
+    g_session.finished.first = g_session.finished.count = 0;
+    g_session.finished.changed = true;
+}
+
+// ---- forwarding the local game events
+
+// The order rules: which kinds may follow the last one sent.
+bool allowed_after(int32_t kind, int32_t last) {
+    switch (kind) {
+        case EEV_JOIN:
+        case EEV_BEGIN: return last == -1 || last == EEV_JOIN || last == EEV_END;
+        case EEV_END: return last == EEV_BEGIN || last == EEV_INPUTS;
+        case EEV_INPUTS: return last == EEV_BEGIN || last == EEV_INPUTS;
+        default: return false;
+    }
+}
+
+// Sends one event's message; false when the send failed (the connection has
+// then been dropped).
+bool forward(const EevEvent& e) {
+    Session& s = g_session;
+    if (!allowed_after(e.type, s.last_sent)) {
+        if (e.type == EEV_JOIN) log_error("_join() seq, last = %d", s.last_sent);
+        if (e.type == EEV_BEGIN) log_error("_beg() seq, last = %d", s.last_sent);
+        return true;
+    }
+    ErrorCode r = ERR_OK;
+    switch (e.type) {
+        case EEV_JOIN: {
+            MsgCJoin m{};
+            copy_text(m.level, sizeof m.level, e.join.name);
+            m.identity = static_cast<int32_t>(e.join.identity);
+            r = net_send(MSG_CJOIN, &m);
+            if (r <= 0) {
+                s.best.count = s.personal.count = 0;
+                s.best.changed = s.personal.changed = true;
+                while (s.spy.count) spy_list_remove(*dynarray_at<NetUser*>(s.spy, 0));
+                s.level_confirmed = false;
+            }
+            break;
+        }
+        case EEV_BEGIN: {
+            MsgCBeg m{};
+            m.flags = e.battle ? 1 : 0;
+            r = net_send(MSG_CBEG, &m);
+            break;
+        }
+        case EEV_END: {
+            MsgCFin m{};
+            m.end_state = static_cast<uint8_t>(e.end_state & 3);
+            r = net_send(MSG_CFIN, &m);
+            break;
+        }
+        case EEV_INPUTS: {
+            MsgCInp m;
+            const int64_t size = e.inputs.size;
+            if (size < 0 || size > static_cast<int64_t>(NET_INPUT_BLOB)) return true;
+            m.block.size = static_cast<uint16_t>(size);
+            std::memcpy(m.block.bytes, e.inputs.bytes, static_cast<size_t>(size));
+            r = net_send(MSG_CINP, &m);
+            break;
+        }
+    }
+    if (r > 0) return false;
+    s.last_sent = e.type;
+    return true;
+}
+
+// ---- server messages
+
+NetUser* user_of(uint16_t id) { return session_find_user(id); }
+
+bool queue_event(NetUser* user, const UserEvent& event) {
+    if (ringqueue_count(user->events) >= NET_MAX_USER_EVENTS || ringqueue_push(&user->events, &event) > 0) {
+        log_error("memory");
+        return false;
+    }
+    return true;
+}
+
+UserEvent* new_event(int32_t kind) {
+    // One scratch event: UserEvent is large, and handlers run one at a time.
+    static UserEvent event;
+    event = UserEvent{};
+    event.kind = kind;
+    event.arrival = frame_clock.now.raw;
+    return &event;
+}
+
+void on_suser(uint8_t, const NetMessage& m) {
+    const MsgSUser& u = m.suser;
+    Session& s = g_session;
+    NetUser* user = user_of(u.user_id);
+    if (user) {
+        // The server renamed or updated a connection it already announced.
+        const bool renamed = std::strcmp(user->name, u.name) != 0;
+        if (renamed) spy_list_remove(user);
+        copy_text(user->name, sizeof user->name, u.name);
+        copy_text(user->team, sizeof user->team, u.team);
+        user->kuski_id = u.kuski_id;
+        user->shirt_crc = u.shirt_crc;
+        if (renamed && user->sim.active) spy_list_add(user);
+    } else {
+        if (s.players.count >= NET_MAX_USERS) {
+            log_error("failed to add user");
+            return;
+        }
+        user = new (std::nothrow) NetUser;
+        if (!user || ringqueue_init(&user->events, sizeof(UserEvent), 4, heap_allocator()) > 0) {
+            delete user;
+            log_error("failed to add user");
+            return;
+        }
+        user->id = u.user_id;
+        user->sim.id = u.user_id;
+        user->kuski_id = u.kuski_id;
+        user->shirt_crc = u.shirt_crc;
+        copy_text(user->name, sizeof user->name, u.name);
+        copy_text(user->team, sizeof user->team, u.team);
+        if (dynarray_push(&s.players, &user) > 0) {
+            free_user(user);
+            log_error("failed to add user");
+            return;
+        }
+    }
+    if (s.own_name[0] && compare_nocase(user->name, s.own_name) == 0) {
+        s.own_user = user;
+        s.own_kuski_id = user->kuski_id;
+        game_set_kuski_id(user->kuski_id);
+    }
+    session_refresh_players();
+}
+
+void on_suserdel(uint8_t, const NetMessage& m) {
+    Session& s = g_session;
+    for (uint64_t i = 0; i < s.players.count; ++i) {
+        NetUser* user = *dynarray_at<NetUser*>(s.players, i);
+        if (user->id != m.suserdel.user_id) continue;
+        spy_list_remove(user);
+        dynarray_remove(&s.players, i);
+        if (s.own_user == user) {
+            s.own_user = nullptr;
+        }
+        free_user(user);
+        session_refresh_players();
+        return;
+    }
+}
+
+void on_schat(uint8_t, const NetMessage& m) { session_route_chat(m.schat); }
+
+void on_sseed(uint8_t, const NetMessage& m) { game_set_seed(m.sseed.seed); }
+
+bool local_level_is(const LevelRef& ref) {
+    if (!game_started()) return false;
+    const Game& g = game_state();
+    return g.level_loaded && level_ref_equal(g.level_ref, ref);
+}
+
+void on_sjoin(uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(m.sjoin.user_id);
+    if (!user) return;
+    LevelRef ref = level_ref_make(m.sjoin.level, static_cast<uint32_t>(m.sjoin.identity));
+    if (user == g_session.own_user) {
+        user->level = ref;
+        g_session.level_confirmed = local_level_is(ref);
+        session_refresh_players();
+        return;
+    }
+    UserEvent* e = new_event(SPY_EVENT_LEVEL);
+    e->level = ref;
+    queue_event(user, *e);
+}
+
+void on_sbeg(uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(m.sbeg.user_id);
+    if (!user) return;
+    UserEvent* e = new_event(SPY_EVENT_BEGIN);
+    e->flags = m.sbeg.flags;
+    queue_event(user, *e);
+}
+
+void on_sfin(uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(m.sfin.user_id);
+    if (!user) return;
+    UserEvent* e = new_event(SPY_EVENT_END);
+    e->flags = m.sfin.end_state;
+    queue_event(user, *e);
+}
+
+void on_sdstate(uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(m.sdstate.user_id);
+    if (!user) return;
+    if (m.sdstate.dstate.size != DSTATE_SIZE) {
+        log_error("failed to decode dstate");
+        return;
+    }
+    UserEvent* e = new_event(SPY_EVENT_DSTATE);
+    dstate_read(&e->state, m.sdstate.dstate.bytes);
+    e->flags = m.sdstate.flags;
+    e->prev_input = m.sdstate.prev_input;
+    queue_event(user, *e);
+}
+
+void on_sinp(uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(m.sinp.user_id);
+    if (!user) return;
+    UserEvent* e = new_event(SPY_EVENT_INPUTS);
+    e->input_size = m.sinp.block.size;
+    std::memcpy(e->inputs, m.sinp.block.bytes, m.sinp.block.size);
+    if (queue_event(user, *e)) user->buffered_frames += INPUT_BLOCK_FRAMES;
+}
+
+void on_stime(uint8_t, const NetMessage& m) {
+    Session& s = g_session;
+    TimeRecord t = m.stime;
+    switch (t.type) {
+        case 0:
+            if (s.level_confirmed) time_table_add(&s.best, t);
+            break;
+        case 1:
+            if (s.level_confirmed) {
+                copy_text(t.name, sizeof t.name, s.own_name);
+                time_table_add(&s.personal, t);
+            }
+            break;
+        case 2:
+            t.date = static_cast<int32_t>(timestamp_now());
+            finished_times_add(&s.finished, t);
+            break;
+        case 3: time_table_add(&s.battle, t); break;
+        default: log_error("unhandled stime_t type"); break;
+    }
+}
+
+void on_sapples(uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(m.sapples.user_id);
+    if (!user) return;
+    std::memcpy(user->sim.battle_apples, m.sapples.bitmap, sizeof user->sim.battle_apples);
+}
+
+void on_srecpub(uint8_t, const NetMessage& m) { session_mark_replay_public(m.srecpub.replay_id, m.srecpub.state); }
+
+// Battles and file transfers are valid messages whose handling comes with
+// those features; until then they are taken and ignored.
+void ignore(uint8_t, const NetMessage&) {}
+
+}  // namespace
+
+Session& session() { return g_session; }
+
+ErrorCode online_lists_init() {
+    Session& s = g_session;
+    if (s.lists_ready) return ERR_OK;
+    ErrorCode r = dynarray_init_for<NetUser*>(&s.players, 16);
+    if (r > 0) return r;
+    if ((r = dynarray_init_for<NetUser*>(&s.spy, 16)) > 0) goto free_players;
+    if ((r = eev_create()) > 0) goto free_spy;
+    if ((r = message_log_init(&s.chat, MESSAGE_LOG_CHAT)) > 0) goto free_eev;
+    if ((r = ringqueue_init(&s.battle_queue, sizeof(MsgSQueue), 8, heap_allocator())) > 0) goto free_chat;
+    s.best.one_per_kuski = true;
+    s.battle.one_per_kuski = true;
+    s.personal.one_per_kuski = false;
+    s.lists_ready = true;
+    session_clear();
+    return ERR_OK;
+free_chat:
+    message_log_free(&s.chat);
+free_eev:
+    eev_destroy();
+free_spy:
+    dynarray_free(&s.spy);
+free_players:
+    dynarray_free(&s.players);
+    return r;
+}
+
+void online_lists_free() {
+    Session& s = g_session;
+    if (!s.lists_ready) return;
+    session_clear();
+    ringqueue_free(&s.battle_queue);
+    message_log_free(&s.chat);
+    eev_destroy();
+    dynarray_free(&s.spy);
+    dynarray_free(&s.players);
+    s.lists_ready = false;
+}
+
+void session_clear() {
+    Session& s = g_session;
+    if (!s.lists_ready) return;
+    s.spy.count = 0;
+    s.spy_cursor = -1;
+    for (uint64_t i = 0; i < s.players.count; ++i) free_user(*dynarray_at<NetUser*>(s.players, i));
+    s.players.count = 0;
+    s.own_user = nullptr;
+    clear_tables();
+    eev_clear();
+    while (!ringqueue_empty(s.battle_queue)) ringqueue_pop(&s.battle_queue);
+    s.last_sent = -1;
+    s.level_confirmed = false;
+    session_refresh_players();
+}
+
+uint8_t cset_kind_hidden(int hidden) { return (hidden >= 0 && hidden <= 2) ? static_cast<uint8_t>(hidden) : 0; }
+
+uint8_t cset_kind_pubrecs(int pubrecs) {
+    switch (pubrecs) {
+        case 0: return 4;
+        case 2: return 5;
+        default: return 3;
+    }
+}
+
+ErrorCode session_send_setting(uint8_t kind, int64_t value) {
+    MsgCSet m{};
+    m.kind = kind;
+    m.value = value;
+    return net_send(MSG_CSET, &m);
+}
+
+void session_register_handlers() {
+    net_set_handler(MSG_SUSER, on_suser);
+    net_set_handler(MSG_SUSERDEL, on_suserdel);
+    net_set_handler(MSG_SCHAT, on_schat);
+    net_set_handler(MSG_SSEED, on_sseed);
+    net_set_handler(MSG_SJOIN, on_sjoin);
+    net_set_handler(MSG_SBEG, on_sbeg);
+    net_set_handler(MSG_SFIN, on_sfin);
+    net_set_handler(MSG_SDSTATE, on_sdstate);
+    net_set_handler(MSG_SINP, on_sinp);
+    net_set_handler(MSG_STIME, on_stime);
+    net_set_handler(MSG_SAPPLES, on_sapples);
+    net_set_handler(MSG_SRECPUB, on_srecpub);
+    constexpr uint8_t later[] = {MSG_SKUSKI, MSG_SBTLBEG, MSG_SBTLEND, MSG_SBTL,  MSG_SQUEUE,
+                                 MSG_XREQ,   MSG_XBEG,    MSG_XDATA,   MSG_XFAIL, MSG_XABORT};
+    for (uint8_t code : later) net_set_handler(code, ignore);
+}
+
+void session_start() {
+    Session& s = g_session;
+    const CvarValues* cv = net_cvars();
+    MsgCLogin login{};
+    if (cv) {
+        copy_text(login.user, sizeof login.user, cv->name);
+        copy_text(login.pwdhash, sizeof login.pwdhash, cv->pwdhash);
+    }
+    login.version = NET_PROTOCOL_VERSION;
+    if (net_send(MSG_CLOGIN, &login) > 0) return;
+    session_clear();
+    copy_text(s.own_name, sizeof s.own_name, login.user);
+    s.own_kuski_id = 0;
+    s.forwarding = true;
+    if (game_started()) game_online_begin();
+    if (session_send_setting(cset_kind_hidden(cv ? cv->hidden : 0), 0) > 0) return;
+    session_send_setting(cset_kind_pubrecs(cv ? cv->pubrecs : 2), 0);
+}
+
+void session_forward_events() {
+    Session& s = g_session;
+    if (!s.forwarding) return;
+    EevEvent e;
+    while (eev_pop(&e)) {
+        if (!forward(e)) return;
+    }
+}
+
+void session_on_drop() {
+    Session& s = g_session;
+    s.forwarding = false;
+    session_clear();
+    if (game_started()) game_online_end();
+    ui_post_request(NET_WINDOW, UI_ANY, UI_REQ_SHOW_WINDOW, 0);
+    s.own_user = nullptr;
+    s.own_kuski_id = 0;
+    if (game_started()) game_set_kuski_id(0);
+}
+
+ErrorCode session_queue_run_end() {
+    Session& s = g_session;
+    if (!game_started() || !game_state().playing) return ERR_OK;
+    if (!allowed_after(EEV_END, s.last_sent)) return ERR_OK;
+    // The inputs recorded since the last block have not been sent; the end
+    // closes the run as far as the server has it.
+    MsgCFin m{};
+    m.end_state = static_cast<uint8_t>(bike_run_state(game_state().live) & 3);
+    const ErrorCode r = net_queue(MSG_CFIN, &m);
+    if (r <= 0) s.last_sent = EEV_END;
+    return r;
+}
+
+void session_after_steps(float frame_time) {
+    Session& s = g_session;
+    if (!s.lists_ready) return;
+    if (game_started()) {
+        const Game& g = game_state();
+        // A load is seen once: the flag rising, or another level under it.
+        const bool loaded = g.level_changed && (!s.seen_level_changed || !level_ref_equal(s.seen_level, g.level_ref));
+        s.seen_level_changed = g.level_changed;
+        s.seen_level = g.level_ref;
+        if (g.level_loaded) {
+            spy_update(session_spy_hooks(), game_collision(), frame_time, frame_clock.now.raw, loaded,
+                       g.battle_level);
+        }
+    }
+    session_refresh_changed_tables();
+}

@@ -1,0 +1,249 @@
+// The players list, the spy list with its cursor, and the events that drive
+// each player's live playback (sim/spy.h calls back into user_take_event).
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/ui_queue.h"
+#include "net/session.h"
+#include "sim/game.h"
+#include "sim/input_block.h"
+
+namespace {
+
+constexpr int STATUS_WINDOW = 6;
+constexpr int STATUS_PANEL = 27;
+
+Session& s() { return session(); }
+
+bool on_local_level(const NetUser& user) {
+    if (!game_started()) return false;
+    const Game& g = game_state();
+    return g.level_loaded && level_ref_equal(g.level_ref, user.level);
+}
+
+int64_t spy_index(const NetUser* user) {
+    for (uint64_t i = 0; i < s().spy.count; ++i)
+        if (*dynarray_at<NetUser*>(s().spy, i) == user) return static_cast<int64_t>(i);
+    return -1;
+}
+
+// The order rules of a player's events: those of the local run, with a
+// snapshot allowed after anything and inputs also after a snapshot.
+bool user_allowed(int32_t kind, int32_t last) {
+    switch (kind) {
+        case SPY_EVENT_LEVEL: return true;
+        case SPY_EVENT_BEGIN: return last == -1 || last == SPY_EVENT_LEVEL || last == SPY_EVENT_END;
+        case SPY_EVENT_END: return last == SPY_EVENT_BEGIN || last == SPY_EVENT_INPUTS;
+        case SPY_EVENT_DSTATE: return true;
+        case SPY_EVENT_INPUTS:
+            return last == SPY_EVENT_BEGIN || last == SPY_EVENT_INPUTS || last == SPY_EVENT_DSTATE;
+        default: return false;
+    }
+}
+
+void refresh_status() { ui_post_request(STATUS_WINDOW, STATUS_PANEL, UI_REQ_REFRESH); }
+
+// ---- the playback's hooks
+
+uint64_t hook_count(void*) { return s().players.count; }
+SpyPlayer* hook_player(void*, uint64_t i) {
+    return i < s().players.count ? &(*dynarray_at<NetUser*>(s().players, i))->sim : nullptr;
+}
+bool hook_peek(void*, uint64_t i, int* kind, int64_t* arrival) {
+    if (i >= s().players.count) return false;
+    NetUser* user = *dynarray_at<NetUser*>(s().players, i);
+    if (ringqueue_empty(user->events)) return false;
+    const UserEvent* e = static_cast<const UserEvent*>(ringqueue_slot(user->events, user->events.head));
+    *kind = e->kind;
+    *arrival = e->arrival;
+    return true;
+}
+void hook_take(void*, uint64_t i) {
+    if (i < s().players.count) user_take_event(*dynarray_at<NetUser*>(s().players, i));
+}
+void hook_stop_all(void*) {
+    for (uint64_t i = 0; i < s().players.count; ++i) user_stop_playback(*dynarray_at<NetUser*>(s().players, i));
+    s().spy.count = 0;
+    s().spy_cursor = -1;
+    refresh_status();
+}
+
+}  // namespace
+
+int spy_name_compare(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const int ca = std::tolower(static_cast<unsigned char>(*a));
+        const int cb = std::tolower(static_cast<unsigned char>(*b));
+        if (ca != cb) return ca < cb ? -1 : 1;  // a name that ends (0) sorts first
+        if (ca == 0) return 0;
+    }
+}
+
+NetUser* session_find_user(uint16_t id) {
+    for (uint64_t i = 0; i < s().players.count; ++i) {
+        NetUser* user = *dynarray_at<NetUser*>(s().players, i);
+        if (user->id == id) return user;
+    }
+    return nullptr;
+}
+
+size_t session_user_count() { return s().players.count; }
+NetUser* session_user_at(size_t i) { return i < s().players.count ? *dynarray_at<NetUser*>(s().players, i) : nullptr; }
+size_t session_spy_count() { return s().spy.count; }
+NetUser* session_spy_at(size_t i) { return i < s().spy.count ? *dynarray_at<NetUser*>(s().spy, i) : nullptr; }
+
+NetUser* session_spied_user() {
+    const int64_t c = s().spy_cursor;
+    return c >= 0 && static_cast<uint64_t>(c) < s().spy.count ? *dynarray_at<NetUser*>(s().spy, static_cast<uint64_t>(c))
+                                                              : nullptr;
+}
+
+void spy_list_add(NetUser* user) {
+    if (spy_index(user) >= 0) return;
+    uint64_t at = 0;
+    while (at < s().spy.count && spy_name_compare((*dynarray_at<NetUser*>(s().spy, at))->name, user->name) <= 0) ++at;
+    if (dynarray_insert(&s().spy, at, &user) > 0) {
+        log_error("memory");
+        return;
+    }
+    if (s().spy_cursor >= 0 && static_cast<int64_t>(at) <= s().spy_cursor) s().spy_cursor += 1;
+}
+
+void spy_list_remove(NetUser* user) {
+    const int64_t i = spy_index(user);
+    if (i < 0) return;
+    dynarray_remove(&s().spy, static_cast<uint64_t>(i));
+    if (s().spy_cursor == i) {
+        s().spy_cursor = -1;
+        refresh_status();
+    } else if (s().spy_cursor > i) {
+        s().spy_cursor -= 1;
+    }
+}
+
+void session_move_spy_cursor(int step) {
+    Session& ss = s();
+    const int64_t n = static_cast<int64_t>(ss.spy.count);
+    auto active = [&](int64_t i) { return (*dynarray_at<NetUser*>(ss.spy, static_cast<uint64_t>(i)))->sim.active; };
+    if (step == 0) {
+        ss.spy_cursor = -1;
+    } else if (step > 0) {
+        int64_t i = ss.spy_cursor < 0 ? 0 : ss.spy_cursor + 1;
+        while (i < n && !active(i)) ++i;
+        ss.spy_cursor = i < n ? i : -1;
+    } else {
+        int64_t i = ss.spy_cursor < 0 ? n - 1 : ss.spy_cursor - 1;
+        while (i >= 0 && !active(i)) --i;
+        ss.spy_cursor = i;
+    }
+    refresh_status();
+}
+
+void user_stop_playback(NetUser* user) {
+    SpyPlayer& p = user->sim;
+    p.active = false;
+    p.input_pos = 0;
+    p.input_count = 0;
+    p.accumulator = 0.0f;
+    user->last_applied = -1;
+}
+
+void user_take_event(NetUser* user) {
+    if (ringqueue_empty(user->events)) return;
+    UserEvent* e = static_cast<UserEvent*>(ringqueue_pop(&user->events));
+    SpyPlayer& p = user->sim;
+    const double buffered = static_cast<double>(user->buffered_frames) * 0.002;
+    if (buffered > 1.3) {
+        p.lag = static_cast<float>(buffered);
+    } else {
+        p.lag = static_cast<float>(static_cast<double>(frame_clock.now.raw - e->arrival) / 4294967296.0);
+    }
+    const bool allowed = user_allowed(e->kind, user->last_applied);
+    switch (e->kind) {
+        case SPY_EVENT_LEVEL:
+            user->level = e->level;
+            user_stop_playback(user);
+            spy_list_remove(user);
+            session_refresh_players();
+            user->last_applied = SPY_EVENT_LEVEL;
+            return;
+        case SPY_EVENT_BEGIN:
+            if (!allowed) break;
+            if (on_local_level(*user)) {
+                bike_init(&p.state, game_collision());
+                p.prev_input = InputFrame{};
+                user_stop_playback(user);
+                spy_list_add(user);
+                p.options = e->flags & 1;
+                p.battle_counts = (e->flags & 1) != 0;
+                p.active = true;
+                user->last_applied = SPY_EVENT_BEGIN;
+            } else {
+                user_stop_playback(user);
+                spy_list_remove(user);
+                log_error("_beg(): lev");
+            }
+            return;
+        case SPY_EVENT_END:
+            if (!allowed) break;
+            if (bike_run_state(p.state) != e->flags) {
+                log_error("frame: %llu    inp_i: %llu/%llu", static_cast<unsigned long long>(p.state.frame),
+                          static_cast<unsigned long long>(p.input_pos), static_cast<unsigned long long>(p.input_count));
+                log_error("user status %d != eev %d", static_cast<int>(bike_run_state(p.state)),
+                          static_cast<int>(e->flags));
+                if (bike_run_state(p.state) == RUN_RUNNING && game_started()) bike_init(&p.state, game_collision());
+            }
+            p.active = false;
+            user->last_applied = SPY_EVENT_END;
+            return;
+        case SPY_EVENT_DSTATE:
+            if (!on_local_level(*user)) break;
+            p.prev_input = InputFrame{e->prev_input, 0};
+            p.options = e->flags & 1;
+            p.battle_counts = (e->flags & 1) != 0;
+            p.state = e->state;
+            user_stop_playback(user);
+            spy_list_add(user);
+            p.active = true;
+            user->last_applied = SPY_EVENT_DSTATE;
+            return;
+        case SPY_EVENT_INPUTS: {
+            user->buffered_frames =
+                user->buffered_frames >= INPUT_BLOCK_FRAMES ? user->buffered_frames - INPUT_BLOCK_FRAMES : 0;
+            if (!allowed) break;
+            size_t n = 0;
+            if (input_block_decode(p.prev_input, e->inputs, e->input_size, p.inputs, &n) == 0) {
+                log_error("failed to decode input");
+                return;
+            }
+            if (n) p.prev_input = p.inputs[n - 1];
+            p.input_count = n;
+            p.input_pos = 0;
+            p.active = true;
+            user->last_applied = SPY_EVENT_INPUTS;
+            return;
+        }
+        default:
+            break;
+    }
+    user_stop_playback(user);
+    spy_list_remove(user);
+}
+
+SpyHooks session_spy_hooks() {
+    return SpyHooks{nullptr, hook_count, hook_player, hook_peek, hook_take, hook_stop_all};
+}
+
+void session_refresh_players() {
+    char title[UI_TITLE_SIZE];
+    std::snprintf(title, sizeof title, "Players online (%zu)", static_cast<size_t>(s().players.count));
+    for (int panel : {PANEL_PLAYERS, PANEL_PLAYERS2}) {
+        const int window = panel == PANEL_PLAYERS ? NET_WINDOW : NET_MENU_WINDOW;
+        ui_post_request(window, panel, UI_REQ_REFRESH);
+        ui_post_text(window, panel, UI_IN_TITLE, title);
+    }
+}
