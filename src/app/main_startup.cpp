@@ -160,19 +160,12 @@ void scene_stop() {
     scene_shutdown();
 }
 
-// ---------------------------------------------------------------------------
-// Modules still being written. Each pair succeeds and releases nothing; a
-// module replaces its pair here with its own start and stop when it lands.
-
-ErrorCode pending_start() { return ERR_OK; }
-
 // The online client reads host, port and the session's settings from the
 // program's console (whose variables exist before the console starts).
 ErrorCode network_start() {
     net_set_cvars(&entry_console()->cvars);
     return net_init();
 }
-void pending_stop() {}
 
 // Raw keyboard registration. There is no keyboard path around the window
 // system's key events here (platform/window_program.h), so nothing is
