@@ -86,7 +86,7 @@ ErrorCode level_store_get(LevelStore* store, const LevelRef& ref, const ServerLe
         *out = it->second.get();
         return ERR_OK;
     }
-    if (!level_name_valid(name)) return ERR_NOT_FOUND;
+    if (!level_name_allowed(name)) return ERR_NOT_FOUND;
     std::unique_ptr<ServerLevel> level;
     ErrorCode e = level_is_internal(ref) ? load_internal(ref, &level)
                                          : load_file(file_path(*store, name, ref.identity), name, &level);
@@ -101,7 +101,7 @@ ErrorCode level_store_get(LevelStore* store, const LevelRef& ref, const ServerLe
 }
 
 ErrorCode level_store_find_name(LevelStore* store, const char* name, const ServerLevel** out) {
-    if (!level_name_valid(name)) return ERR_NOT_FOUND;
+    if (!level_name_allowed(name)) return ERR_NOT_FOUND;
     int internal = level_internal_index(name);
     std::span<const uint32_t> ids = internal_level_identities();
     if (internal >= 0 && static_cast<size_t>(internal) < ids.size())
@@ -138,7 +138,7 @@ ErrorCode level_store_find_name(LevelStore* store, const char* name, const Serve
 ErrorCode level_store_add(LevelStore* store, const LevelRef& ref, const uint8_t* data, size_t size) {
     char name[LEVEL_NAME_SIZE] = {};
     std::memcpy(name, ref.name, LEVEL_NAME_SIZE - 1);
-    if (!level_name_valid(name)) return ERR_NAME;
+    if (!level_name_allowed(name)) return ERR_NAME;
     if (size > SERVER_LEVEL_FILE_LIMIT) return ERR_CAPACITY;
     std::unique_ptr<ServerLevel> level;
     TRY(make_level(data, size, name, &level));

@@ -13,7 +13,7 @@
 #include "base/errors.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
-#include "sim/level_names.h"  // level_name_valid: the name rules the client uses too
+#include "sim/level_names.h"  // level_name_allowed: the name rules the client uses too
 
 constexpr uint64_t SERVER_LEVEL_FILE_LIMIT = 4194304;
 

@@ -79,7 +79,7 @@ void transfer_request(World* w, Client* c, const MsgXReq& m) {
     case XFER_LEVEL_REF: {
         char name[LEVEL_NAME_SIZE] = {};
         copy_bounded(name, m.file);
-        if (std::strlen(m.file) >= LEVEL_NAME_SIZE || !level_name_valid(name)) {
+        if (std::strlen(m.file) >= LEVEL_NAME_SIZE || !level_name_allowed(name)) {
             send_fail(w, c, m.transfer_id, XFER_UNREADABLE);
             return;
         }
