@@ -76,6 +76,9 @@ struct Client {
     RateLimit chat;
     RateLimit transfers;
 
+    MsgCBtl pending_battle{};  // asked for on a level still being uploaded
+    bool has_pending_battle = false;
+
     std::deque<Download> downloads;
     std::vector<Upload> uploads;
     uint16_t next_upload_id = 0;

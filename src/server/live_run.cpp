@@ -1,5 +1,7 @@
 #include "server/live_run.h"
 
+#include <cstring>
+
 #include "base/stream.h"
 #include "server/levels.h"
 #include "sim/playback.h"
@@ -63,10 +65,12 @@ struct ReplayOwner {
 
 }  // namespace
 
-RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, std::vector<uint8_t>* rec) {
+RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, bool keep_unfinished,
+                        std::vector<uint8_t>* rec) {
     RunVerdict v;
     run->active = false;
-    if ((end_state & 3) != RUN_FINISHED) return v;
+    bool claimed = (end_state & 3) == RUN_FINISHED;
+    if (!claimed && !keep_unfinished) return v;
     if (!run->level) {
         v.reason = "the server does not have the level";
         return v;
@@ -99,12 +103,19 @@ RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, std::vec
     while (replay_step(&replay.r, run->level->collision)) {
     }
     const BikeState& s = replay.r.play_state;
-    if (bike_run_state(s) != RUN_FINISHED || s.frame != run->frames || bike_run_state(run->state) != RUN_FINISHED ||
-        s.frame != run->state.frame) {
+    bool agrees = s.frame == run->state.frame && bike_run_state(s) == bike_run_state(run->state) &&
+                  std::memcmp(s.apple_bits, run->state.apple_bits, sizeof s.apple_bits) == 0;
+    bool finished = agrees && bike_run_state(s) == RUN_FINISHED && s.frame == run->frames;
+    if (claimed && !finished) {
         v.reason = "the run does not finish on the server";
         return v;
     }
-    replay_set_header(&replay.r, run->level->ref, kuski, RUN_FINISHED, run_result(s), static_cast<int32_t>(run->options));
+    if (!agrees) {
+        v.reason = "the replay does not agree with the run";
+        return v;
+    }
+    replay_set_header(&replay.r, run->level->ref, kuski, static_cast<int32_t>(bike_run_state(s)), run_result(s),
+                      static_cast<int32_t>(run->options));
     rec->resize(REC_HEADER_SIZE + replay.r.input_len);
     Stream out;
     stream_open_memory(&out, rec->data(), rec->size(), 0, STREAM_WRITE);
@@ -112,7 +123,9 @@ RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, std::vec
         v.reason = "the replay could not be written";
         return v;
     }
-    v.finished = true;
+    v.finished = finished;
+    v.kept = true;
     v.time = run_result(s);
+    v.apples = s.apples_taken;
     return v;
 }

@@ -41,9 +41,13 @@ void live_run_dstate(const LiveRun& run, uint8_t (&record)[DSTATE_SIZE], uint8_t
 // The checked end of a run.
 struct RunVerdict {
     bool finished = false;  // the replay finishes on the server's level
-    int32_t time = 0;       // its step count
+    bool kept = false;      // rec holds the replay (finished, or kept for its apples)
+    int32_t time = 0;       // the run result: steps, or 2147483647 minus the apples
+    uint32_t apples = 0;
     const char* reason = "";  // why a claimed finish was refused
 };
 // Judges the run the client ended with end_state, building the .rec bytes
-// of a finished run for kuski into rec.
-RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, std::vector<uint8_t>* rec);
+// for kuski into rec when it finished, or with keep_unfinished whenever the
+// replay agrees with the live simulation (apple battles count apples).
+RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, bool keep_unfinished,
+                        std::vector<uint8_t>* rec);

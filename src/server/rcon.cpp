@@ -71,7 +71,13 @@ void rcon_command(World* w, Client* c, const char* text) {
         return;
     }
     if (cmd == "battle") {
-        world_notice(w, c, "rcon", true, "No battle is running");
+        std::string how = first_word(&rest);
+        if (how != "stop" && how != "abort") {
+            world_notice(w, c, "rcon", true, "usage: battle stop|abort");
+            return;
+        }
+        if (battle_admin_end(w, how == "abort")) world_notice(w, c, "rcon", false, "Battle %s", how == "stop" ? "stopped" : "aborted");
+        else world_notice(w, c, "rcon", true, "No battle is running");
         return;
     }
     if (cmd == "shutdown") {

@@ -40,6 +40,7 @@ struct StoreRun {
     int32_t time = 0;  // steps of 1/500 s
     int32_t date = 0;  // seconds since 2010-01-01 00:00:00 UTC
     uint8_t public_state = REPLAY_PUBLIC_TO_VISIBLE;
+    bool finished = true;  // false: a battle run kept for its apples, not a time
 };
 
 // A run as the tables show it: with its driver's name and team.
@@ -65,9 +66,9 @@ struct StoreOps {
     ErrorCode (*replay_get)(void* db, int64_t id, StoreRun* run, std::vector<uint8_t>* data);
     // 14 unless the replay exists and was driven by kuski.
     ErrorCode (*replay_set_public)(void* db, int64_t id, int32_t kuski, uint8_t state);
-    // The best run of each kuski on a level, fastest first.
+    // The best finished run of each kuski on a level, fastest first.
     ErrorCode (*best_times)(void* db, const LevelRef& level, int limit, std::vector<StoreTime>* out);
-    // One kuski's runs on a level, fastest first.
+    // One kuski's finished runs on a level, fastest first.
     ErrorCode (*personal_times)(void* db, const LevelRef& level, int32_t kuski, int limit,
                                 std::vector<StoreTime>* out);
     // The schema version the database is at.

@@ -182,8 +182,8 @@ ErrorCode user_list(void* db, std::vector<StoreUser>* out) {
 ErrorCode run_add(void* db, StoreRun* run_record, const uint8_t* data, size_t size) {
     Result r;
     TRY(run(conn_of(db),
-            "INSERT INTO replays (kuski, battle, level_name, level_identity, time, date, public, data)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+            "INSERT INTO replays (kuski, battle, level_name, level_identity, time, date, public, data, finished)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
             Params{}
                 .i(run_record->kuski)
                 .i(run_record->battle)
@@ -192,7 +192,8 @@ ErrorCode run_add(void* db, StoreRun* run_record, const uint8_t* data, size_t si
                 .i(run_record->time)
                 .i(run_record->date)
                 .i(run_record->public_state)
-                .bytes(data, size),
+                .bytes(data, size)
+                .i(run_record->finished ? 1 : 0),
             &r));
     run_record->replay_id = r.i64(0, 0);
     return ERR_OK;
@@ -211,10 +212,11 @@ void read_run(const Result& r, int row, StoreRun* out) {
 ErrorCode replay_get(void* db, int64_t id, StoreRun* out, std::vector<uint8_t>* data) {
     Result r;
     TRY(run(conn_of(db),
-            "SELECT id, kuski, battle, level_name, level_identity, time, date, public, data FROM replays WHERE id = $1",
+            "SELECT id, kuski, battle, level_name, level_identity, time, date, public, data, finished FROM replays WHERE id = $1",
             Params{}.i(id), &r));
     if (r.rows() == 0) return ERR_NOT_FOUND;
     read_run(r, 0, out);
+    out->finished = r.i64(0, 9) != 0;
     size_t n = 0;
     unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(r.text(0, 8)), &n);
     if (!bytes) return ERR_MEMORY;
@@ -250,8 +252,8 @@ ErrorCode read_times(PGconn* c, const std::string& sql, const Params& p, std::ve
 ErrorCode best_times(void* db, const LevelRef& level, int limit, std::vector<StoreTime>* out) {
     return read_times(conn_of(db),
                       std::string(kTimeColumns) +
-                          "WHERE r.level_name = $1 AND r.level_identity = $2 AND r.id = (SELECT b.id FROM replays b"
-                          " WHERE b.kuski = r.kuski AND b.level_name = r.level_name AND b.level_identity ="
+                          "WHERE r.finished = 1 AND r.level_name = $1 AND r.level_identity = $2 AND r.id = (SELECT b.id FROM replays b"
+                          " WHERE b.finished = 1 AND b.kuski = r.kuski AND b.level_name = r.level_name AND b.level_identity ="
                           " r.level_identity ORDER BY b.time, b.id LIMIT 1) ORDER BY r.time, r.id LIMIT $3",
                       Params{}.s(level.name).i(level.identity).i(limit), out);
 }
@@ -259,7 +261,7 @@ ErrorCode best_times(void* db, const LevelRef& level, int limit, std::vector<Sto
 ErrorCode personal_times(void* db, const LevelRef& level, int32_t kuski, int limit, std::vector<StoreTime>* out) {
     return read_times(conn_of(db),
                       std::string(kTimeColumns) +
-                          "WHERE r.level_name = $1 AND r.level_identity = $2 AND r.kuski = $3"
+                          "WHERE r.finished = 1 AND r.level_name = $1 AND r.level_identity = $2 AND r.kuski = $3"
                           " ORDER BY r.time, r.id LIMIT $4",
                       Params{}.s(level.name).i(level.identity).i(kuski).i(limit), out);
 }

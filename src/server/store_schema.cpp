@@ -15,6 +15,9 @@ const StoreMigration STORE_MIGRATIONS[] = {
      " date BIGINT NOT NULL, public INTEGER NOT NULL, data {BLOB} NOT NULL);"
      "CREATE INDEX replays_level ON replays (level_name, level_identity, time);"
      "CREATE INDEX replays_kuski ON replays (kuski, level_name, level_identity, time)"},
+    // 1 -> 2: battle runs that did not finish (apple battles) keep their
+    // replays too, and stay out of the time tables.
+    {"ALTER TABLE replays ADD COLUMN finished INTEGER NOT NULL DEFAULT 1"},
 };
 const int STORE_SCHEMA_VERSION = static_cast<int>(sizeof STORE_MIGRATIONS / sizeof STORE_MIGRATIONS[0]);
 

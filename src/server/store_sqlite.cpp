@@ -200,11 +200,11 @@ ErrorCode run_add(void* db, StoreRun* run, const uint8_t* data, size_t size) {
     sqlite3* h = handle(db);
     Tx tx(h);
     Stmt st(h,
-            "INSERT INTO replays (kuski, battle, level_name, level_identity, time, date, public, data)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            "INSERT INTO replays (kuski, battle, level_name, level_identity, time, date, public, data, finished)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) return ERR_IO;
     st.i64(run->kuski).i64(run->battle).text(run->level.name).i64(run->level.identity).i64(run->time);
-    st.i64(run->date).i64(run->public_state).blob(data, size);
+    st.i64(run->date).i64(run->public_state).blob(data, size).i64(run->finished ? 1 : 0);
     TRY(step_done(h, st));
     run->replay_id = sqlite3_last_insert_rowid(h);
     return tx.commit();
@@ -221,13 +221,14 @@ void read_run(Stmt& st, int first, StoreRun* r) {
 }
 
 ErrorCode replay_get(void* db, int64_t id, StoreRun* run, std::vector<uint8_t>* data) {
-    Stmt st(handle(db), "SELECT id, kuski, battle, level_name, level_identity, time, date, public, data"
+    Stmt st(handle(db), "SELECT id, kuski, battle, level_name, level_identity, time, date, public, data, finished"
                         " FROM replays WHERE id = ?");
     if (!st) return ERR_IO;
     int rc = st.i64(id).step();
     if (rc == SQLITE_DONE) return ERR_NOT_FOUND;
     if (rc != SQLITE_ROW) return ERR_IO;
     read_run(st, 0, run);
+    run->finished = st.col_i64(9) != 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st.s, 8));
     int n = sqlite3_column_bytes(st.s, 8);
     data->assign(bytes, bytes + (bytes ? n : 0));
@@ -262,8 +263,8 @@ ErrorCode read_times(Stmt& st, std::vector<StoreTime>* out) {
 
 ErrorCode best_times(void* db, const LevelRef& level, int limit, std::vector<StoreTime>* out) {
     std::string sql = std::string(kTimeColumns) +
-                      "WHERE r.level_name = ? AND r.level_identity = ? AND r.id = (SELECT b.id FROM replays b"
-                      " WHERE b.kuski = r.kuski AND b.level_name = r.level_name AND b.level_identity ="
+                      "WHERE r.finished = 1 AND r.level_name = ? AND r.level_identity = ? AND r.id = (SELECT b.id FROM replays b"
+                      " WHERE b.finished = 1 AND b.kuski = r.kuski AND b.level_name = r.level_name AND b.level_identity ="
                       " r.level_identity ORDER BY b.time, b.id LIMIT 1) ORDER BY r.time, r.id LIMIT ?";
     Stmt st(handle(db), sql.c_str());
     if (!st) return ERR_IO;
@@ -273,7 +274,7 @@ ErrorCode best_times(void* db, const LevelRef& level, int limit, std::vector<Sto
 
 ErrorCode personal_times(void* db, const LevelRef& level, int32_t kuski, int limit, std::vector<StoreTime>* out) {
     std::string sql = std::string(kTimeColumns) +
-                      "WHERE r.level_name = ? AND r.level_identity = ? AND r.kuski = ? ORDER BY r.time, r.id LIMIT ?";
+                      "WHERE r.finished = 1 AND r.level_name = ? AND r.level_identity = ? AND r.kuski = ? ORDER BY r.time, r.id LIMIT ?";
     Stmt st(handle(db), sql.c_str());
     if (!st) return ERR_IO;
     st.text(level.name).i64(level.identity).i64(kuski).i64(limit);

@@ -134,7 +134,7 @@ void transfer_pump(World* w, Client* c) {
     }
 }
 
-void transfer_ask_level(World* w, Client* c, const LevelRef& ref) {
+void transfer_ask_level(World* w, Client* c, const LevelRef& ref, uint8_t type) {
     for (const Upload& u : c->uploads)
         if (level_ref_equal(u.ref, ref)) return;
     if (c->uploads.size() >= CLIENT_MAX_DOWNLOADS) return;
@@ -143,7 +143,7 @@ void transfer_ask_level(World* w, Client* c, const LevelRef& ref) {
     u.ref = ref;
     MsgXReq m{};
     m.transfer_id = u.id;
-    m.type = XFER_LEVEL_EXTERNAL;
+    m.type = type;
     m.key = 0;
     std::memcpy(m.file, ref.name, LEVEL_NAME_SIZE - 1);
     c->uploads.push_back(u);
@@ -188,6 +188,7 @@ void upload_done(World* w, Client* c, Upload& u) {
     }
     log_info("%s: uploaded level \"%.15s\" %08X", c->account.name, u.ref.name, u.ref.identity);
     level_arrived(w, u.ref);
+    battle_level_arrived(w, c, u.ref);
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ void login(World* w, Client* c, const MsgCLogin& m) {
         if (world_can_see(*c, *o)) introduce(w, c, *o);
         if (world_can_see(*o, *c)) world_send(w, o, MSG_SUSER, &self);
     });
+    battle_introduce(w, c);
     world_notice(w, c, "server", false, "Welcome, %s: %zu player%s online", c->account.name, online,
                  online == 1 ? "" : "s");
 }
@@ -287,44 +288,52 @@ void finish_run(World* w, Client* c, const MsgCFin& m) {
     relay(w, c, MSG_SFIN, out);
     if (!c->run.active) return;
     bool claimed = (m.end_state & 3) == RUN_FINISHED;
+    bool in_battle = battle_counts(*w, *c, c->run_started_ms);
+    bool apples = in_battle && w->battles.current.type == BATTLE_APPLE;
     std::vector<uint8_t> rec;
-    RunVerdict v = live_run_end(&c->run, m.end_state, c->account.id, &rec);
-    if (!claimed) return;
-    ++w->stats.runs_checked;
-    if (!v.finished) {
+    RunVerdict v = live_run_end(&c->run, m.end_state, c->account.id, apples, &rec);
+    if (claimed) ++w->stats.runs_checked;
+    if (claimed && !v.finished) {
         ++w->stats.runs_refused;
         log_warning("%s: finish on \"%s\" refused: %s", c->account.name, c->level.name, v.reason);
         world_notice(w, c, "server", true, "Time not accepted: %s", v.reason);
         return;
     }
+    // A battle run of no apples, or a run that is neither, is not kept.
+    if (!v.kept || (!v.finished && v.apples == 0)) return;
     std::vector<StoreTime> previous;
-    w->store->ops->personal_times(w->store->db, c->level, c->account.id, 1, &previous);
+    if (v.finished) w->store->ops->personal_times(w->store->db, c->level, c->account.id, 1, &previous);
     StoreTime t;
     t.run.kuski = c->account.id;
+    t.run.battle = in_battle ? w->battles.current.id : -1;
     t.run.level = c->run.level->ref;
     t.run.time = v.time;
     t.run.date = static_cast<int32_t>(timestamp_now());
     t.run.public_state = c->pubrecs;
+    t.run.finished = v.finished;
     copy_bounded(t.name, c->account.name);
     t.team_id = c->account.team_id;
     // The time reaches clients only once its transaction has committed.
     if (w->store->ops->run_add(w->store->db, &t.run, rec.data(), rec.size()) > 0) {
-        log_error("%s: a finished run on \"%s\" could not be stored", c->account.name, c->level.name);
+        log_error("%s: a run on \"%s\" could not be stored", c->account.name, c->level.name);
         world_notice(w, c, "server", true, "Time not stored: the server cannot reach its database");
         return;
     }
     ++w->stats.runs_stored;
-    char shown[32];
-    format_race_time(shown, sizeof shown, v.time, true);
-    log_info("%s finished \"%s\" in %s (replay %lld)", c->account.name, c->level.name, shown,
-             static_cast<long long>(t.run.replay_id));
-    bool new_best = previous.empty() || v.time < previous[0].run.time;
-    send_time(w, c, TIME_PERSONAL, t);
-    for_each_user(w, [&](Client* o) {
-        if (!world_can_see(*o, *c)) return;
-        if (new_best && same_level(*o, *c)) send_time(w, o, TIME_BEST, t);
-        send_time(w, o, TIME_FINISHED, t);
-    });
+    if (v.finished) {
+        char shown[32];
+        format_race_time(shown, sizeof shown, v.time, true);
+        log_info("%s finished \"%s\" in %s (replay %lld)", c->account.name, c->level.name, shown,
+                 static_cast<long long>(t.run.replay_id));
+        bool new_best = previous.empty() || v.time < previous[0].run.time;
+        send_time(w, c, TIME_PERSONAL, t);
+        for_each_user(w, [&](Client* o) {
+            if (!world_can_see(*o, *c)) return;
+            if (new_best && same_level(*o, *c)) send_time(w, o, TIME_BEST, t);
+            send_time(w, o, TIME_FINISHED, t);
+        });
+    }
+    if (in_battle) battle_result(w, t);
 }
 
 // ---- settings and chat ----
@@ -371,7 +380,7 @@ void setting(World* w, Client* c, const MsgCSet& m) {
         break;
     }
     case 7:
-        world_notice(w, c, "server", true, "No battle is running");
+        battle_control(w, c, m.value);
         break;
     case 8:
     case 9:
@@ -544,7 +553,7 @@ void world_receive(World* w, Client* c, uint8_t code, const NetMessage& m) {
         setting(w, c, m.cset);
         break;
     case MSG_CBTL:
-        world_notice(w, c, "server", true, "Battles are not run on this server");
+        battle_request(w, c, m.cbtl);
         break;
     case MSG_XREQ:
         transfer_request(w, c, m.xreq);
@@ -580,6 +589,7 @@ void world_take_frames(World* w, Client* c) {
 }
 
 void world_tick(World* w) {
+    battle_tick(w);
     for (auto& c : w->clients)
         if (!c->dead && !c->downloads.empty()) transfer_pump(w, c.get());
 }

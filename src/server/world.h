@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/proto/codec.h"
+#include "server/battle.h"
 #include "server/client.h"
 #include "server/levels.h"
 #include "server/options.h"
@@ -36,6 +37,7 @@ struct World {
     LevelStore levels;
     std::vector<std::unique_ptr<Client>> clients;
     Client* users[65536] = {};  // by user id
+    BattleState battles;
     uint8_t seed = 0;
     bool stopping = false;  // a shutdown was asked for
     int64_t now_ms = 0;
@@ -72,7 +74,8 @@ void world_kick(World* w, Client* c, const char* why);
 // Transfers (server/transfers.cpp).
 void transfer_request(World* w, Client* c, const MsgXReq& m);
 void transfer_receive(World* w, Client* c, uint8_t code, const NetMessage& m);
-void transfer_ask_level(World* w, Client* c, const LevelRef& ref);
+// type 2 asks the external level folder, 3 the offline one first.
+void transfer_ask_level(World* w, Client* c, const LevelRef& ref, uint8_t type = 2);
 void transfer_pump(World* w, Client* c);
 
 // Admin commands on channel "rcon" (server/rcon.cpp).

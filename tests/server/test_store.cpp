@@ -146,6 +146,12 @@ TEST_P(StoreTest, BestTimesHoldEachKuskisFastestRunAndPersonalTimesAllOfOnes) {
     int64_t bob_first = add_run(bob, "hill", 2200);
     add_run(bob, "hill", 2200);  // a tie: the earlier run stays the best
     add_run(cid, "other", 100);  // another level
+    StoreRun apples;  // a battle run kept for its apples: not a time
+    apples.kuski = cid;
+    apples.level = level_ref_make("hill", 0xDEADBEEF);
+    apples.time = 5;
+    apples.finished = false;
+    ASSERT_EQ(ops().run_add(store_.db, &apples, nullptr, 0), 0);
 
     std::vector<StoreTime> best;
     ASSERT_EQ(ops().best_times(store_.db, level_ref_make("hill", 0xDEADBEEF), 100, &best), 0);
@@ -155,6 +161,10 @@ TEST_P(StoreTest, BestTimesHoldEachKuskisFastestRunAndPersonalTimesAllOfOnes) {
     EXPECT_NE(best[0].team_id, 0);
     EXPECT_EQ(best[1].run.replay_id, bob_first);
     EXPECT_EQ(best[1].run.time, 2200);
+    StoreRun kept;
+    std::vector<uint8_t> none;
+    ASSERT_EQ(ops().replay_get(store_.db, apples.replay_id, &kept, &none), 0);
+    EXPECT_FALSE(kept.finished);
 
     best.clear();
     ASSERT_EQ(ops().best_times(store_.db, level_ref_make("hill", 1), 100, &best), 0);
@@ -219,6 +229,32 @@ TEST(StoreOpen, UnknownUrlsAndNewerSchemasAreRefused) {
     EXPECT_EQ(sqlite3_exec(raw, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
     EXPECT_EQ(store_open(&s, db.url.c_str(), nullptr), ERR_UNSUPPORTED);
+}
+
+TEST(StoreOpen, AnOlderDatabaseIsMigratedKeepingItsRuns) {
+    TestDb db(Backend::Sqlite);
+    ASSERT_TRUE(db.ok());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.url.substr(7).c_str(), &raw), SQLITE_OK);
+    std::string v1 = store_migration_sql(STORE_MIGRATIONS[0].sql, false);
+    ASSERT_EQ(sqlite3_exec(raw, v1.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+                           "INSERT INTO schema_version VALUES (1);"
+                           "INSERT INTO users (name, name_key, password, created) VALUES ('ann', 'ann', 'x', 0);"
+                           "INSERT INTO replays (kuski, battle, level_name, level_identity, time, date, public, data)"
+                           " VALUES (1, -1, 'hill', 7, 1234, 0, 1, x'00')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    Store s;
+    ASSERT_EQ(store_open(&s, db.url.c_str(), nullptr), 0);
+    EXPECT_EQ(s.ops->schema_version(s.db), STORE_SCHEMA_VERSION);
+    std::vector<StoreTime> best;
+    ASSERT_EQ(s.ops->best_times(s.db, level_ref_make("hill", 7), 10, &best), 0);
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_EQ(best[0].run.time, 1234);
+    store_close(&s);
 }
 
 TEST(StoreOpen, SqliteUrlsAreTakenInsideTheDataFolder) {
