@@ -119,7 +119,7 @@ void battle_request(World* w, Client* c, const MsgCBtl& m) {
     Battle b;
     b.level = level_ref_make("", static_cast<uint32_t>(m.identity));
     std::memcpy(b.level.name, m.level, LEVEL_NAME_SIZE - 1);
-    if (!level_name_valid(b.level.name)) {
+    if (!level_name_allowed(b.level.name)) {
         world_notice(w, c, "server", true, "Battles need a level of your own");
         return;
     }
