@@ -219,6 +219,8 @@ TEST_F(TransferTest, ReplaysFollowTheirPublicState) {
 
 TEST_F(TransferTest, DownloadsAtOnceAreBoundedPerConnection) {
     auto bob = connect_as("bob");
+    // All five in one write, so that they meet the server together.
+    bob->hold = true;
     for (uint16_t id = 0; id < 5; ++id) {
         MsgXReq req{};
         req.transfer_id = id;
@@ -226,6 +228,8 @@ TEST_F(TransferTest, DownloadsAtOnceAreBoundedPerConnection) {
         copy_bounded(req.file, "QWQUU002");
         bob->send(MSG_XREQ, &req);
     }
+    bob->flush();
+    bob->hold = false;
     int fail = bob->wait_for([](const Received& r) { return r.code == MSG_XFAIL; });
     ASSERT_GE(fail, 0);
     EXPECT_EQ(bob->got[size_t(fail)].m.xfail.transfer_id, 4);

@@ -60,6 +60,10 @@ void WireClient::send_raw(const void* bytes, size_t n) {
 
 void WireClient::send(uint8_t code, const void* record) {
     if (netbuf_queue(&buf, code, record) > 0) return;
+    if (!hold) flush();
+}
+
+void WireClient::flush() {
     const uint8_t* at = nullptr;
     size_t n = netbuf_pending(buf, &at);
     send_raw(at, n);

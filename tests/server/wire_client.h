@@ -19,12 +19,14 @@ struct WireClient {
     NetBuffers buf;
     std::vector<Received> got;
     bool closed = false;  // the server closed the connection
+    bool hold = false;    // send() only queues until flush()
 
     // rcvbuf > 0 shrinks the socket's receive buffer (a slow reader).
     bool connect_to(int port, int rcvbuf = 0);
     ~WireClient();
     void send(uint8_t code, const void* record);
     void send_raw(const void* bytes, size_t n);
+    void flush();
     // Reads what has arrived within ms milliseconds.
     void pump(int ms);
     // Pumps until pred holds for a received message (checked from `from`), up
