@@ -215,17 +215,6 @@ bool battle_status_lines(const Battles& b, Fixed now, bool millis, char (&line1)
     return true;
 }
 
-BattleStatusRect battle_status_rect(int line1_width, int line2_width, int line_height, int screen_width,
-                                    int screen_height, bool navcenter, int navheight) {
-    BattleStatusRect r;
-    r.width = (line1_width > line2_width ? line1_width : line2_width) + 20;
-    r.height = 2 * line_height + 20;
-    r.x = (screen_width - r.width) / 2;
-    const int bottom = screen_height - (navcenter ? navheight + 10 : 60);
-    r.y = bottom - r.height;
-    return r;
-}
-
 ErrorCode battle_parse_start(int argc, const char* const* argv, const LevelRef& level, MsgCBtl* out, char* bad_flag) {
     if (argc < 2 || argc > 3) return ERR_GENERAL;
     *out = MsgCBtl{};

@@ -111,14 +111,6 @@ void battle_winner_name(char (&out)[BATTLE_WINNER_SIZE], const char* name, bool 
 bool battle_status_lines(const Battles& b, Fixed now, bool millis, char (&line1)[BATTLE_LINE_SIZE],
                          char (&line2)[BATTLE_LINE_SIZE]);
 
-struct BattleStatusRect {
-    int x = 0, y = 0, width = 0, height = 0;  // y down, in pixels
-};
-// Sized to the wider line plus 20 by two lines plus 20, centred; its bottom
-// stands navheight + 10 above the screen's bottom with navcenter, else 60.
-BattleStatusRect battle_status_rect(int line1_width, int line2_width, int line_height, int screen_width,
-                                    int screen_height, bool navcenter, int navheight);
-
 // The `start` command's arguments (duration [flags]) as a cbtl request for
 // the loaded level. Results: 0 filled; 1 wrong count (print the usage); 5 a
 // flag letter other than s, f, a (*bad_flag holds it).

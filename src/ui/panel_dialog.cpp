@@ -329,21 +329,11 @@ int status_event(Panel* panel, const UiMessage& message) {
 
 const PanelFamily kStatusFamily = {status_create, line_destroy, line_rebuild, line_draw, line_frame, status_event};
 
-// ---- battle status: the battles fill it; until then it stays empty.
-
-int battle_event(Panel*, const UiMessage& message) {
-    if (message.kind == UI_IN_DATA) ui_message_discard(message);
-    return PANEL_STAY;
-}
-
-const PanelFamily kBattleFamily = {status_create, line_destroy, line_rebuild, line_draw, line_frame, battle_event};
-
 }  // namespace
 
 const PanelFamily* panel_prompt_family() { return &kPromptFamily; }
 const PanelFamily* panel_question_family() { return &kQuestionFamily; }
 const PanelFamily* panel_notify_family() { return &kNotifyFamily; }
 const PanelFamily* panel_status_family() { return &kStatusFamily; }
-const PanelFamily* panel_battle_status_family() { return &kBattleFamily; }
 
 void panel_status_set_source(StatusSource source) { g_status_source = source; }

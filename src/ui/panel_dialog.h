@@ -1,5 +1,5 @@
 // The panel families of the two dialogs (text prompt, question), the
-// notification, the status line, the battle status, the navigator, the
+// notification, the status line, the navigator, the
 // graphics statistics and the online tables until the online client fills
 // them.
 #pragma once
@@ -9,7 +9,6 @@ const PanelFamily* panel_prompt_family();
 const PanelFamily* panel_question_family();
 const PanelFamily* panel_notify_family();
 const PanelFamily* panel_status_family();
-const PanelFamily* panel_battle_status_family();
 
 // What the status line is made of, asked of the game and the online client
 // when it refreshes (null: an empty line).

@@ -9,6 +9,7 @@
 #include "sim/game.h"
 #include "ui/dialogs.h"
 #include "ui/menu_model.h"
+#include "ui/panel_battle.h"
 #include "ui/panel_console.h"
 #include "ui/panel_dialog.h"
 #include "ui/panel_glue.h"

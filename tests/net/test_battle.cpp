@@ -237,17 +237,6 @@ TEST_F(BattleTest, StatusLines) {
     EXPECT_EQ(lines(true).second, "Leader: lead - 00:13:086");
 }
 
-TEST(BattleStatusRect, SizedAndPlaced) {
-    BattleStatusRect r = battle_status_rect(300, 200, 16, 1000, 800, false, 120);
-    EXPECT_EQ(r.width, 320);
-    EXPECT_EQ(r.height, 52);
-    EXPECT_EQ(r.x, 340);
-    EXPECT_EQ(r.y + r.height, 740);
-    r = battle_status_rect(100, 250, 16, 1000, 800, true, 120);
-    EXPECT_EQ(r.width, 270);
-    EXPECT_EQ(r.y + r.height, 670);
-}
-
 TEST_F(BattleTest, QueueMirror) {
     queue(1, "first", BATTLE_NORMAL);
     queue(2, "second", BATTLE_APPLE);
