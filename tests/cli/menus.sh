@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The menus by keyboard alone, as a new player meets them: an ordinary start
+# with no configuration shows the main menu; the controls list takes a new
+# key for throttle; Internal levels opens the level list, a level is picked
+# and ridden with that key, the run is ended and saved through the replay
+# prompt, the replay is found in the replay list and played; the console is
+# opened, runs commands and shows their output. The files and settings the
+# walk leaves behind are checked, not the pixels.
+# Arguments: RUN_DIR SOURCE_DIR
+set -uo pipefail
+run_dir=$1
+source_dir=$2
+work=$(mktemp -d)
+source "$(dirname "$0")/lib/display.sh"
+own_display 800x600x24
+need_display menus
+command -v python3 >/dev/null || { echo "menus: no python3 to send keys, skipped"; exit 0; }
+copy_game "$run_dir"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+keys() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not send keys: $*"; }
+
+(cd "$work" && exec ./vurix -w -r 800x600 >"$work/out" 2>"$work/err") &
+pid=$!
+if ! wait_window_up; then
+  fail "the window did not come up: $(cat "$work/err")"
+  exit 1
+fi
+# The pointer over the window gives it the keyboard; the first frames
+# create the windows and focus the main menu.
+keys sleep:2
+
+# Main menu: Controls is the eighth entry; the secondary key of Throttle
+# becomes w (shift+return waits for it); escape goes back to the main menu.
+keys Down Down Down Down Down Down Down Return sleep:0.2 Down shift+Return sleep:0.2 w sleep:0.2 Escape
+# Internal levels, the second level, ridden with w for a second.
+keys Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
+# Escape ends the run and shows the play menu; Save replay opens the prompt
+# with a default name, which is replaced.
+keys Escape sleep:0.5 Down Down Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.5
+[[ -s $work/rec/e2erun.rec ]] || fail "the replay prompt saved no rec/e2erun.rec"
+# Back to the main menu, Replays is the seventh entry; return plays the
+# replay selected.
+keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Return sleep:0.3 Return sleep:0.8
+# The console over the replay: saving the last run now saves the replay on
+# show, so an identical copy proves it is the one played.
+keys grave sleep:0.3 type:saverec\ copy Return sleep:0.3
+keys grave sleep:0.3 type:zoom Return sleep:0.3
+keys grave sleep:0.3 type:exit Return
+wait_exit 10 "exit from the console"
+[[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
+
+if [[ -s $work/rec/copy.rec && -s $work/rec/e2erun.rec ]]; then
+  cmp -s "$work/rec/copy.rec" "$work/rec/e2erun.rec" || fail "the replay played is not the one saved"
+else
+  fail "no rec/copy.rec: the console's saverec did not run over the replay"
+fi
+grep -q "zoom.*= 1.000" "$work/log.txt" || fail "the console's zoom line showed no output"
+save=$work/cfg/autosave.cfg
+grep -Eq '^lastint +"QWQUU002"' "$save" || fail "the level picked is not the last internal one: $(grep lastint "$save")"
+grep -Eq '^bind p +w +"\+throttle"' "$save" || fail "the controls list did not bind w to throttle: $(grep throttle "$save")"
+grep -Eq '^bind p +up +"\+throttle"' "$save" || fail "the primary throttle key was lost: $(grep throttle "$save")"
+
+if ((failures)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "menus: all passed"
