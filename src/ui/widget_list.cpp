@@ -165,8 +165,10 @@ void list_sync(List& list) {
             }
         }
     }
+    // With the rows at the bottom, first is negative: no selection (-1)
+    // must not land on a row of the view.
     const int32_t sel = rb.selected;
-    grid_select(g, sel >= first && sel < first + v ? sel - first : -1);
+    grid_select(g, sel >= 0 && sel >= first && sel < first + v ? sel - first : -1);
     scroll_bar_set(list.bar, rb.count, v, rb.first);
 }
 

@@ -111,6 +111,8 @@ TEST_F(ListTest, FewerRowsThanTheView) {
     list_set_bottom_aligned(list, true);
     const std::vector<std::string> want = {"", "", "", "", "", "", "", "r0", "r1", "r2"};
     EXPECT_EQ(shown(), want);
+    list_select(list, -1);  // none stays none, with first below 0
+    EXPECT_EQ(list.grid.selected, -1);
     list_select(list, 0);
     EXPECT_EQ(list.grid.selected, 7);
     list_clear(list);
