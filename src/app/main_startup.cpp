@@ -22,6 +22,7 @@
 #include "console/config.h"
 #include "net/kuski_cache.h"
 #include "net/net.h"
+#include "net/session.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
 #include "render/fonts.h"
@@ -197,6 +198,7 @@ ErrorCode user_interface_start() {
     TRY(ui_start(start));
     UiCreateContext context;
     context.console = entry_console();
+    context.chat_log = &session().chat;  // the kuski cache has its own row
     bool playing = ui_create(app_start, context);
     ui_layout();
     window_enable_mode_switching(window != nullptr);

@@ -16,8 +16,8 @@ struct UiCreateContext {
     // The chat's message log (the online state's); null: an empty one of the
     // user interface's own.
     MessageLog* chat_log = nullptr;
-    // Loads the kuski cache; null while there is none. A missing file is
-    // not a failure.
+    // Loads the kuski cache, for a program whose start-up does not do it
+    // itself (null: nothing to load). A missing file is not a failure.
     ErrorCode (*load_kuski_cache)() = nullptr;
 };
 

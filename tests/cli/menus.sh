@@ -27,8 +27,10 @@ if ! wait_window_up; then
   exit 1
 fi
 # The pointer over the window gives it the keyboard; the first frames
-# create the windows and focus the main menu.
-keys sleep:2
+# create the windows and focus the main menu. With no name set, the
+# connection at start asks for one first: escape cancels that prompt and
+# the main menu has the keys again (in the main menu escape does nothing).
+keys sleep:2 Escape sleep:0.3
 
 # Main menu: Controls is the eighth entry; the secondary key of Throttle
 # becomes w (shift+return waits for it); escape goes back to the main menu.
