@@ -81,6 +81,8 @@ add_custom_target(vurix_manuals ALL DEPENDS ${manual_files})
 
 # The server's systemd unit, installed but not enabled: the package has no
 # scripts that would enable or start it.
+# Configure again when a file is added to dist/, so a unit that arrives later is installed.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VURIX_DIST_DIR})
 if(TARGET vurix-server AND EXISTS ${VURIX_DIST_DIR}/vurix-server.service)
   install(FILES ${VURIX_DIST_DIR}/vurix-server.service DESTINATION lib/systemd/system)
 endif()

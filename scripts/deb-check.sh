@@ -60,7 +60,14 @@ if in_root apt-get update -qq >"$work/apt.log" 2>&1 &&
 else
   tail -15 "$work/apt.log"; echo "FAIL: apt-get install ./$name"; exit 1
 fi
-in_root systemctl is-enabled vurix-server >/dev/null 2>&1 && { echo "FAIL: the server's unit is enabled"; fail=1; }
+# The server's unit is shipped, but nothing enables or starts it.
+if [ -f "$root/usr/lib/systemd/system/vurix-server.service" ] || [ -f "$root/lib/systemd/system/vurix-server.service" ]; then
+  if ls "$root"/etc/systemd/system/*/vurix-server.service >/dev/null 2>&1; then
+    echo "FAIL: the server's unit is enabled"; fail=1
+  else
+    echo "PASS: the server's unit is installed and not enabled"
+  fi
+fi
 
 # The entry and the metadata with Debian's own validators.
 if in_root apt-get install -y -qq --no-install-recommends desktop-file-utils appstream >>"$work/apt.log" 2>&1; then
