@@ -83,9 +83,11 @@ fi
 
 # The game for an ordinary player, on a private X display of the host.
 command -v Xvfb >/dev/null || apt-get install -y -qq xvfb >/dev/null
-disp=:$(( 70 + RANDOM % 200 ))
-Xvfb "$disp" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & xvfb_pid=$!
-sleep 1
+# -displayfd: Xvfb picks a free display and names it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+disp=:$(head -n 1 "$work/display")
 mkdir -p "$root/tmp/.X11-unix"; mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 in_root useradd -m player
 cat >"$root/tmp/play.sh" <<'EOF'
