@@ -1,0 +1,323 @@
+// End to end against our own game server: vurix-server runs on a free
+// loopback port with a scratch data folder, and two real clients take part,
+// each a process of its own (the client is one per program). The rider
+// rides a run on a small level through the game controller, so its events
+// leave by the eev queue; the watcher spies on it and must see the rider's
+// own states, step for step. Both chat, and the finished run reaches the
+// times tables of both.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/console_out.h"
+#include "base/fixed.h"
+#include "console/cvar_table.h"
+#include "net/login.h"
+#include "net/net.h"
+#include "net/proto/socket.h"
+#include "net/session.h"
+#include "replay_test_util.h"
+#include "sim/dstate.h"
+#include "sim/game.h"
+#include "sim/game_eev.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using States = std::map<int64_t, std::vector<uint8_t>>;
+
+void quiet(void*, const char*, bool) {}
+const ConsoleOutput kQuiet = {nullptr, quiet, quiet};
+
+Fixed real_now() {
+    using namespace std::chrono;
+    const double s = duration<double>(steady_clock::now().time_since_epoch()).count();
+    return fixed_from_double(s);
+}
+
+// One frame of a headless client: the clock, the game, the network.
+void client_frame(float seconds) {
+    frame_clock.now = real_now();
+    frame_clock.frame_time = seconds;
+    if (game_started()) game_update(seconds);
+    net_update(seconds);
+}
+
+// A client process's whole setup: settings, lists, network, game and level.
+struct Client {
+    CvarValues cv{};
+    Client(const char* name, uint16_t port, const fs::path& levels) {
+        console_output_set(&kQuiet);
+        std::strcpy(cv.host, "127.0.0.1");
+        cv.port = port;
+        std::snprintf(cv.name, sizeof cv.name, "%s", name);
+        char hash[NET_HASH_TEXT];
+        password_hash("Tq7Wn2Lx", "pw", hash);
+        std::strcpy(cv.pwdhash, hash);
+        cv.pubrecs = 2;
+        cv.showothers = 1;
+        net_set_cvars(&cv);
+        online_lists_init();
+        net_init();
+        game_init();
+        GameSettings* s = game_settings();
+        *s = GameSettings{};
+        std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());
+        game_load_level(level_ref_make("e2e", 0), LEVEL_SOURCE_EXTERNAL, false);
+    }
+    template <class Done>
+    bool pump_until(Done done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            client_frame(0.004f);
+            usleep(4000);
+        }
+        return done();
+    }
+};
+
+NetUser* user_named(const char* name) {
+    for (size_t i = 0; i < session_user_count(); ++i)
+        if (std::strcmp(session_user_at(i)->name, name) == 0) return session_user_at(i);
+    return nullptr;
+}
+
+bool chat_has(const char* sender, const char* text) {
+    const MessageLog& log = session().chat;
+    for (int i = 0; i < message_log_count(log); ++i) {
+        const LogRecord* r = message_log_at(log, i);
+        if (std::strcmp(r->sender, sender) == 0 && std::strcmp(r->text, text) == 0) return true;
+    }
+    return false;
+}
+
+void send_say(const char* text) {
+    MsgCChat m{};
+    std::strcpy(m.channel, "#main");
+    std::snprintf(m.text, sizeof m.text, "%s", text);
+    net_send(MSG_CCHAT, &m);
+}
+
+// The rider's process: rides with the throttle held until the run ends,
+// writing its state after every step; exit code 0 when it also got the
+// watcher's chat line and its finished time.
+[[noreturn]] void ride(uint16_t port, const fs::path& levels, const fs::path& states_path) {
+    Client me("rider", port, levels);
+    net_connect();
+    if (!me.pump_until([] { return net_is_connected() && user_named("watcher"); }, 20)) _exit(10);
+    send_say("hello from rider");
+    FILE* out = std::fopen(states_path.c_str(), "wb");
+    if (!out) _exit(11);
+    // The run begun when the level was loaded started offline; the server
+    // hears of runs from their start, so a new one begins.
+    game_keys()->throttle = true;
+    game_request_reset();
+    game_request_play();
+    client_frame(0.0020001f);
+    if (game_state().live.frame != 1) _exit(14);
+    int64_t last = -1;
+    // One simulation step a frame, at about twice real time.
+    for (int i = 0; i < 20000; ++i) {
+        client_frame(0.0020001f);
+        const BikeState& live = game_state().live;
+        if (live.frame != last) {
+            uint8_t record[DSTATE_SIZE];
+            dstate_write(live, record);
+            std::fwrite(&live.frame, sizeof live.frame, 1, out);
+            std::fwrite(record, 1, sizeof record, out);
+            last = live.frame;
+        }
+        if (i > 10 && !game_state().playing) break;
+        usleep(1000);
+    }
+    std::fclose(out);
+    game_keys()->throttle = false;
+    // Stay online until the watcher has played the run and answered.
+    const bool chat = me.pump_until([] { return chat_has("watcher", "hi rider"); }, 20);
+    const bool times = me.pump_until([] { return session().finished.count > 0; }, 10);
+    me.pump_until([] { return chat_has("watcher", "seen it all"); }, 20);
+    net_disconnect();
+    _exit(chat ? (times ? 0 : 13) : 12);
+}
+
+States read_states(const fs::path& path) {
+    States out;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return out;
+    int64_t frame;
+    std::vector<uint8_t> record(DSTATE_SIZE);
+    while (std::fread(&frame, sizeof frame, 1, in) == 1 && std::fread(record.data(), 1, DSTATE_SIZE, in) == DSTATE_SIZE)
+        out[frame] = record;
+    std::fclose(in);
+    return out;
+}
+
+// A throttle-only run must reach the flower: the side it stands on is the
+// one the bike drives to.
+double finishing_flower_x(const fs::path& dir) {
+    for (double x : {4.0, -4.0}) {
+        const fs::path path = dir / "probe.lev";
+        if (custom_level_write(CustomLevel{x, 0, {}}, path.c_str()) > 0) return 0;
+        LoadedLevel level(path.c_str());
+        if (level.result > 0) return 0;
+        BikeState s;
+        bike_init(&s, level.collision);
+        for (int i = 0; i < 5000 && bike_run_state(s) == RUN_RUNNING; ++i)
+            bike_step(&s, level.collision, InputFrame{KEY_THROTTLE, 0}, 0);
+        if (bike_run_state(s) == RUN_FINISHED) return x;
+    }
+    return 0;
+}
+
+class OnlineServer : public ::testing::Test {
+protected:
+    fs::path dir;
+    pid_t server = -1;
+    pid_t rider = -1;
+    uint16_t port = 0;
+
+    void SetUp() override {
+        const fs::path binary = fs::path(VURIX_RUN_DIR) / "vurix-server";
+        if (!fs::exists(binary)) GTEST_SKIP() << "vurix-server is not built";
+        char templ[] = "/tmp/vurix_online_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        fs::create_directories(dir / "data" / "levels");
+        fs::create_directories(dir / "client");
+        const double flower = finishing_flower_x(dir);
+        ASSERT_NE(flower, 0.0);
+        const fs::path client_level = dir / "client" / "e2e.lev";
+        ASSERT_EQ(custom_level_write(CustomLevel{flower, 0, {}}, client_level.c_str()), ERR_OK);
+        // The server keeps its levels by name and identity.
+        LoadedLevel loaded(client_level.c_str());
+        ASSERT_EQ(loaded.result, ERR_OK);
+        char server_name[64];
+        std::snprintf(server_name, sizeof server_name, "e2e_%08X.lev", loaded.level.identity);
+        fs::copy_file(client_level, dir / "data" / "levels" / server_name);
+
+        // A free port: the kernel picks one, the server takes it over.
+        int probe = NET_NO_SOCKET;
+        ASSERT_EQ(sock_listen("127.0.0.1", 0, &probe), ERR_OK);
+        port = sock_local_port(probe);
+        sock_close(&probe, false);
+
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        const std::string data = (dir / "data").string();
+        const std::string log = (dir / "server.log").string();
+        server = fork();
+        ASSERT_GE(server, 0);
+        if (server == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(binary.c_str(), binary.c_str(), "--listen", listen.c_str(), "--data", data.c_str(),
+                  "--open-registration", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Up once it accepts a connection.
+        bool up = false;
+        for (int i = 0; i < 500 && !up; ++i) {
+            int fd = NET_NO_SOCKET;
+            NetResolve r;
+            const addrinfo* a = nullptr;
+            if (sock_resolve_begin(&r, "127.0.0.1", port) <= 0 && sock_resolve_poll(&r, &a) == ERR_OK &&
+                sock_open(a, &fd) <= 0) {
+                sock_connect(fd, a);
+                for (int k = 0; k < 20 && !up; ++k) {
+                    up = sock_poll_connect(fd) == ERR_OK;
+                    usleep(1000);
+                }
+            }
+            sock_close(&fd, up);
+            sock_resolve_free(&r);
+            if (!up) usleep(10000);
+        }
+        ASSERT_TRUE(up) << "vurix-server did not come up; see " << log;
+    }
+
+    void TearDown() override {
+        if (rider > 0) {
+            kill(rider, SIGKILL);
+            waitpid(rider, nullptr, 0);
+        }
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        net_shutdown();
+        online_lists_free();
+        if (game_started()) game_destroy();
+        net_set_cvars(nullptr);
+        console_output_set(nullptr);
+        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
+    }
+};
+
+TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
+    const fs::path states_path = dir / "rider.states";
+    rider = fork();
+    ASSERT_GE(rider, 0);
+    if (rider == 0) ride(port, dir / "client", states_path);
+
+    Client me("watcher", port, dir / "client");
+    net_connect();
+    ASSERT_TRUE(me.pump_until([] { return net_is_connected() && user_named("rider"); }, 20));
+    ASSERT_TRUE(me.pump_until([] { return chat_has("rider", "hello from rider"); }, 20));
+    send_say("hi rider");
+
+    // Watch until the rider has gone; note every state the playback reached,
+    // and tell the rider once its end has been played.
+    States seen;
+    int status = -1;
+    bool told = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        client_frame(0.01f);
+        if (NetUser* u = user_named("rider"); u && u->sim.state.frame > 0) {
+            std::vector<uint8_t> record(DSTATE_SIZE);
+            dstate_write(u->sim.state, record.data());
+            seen[u->sim.state.frame] = record;
+            if (!told && u->last_applied == SPY_EVENT_END) {
+                send_say("seen it all");
+                told = true;
+            }
+        }
+        if (waitpid(rider, &status, WNOHANG) == rider) {
+            rider = -1;
+            break;
+        }
+        usleep(10000);
+    }
+    ASSERT_EQ(rider, -1) << "the rider did not finish in time";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no login, 11 no state file, 12 no chat from the watcher, 13 no time";
+
+    const States own = read_states(states_path);
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(seen.empty()) << "the watcher never played the run";
+    size_t compared = 0;
+    for (const auto& [frame, record] : seen) {
+        auto it = own.find(frame);
+        ASSERT_NE(it, own.end()) << "frame " << frame << " was never the rider's";
+        ASSERT_EQ(record, it->second) << "frame " << frame;
+        ++compared;
+    }
+    EXPECT_EQ(seen.rbegin()->first, own.rbegin()->first) << "the playback reached the end of the run";
+    EXPECT_GT(compared, 50u);
+    ASSERT_GE(session().finished.count, 1u) << "the finished time reached the watcher";
+    EXPECT_STREQ(finished_times_at(session().finished, 0)->name, "rider");
+}
+
+}  // namespace
