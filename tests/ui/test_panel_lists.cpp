@@ -163,3 +163,24 @@ TEST_F(FileLists, PackListStartsWithTheBuiltInPack) {
 }
 
 }  // namespace
+
+#include "render/font.h"
+#include "ui/panel_glue.h"
+
+namespace {
+
+// A name the font cannot draw shows "?" for each missing character.
+TEST(FileListLabels, CharactersTheFontLacksShowAsQuestionMarks) {
+    Font font;
+    for (int c = 'a'; c <= 'z'; ++c) font.glyphs[c - FONT_FIRST_BYTE].present = 1;
+    font.glyphs['?' - FONT_FIRST_BYTE].present = 1;
+    char shown[32];
+    panel_showable(shown, sizeof shown, "caf\xE9 run\x01", &font);
+    EXPECT_STREQ(shown, "caf??run?");  // this font has no space either
+    panel_showable(shown, 4, "abcdef", &font);  // cut to the buffer
+    EXPECT_STREQ(shown, "abc");
+    panel_showable(shown, sizeof shown, "caf\xE9", nullptr);  // no font: as it is
+    EXPECT_STREQ(shown, "caf\xE9");
+}
+
+}  // namespace
