@@ -500,6 +500,9 @@ TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
     EXPECT_STREQ(game_state().replay_name_a, "drive");
     EXPECT_EQ(run("lev shortflat"), "");
     EXPECT_EQ(run("rec drive"), "");
+    EXPECT_EQ(run("deleterec drive y;deletelgr drive y;deletelev shortflat 0 y"), "");
+    EXPECT_TRUE(fs::exists(replay));
+    EXPECT_TRUE(fs::exists(level));
     EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY);
     for (int i = 0; i < 1000 && !game_replay_finished(); ++i) frames(1);
     EXPECT_TRUE(game_replay_finished());
