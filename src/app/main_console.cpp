@@ -6,7 +6,9 @@
 #include "console/cmd_game.h"
 #include "console/config.h"
 #include "console/settings_bind.h"
+#include "net/net_battle.h"
 #include "net/net_commands.h"
+#include "net/net_files.h"
 #include "platform/window_program.h"
 #include "render/pack.h"
 #include "ui/ui_commands.h"
@@ -24,6 +26,8 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(game_register_commands(cs));
     TRY(ui_register_commands(cs));
     TRY(net_register_commands(cs));
+    TRY(net_files_register_commands(cs));
+    TRY(net_battle_register_commands(cs));
     return window_register_commands(cs);
 }
 

@@ -22,6 +22,7 @@
 #include "console/config.h"
 #include "net/kuski_cache.h"
 #include "net/net.h"
+#include "net/net_battle.h"
 #include "net/session.h"
 #include "platform/input_dispatch.h"
 #include "platform/window_program.h"
@@ -32,6 +33,7 @@
 #include "render/scene.h"
 #include "render/shirt_texture.h"
 #include "render/timer.h"
+#include "ui/panel_battle.h"
 #include "ui/text_style.h"
 #include "ui/ui_core.h"
 #include "ui/ui_create.h"
@@ -161,11 +163,23 @@ void scene_stop() {
     scene_shutdown();
 }
 
+// The battle status window shows the online client's battle.
+void battle_status_source(BattleStatusLines* out) {
+    out->shown = net_battle_status(out->line1, out->line2, &out->seconds_left);
+}
+
 // The online client reads host, port and the session's settings from the
 // program's console (whose variables exist before the console starts).
 ErrorCode network_start() {
     net_set_cvars(&entry_console()->cvars);
-    return net_init();
+    TRY(net_init());
+    panel_battle_status_set_source(battle_status_source);
+    return ERR_OK;
+}
+
+void network_stop() {
+    panel_battle_status_set_source(nullptr);
+    net_shutdown();
 }
 
 // Raw keyboard registration. There is no keyboard path around the window
@@ -229,7 +243,7 @@ const StartupStep kStartup[] = {
     {"frame clock", clock_start, clock_stop, true},
     {"online lists", entry_online_lists_start, entry_online_lists_stop},
     {"simulation state", entry_game_start, entry_game_stop},
-    {"network", network_start, net_shutdown, true},
+    {"network", network_start, network_stop, true},
     {"kuski cache", kuski_cache_start, kuski_cache_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
     {"window", window_row_start, window_row_stop, true},

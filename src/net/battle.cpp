@@ -34,23 +34,26 @@ bool is_vowel(char c) { return std::strchr("aeiouyAEIOUY", c) != nullptr && c !=
 
 ErrorCode battles_init(Battles* b) {
     *b = Battles{};
-    TRY(ringqueue_init(&b->queue, sizeof(BattleQueueEntry), 8, heap_allocator()));
+    TRY(ringqueue_init(&b->own_queue, sizeof(BattleQueueEntry), 8, heap_allocator()));
+    b->queue = &b->own_queue;
     b->created = true;
     return ERR_OK;
 }
 
 void battles_free(Battles* b) {
     if (!b->created) return;
-    ringqueue_free(&b->queue);
+    ringqueue_free(&b->own_queue);
     *b = Battles{};
 }
+
+void battles_use_queue(Battles* b, RingQueue* queue) { b->queue = queue ? queue : &b->own_queue; }
 
 void battles_set_hooks(Battles* b, const BattleHooks* hooks) { b->hooks = hooks ? *hooks : BattleHooks{}; }
 
 void battles_clear(Battles* b) {
     b->state = BattleState{};
-    b->queue.head = 0;
-    b->queue.tail = -1;
+    b->queue->head = 0;
+    b->queue->tail = -1;
 }
 
 const char* battle_type_short(uint8_t type) {
@@ -137,18 +140,14 @@ ErrorCode battle_on_queue(Battles* b, const MsgSQueue& m) {
                 log_error("memory");
                 ringqueue_free(&rebuilt);
             } else {
-                ringqueue_free(&b->queue);
-                b->queue = rebuilt;
+                ringqueue_free(b->queue);
+                *b->queue = rebuilt;
             }
         }
     } else {
-        BattleQueueEntry e;
-        copy_bounded(e.name, m.name);
-        e.entry_id = m.entry_id;
-        e.type = m.type;
-        e.duration = m.minutes;
-        e.flags = m.flags;
-        if (ringqueue_push(&b->queue, &e) > 0) {
+        BattleQueueEntry e = m;
+        e.name[sizeof e.name - 1] = '\0';
+        if (ringqueue_push(b->queue, &e) > 0) {
             log_error("memory");
             result = ERR_MEMORY;
         }
@@ -157,12 +156,12 @@ ErrorCode battle_on_queue(Battles* b, const MsgSQueue& m) {
     return result;
 }
 
-int64_t battle_queue_count(const Battles& b) { return ringqueue_count(b.queue); }
+int64_t battle_queue_count(const Battles& b) { return ringqueue_count(*b.queue); }
 
 const BattleQueueEntry* battle_queue_at(const Battles& b, int64_t index) {
     if (index < 0 || index >= battle_queue_count(b)) return nullptr;
-    const int64_t slot = (b.queue.head + index) & (b.queue.capacity - 1);
-    return static_cast<const BattleQueueEntry*>(ringqueue_slot(b.queue, slot));
+    const int64_t slot = (b.queue->head + index) & (b.queue->capacity - 1);
+    return static_cast<const BattleQueueEntry*>(ringqueue_slot(*b.queue, slot));
 }
 
 bool battle_apple_level(const Battles& b, LevelRef* level) {

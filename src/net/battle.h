@@ -43,13 +43,8 @@ struct BattleState {
     int64_t winner_replay_id = 0;
 };
 
-struct BattleQueueEntry {
-    char name[BATTLE_NAME_SIZE] = {};
-    int32_t entry_id = 0;
-    uint8_t type = 0;
-    uint8_t duration = 0;
-    uint8_t flags = 0;
-};
+// A queued battle as squeue announced it (name, entry id, type, minutes, flags).
+using BattleQueueEntry = MsgSQueue;
 
 // The leader of the battle results table.
 struct BattleResult {
@@ -77,13 +72,16 @@ struct BattleHooks {
 
 struct Battles {
     BattleState state;
-    RingQueue queue;  // of BattleQueueEntry
+    RingQueue own_queue;          // of BattleQueueEntry
+    RingQueue* queue = nullptr;   // own_queue, or the one the session keeps
     BattleHooks hooks;
     bool created = false;
 };
 
 ErrorCode battles_init(Battles* b);  // queue room for 8
 void battles_free(Battles* b);
+// Mirrors the queue into another ring of BattleQueueEntry (null: its own).
+void battles_use_queue(Battles* b, RingQueue* queue);
 void battles_set_hooks(Battles* b, const BattleHooks* hooks);
 // With the session: not running, end time and winner zeroed, queue emptied.
 void battles_clear(Battles* b);

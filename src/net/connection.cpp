@@ -11,7 +11,9 @@
 #include "base/log.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
+#include "net/net_battle.h"
 #include "net/net_commands.h"
+#include "net/net_files.h"
 #include "net/proto/socket.h"
 #include "net/session.h"
 
@@ -149,6 +151,9 @@ void service_socket() {
             if (net.state != NET_STATE_CONNECTED) return;
         }
     }
+    // Upload chunks go out after the received messages.
+    net_files_step();
+    if (net.state != NET_STATE_CONNECTED) return;
     const uint8_t* pending = nullptr;
     const size_t n = netbuf_pending(b, &pending);
     if (n == 0) return;
@@ -170,10 +175,19 @@ CvarValues* net_cvars() { return net.cvars; }
 ErrorCode net_init() {
     if (net.started) return ERR_OK;
     TRY(netbuf_init(&net.buffers, NET_TO_SERVER));
+    ErrorCode modules = net_files_init();
+    if (modules <= 0) modules = net_battle_init();
+    if (modules > 0) {
+        net_files_shutdown();
+        netbuf_free(&net.buffers);
+        return modules;
+    }
     net.state = NET_STATE_DISCONNECTED;
     net.leftover = 0.0f;
     for (NetHandler& h : net.handlers) h = nullptr;
     session_register_handlers();
+    net_files_register_handlers();
+    net_battle_register_handlers();
     codec_init();
     net_install_ui_hooks(true);
     net.started = true;
@@ -185,6 +199,8 @@ void net_shutdown() {
     net_install_ui_hooks(false);
     if (net.state != NET_STATE_DISCONNECTED) close_socket();
     net.state = NET_STATE_DISCONNECTED;
+    net_files_shutdown();
+    net_battle_free();
     netbuf_free(&net.buffers);
     net.started = false;
 }
@@ -275,12 +291,18 @@ void net_drop() {
     const bool had_connection = net.state != NET_STATE_DISCONNECTED;
     close_socket();
     netbuf_reset(&net.buffers);
+    net_files_cancel_all();
     session_on_drop();
     net.state = NET_STATE_DISCONNECTED;
     if (had_connection) console_info_notify("Disconnected from server");
 }
 
 void net_set_handler(uint8_t code, NetHandler handler) { net.handlers[code] = handler; }
+
+size_t net_send_pending() {
+    const uint8_t* at = nullptr;
+    return net.started ? netbuf_pending(net.buffers, &at) : 0;
+}
 
 uint64_t net_steps_run() { return net.steps; }
 

@@ -9,6 +9,7 @@
 // message code, and flushes the send half. Every failure on an established
 // connection drops it: nothing is retried and nothing reconnects by itself.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "base/errors.h"
@@ -74,6 +75,8 @@ void net_step();
 void net_drop();
 
 void net_set_handler(uint8_t code, NetHandler handler);
+// Bytes framed and waiting in the send half.
+size_t net_send_pending();
 const NetStats& net_stats();
 // The six lines of `netstats`.
 void net_print_stats();

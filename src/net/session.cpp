@@ -14,6 +14,8 @@
 #include "base/ui_queue.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
+#include "net/net_battle.h"
+#include "net/net_files.h"
 #include "sim/dstate.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"
@@ -168,6 +170,7 @@ void on_suser(uint8_t, const NetMessage& m) {
         s.own_kuski_id = user->kuski_id;
         game_set_kuski_id(user->kuski_id);
     }
+    net_files_user_seen(*user);
     session_refresh_players();
 }
 
@@ -338,6 +341,7 @@ void session_clear() {
     clear_tables();
     eev_clear();
     while (!ringqueue_empty(s.battle_queue)) ringqueue_pop(&s.battle_queue);
+    net_battle_clear();
     s.last_sent = -1;
     s.level_confirmed = false;
     session_refresh_players();

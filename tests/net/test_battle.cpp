@@ -248,7 +248,7 @@ TEST_F(BattleTest, QueueMirror) {
     queue(1, "", BATTLE_QUEUE_REMOVE);  // every entry of that id
     EXPECT_EQ(queue_names(), "second third");
     EXPECT_EQ(battle_queue_at(b_, 0)->type, BATTLE_APPLE);
-    EXPECT_EQ(battle_queue_at(b_, 0)->duration, 3);
+    EXPECT_EQ(battle_queue_at(b_, 0)->minutes, 3);
     EXPECT_EQ(battle_queue_at(b_, 2), nullptr);
     EXPECT_EQ(std::count(seen_.events.begin(), seen_.events.end(), "refresh queue"), 6);
     // Enough entries to wrap and grow the ring.

@@ -1,0 +1,243 @@
+// Battles in the online client: state, handlers, commands and status data.
+#include "net/net_battle.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/clock.h"
+#include "base/console_out.h"
+#include "base/ui_queue.h"
+#include "console/config.h"
+#include "console/csys.h"
+#include "console/cvar_table.h"
+#include "net/net.h"
+#include "net/net_files.h"
+#include "net/session.h"
+#include "sim/game.h"
+
+namespace {
+
+constexpr int MENU_WINDOW = 2;
+constexpr int OFFLINE_LEVELS_PANEL = 9;
+constexpr uint8_t CSET_BATTLE = 7;
+
+Battles g_battles;
+
+const CvarValues* cvars() { return net_cvars(); }
+
+// ---- what the battle messages change
+
+Fixed now(void*) { return frame_clock.now; }
+
+bool leader(void*, BattleResult* out) {
+    const TimeTable& t = session().battle;
+    if (t.count == 0) return false;
+    const TimeRecord& first = t.entries[0];
+    std::snprintf(out->name, sizeof out->name, "%s", first.name);
+    out->value = first.time;
+    out->replay_id = first.replay_id;
+    return true;
+}
+
+void clear_results(void*) {
+    session().battle.count = 0;
+    session().battle.changed = true;
+}
+
+void clear_apples(void*) {
+    for (size_t i = 0; i < session_user_count(); ++i) {
+        std::memset(session_user_at(i)->sim.battle_apples, 0, sizeof session_user_at(i)->sim.battle_apples);
+    }
+}
+
+void notify(void*, const char* text) { console_info_notify("%s", text); }
+
+void set_results_title(void*, const char* text) {
+    ui_post_text(NET_WINDOW, PANEL_BATTLE, UI_IN_TITLE, text);
+    ui_post_text(NET_MENU_WINDOW, PANEL_BATTLE2, UI_IN_TITLE, text);
+}
+
+void refresh_results(void*) {
+    ui_post_request(NET_WINDOW, PANEL_BATTLE, UI_REQ_REFRESH);
+    ui_post_request(NET_MENU_WINDOW, PANEL_BATTLE2, UI_REQ_REFRESH);
+}
+
+void refresh_status(void*) { ui_post_request(BATTLE_STATUS_WINDOW, PANEL_BATTLE_STATUS, UI_REQ_REFRESH); }
+
+void refresh_queue(void*) {
+    ui_post_request(NET_WINDOW, PANEL_QUEUE, UI_REQ_REFRESH);
+    ui_post_request(NET_MENU_WINDOW, PANEL_QUEUE2, UI_REQ_REFRESH);
+}
+
+void battle_level_changed(void*) {
+    if (game_started()) game_recompute_battle_level();
+}
+
+bool bigname(void*) { return cvars() && cvars()->bigname; }
+
+void on_sbtlbeg(uint8_t, const NetMessage& m) { battle_on_begin(&g_battles, m.sbtlbeg); }
+void on_sbtlend(uint8_t, const NetMessage& m) { battle_on_end(&g_battles, m.sbtlend); }
+void on_sbtl(uint8_t, const NetMessage& m) { battle_on_time(&g_battles, m.sbtl); }
+void on_squeue(uint8_t, const NetMessage& m) { battle_on_queue(&g_battles, m.squeue); }
+
+bool apple_battle_level(void*, LevelRef* level) { return battle_apple_level(g_battles, level); }
+
+// ---- commands
+
+void ask_yes_no(Csys* cs, const char* question, const char* yes_command) {
+    const ConsoleHooks& hooks = console_of(cs)->hooks;
+    const ChoiceOption options[] = {{"Yes", yes_command}, {"No", nullptr}};
+    if (hooks.ask_choice) hooks.ask_choice(hooks.user, question, options, 2, 1);
+}
+
+void cmd_start(Csys* cs, int argc, const char* const* argv) {
+    MsgCBtl request{};
+    char bad = 0;
+    const LevelRef level = game_started() ? game_state().level_ref : LevelRef{};
+    const ErrorCode parsed = battle_parse_start(argc, argv, level, &request, &bad);
+    if (parsed == ERR_GENERAL) {
+        cs->error("usage: start duration [flags]");
+        return;
+    }
+    if (parsed > 0) {
+        cs->error("Invalid battle flag: '%c'", bad);
+        return;
+    }
+    if (!net_is_connected()) {
+        console_error_notify("Need to be connected to start battle");
+        return;
+    }
+    if (game_started() && game_state().level_source == LEVEL_SOURCE_INTERNAL) {
+        console_error_notify("Can't start battle in internal levels");
+        return;
+    }
+    net_send(MSG_CBTL, &request);
+}
+
+// stop, abort, abortq: a question first, then the battle control setting.
+void battle_control(Csys* cs, int argc, const char* const* argv, const char* question, int64_t value) {
+    if (argc < 2) {
+        char yes[CSYS_NAME_SIZE + 4];
+        std::snprintf(yes, sizeof yes, "%s y", argv[0]);
+        ask_yes_no(cs, question, yes);
+        return;
+    }
+    if (argv[1][0] != 'y' || !net_is_connected()) return;
+    session_send_setting(CSET_BATTLE, value);
+}
+
+void cmd_stop(Csys* cs, int argc, const char* const* argv) {
+    battle_control(cs, argc, argv, "Stop current battle?", 0);
+}
+void cmd_abort(Csys* cs, int argc, const char* const* argv) {
+    battle_control(cs, argc, argv, "Abort current battle?", 1);
+}
+void cmd_abortq(Csys* cs, int argc, const char* const* argv) {
+    battle_control(cs, argc, argv, "Abort queued battle?", 2);
+}
+
+void join_battle(Csys* cs, bool spy) {
+    const BattleState& b = g_battles.state;
+    if (!net_is_connected() || !b.running || !game_started()) return;
+    const Game& g = game_state();
+    if (g.level_loaded && g.level_source == LEVEL_SOURCE_EXTERNAL && level_ref_equal(g.level_ref, b.level)) return;
+    const ErrorCode loaded = game_load_level(b.level, LEVEL_SOURCE_EXTERNAL, spy);
+    if (loaded == ERR_NOT_FOUND) {
+        char follow_up[CSYS_TEXT_SIZE];
+        std::snprintf(follow_up, sizeof follow_up, "%s \"%s\" %d", spy ? "spylev" : "lev", b.level.name,
+                      static_cast<int>(b.level.identity));
+        net_files_download_level_ref(b.level, follow_up);
+        return;
+    }
+    if (loaded > 0) return;  // reported by the loader
+    // A level the starter kept offline leaves the offline folder once its
+    // battle is joined.
+    if (b.starter_kuski_id == session().own_kuski_id &&
+        level_remove_offline_copy(b.level, game_settings()->level_dirs) <= 0) {
+        const ConsoleHooks& hooks = console_of(cs)->hooks;
+        if (hooks.post_refresh) hooks.post_refresh(hooks.user, MENU_WINDOW, OFFLINE_LEVELS_PANEL);
+    }
+}
+
+void cmd_battle(Csys* cs, int, const char* const*) { join_battle(cs, false); }
+void cmd_spybattle(Csys* cs, int, const char* const*) { join_battle(cs, true); }
+
+// The winning replay of the last battle, else (while none runs) the replay
+// of the first battle result.
+void cmd_dlwinrec(Csys*, int, const char* const*) {
+    int64_t id = g_battles.state.winner_replay_id;
+    if (id == 0 && !g_battles.state.running && session().battle.count > 0) id = session().battle.entries[0].replay_id;
+    if (id == 0) return;
+    net_files_download_replay(id);
+}
+
+struct CommandRow {
+    const char* name;
+    CsysHandler handler;
+    uint32_t flags;
+};
+
+const CommandRow kCommands[] = {
+    {"dlwinrec", cmd_dlwinrec, CMD_ONLINE}, {"battle", cmd_battle, CMD_ONLINE},
+    {"spybattle", cmd_spybattle, CMD_ONLINE}, {"start", cmd_start, CMD_ONLINE},
+    {"stop", cmd_stop, CMD_ONLINE},         {"abort", cmd_abort, CMD_ONLINE},
+    {"abortq", cmd_abortq, CMD_ONLINE},
+};
+
+}  // namespace
+
+ErrorCode net_battle_init() {
+    if (g_battles.created) return ERR_OK;
+    TRY(battles_init(&g_battles));
+    BattleHooks hooks;
+    hooks.now = now;
+    hooks.leader = leader;
+    hooks.clear_results = clear_results;
+    hooks.clear_apples = clear_apples;
+    hooks.notify = notify;
+    hooks.set_results_title = set_results_title;
+    hooks.refresh_results = refresh_results;
+    hooks.refresh_status = refresh_status;
+    hooks.refresh_queue = refresh_queue;
+    hooks.battle_level_changed = battle_level_changed;
+    hooks.bigname = bigname;
+    battles_set_hooks(&g_battles, &hooks);
+    // The session keeps the battle queue with its lists (the queue panels read it).
+    if (session().lists_ready) battles_use_queue(&g_battles, &session().battle_queue);
+    return ERR_OK;
+}
+
+void net_battle_free() { battles_free(&g_battles); }
+
+Battles& net_battles() { return g_battles; }
+
+void net_battle_register_handlers() {
+    net_set_handler(MSG_SBTLBEG, on_sbtlbeg);
+    net_set_handler(MSG_SBTLEND, on_sbtlend);
+    net_set_handler(MSG_SBTL, on_sbtl);
+    net_set_handler(MSG_SQUEUE, on_squeue);
+}
+
+void net_battle_clear() {
+    if (!g_battles.created) return;
+    const bool was_running = g_battles.state.running;
+    battles_clear(&g_battles);
+    refresh_queue(nullptr);
+    if (was_running) {
+        refresh_status(nullptr);
+        battle_level_changed(nullptr);
+    }
+}
+
+ErrorCode net_battle_register_commands(Csys* cs) {
+    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    return ERR_OK;
+}
+
+void net_battle_fill_game_hooks(GameHooks* hooks) { hooks->apple_battle_level = apple_battle_level; }
+
+bool net_battle_status(char (&line1)[BATTLE_LINE_SIZE], char (&line2)[BATTLE_LINE_SIZE], int64_t* seconds_left) {
+    const int64_t left = g_battles.state.end_time.raw - frame_clock.now.raw;
+    *seconds_left = left > 0 ? (left >> 32) : 0;
+    return battle_status_lines(g_battles, frame_clock.now, cvars() && cvars()->timerms, line1, line2);
+}

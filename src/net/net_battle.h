@@ -1,0 +1,28 @@
+// Battles in the online client: the program's battle state fed by the
+// server's battle messages, its commands (start, stop, abort, abortq,
+// battle, spybattle, dlwinrec), the game's question about the apple battle
+// on the local level, and the battle status window's data.
+#pragma once
+#include "base/errors.h"
+#include "net/battle.h"
+
+struct Csys;
+struct GameHooks;
+
+// The battle status window: window 7, panel 28.
+enum : int { BATTLE_STATUS_WINDOW = 7, PANEL_BATTLE_STATUS = 28 };
+
+ErrorCode net_battle_init();  // with the network layer
+void net_battle_free();
+Battles& net_battles();
+// The session's handlers for sbtlbeg, sbtlend, sbtl and squeue.
+void net_battle_register_handlers();
+// The session was cleared: no battle, empty queue.
+void net_battle_clear();
+
+ErrorCode net_battle_register_commands(Csys* cs);
+void net_battle_fill_game_hooks(GameHooks* hooks);
+
+// The battle status window's lines for now and the whole seconds left;
+// false when it is hidden.
+bool net_battle_status(char (&line1)[BATTLE_LINE_SIZE], char (&line2)[BATTLE_LINE_SIZE], int64_t* seconds_left);

@@ -1,0 +1,333 @@
+// Files and kuskis in the online client.
+#include "net/net_files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/console_out.h"
+#include "base/ui_queue.h"
+#include "console/cmd_game.h"
+#include "console/config.h"
+#include "console/csys.h"
+#include "console/cvar_table.h"
+#include "net/downloads.h"
+#include "net/net.h"
+#include "net/session.h"
+#include "sim/game.h"
+#include "sim/level_names.h"
+
+namespace {
+
+constexpr int MENU_WINDOW = 2;
+constexpr int EXTERNAL_LEVELS_PANEL = 8;
+constexpr int LEVEL_PROMPT_LENGTH = 16;
+constexpr uint8_t CSET_ASK_KUSKI = 6;
+
+struct Files {
+    Downloads downloads;
+    bool started = false;
+    Csys* console = nullptr;  // where follow-up commands run
+    // A transfer message that could not be queued ends the connection, but
+    // only once the transfer module has returned, so it never sees its own
+    // records vanish under it.
+    ErrorCode send_error = ERR_OK;
+};
+Files g_files;
+
+KuskiCache* cache() { return kuski_cache_program()->created ? kuski_cache_program() : nullptr; }
+
+ErrorCode queue(uint8_t code, const void* record) {
+    const ErrorCode r = net_queue(code, record);
+    if (r > 0 && g_files.send_error <= 0) g_files.send_error = r;
+    return r;
+}
+
+void settle_send() {
+    const ErrorCode r = g_files.send_error;
+    if (r <= 0) return;
+    g_files.send_error = ERR_OK;
+    console_error("%s", net_send_error_text(r));
+    if (net_state() != NET_STATE_DISCONNECTED) net_drop();
+}
+
+// ---- messages to the server
+
+ErrorCode send_request(void*, uint16_t id, uint8_t type, int64_t key, const char* name) {
+    MsgXReq m{};
+    m.transfer_id = id;
+    m.type = type;
+    m.key = key;
+    std::snprintf(m.file, sizeof m.file, "%s", name);
+    return queue(MSG_XREQ, &m);
+}
+
+ErrorCode send_begin(void*, uint16_t id, int32_t size, const char* name) {
+    MsgXBeg m{};
+    m.transfer_id = id;
+    m.size = size;
+    std::snprintf(m.file, sizeof m.file, "%s", name);
+    return queue(MSG_XBEG, &m);
+}
+
+// A chunk that does not fit now waits for the next step: no failure.
+ErrorCode send_data(void*, uint16_t id, const uint8_t* bytes, uint16_t count) {
+    static MsgXData m;  // 4 kB: kept off the stack
+    m.transfer_id = id;
+    m.chunk.size = count;
+    if (count) std::memcpy(m.chunk.bytes, bytes, count);
+    return net_queue(MSG_XDATA, &m);
+}
+
+ErrorCode send_fail(void*, uint16_t id, uint8_t reason) {
+    MsgXFail m{};
+    m.transfer_id = id;
+    m.reason = reason;
+    return queue(MSG_XFAIL, &m);
+}
+
+ErrorCode send_abort(void*, uint16_t id, uint8_t reason) {
+    MsgXAbort m{};
+    m.transfer_id = id;
+    m.reason = reason;
+    return queue(MSG_XABORT, &m);
+}
+
+uint32_t send_pending(void*) { return static_cast<uint32_t>(net_send_pending()); }
+
+// ---- what arrived files do in the program
+
+bool connected(void*) { return net_is_connected(); }
+bool autodllev(void*) { return net_cvars() && net_cvars()->autodllev; }
+
+void run_command(void*, const char* text) {
+    if (g_files.console) csys_execute(g_files.console, text, false, CSYS_SOURCE_NORMAL);
+}
+
+void levels_changed(void*) { ui_post_request(MENU_WINDOW, EXTERNAL_LEVELS_PANEL, UI_REQ_REFRESH); }
+void stop_spying(void*) { session_move_spy_cursor(0); }
+
+ErrorCode play_replay(void*, const void* bytes, size_t size, const char* name, LevelRef* missing) {
+    return game_started() ? game_replay_memory(bytes, size, name, missing) : ERR_GENERAL;
+}
+
+ErrorCode play_merge(void*, const void* a, size_t a_size, const char* a_name, const void* b, size_t b_size,
+                     const char* b_name, LevelRef* missing) {
+    return game_started() ? game_merge_memory(a, a_size, a_name, b, b_size, b_name, missing) : ERR_GENERAL;
+}
+
+// ---- handlers
+
+Transfers* transfers() { return &g_files.downloads.transfers; }
+
+void on_xreq(uint8_t, const NetMessage& m) {
+    transfer_on_request(transfers(), m.xreq.transfer_id, m.xreq.type, m.xreq.key, m.xreq.file);
+    settle_send();
+}
+
+void on_xbeg(uint8_t, const NetMessage& m) {
+    transfer_on_begin(transfers(), m.xbeg.transfer_id, m.xbeg.size, m.xbeg.file);
+    settle_send();
+}
+
+void on_xdata(uint8_t, const NetMessage& m) {
+    transfer_on_data(transfers(), m.xdata.transfer_id, m.xdata.chunk.bytes, m.xdata.chunk.size);
+    settle_send();
+}
+
+void on_xfail(uint8_t, const NetMessage& m) {
+    transfer_on_fail(transfers(), m.xfail.transfer_id, m.xfail.reason);
+    settle_send();
+}
+
+void on_xabort(uint8_t, const NetMessage& m) {
+    transfer_on_abort(transfers(), m.xabort.transfer_id, m.xabort.reason);
+    settle_send();
+}
+
+// A kuski's name and shirt checksum, asked for or changed.
+void on_skuski(uint8_t, const NetMessage& m) {
+    KuskiCache* c = cache();
+    if (!c) return;
+    KuskiEntry* entry = nullptr;
+    if (kuski_cache_add(c, m.skuski.kuski_id, m.skuski.name, &entry) > 0) return;
+    if (entry->shirt_checksum != static_cast<uint32_t>(m.skuski.shirt_crc)) {
+        download_shirt(&g_files.downloads, m.skuski.kuski_id);
+        settle_send();
+    }
+    if (game_started()) game_refresh_kuski();
+}
+
+// ---- commands
+
+void ask_text(Csys* cs, const char* prompt, const char* command_template) {
+    const ConsoleHooks& hooks = console_of(cs)->hooks;
+    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
+}
+
+bool parse_id(const char* text, int64_t* id) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    *id = static_cast<int64_t>(value);
+    return end != text && *end == '\0';
+}
+
+void cmd_dllev(Csys* cs, int argc, const char* const* argv) {
+    if (argc == 1) {
+        ask_text(cs, "Download level:", "dllev \"%s\"");
+        return;
+    }
+    if (argc != 2) {
+        cs->error("usage: dllev [name]");
+        return;
+    }
+    download_level(&g_files.downloads, argv[1], nullptr);
+    settle_send();
+}
+
+void cmd_dlrec(Csys* cs, int argc, const char* const* argv) {
+    int64_t id = 0;
+    if (argc != 2 || !parse_id(argv[1], &id)) {
+        cs->error("usage: dlrec id");
+        return;
+    }
+    download_replay(&g_files.downloads, id);
+    settle_send();
+}
+
+void cmd_dlmerge(Csys* cs, int argc, const char* const* argv) {
+    int64_t a = 0, b = 0;
+    if (argc != 3 || !parse_id(argv[1], &a) || !parse_id(argv[2], &b)) {
+        cs->error("usage: dlmerge id1 id2");
+        return;
+    }
+    download_merge(&g_files.downloads, a, b);
+    settle_send();
+}
+
+struct CommandRow {
+    const char* name;
+    CsysHandler handler;
+    uint32_t flags;
+};
+
+const CommandRow kCommands[] = {
+    {"dllev", cmd_dllev, CMD_ONLINE},
+    {"dlrec", cmd_dlrec, CMD_ONLINE},
+    {"dlmerge", cmd_dlmerge, CMD_ONLINE},
+};
+
+// ---- the game's and the commands' ways in
+
+// lev, spylev, rec, ghost and merge found a level missing.
+bool download_missing(void*, int kind, const char* name, uint32_t identity, const char* follow_up) {
+    if (kind != GAME_DOWNLOAD_LEVEL || !net_is_connected()) return false;
+    const ErrorCode r = identity ? download_level_ref(&g_files.downloads, level_ref_make(name, identity), follow_up)
+                                 : download_level(&g_files.downloads, name, follow_up);
+    settle_send();
+    return r <= 0;
+}
+
+// The kuski of a replay or of the own account: its cache entry, and a
+// question to the server about it when asked for.
+const void* kuski_find(void*, int32_t id, bool ask_server) {
+    KuskiCache* c = cache();
+    if (ask_server && net_is_connected()) session_send_setting(CSET_ASK_KUSKI, id);
+    return c ? kuski_cache_find(*c, id) : nullptr;
+}
+
+const char* kuski_name(void*, int32_t id) {
+    KuskiCache* c = cache();
+    const KuskiEntry* e = c ? kuski_cache_find(*c, id) : nullptr;
+    return e ? e->name : nullptr;
+}
+
+}  // namespace
+
+ErrorCode net_files_init() {
+    if (g_files.started) return ERR_OK;
+    const TransferPeer peer = {nullptr, send_request, send_begin, send_data, send_fail, send_abort, send_pending};
+    TRY(downloads_init(&g_files.downloads, &peer, kuski_cache_program()));
+    DownloadHooks hooks;
+    hooks.connected = connected;
+    hooks.autodllev = autodllev;
+    hooks.run_command = run_command;
+    hooks.levels_changed = levels_changed;
+    hooks.stop_spying = stop_spying;
+    hooks.play_replay = play_replay;
+    hooks.play_merge = play_merge;
+    downloads_set_hooks(&g_files.downloads, &hooks);
+    g_files.downloads.external_dir = game_settings()->level_dirs.extdir;
+    g_files.downloads.offline_dir = game_settings()->level_dirs.offlinedir;
+    g_files.started = true;
+    return ERR_OK;
+}
+
+void net_files_shutdown() {
+    if (!g_files.started) return;
+    downloads_free(&g_files.downloads);
+    g_files.send_error = ERR_OK;
+    g_files.started = false;
+}
+
+void net_files_register_handlers() {
+    net_set_handler(MSG_XREQ, on_xreq);
+    net_set_handler(MSG_XBEG, on_xbeg);
+    net_set_handler(MSG_XDATA, on_xdata);
+    net_set_handler(MSG_XFAIL, on_xfail);
+    net_set_handler(MSG_XABORT, on_xabort);
+    net_set_handler(MSG_SKUSKI, on_skuski);
+}
+
+void net_files_cancel_all() {
+    if (!g_files.started) return;
+    transfers_cancel_all(transfers());
+    g_files.send_error = ERR_OK;  // the connection is going anyway
+}
+
+void net_files_step() {
+    if (!g_files.started) return;
+    if (transfer_pump(transfers()) > 0) console_error("Failed to transfer data");
+    settle_send();
+}
+
+ErrorCode net_files_download_level_ref(const LevelRef& ref, const char* follow_up) {
+    const ErrorCode r = download_level_ref(&g_files.downloads, ref, follow_up);
+    settle_send();
+    return r;
+}
+
+ErrorCode net_files_download_replay(int64_t replay_id) {
+    const ErrorCode r = download_replay(&g_files.downloads, replay_id);
+    settle_send();
+    return r;
+}
+
+void net_files_user_seen(const NetUser& user) {
+    KuskiCache* c = cache();
+    KuskiEntry* entry = nullptr;
+    if (!c || kuski_cache_add(c, user.kuski_id, user.name, &entry) > 0) return;
+    const uint32_t checksum = static_cast<uint32_t>(user.shirt_crc);
+    if (checksum != 0 && !kuski_has_shirt(entry, checksum)) {
+        download_shirt(&g_files.downloads, user.kuski_id);
+        settle_send();
+    }
+}
+
+ErrorCode net_files_register_commands(Csys* cs) {
+    g_files.console = cs;
+    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    return ERR_OK;
+}
+
+void net_files_fill_command_hooks(GameCommandHooks* hooks) { hooks->download = download_missing; }
+
+void net_files_fill_game_hooks(GameHooks* hooks) {
+    hooks->kuski_find = kuski_find;
+    hooks->kuski_name = kuski_name;
+}
+
+const void* net_kuski_shirt(int32_t kuski_id) {
+    KuskiCache* c = cache();
+    return c ? kuski_shirt_texture(c, kuski_cache_find(*c, kuski_id)) : nullptr;
+}

@@ -1,0 +1,42 @@
+// Files and kuskis in the online client: the program's transfers over the
+// connection (net/downloads.h), their messages and commands (dllev, dlrec,
+// dlmerge, and the download on demand of lev, spylev, rec, ghost and merge),
+// and the kuski cache's side of the session (names and shirts of the users
+// online, the kuskis of replays).
+#pragma once
+#include <cstdint>
+
+#include "base/errors.h"
+#include "sim/level_file.h"
+
+struct Csys;
+struct GameCommandHooks;
+struct GameHooks;
+struct NetUser;
+struct KuskiEntry;
+
+// With the network layer: the transfers (2 when memory runs out).
+ErrorCode net_files_init();
+// Every transfer ends as cancelled.
+void net_files_shutdown();
+void net_files_register_handlers();
+// The connection dropped: every transfer ends as cancelled.
+void net_files_cancel_all();
+// Once per connected network step, after the received messages: upload
+// chunks. A failure reports "Failed to transfer data".
+void net_files_step();
+
+// Downloads for other modules (they report "Need to be connected ..." themselves).
+ErrorCode net_files_download_level_ref(const LevelRef& ref, const char* follow_up);
+ErrorCode net_files_download_replay(int64_t replay_id);
+
+// A user appeared or changed: the cache learns its kuski's name, and a shirt
+// the cache lacks is asked for.
+void net_files_user_seen(const NetUser& user);
+
+ErrorCode net_files_register_commands(Csys* cs);
+void net_files_fill_command_hooks(GameCommandHooks* hooks);
+void net_files_fill_game_hooks(GameHooks* hooks);
+
+// The shirt texture to draw for a kuski (a render Texture), or null.
+const void* net_kuski_shirt(int32_t kuski_id);
