@@ -51,32 +51,32 @@ void battles_use_queue(Battles* b, RingQueue* queue) { b->queue = queue ? queue 
 void battles_set_hooks(Battles* b, const BattleHooks* hooks) { b->hooks = hooks ? *hooks : BattleHooks{}; }
 
 void battles_clear(Battles* b) {
-    b->state = BattleState{};
+    b->state = OnlineBattle{};
     b->queue->head = 0;
     b->queue->tail = -1;
 }
 
 const char* battle_type_short(uint8_t type) {
     switch (type) {
-        case BATTLE_NORMAL: return "Normal";
-        case BATTLE_FIRST_FINISH: return "First finish";
-        case BATTLE_APPLE: return "Apple";
+        case BATTLE_TYPE_NORMAL: return "Normal";
+        case BATTLE_TYPE_FIRST_FINISH: return "First finish";
+        case BATTLE_TYPE_APPLE: return "Apple";
         default: return "Unknown";
     }
 }
 
 const char* battle_type_long(uint8_t type) {
     switch (type) {
-        case BATTLE_NORMAL: return "Battle";
-        case BATTLE_FIRST_FINISH: return "First finish battle";
-        case BATTLE_APPLE: return "Apple battle";
+        case BATTLE_TYPE_NORMAL: return "Battle";
+        case BATTLE_TYPE_FIRST_FINISH: return "First finish battle";
+        case BATTLE_TYPE_APPLE: return "Apple battle";
         default: return "Unknown";
     }
 }
 
 void battle_on_begin(Battles* b, const MsgSBtlBeg& m) {
     if (b->state.running) log_debug("batle alredy runign");
-    BattleState& s = b->state;
+    OnlineBattle& s = b->state;
     s.level = level_ref_make(m.level, static_cast<uint32_t>(m.identity));
     copy_bounded(s.starter, m.starter);
     s.battle_id = m.battle_id;
@@ -87,7 +87,7 @@ void battle_on_begin(Battles* b, const MsgSBtlBeg& m) {
     s.end_time = hook_now(*b) + fixed_int(m.seconds_left);
     s.running = true;
     CALL(b, clear_results);
-    if (s.type == BATTLE_APPLE) CALL(b, clear_apples);
+    if (s.type == BATTLE_TYPE_APPLE) CALL(b, clear_apples);
     char text[BATTLE_LINE_SIZE];
     std::snprintf(text, sizeof text, "%d min %s running in %s", int(s.duration), battle_type_long(s.type),
                   s.level.name);
@@ -165,7 +165,7 @@ const BattleQueueEntry* battle_queue_at(const Battles& b, int64_t index) {
 }
 
 bool battle_apple_level(const Battles& b, LevelRef* level) {
-    if (!b.state.running || b.state.type != BATTLE_APPLE) return false;
+    if (!b.state.running || b.state.type != BATTLE_TYPE_APPLE) return false;
     if (level) *level = b.state.level;
     return true;
 }
@@ -194,7 +194,7 @@ void battle_winner_name(char (&out)[BATTLE_WINNER_SIZE], const char* name, bool 
 bool battle_status_lines(const Battles& b, Fixed now, bool millis, char (&line1)[BATTLE_LINE_SIZE],
                          char (&line2)[BATTLE_LINE_SIZE]) {
     line1[0] = line2[0] = '\0';
-    const BattleState& s = b.state;
+    const OnlineBattle& s = b.state;
     if (!s.running) return false;
     const int64_t left_raw = s.end_time.raw - now.raw;
     const int64_t seconds = left_raw > 0 ? (left_raw >> 32) : 0;
@@ -219,14 +219,14 @@ ErrorCode battle_parse_start(int argc, const char* const* argv, const LevelRef& 
     *out = MsgCBtl{};
     // Only the low byte travels: 300 minutes ask for 44.
     out->minutes = static_cast<uint8_t>(std::strtol(argv[1], nullptr, 10));
-    out->type = BATTLE_NORMAL;
+    out->type = BATTLE_TYPE_NORMAL;
     out->flags = 0;
     if (argc == 3) {
         for (const char* c = argv[2]; *c; ++c) {
             switch (*c) {
                 case 's': out->flags |= 1; break;
-                case 'f': out->type = BATTLE_FIRST_FINISH; break;
-                case 'a': out->type = BATTLE_APPLE; break;
+                case 'f': out->type = BATTLE_TYPE_FIRST_FINISH; break;
+                case 'a': out->type = BATTLE_TYPE_APPLE; break;
                 default:
                     *bad_flag = *c;
                     return ERR_INVALID;

@@ -19,9 +19,9 @@
 #include "sim/level_file.h"
 
 enum : uint8_t {
-    BATTLE_NORMAL = 0,
-    BATTLE_FIRST_FINISH = 1,
-    BATTLE_APPLE = 2,
+    BATTLE_TYPE_NORMAL = 0,
+    BATTLE_TYPE_FIRST_FINISH = 1,
+    BATTLE_TYPE_APPLE = 2,
     BATTLE_QUEUE_REMOVE = 255,  // squeue type: remove the entry with that id
 };
 
@@ -30,13 +30,13 @@ constexpr int BATTLE_LINE_SIZE = 256;
 constexpr int BATTLE_WINNER_SIZE = 32;  // 19 characters with a vowel held ten times
 constexpr int32_t BATTLE_RESULT_CAP = 2147483390;  // larger values count apples
 
-struct BattleState {
+struct OnlineBattle {
     bool running = false;
     int32_t battle_id = 0;
     int32_t starter_kuski_id = 0;
     LevelRef level;
     char starter[BATTLE_NAME_SIZE] = {};
-    uint8_t type = BATTLE_NORMAL;
+    uint8_t type = BATTLE_TYPE_NORMAL;
     uint8_t duration = 0;  // minutes
     uint8_t flags = 0;     // bit 0 from the start flag 's'; kept, not interpreted
     Fixed end_time{0};     // now + seconds left, as of the last sbtlbeg or sbtl
@@ -71,7 +71,7 @@ struct BattleHooks {
 };
 
 struct Battles {
-    BattleState state;
+    OnlineBattle state;
     RingQueue own_queue;          // of BattleQueueEntry
     RingQueue* queue = nullptr;   // own_queue, or the one the session keeps
     BattleHooks hooks;

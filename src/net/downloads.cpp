@@ -148,6 +148,12 @@ void finished(void* user, Transfer* t) {
         pair_ended(d, t);
         return;
     }
+    // A level asked for to be loaded that did not come says so, as the
+    // command would have without a download.
+    const bool level = t->type == TRANSFER_LEVEL || t->type == TRANSFER_LEVEL_REF;
+    if (t->state == TRANSFER_FAILED && level && t->attachment) {
+        console_error("Failed to load level: \"%s.lev\"", t->name);
+    }
     if (t->state == TRANSFER_DONE) {
         switch (t->type) {
             case TRANSFER_LEVEL:

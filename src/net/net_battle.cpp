@@ -137,7 +137,7 @@ void cmd_abortq(Csys* cs, int argc, const char* const* argv) {
 }
 
 void join_battle(Csys* cs, bool spy) {
-    const BattleState& b = g_battles.state;
+    const OnlineBattle& b = g_battles.state;
     if (!net_is_connected() || !b.running || !game_started()) return;
     const Game& g = game_state();
     if (g.level_loaded && g.level_source == LEVEL_SOURCE_EXTERNAL && level_ref_equal(g.level_ref, b.level)) return;

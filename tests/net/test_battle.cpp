@@ -21,12 +21,12 @@ TEST(BattleStart, FlagsAndDuration) {
         char bad;
     };
     const Case cases[] = {
-        {{"start", "5", "fa"}, 0, BATTLE_APPLE, 5, 0, 0},
-        {{"start", "5", "af"}, 0, BATTLE_FIRST_FINISH, 5, 0, 0},
-        {{"start", "5", "sf"}, 0, BATTLE_FIRST_FINISH, 5, 1, 0},
-        {{"start", "5", "sa"}, 0, BATTLE_APPLE, 5, 1, 0},
-        {{"start", "5"}, 0, BATTLE_NORMAL, 5, 0, 0},
-        {{"start", "300"}, 0, BATTLE_NORMAL, 44, 0, 0},
+        {{"start", "5", "fa"}, 0, BATTLE_TYPE_APPLE, 5, 0, 0},
+        {{"start", "5", "af"}, 0, BATTLE_TYPE_FIRST_FINISH, 5, 0, 0},
+        {{"start", "5", "sf"}, 0, BATTLE_TYPE_FIRST_FINISH, 5, 1, 0},
+        {{"start", "5", "sa"}, 0, BATTLE_TYPE_APPLE, 5, 1, 0},
+        {{"start", "5"}, 0, BATTLE_TYPE_NORMAL, 5, 0, 0},
+        {{"start", "300"}, 0, BATTLE_TYPE_NORMAL, 44, 0, 0},
         {{"start", "5", "x"}, ERR_INVALID, 0, 0, 0, 'x'},
         {{"start", "5", "sx"}, ERR_INVALID, 0, 0, 0, 'x'},
         {{"start"}, ERR_GENERAL, 0, 0, 0, 0},
@@ -147,7 +147,7 @@ protected:
 
 TEST_F(BattleTest, StartCorrectionAndEnd) {
     seen_.now = fixed_int(100);
-    begin(BATTLE_APPLE, 5, 300);
+    begin(BATTLE_TYPE_APPLE, 5, 300);
     EXPECT_EQ(seen_.events, (Lines{"clear results", "clear apples", "notify 5 min Apple battle running in hills",
                                    "title Battle standings - hills", "battle level"}));
     LevelRef level;
@@ -194,7 +194,7 @@ TEST_F(BattleTest, EndTexts) {
         {2, true, "Battle over, gz Kayla!!!", 321},  // only 1 means aborted
     };
     for (const Case& c : cases) {
-        begin(BATTLE_NORMAL, 2, 120);
+        begin(BATTLE_TYPE_NORMAL, 2, 120);
         b_.state.winner_replay_id = 99;
         seen_.events.clear();
         seen_.has_leader = c.leader;
@@ -206,8 +206,8 @@ TEST_F(BattleTest, EndTexts) {
     }
     // A normal battle clears no apples; a battle already running is replaced.
     seen_.events.clear();
-    begin(BATTLE_NORMAL, 2, 120, 9);
-    begin(BATTLE_FIRST_FINISH, 3, 10, 10);
+    begin(BATTLE_TYPE_NORMAL, 2, 120, 9);
+    begin(BATTLE_TYPE_FIRST_FINISH, 3, 10, 10);
     EXPECT_EQ(std::count(seen_.events.begin(), seen_.events.end(), "clear apples"), 0);
     EXPECT_EQ(b_.state.battle_id, 10);
     EXPECT_FALSE(battle_apple_level(b_, nullptr));
@@ -218,7 +218,7 @@ TEST_F(BattleTest, StatusLines) {
     char one[BATTLE_LINE_SIZE], two[BATTLE_LINE_SIZE];
     EXPECT_FALSE(battle_status_lines(b_, seen_.now, false, one, two));
 
-    begin(BATTLE_NORMAL, 5, 61);
+    begin(BATTLE_TYPE_NORMAL, 5, 61);
     EXPECT_EQ(lines().first, "Battle in hills by starter ends in 01:01 / 05:00");
     EXPECT_EQ(lines().second, "");
     // Part seconds count down to the whole second below.
@@ -227,7 +227,7 @@ TEST_F(BattleTest, StatusLines) {
     seen_.now = fixed_int(500);  // past the end
     EXPECT_EQ(lines().first, "Battle in hills by starter ends in 00:00 / 05:00");
     seen_.now = fixed_int(0);
-    begin(BATTLE_FIRST_FINISH, 120, 3700);
+    begin(BATTLE_TYPE_FIRST_FINISH, 120, 3700);
     EXPECT_EQ(lines().first, "First finish battle in hills by starter ends in 01:01:40 / 120:00");
 
     seen_.has_leader = true;
@@ -238,31 +238,31 @@ TEST_F(BattleTest, StatusLines) {
 }
 
 TEST_F(BattleTest, QueueMirror) {
-    queue(1, "first", BATTLE_NORMAL);
-    queue(2, "second", BATTLE_APPLE);
-    queue(1, "again", BATTLE_FIRST_FINISH);
-    queue(3, "third", BATTLE_NORMAL);
+    queue(1, "first", BATTLE_TYPE_NORMAL);
+    queue(2, "second", BATTLE_TYPE_APPLE);
+    queue(1, "again", BATTLE_TYPE_FIRST_FINISH);
+    queue(3, "third", BATTLE_TYPE_NORMAL);
     EXPECT_EQ(queue_names(), "first second again third");
     queue(9, "", BATTLE_QUEUE_REMOVE);  // not queued: unchanged
     EXPECT_EQ(queue_names(), "first second again third");
     queue(1, "", BATTLE_QUEUE_REMOVE);  // every entry of that id
     EXPECT_EQ(queue_names(), "second third");
-    EXPECT_EQ(battle_queue_at(b_, 0)->type, BATTLE_APPLE);
+    EXPECT_EQ(battle_queue_at(b_, 0)->type, BATTLE_TYPE_APPLE);
     EXPECT_EQ(battle_queue_at(b_, 0)->minutes, 3);
     EXPECT_EQ(battle_queue_at(b_, 2), nullptr);
     EXPECT_EQ(std::count(seen_.events.begin(), seen_.events.end(), "refresh queue"), 6);
     // Enough entries to wrap and grow the ring.
-    for (int i = 0; i < 20; ++i) queue(100 + i, "n", BATTLE_NORMAL);
+    for (int i = 0; i < 20; ++i) queue(100 + i, "n", BATTLE_TYPE_NORMAL);
     queue(2, "", BATTLE_QUEUE_REMOVE);
     EXPECT_EQ(battle_queue_count(b_), 21);
     EXPECT_STREQ(battle_queue_at(b_, 0)->name, "third");
 
-    begin(BATTLE_NORMAL, 1, 60);
+    begin(BATTLE_TYPE_NORMAL, 1, 60);
     battles_clear(&b_);
     EXPECT_EQ(battle_queue_count(b_), 0);
     EXPECT_FALSE(b_.state.running);
     EXPECT_EQ(b_.state.end_time.raw, 0);
-    EXPECT_EQ(battle_type_short(BATTLE_FIRST_FINISH), std::string("First finish"));
+    EXPECT_EQ(battle_type_short(BATTLE_TYPE_FIRST_FINISH), std::string("First finish"));
     EXPECT_EQ(battle_type_long(7), std::string("Unknown"));
 }
 
