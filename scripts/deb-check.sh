@@ -3,8 +3,8 @@
 # made Debian 12 root (nothing but the base system, git and ca-certificates),
 # and checks that the installed game works there for an ordinary user: the
 # menu entry and metadata validate, the data folder is made, settings are
-# saved at exit, a shipped replay plays to its end and vurix-tool finds the
-# internal levels. Catches what a well-stocked build machine hides: a library
+# saved at exit, a shipped replay plays to its end, vurix-tool finds the
+# internal levels and the server starts and stops. Catches what a well-stocked build machine hides: a library
 # the package does not depend on, a file it does not ship.
 #
 #   deb-check.sh [PACKAGE.deb]
@@ -125,6 +125,16 @@ if [ "$frames" -ge "$expected" ] && [ "$frames" -le $((expected + 2)) ] && [ "$e
   echo "PASS: the shipped replay played to its end with -c 30 -o ($frames frames)"
 else
   echo "FAIL: the shipped replay: $frames frames, expected $expected: $(tail -5 /tmp/err)"; status=1
+fi
+port=$((40000 + RANDOM % 20000))
+vurix-server --data "$HOME/server" --listen 127.0.0.1:$port >/tmp/server.log 2>&1 &
+server=$!
+for _ in $(seq 50); do grep -q "listening" /tmp/server.log && break; sleep 0.1; done
+if grep -q "listening" /tmp/server.log && kill -TERM $server && wait $server; then
+  echo "PASS: vurix-server starts, listens and ends cleanly on SIGTERM"
+else
+  kill -KILL $server 2>/dev/null
+  echo "FAIL: vurix-server: $(tail -3 /tmp/server.log)"; status=1
 fi
 exit $status
 EOF
