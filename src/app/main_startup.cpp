@@ -189,6 +189,20 @@ ErrorCode raw_keyboard_start() { return ERR_OK; }
 
 void resize_viewport(void*, int, int) { resize_renderer_to_drawable(); }
 
+// The status line's names: a replay's driver from the kuski cache, and the
+// online player spied on.
+const char* status_kuski_name(int32_t kuski_id) {
+    KuskiCache* cache = kuski_cache_program();
+    const KuskiEntry* entry = cache && cache->created ? kuski_cache_find(*cache, kuski_id) : nullptr;
+    return entry && entry->name[0] ? entry->name : nullptr;
+}
+
+const char* status_spied_name() {
+    const Session& s = session();
+    if (s.spy_cursor < 0 || uint64_t(s.spy_cursor) >= s.spy.count) return nullptr;
+    return (*dynarray_at<NetUser*>(s.spy, uint64_t(s.spy_cursor)))->name;
+}
+
 // The user interface: the window manager, the input dispatch and the queues'
 // drains, then its windows and panels (ui_create), which also start play. It
 // ends its creation by setting `running`: a test-mode level or replay that
@@ -213,6 +227,8 @@ ErrorCode user_interface_start() {
     UiCreateContext context;
     context.console = entry_console();
     context.chat_log = &session().chat;  // the kuski cache has its own row
+    context.kuski_name = status_kuski_name;
+    context.spied_name = status_spied_name;
     bool playing = ui_create(app_start, context);
     ui_layout();
     window_enable_mode_switching(window != nullptr);

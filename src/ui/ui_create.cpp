@@ -88,6 +88,8 @@ static_assert(sizeof kPanels / sizeof kPanels[0] == PNL_COUNT);
 
 struct UiState {
     Console* console = nullptr;
+    const char* (*kuski_name)(int32_t kuski_id) = nullptr;
+    const char* (*spied_name)() = nullptr;
     MessageLog own_chat_log;
     bool own_chat_log_made = false;
 };
@@ -167,14 +169,16 @@ void status_source(StatusInput* input) {
     input->replay_a = g.replay_name_a;
     input->replay_b = g.replay_name_b;
     input->merge_view = g.merge_view;
-    // The driver's name comes from the kuski cache once there is one.
-    input->kuski = nullptr;
+    if (g.a && ui.kuski_name) input->kuski = ui.kuski_name(g.a->kuski);
+    if (ui.spied_name) input->spied = ui.spied_name();
 }
 
 }  // namespace
 
 bool ui_create(const StartSettings& start, const UiCreateContext& context) {
     ui.console = context.console;
+    ui.kuski_name = context.kuski_name;
+    ui.spied_name = context.spied_name;
     if (context.load_kuski_cache) {
         ErrorCode err = context.load_kuski_cache();
         if (err > 0 && err != ERR_NOT_FOUND) console_error("Kuski cache corrupt");

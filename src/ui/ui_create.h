@@ -4,6 +4,8 @@
 // through which the console and the game reach the dialogs, the play menu
 // and the status line.
 #pragma once
+#include <cstdint>
+
 #include "base/app_state.h"
 #include "base/errors.h"
 
@@ -19,6 +21,10 @@ struct UiCreateContext {
     // Loads the kuski cache, for a program whose start-up does not do it
     // itself (null: nothing to load). A missing file is not a failure.
     ErrorCode (*load_kuski_cache)() = nullptr;
+    // For the status line: a kuski's name from the kuski cache (null when
+    // unknown) and the online player spied on (null for none).
+    const char* (*kuski_name)(int32_t kuski_id) = nullptr;
+    const char* (*spied_name)() = nullptr;
 };
 
 // Returns false when test mode could not start its level or replay (the
