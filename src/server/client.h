@@ -61,6 +61,9 @@ struct Client {
     bool want_write = false;  // EPOLLOUT registered
     bool closing = false;     // close once `out` has gone
     bool dead = false;        // close now
+    uint64_t serial = 0;      // never reused, unlike fds and user ids
+    bool login_pending = false;  // its password is being checked; its later messages wait
+    bool read_paused = false;    // the socket loop stopped reading meanwhile
 
     // The world, once logged in.
     uint16_t id = 0;  // user id; 0 before login

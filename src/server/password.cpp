@@ -9,8 +9,10 @@ ErrorCode password_start() { return sodium_init() < 0 ? ERR_SYSTEM : ERR_OK; }
 
 ErrorCode password_hash(char* out, size_t size, const char* received, PasswordCost cost) {
     if (size < crypto_pwhash_STRBYTES) return ERR_CAPACITY;
-    unsigned long long ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-    size_t mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    // Two passes over 19 MiB: the smallest Argon2id cost OWASP recommends,
+    // about 30 ms here; libsodium's "interactive" 64 MiB took 130 ms a login.
+    unsigned long long ops = 2;
+    size_t mem = size_t{19} << 20;
     if (cost == PasswordCost::Minimum) {
         ops = crypto_pwhash_OPSLIMIT_MIN;
         mem = crypto_pwhash_MEMLIMIT_MIN;

@@ -2,7 +2,7 @@
 // 64 hexadecimal digits; the server keeps only an Argon2id hash of that
 // text (libsodium's crypto_pwhash_str), so a stolen database does not let
 // anyone log in. The cost is part of each stored hash: tests make cheap
-// hashes, the server makes interactive-cost ones.
+// hashes, the server makes ones of two passes over 19 MiB.
 #pragma once
 #include <cstddef>
 

@@ -19,6 +19,7 @@ struct ServerLoop {
     int signal_fd = -1;  // SIGTERM and SIGINT, when the loop owns the signals
     int port = 0;        // the port bound (useful with port 0)
     std::atomic<bool> stop{false};  // another thread's way to stop the loop
+    PasswordWorker passwords;
 };
 
 // Binds the listening sockets (port 0 picks a free one) and starts the world.

@@ -124,7 +124,7 @@ struct Loop {
     }
 
     void read_client(Client* c) {
-        for (int rounds = 0; rounds < 16 && !c->dead && !c->closing; ++rounds) {
+        for (int rounds = 0; rounds < 16 && !c->dead && !c->closing && !c->login_pending; ++rounds) {
             uint8_t* at = nullptr;
             size_t room = 0;
             if (netbuf_recv_space(&c->buf, &at, &room) > 0 || room == 0) {
@@ -144,7 +144,23 @@ struct Loop {
             }
             netbuf_received(&c->buf, static_cast<size_t>(n));
             world_take_frames(&s->world, c);
-            if (static_cast<size_t>(n) < room) return;
+            if (static_cast<size_t>(n) < room) break;
+        }
+        // While its password is checked the client's later bytes wait in
+        // the socket: reading them would only fill its buffer.
+        if (c->login_pending && !c->read_paused && !c->dead) {
+            c->read_paused = true;
+            watch(s->epoll_fd, c->fd, c->want_write ? uint32_t{EPOLLOUT} : 0u, EPOLL_CTL_MOD);
+        }
+    }
+
+    void password_results() {
+        world_password_results(&s->world);
+        for (auto& c : s->world.clients) {
+            if (!c->read_paused || c->login_pending || c->dead) continue;
+            c->read_paused = false;
+            watch(s->epoll_fd, c->fd, EPOLLIN | EPOLLRDHUP | (c->want_write ? EPOLLOUT : 0u), EPOLL_CTL_MOD);
+            read_client(c.get());
         }
     }
 
@@ -170,7 +186,8 @@ struct Loop {
         bool want = client_pending(*c) > 0;
         if (want != c->want_write && !c->dead) {
             c->want_write = want;
-            watch(s->epoll_fd, c->fd, EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u), EPOLL_CTL_MOD);
+            watch(s->epoll_fd, c->fd, (c->read_paused ? 0u : uint32_t{EPOLLIN}) | EPOLLRDHUP | (want ? EPOLLOUT : 0u),
+                  EPOLL_CTL_MOD);
         }
     }
 
@@ -197,22 +214,27 @@ struct Loop {
 }  // namespace
 
 ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store, bool handle_signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    // Blocked before the password worker starts, so that it inherits the
+    // mask and the signals reach only the loop's signalfd.
+    if (handle_signals) sigprocmask(SIG_BLOCK, &set, nullptr);
+    signal(SIGPIPE, SIG_IGN);
     TRY(world_start(&s->world, options, store));
+    TRY(password_worker_start(&s->passwords, options.password_cost));
+    s->world.passwords = &s->passwords;
     s->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
     if (s->epoll_fd < 0) return ERR_SYSTEM;
     TRY(listen_on(s, options.host, options.port));
     for (int fd : s->listen_fds) watch(s->epoll_fd, fd, EPOLLIN, EPOLL_CTL_ADD);
+    watch(s->epoll_fd, s->passwords.event_fd, EPOLLIN, EPOLL_CTL_ADD);
     if (handle_signals) {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGINT);
-        sigprocmask(SIG_BLOCK, &set, nullptr);
         s->signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
         if (s->signal_fd < 0) return ERR_SYSTEM;
         watch(s->epoll_fd, s->signal_fd, EPOLLIN, EPOLL_CTL_ADD);
     }
-    signal(SIGPIPE, SIG_IGN);
     return ERR_OK;
 }
 
@@ -231,6 +253,10 @@ ErrorCode server_run(ServerLoop* s) {
         w->now_ms = monotonic_ms();
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
+            if (fd == s->passwords.event_fd) {
+                loop.password_results();
+                continue;
+            }
             if (fd == s->signal_fd) {
                 signalfd_siginfo info{};
                 if (read(s->signal_fd, &info, sizeof info) > 0)
@@ -271,6 +297,8 @@ ErrorCode server_run(ServerLoop* s) {
 }
 
 void server_close(ServerLoop* s) {
+    password_worker_stop(&s->passwords);
+    s->world.passwords = nullptr;
     world_stop(&s->world);
     for (int fd : s->listen_fds) close(fd);
     s->listen_fds.clear();

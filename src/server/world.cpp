@@ -124,38 +124,25 @@ uint16_t free_user_id(World* w) {
 
 // ---- login ----
 
-void login(World* w, Client* c, const MsgCLogin& m) {
-    if (c->id || c->closing) return;
-    if (m.version != PROTOCOL_VERSION) {
-        world_notice(w, c, "server", true, "Login failed: protocol version %u, this server speaks %u", m.version,
-                     PROTOCOL_VERSION);
-        c->closing = true;
-        return;
-    }
-    StoreUser account;
-    ErrorCode e = store_user_name_valid(m.user) ? w->store->ops->user_by_name(w->store->db, m.user, &account)
-                                                : ERR_NOT_FOUND;
-    if (e == ERR_NOT_FOUND && w->options.open_registration && store_user_name_valid(m.user) &&
-        password_received_valid(m.pwdhash)) {
-        copy_bounded(account.name, m.user);
-        if (password_hash(account.password, sizeof account.password, m.pwdhash, w->options.password_cost) <= 0)
-            e = w->store->ops->user_add(w->store->db, &account);
-        if (e <= 0) log_info("registered %s at first login from %s", account.name, c->address.c_str());
-    } else if (e <= 0 && !password_check(account.password, m.pwdhash)) {
+void login_failed(World* w, Client* c, const char* text) {
+    world_notice(w, c, "server", true, "%s", text);
+    c->closing = true;
+}
+
+// The rest of a login once the password is known to be right.
+void login_checked(World* w, Client* c, PasswordJob& job) {
+    StoreUser account = job.account;
+    if (job.create) {
+        ErrorCode e = job.ok ? w->store->ops->user_add(w->store->db, &account) : ERR_MEMORY;
+        if (e > 0) {
+            login_failed(w, c, e == ERR_NOT_FOUND ? "Login failed: incorrect password"
+                                                  : "Login failed: the account could not be made");
+            return;
+        }
+        log_info("registered %s at first login from %s", account.name, c->address.c_str());
+    } else if (!job.ok) {
         log_info("login of %s from %s: incorrect password", account.name, c->address.c_str());
-        world_notice(w, c, "server", true, "Login failed: incorrect password");
-        c->closing = true;
-        return;
-    }
-    if (e == ERR_NOT_FOUND) {
-        log_info("login from %s: no user \"%s\"", c->address.c_str(), m.user);
-        world_notice(w, c, "server", true, "Login failed: user doesn't exist");
-        c->closing = true;
-        return;
-    }
-    if (e > 0) {
-        world_notice(w, c, "server", true, "Login failed: the server cannot reach its database");
-        c->closing = true;
+        login_failed(w, c, "Login failed: incorrect password");
         return;
     }
     // A second login replaces the first connection.
@@ -167,8 +154,7 @@ void login(World* w, Client* c, const MsgCLogin& m) {
         }
     uint16_t id = free_user_id(w);
     if (!id) {
-        world_notice(w, c, "server", true, "Login failed: the server is full");
-        c->closing = true;
+        login_failed(w, c, "Login failed: the server is full");
         return;
     }
     c->id = id;
@@ -194,6 +180,41 @@ void login(World* w, Client* c, const MsgCLogin& m) {
     battle_introduce(w, c);
     world_notice(w, c, "server", false, "Welcome, %s: %zu player%s online", c->account.name, online,
                  online == 1 ? "" : "s");
+}
+
+void login(World* w, Client* c, const MsgCLogin& m) {
+    if (c->id || c->closing || c->login_pending) return;
+    if (m.version != PROTOCOL_VERSION) {
+        world_notice(w, c, "server", true, "Login failed: protocol version %u, this server speaks %u", m.version,
+                     PROTOCOL_VERSION);
+        c->closing = true;
+        return;
+    }
+    PasswordJob job;
+    job.serial = c->serial;
+    copy_bounded(job.received, m.pwdhash);
+    ErrorCode e = store_user_name_valid(m.user) ? w->store->ops->user_by_name(w->store->db, m.user, &job.account)
+                                                : ERR_NOT_FOUND;
+    if (e == ERR_NOT_FOUND && w->options.open_registration && store_user_name_valid(m.user) &&
+        password_received_valid(m.pwdhash)) {
+        job.create = true;
+        job.account = StoreUser{};
+        copy_bounded(job.account.name, m.user);
+    } else if (e == ERR_NOT_FOUND) {
+        log_info("login from %s: no user \"%s\"", c->address.c_str(), m.user);
+        login_failed(w, c, "Login failed: user doesn't exist");
+        return;
+    } else if (e > 0) {
+        login_failed(w, c, "Login failed: the server cannot reach its database");
+        return;
+    }
+    if (w->passwords) {
+        c->login_pending = true;
+        password_worker_submit(w->passwords, job);
+        return;
+    }
+    password_job_run(&job, w->options.password_cost);
+    login_checked(w, c, job);
 }
 
 // Who sees c changes: the ones who lose sight get suserdel, the ones who
@@ -467,6 +488,7 @@ Client* world_add_client(World* w, int fd, const char* address) {
     auto c = std::make_unique<Client>();
     if (netbuf_init(&c->buf, NET_TO_CLIENT) > 0) return nullptr;
     c->fd = fd;
+    c->serial = w->next_serial++;
     c->address = address;
     Client* raw = c.get();
     w->clients.push_back(std::move(c));
@@ -569,9 +591,23 @@ void world_receive(World* w, Client* c, uint8_t code, const NetMessage& m) {
     }
 }
 
+void world_password_results(World* w) {
+    if (!w->passwords) return;
+    for (PasswordJob& job : password_worker_results(w->passwords)) {
+        for (auto& c : w->clients) {
+            if (c->serial != job.serial || !c->login_pending) continue;
+            c->login_pending = false;
+            if (!c->dead) login_checked(w, c.get(), job);
+            std::memset(job.account.password, 0, sizeof job.account.password);
+            world_take_frames(w, c.get());
+            break;
+        }
+    }
+}
+
 void world_take_frames(World* w, Client* c) {
     for (;;) {
-        if (c->dead) return;
+        if (c->dead || c->login_pending) return;
         NetMessage m;
         uint8_t code = 0;
         ErrorCode e = netbuf_take(&c->buf, &code, &m);

@@ -13,6 +13,7 @@
 #include "server/client.h"
 #include "server/levels.h"
 #include "server/options.h"
+#include "server/password_worker.h"
 #include "server/store.h"
 
 constexpr uint16_t PROTOCOL_VERSION = 2;
@@ -38,6 +39,8 @@ struct World {
     std::vector<std::unique_ptr<Client>> clients;
     Client* users[65536] = {};  // by user id
     BattleState battles;
+    PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread
+    uint64_t next_serial = 1;
     uint8_t seed = 0;
     bool stopping = false;  // a shutdown was asked for
     int64_t now_ms = 0;
@@ -51,7 +54,10 @@ void world_stop(World* w);
 Client* world_add_client(World* w, int fd, const char* address);
 // Handles one decoded message.
 void world_receive(World* w, Client* c, uint8_t code, const NetMessage& m);
+// Finishes the logins whose password checks are done.
+void world_password_results(World* w);
 // Takes the complete frames of c's receive half; a malformed frame drops c.
+// Stops while c's login waits for its password check.
 void world_take_frames(World* w, Client* c);
 // Before a client goes: tells the others and frees its user id.
 void world_client_gone(World* w, Client* c);

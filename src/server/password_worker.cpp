@@ -1,0 +1,70 @@
+#include "server/password_worker.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstring>
+
+void password_job_run(PasswordJob* job, PasswordCost cost) {
+    if (job->create)
+        job->ok = password_hash(job->account.password, sizeof job->account.password, job->received, cost) <= 0;
+    else
+        job->ok = password_check(job->account.password, job->received);
+}
+
+ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost) {
+    w->cost = cost;
+    w->event_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (w->event_fd < 0) return ERR_SYSTEM;
+    w->thread = std::thread([w] {
+        std::unique_lock<std::mutex> hold(w->lock);
+        for (;;) {
+            w->wake.wait(hold, [w] { return w->stopping || !w->jobs.empty(); });
+            if (w->stopping) return;
+            PasswordJob job = w->jobs.front();
+            w->jobs.pop_front();
+            hold.unlock();
+            password_job_run(&job, w->cost);
+            std::memset(job.received, 0, sizeof job.received);
+            hold.lock();
+            w->done.push_back(job);
+            uint64_t one = 1;
+            if (write(w->event_fd, &one, sizeof one) < 0) {
+                // The counter cannot overflow here; a failed write only delays the wake-up.
+            }
+        }
+    });
+    return ERR_OK;
+}
+
+void password_worker_stop(PasswordWorker* w) {
+    if (w->thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(w->lock);
+            w->stopping = true;
+        }
+        w->wake.notify_all();
+        w->thread.join();
+    }
+    if (w->event_fd >= 0) close(w->event_fd);
+    w->event_fd = -1;
+}
+
+void password_worker_submit(PasswordWorker* w, PasswordJob job) {
+    {
+        std::lock_guard<std::mutex> hold(w->lock);
+        w->jobs.push_back(job);
+    }
+    w->wake.notify_one();
+}
+
+std::deque<PasswordJob> password_worker_results(PasswordWorker* w) {
+    uint64_t count = 0;
+    if (read(w->event_fd, &count, sizeof count) < 0) {
+        // Nothing waited; the queue below says the same.
+    }
+    std::lock_guard<std::mutex> hold(w->lock);
+    std::deque<PasswordJob> out;
+    out.swap(w->done);
+    return out;
+}

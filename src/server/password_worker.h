@@ -1,0 +1,41 @@
+// Password hashing off the socket thread. Argon2id is slow on purpose (tens
+// of milliseconds and megabytes per check), so the socket loop hands each
+// login's check to this worker and goes on relaying; the result comes back
+// through an eventfd the loop watches. Jobs carry the connection's serial
+// number, so a result for a connection that has gone meanwhile is dropped.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "base/errors.h"
+#include "server/password.h"
+#include "server/store.h"
+
+struct PasswordJob {
+    uint64_t serial = 0;  // the connection's
+    bool create = false;  // hash `received` for a new account, else check it against account.password
+    StoreUser account;
+    char received[65] = {};
+    bool ok = false;  // the check passed, or the hash was made into account.password
+};
+
+struct PasswordWorker {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<PasswordJob> jobs, done;
+    bool stopping = false;
+    int event_fd = -1;  // readable while results wait
+    PasswordCost cost = PasswordCost::Interactive;
+};
+
+ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost);
+void password_worker_stop(PasswordWorker* w);
+void password_worker_submit(PasswordWorker* w, PasswordJob job);
+// Takes every finished job (and clears the eventfd).
+std::deque<PasswordJob> password_worker_results(PasswordWorker* w);
+// The same work on the calling thread.
+void password_job_run(PasswordJob* job, PasswordCost cost);
