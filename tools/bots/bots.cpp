@@ -162,9 +162,13 @@ void step(Bot* b, int64_t now, Figures* f) {
     }
 }
 
+void take_frames(Bot* b, std::vector<Bot>& bots, const std::unordered_map<std::string, int>& by_name,
+                 std::unordered_map<uint16_t, int>* by_id, int64_t now, bool measuring, Figures* f);
+
 void receive(Bot* b, std::vector<Bot>& bots, const std::unordered_map<std::string, int>& by_name,
              std::unordered_map<uint16_t, int>* by_id, int64_t now, bool measuring, Figures* f) {
-    for (;;) {
+    // Read and take frames in turns: a read may fill the receive half.
+    for (int rounds = 0; rounds < 64 && !b->dropped; ++rounds) {
         uint8_t* at = nullptr;
         size_t room = 0;
         if (netbuf_recv_space(&b->buf, &at, &room) > 0 || room == 0) {
@@ -179,8 +183,13 @@ void receive(Bot* b, std::vector<Bot>& bots, const std::unordered_map<std::strin
             return;
         }
         netbuf_received(&b->buf, static_cast<size_t>(n));
+        take_frames(b, bots, by_name, by_id, now, measuring, f);
         if (static_cast<size_t>(n) < room) break;
     }
+}
+
+void take_frames(Bot* b, std::vector<Bot>& bots, const std::unordered_map<std::string, int>& by_name,
+                 std::unordered_map<uint16_t, int>* by_id, int64_t now, bool measuring, Figures* f) {
     NetMessage m;
     uint8_t code = 0;
     ErrorCode e;
