@@ -306,6 +306,7 @@ const PanelFamily kNotifyFamily = {notify_create, line_destroy, line_rebuild, li
 // ---- status line
 
 StatusSource g_status_source = nullptr;
+bool g_status_allowed = true;
 
 ErrorCode status_create(Panel* panel, uint64_t) { return line_create(panel); }
 
@@ -315,7 +316,7 @@ void status_refresh(Panel* panel) {
     if (g_status_source) g_status_source(&input);
     status_text(p.text, input);
     label_set_text(p.line, p.text);
-    bool shown = p.text[0] != '\0';
+    bool shown = g_status_allowed && p.text[0] != '\0';
     if (shown) place_box(WND_STATUS, p.text, ui_styles.menu, panels_cvars() ? panels_cvars()->ui_margin : 5);
     ui_post_request(WND_STATUS, UI_ANY, UI_REQ_SHOW_WINDOW, shown ? 1 : 0);
 }
@@ -337,3 +338,4 @@ const PanelFamily* panel_notify_family() { return &kNotifyFamily; }
 const PanelFamily* panel_status_family() { return &kStatusFamily; }
 
 void panel_status_set_source(StatusSource source) { g_status_source = source; }
+void panel_status_set_shown(bool allowed) { g_status_allowed = allowed; }

@@ -15,3 +15,6 @@ const PanelFamily* panel_status_family();
 struct StatusInput;
 using StatusSource = void (*)(StatusInput* input);
 void panel_status_set_source(StatusSource source);
+// The status window shows while its text is not empty only in an ordinary
+// start; a level or replay from the command line plays without it.
+void panel_status_set_shown(bool allowed);

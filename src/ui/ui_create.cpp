@@ -198,6 +198,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
         panels_set_cvars(&context.console->cvars);
     }
     panel_status_set_source(status_source);
+    panel_status_set_shown(start.start_mode == START_MODE_NONE);
 
     for (int id = 0; id < WND_COUNT; ++id) create_window(id);
     for (const PanelRow& row : kPanels) create_panel(row, creation_data(row.data, context, chat_log));
@@ -227,6 +228,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
 
 void ui_destroy() {
     panel_status_set_source(nullptr);
+    panel_status_set_shown(true);
     panels_set_cvars(nullptr);
     if (ui.console) {
         ui.console->hooks.ask_choice = nullptr;
