@@ -214,6 +214,11 @@ int controls_event(Controls& controls, int event, int argument, const PanelOut& 
         case PANEL_EV_SELECTDN: move(controls, controls.selected + (argument > 0 ? argument : 1)); return PANEL_STAY;
         case PANEL_EV_SCROLLUP: move(controls, controls.selected - page(argument)); return PANEL_STAY;
         case PANEL_EV_SCROLLDN: move(controls, controls.selected + page(argument)); return PANEL_STAY;
+        case PANEL_EV_DEACTIVATED:
+            // Another panel took the window: the wait ends, or the game's
+            // keys would stay off.
+            if (controls_waiting(controls)) stop_waiting(controls, out);
+            return PANEL_STAY;
         case PANEL_EV_REFRESH:
         case PANEL_EV_ACTIVATED:
         case PANEL_EV_RELAYOUT: controls_rebuild(controls); return PANEL_STAY;

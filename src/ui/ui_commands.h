@@ -15,6 +15,7 @@ enum : int {
     UI_WINDOW_ONLINE = 3,
     UI_PANEL_CONSOLE = 0,
     UI_PANEL_CHAT = 1,
+    UI_PANEL_CONTROLS = 6,  // takes the keys while it captures one
 };
 
 ErrorCode ui_register_commands(Csys* cs);

@@ -6,6 +6,7 @@
 #include "console/cvar_table.h"
 #include "platform/input_dispatch.h"
 #include "render/renderer.h"
+#include "ui/ui_commands.h"
 #include "ui/ui_dispatch.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_notify.h"
@@ -33,7 +34,10 @@ bool has_focus(void*) { return wm_focused_window(core.wm) >= 0; }
 void layout_hook(void*) { ui_layout(); }
 void post_typed_text(void*, const char* text) { ui_post_text(UI_ANY, UI_ANY, UI_IN_TEXT, text); }
 void post_captured_key(void*, int scancode, int modifiers, int pressed) {
-    UiMessage message = ui_message(UI_ANY, UI_ANY, UI_IN_CAPTURED_KEY);
+    // Straight to the controls panel, which asked for the capture: a window
+    // that took the focus meanwhile (a dialog) must not swallow the key that
+    // ends it.
+    UiMessage message = ui_message(UI_WINDOW_MENUS, UI_PANEL_CONTROLS, UI_IN_CAPTURED_KEY);
     ui_payload_set(&message, UiCapturedKeyPayload{scancode, modifiers, pressed});
     ui_post(message);
 }

@@ -101,6 +101,17 @@ TEST_F(ControlsPanel, KeyCaptureBindsTheFirstReleasedKey) {
     }
 }
 
+TEST_F(ControlsPanel, LeavingThePanelEndsTheWait) {
+    select("+brake");
+    controls_event(controls_, PANEL_EV_RETURN, 0, rec_.out);
+    controls_event(controls_, PANEL_EV_DEACTIVATED, 0, rec_.out);
+    EXPECT_FALSE(controls_waiting(controls_));
+    EXPECT_EQ(rec_.take(), "capture on | capture off");
+    controls_key(controls_, KEY_K, 0, 1, rec_.out);  // late keys bind nothing
+    controls_key(controls_, KEY_K, 0, 0, rec_.out);
+    EXPECT_EQ(bound('p', KEY_K, 0), "");
+}
+
 TEST_F(ControlsPanel, SecondaryCaptureReplacesOnlyTheSecondKeyInEveryMap) {
     keymaps_bind(&maps_, 'p', KEY_Y, 0, "toggle timer");  // secondary in p only
     select("toggle timer");

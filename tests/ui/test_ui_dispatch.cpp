@@ -90,6 +90,8 @@ TEST_F(UiDispatch, TypedTextAndCapturedKeysCarryTheirPayloads) {
     ASSERT_TRUE(ui_input_pop(&message));
     ASSERT_TRUE(ui_input_pop(&message));
     EXPECT_EQ(message.kind, UI_IN_CAPTURED_KEY);
+    EXPECT_EQ(message.window, 2);  // the controls panel, whatever has the focus
+    EXPECT_EQ(message.panel, 6);
     UiCapturedKeyPayload key = ui_payload_get<UiCapturedKeyPayload>(message);
     EXPECT_EQ(key.scancode, KEY_A);
     EXPECT_NE(key.modifiers, 0);
