@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/program_dirs.h"
 #include "server/options.h"
 #include "server/password.h"
 #include "server/server.h"
@@ -28,6 +29,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     internal_level_identities_set(internal_level_table_builtin());
+    // Installed (no portable copy beside the executable), the server keeps
+    // its data in the user's data folder unless --data names one.
+    char program[PATH_SIZE], user_data[PATH_SIZE];
+    if (!options.data_given && program_directory(program, argv[0]) && !program_directory_is_portable(program) &&
+        user_data_directory_from_environment(user_data, "vurix-server")) {
+        options.data_dir = user_data;
+        char parent[PATH_SIZE];
+        std::snprintf(parent, sizeof parent, "%s", user_data);
+        path_cut_to_directory(parent);
+        make_directories(parent);
+    }
     if (mkdir(options.data_dir.c_str(), 0750) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "vurix-server: cannot make the data folder \"%s\": %s\n", options.data_dir.c_str(),
                      std::strerror(errno));

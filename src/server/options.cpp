@@ -53,6 +53,7 @@ int options_parse(ServerOptions* o, int argc, char** argv, FILE* err) {
             o->db_url = argv[++i];
         } else if (std::strcmp(a, "--data") == 0 && has_value) {
             o->data_dir = argv[++i];
+            o->data_given = true;
         } else if (std::strcmp(a, "--open-registration") == 0) {
             o->open_registration = true;
         } else {

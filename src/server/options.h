@@ -16,6 +16,7 @@ struct ServerOptions {
     int port = SERVER_DEFAULT_PORT;
     std::string db_url = "sqlite:";
     std::string data_dir = "data";
+    bool data_given = false;  // --data named the folder
     bool open_registration = false;
     PasswordCost password_cost = PasswordCost::Interactive;
     // How far a run's inputs may run ahead of real time, in steps: a client

@@ -5,7 +5,8 @@
 # fresh home folder, makes the player's data folder, keeps its logs and
 # settings there (autosave.cfg written at exit) and plays a shipped proof
 # replay to its end; the installed vurix-tool finds the internal levels in the
-# installed archive; a copy in a writable folder with its archive stays
+# installed archive, and the installed server keeps its database in the
+# player's data folder; a copy in a writable folder with its archive stays
 # portable. Run as root, the game runs as a throwaway user (root could write
 # into a read-only prefix anyway).
 # Arguments: RUN_DIR SOURCE_DIR
@@ -131,6 +132,13 @@ grep -q '"end_state":2' "$work/tool" || fail "vurix-tool replay did not play the
 mkdir -p "$home/mine"
 cp "$replay" "$home/mine/ride.rec"
 [[ ${#as_player[@]} -gt 0 ]] && chown -R 65534:65534 "$home/mine"
+# The installed server keeps its database in the player's data folder too.
+if [[ -x $prefix/bin/vurix-server ]]; then
+  (cd "$home" && exec env -u XDG_DATA_HOME HOME="$home" "${as_player[@]}" "$prefix/bin/vurix-server" user list) \
+    >"$work/server" 2>&1 || fail "installed vurix-server user list: $(cat "$work/server")"
+  [[ -f $home/.local/share/vurix-server/vurix.db ]] ||
+    fail "installed vurix-server: no database in its data folder: $(cat "$work/server")"
+fi
 play XDG_DATA_HOME="$home/xdg" -- -w -r 160x120 -d -c 30 -o mine/ride.rec
 wait_exit 60 "replay"
 [[ $code -eq 0 ]] || fail "replay: exit code $code ($(cat "$work/err"))"
