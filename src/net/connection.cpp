@@ -304,6 +304,12 @@ size_t net_send_pending() {
     return net.started ? netbuf_pending(net.buffers, &at) : 0;
 }
 
+bool net_handle_message(uint8_t code, const NetMessage& message) {
+    if (!net.handlers[code]) return false;
+    net.handlers[code](code, message);
+    return true;
+}
+
 uint64_t net_steps_run() { return net.steps; }
 
 const NetStats& net_stats() { return net.buffers.stats; }

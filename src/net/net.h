@@ -77,6 +77,9 @@ void net_drop();
 void net_set_handler(uint8_t code, NetHandler handler);
 // Bytes framed and waiting in the send half.
 size_t net_send_pending();
+// Runs the handler registered for a message as if it had just arrived
+// (benchmarks and tests feed the session this way); false without one.
+bool net_handle_message(uint8_t code, const NetMessage& message);
 const NetStats& net_stats();
 // The six lines of `netstats`.
 void net_print_stats();
