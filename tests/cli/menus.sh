@@ -48,15 +48,23 @@ keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Return slee
 # show, so an identical copy proves it is the one played.
 keys grave sleep:0.3 type:saverec\ copy Return sleep:0.3
 keys grave sleep:0.3 type:zoom Return sleep:0.3
-keys grave sleep:0.3 type:exit Return
-wait_exit 10 "exit from the console"
-[[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
-
 if [[ -s $work/rec/copy.rec && -s $work/rec/e2erun.rec ]]; then
   cmp -s "$work/rec/copy.rec" "$work/rec/e2erun.rec" || fail "the replay played is not the one saved"
 else
   fail "no rec/copy.rec: the console's saverec did not run over the replay"
 fi
+# Escape ends the replay and shows the replay list it came from (copy,
+# e2erun). Delete asks first, with No chosen: the file stays; Yes removes it.
+keys Escape sleep:0.5 Down Delete sleep:0.3 Return sleep:0.3
+[[ -f $work/rec/e2erun.rec ]] || fail "the replay was deleted although the question was answered No"
+keys Delete sleep:0.3 Up Return sleep:0.5
+[[ -f $work/rec/e2erun.rec ]] && fail "Yes in the question did not delete rec/e2erun.rec"
+[[ -f $work/rec/copy.rec ]] || fail "the other replay went too"
+# Back in the main menu (still on Replays), Quit game is three rows down.
+keys Escape sleep:0.3 Down Down Down Return
+wait_exit 10 "Quit game"
+[[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
+
 grep -q "zoom.*= 1.000" "$work/log.txt" || fail "the console's zoom line showed no output"
 save=$work/cfg/autosave.cfg
 grep -Eq '^lastint +"QWQUU002"' "$save" || fail "the level picked is not the last internal one: $(grep lastint "$save")"
