@@ -19,6 +19,10 @@ copy_game "$run_dir"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 keys() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not send keys: $*"; }
+# The game handles queued keys at its own pace (slower under sanitizers):
+# checks of what they do wait up to 10 s for it.
+wait_file() { for _ in $(seq 100); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
+wait_gone() { for _ in $(seq 100); do [[ -e $1 ]] || return 0; sleep 0.1; done; return 1; }
 
 (cd "$work" && exec ./vurix -w -r 800x600 >"$work/out" 2>"$work/err") &
 pid=$!
@@ -40,7 +44,7 @@ keys Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
 # Escape ends the run and shows the play menu; Save replay opens the prompt
 # with a default name, which is replaced.
 keys Escape sleep:0.5 Down Down Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.5
-[[ -s $work/rec/e2erun.rec ]] || fail "the replay prompt saved no rec/e2erun.rec"
+wait_file "$work/rec/e2erun.rec" || fail "the replay prompt saved no rec/e2erun.rec"
 # Back to the main menu, Replays is the seventh entry; return plays the
 # replay selected.
 keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Return sleep:0.3 Return sleep:0.8
@@ -48,7 +52,7 @@ keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Return slee
 # show, so an identical copy proves it is the one played.
 keys grave sleep:0.3 type:saverec\ copy Return sleep:0.3
 keys grave sleep:0.3 type:zoom Return sleep:0.3
-if [[ -s $work/rec/copy.rec && -s $work/rec/e2erun.rec ]]; then
+if wait_file "$work/rec/copy.rec"; then
   cmp -s "$work/rec/copy.rec" "$work/rec/e2erun.rec" || fail "the replay played is not the one saved"
 else
   fail "no rec/copy.rec: the console's saverec did not run over the replay"
@@ -58,7 +62,7 @@ fi
 keys Escape sleep:0.5 Down Delete sleep:0.3 Return sleep:0.3
 [[ -f $work/rec/e2erun.rec ]] || fail "the replay was deleted although the question was answered No"
 keys Delete sleep:0.3 Up Return sleep:0.5
-[[ -f $work/rec/e2erun.rec ]] && fail "Yes in the question did not delete rec/e2erun.rec"
+wait_gone "$work/rec/e2erun.rec" || fail "Yes in the question did not delete rec/e2erun.rec"
 [[ -f $work/rec/copy.rec ]] || fail "the other replay went too"
 # Back in the main menu (still on Replays), Quit game is three rows down.
 keys Escape sleep:0.3 Down Down Down Return
