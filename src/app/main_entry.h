@@ -38,6 +38,9 @@ void entry_online_lists_stop();
 ErrorCode entry_game_update();
 void entry_game_dispatch_hooks(DispatchHooks* hooks);
 
+// The online players as the scene draws them (main_online.cpp).
+void entry_scene_online_install();
+
 // Key bindings released at the ordinary end of the main loop, so the "-"
 // half of every held command runs before the modules shut down.
 void entry_release_keys();

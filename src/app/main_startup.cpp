@@ -154,11 +154,13 @@ ErrorCode scene_start() {
     TRY(scene_init());
     grass_hooks_install(scene.overlays);
     timer_hooks_install(scene.overlays);
+    entry_scene_online_install();
     return ERR_OK;
 }
 
 void scene_stop() {
     scene.overlays = SceneOverlays{};
+    scene.online = SceneOnline{};
     grass_shutdown();
     scene_shutdown();
 }

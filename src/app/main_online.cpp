@@ -1,0 +1,49 @@
+// The online players in the scene: the riders the session replays live on
+// the local level (the spy list), the one under the spy cursor, each with
+// its kuski's shirt from the kuski cache, and the apples taken in an apple
+// battle. The scene reads them through SceneOnline without knowing the
+// online client.
+#include "app/main_entry.h"
+#include "net/net_files.h"
+#include "net/session.h"
+#include "render/scene.h"
+#include "sim/game.h"
+
+namespace {
+
+int online_count(void*) { return static_cast<int>(session_spy_count()); }
+
+// A rider of the spy list is drawn while its run is being received, or when
+// it is the one spied on.
+const BikeState* online_player(void*, int i, bool* spied, const Texture** shirt) {
+    NetUser* user = session_spy_at(static_cast<size_t>(i));
+    if (!user) return nullptr;
+    *spied = user == session_spied_user();
+    if (!user->sim.active && !*spied) return nullptr;
+    *shirt = static_cast<const Texture*>(net_kuski_shirt(user->kuski_id));
+    return &user->sim.state;
+}
+
+bool apple_battle_here() { return game_started() && game_state().battle_level; }
+
+const BikeState* online_spied(void*, const uint8_t** apple_set) {
+    NetUser* user = session_spied_user();
+    if (!user) return nullptr;
+    *apple_set = apple_battle_here() && user->sim.battle_counts ? user->sim.battle_apples : nullptr;
+    return &user->sim.state;
+}
+
+const uint8_t* own_apple_set(void*) {
+    NetUser* own = session().own_user;
+    return own && apple_battle_here() ? own->sim.battle_apples : nullptr;
+}
+
+}  // namespace
+
+void entry_scene_online_install() {
+    scene.online.user = nullptr;
+    scene.online.count = online_count;
+    scene.online.player = online_player;
+    scene.online.spied = online_spied;
+    scene.online.own_apple_set = own_apple_set;
+}
