@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
 #include "base/strings.h"
 #include "ui/controls_model.h"
 #include "ui/menu_model.h"
@@ -18,6 +19,7 @@ namespace {
 struct MenuPanel {
     Menu menu;
     ListView view;
+    bool drawn = false;
 };
 
 MenuPanel* menu_of(Panel* panel) { return static_cast<MenuPanel*>(panel->state); }
@@ -72,8 +74,13 @@ void menu_frame(Panel* panel, const Mat4& projection) {
 }
 
 void menu_draw(Panel* panel, const Mat4& projection) {
+    MenuPanel& p = *menu_of(panel);
     menu_frame(panel, projection);
-    list_view_draw_all(menu_of(panel)->view, projection);
+    list_view_draw_all(p.view, projection);
+    // The log says when the player first sees a menu (scripts driving the
+    // game wait for it, as they wait for "window up").
+    if (!p.drawn) log_info("%s on screen", panel->title);
+    p.drawn = true;
 }
 
 int menu_event_op(Panel* panel, const UiMessage& message) {

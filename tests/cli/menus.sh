@@ -30,11 +30,17 @@ if ! wait_window_up; then
   fail "the window did not come up: $(cat "$work/err")"
   exit 1
 fi
-# The pointer over the window gives it the keyboard; the first frames
-# create the windows and focus the main menu. With no name set, the
-# connection at start asks for one first: escape cancels that prompt and
+# The pointer over the window gives it the keyboard; the first frame
+# creates the windows, focuses the main menu and draws it. With no name set,
+# the connection at start asks for one first: escape cancels that prompt and
 # the main menu has the keys again (in the main menu escape does nothing).
-keys sleep:2 Escape sleep:0.3
+keys sleep:0.2
+for _ in $(seq 200); do
+  grep -q "Main menu on screen" "$work/log.txt" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "Main menu on screen" "$work/log.txt" || fail "the main menu was never drawn"
+keys sleep:0.5 Escape sleep:0.3
 
 # Main menu: Controls is the eighth entry; the secondary key of Throttle
 # becomes w (shift+return waits for it); escape goes back to the main menu.
