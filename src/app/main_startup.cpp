@@ -22,6 +22,7 @@
 #include "console/config.h"
 #include "net/kuski_cache.h"
 #include "net/net.h"
+#include "net/online_panels.h"
 #include "net/net_battle.h"
 #include "net/session.h"
 #include "platform/input_dispatch.h"
@@ -231,6 +232,7 @@ ErrorCode user_interface_start() {
     context.chat_log = &session().chat;  // the kuski cache has its own row
     context.kuski_name = status_kuski_name;
     context.spied_name = status_spied_name;
+    context.online_family = online_panel_family();
     bool playing = ui_create(app_start, context);
     ui_layout();
     window_enable_mode_switching(window != nullptr);

@@ -117,11 +117,11 @@ void create_window(int id) {
     ui_post(message);
 }
 
-void create_panel(const PanelRow& row, uint64_t data) {
+void create_panel(const PanelRow& row, const PanelFamily* family, uint64_t data) {
     UiCreatePanelPayload payload{};
     payload.window = row.window;
     payload.panel = row.id;
-    payload.family = row.family();
+    payload.family = family;
     payload.creation_data = data;
     copy_bounded(payload.name, row.name);
     copy_bounded(payload.title, row.title);
@@ -201,7 +201,12 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
     panel_status_set_shown(start.start_mode == START_MODE_NONE);
 
     for (int id = 0; id < WND_COUNT; ++id) create_window(id);
-    for (const PanelRow& row : kPanels) create_panel(row, creation_data(row.data, context, chat_log));
+    for (const PanelRow& row : kPanels) {
+        if (row.family == panel_online_empty_family && context.online_family)
+            create_panel(row, context.online_family, static_cast<uint64_t>(row.id));
+        else
+            create_panel(row, row.family(), creation_data(row.data, context, chat_log));
+    }
 
     // The chat is the current panel of its window (the window shows from
     // its creation, so this only switches the panel).

@@ -12,6 +12,7 @@
 struct Console;
 struct GameHooks;
 struct MessageLog;
+struct PanelFamily;
 
 struct UiCreateContext {
     Console* console = nullptr;
@@ -25,6 +26,9 @@ struct UiCreateContext {
     // unknown) and the online player spied on (null for none).
     const char* (*kuski_name)(int32_t kuski_id) = nullptr;
     const char* (*spied_name)() = nullptr;
+    // The online panels' family, which the online client above supplies
+    // (null: the panels stay empty); each is created with its panel id.
+    const PanelFamily* online_family = nullptr;
 };
 
 // Returns false when test mode could not start its level or replay (the
