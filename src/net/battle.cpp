@@ -93,6 +93,8 @@ void battle_on_begin(Battles* b, const MsgSBtlBeg& m) {
                   s.level.name);
     CALL(b, notify, text);
     set_results_title(b, "Battle standings - ");
+    // The status window is hidden until now, so nothing else would ask it.
+    CALL(b, refresh_status);
     CALL(b, battle_level_changed);
 }
 

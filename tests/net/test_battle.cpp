@@ -149,7 +149,7 @@ TEST_F(BattleTest, StartCorrectionAndEnd) {
     seen_.now = fixed_int(100);
     begin(BATTLE_TYPE_APPLE, 5, 300);
     EXPECT_EQ(seen_.events, (Lines{"clear results", "clear apples", "notify 5 min Apple battle running in hills",
-                                   "title Battle standings - hills", "battle level"}));
+                                   "title Battle standings - hills", "refresh status", "battle level"}));
     LevelRef level;
     ASSERT_TRUE(battle_apple_level(b_, &level));
     EXPECT_TRUE(level_ref_equal(level, level_ref_make("hills", 1234)));
