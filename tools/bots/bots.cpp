@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -329,7 +329,7 @@ int bots_run(const BotOptions& options) {
 
     std::vector<Bot> bots(static_cast<size_t>(o.clients));
     std::unordered_map<std::string, int> by_name;
-    std::vector<std::unordered_map<uint16_t, int>> by_id(bots.size());
+    std::unordered_map<uint16_t, int> by_id;  // user ids are the server's: one map for all bots
     for (size_t i = 0; i < bots.size(); ++i) {
         Bot& b = bots[i];
         b.index = static_cast<int>(i);
@@ -346,21 +346,27 @@ int bots_run(const BotOptions& options) {
     int64_t end = start + static_cast<int64_t>(o.seconds) * 1000000;
     int64_t measure_from = 0;  // once every bot is in
     double cpu_at_measure = 0;
-    std::vector<pollfd> fds(bots.size());
+    int ep = epoll_create1(EPOLL_CLOEXEC);
+    for (Bot& b : bots) {
+        if (b.dropped) continue;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = static_cast<uint32_t>(b.index);
+        epoll_ctl(ep, EPOLL_CTL_ADD, b.fd, &ev);
+    }
+    std::vector<epoll_event> events(1024);
     while (now_us() < end) {
-        for (size_t i = 0; i < bots.size(); ++i) {
-            fds[i].fd = bots[i].dropped ? -1 : bots[i].fd;
-            fds[i].events = POLLIN | (bots[i].out.empty() ? 0 : POLLOUT);
-            fds[i].revents = 0;
-        }
-        poll(fds.data(), fds.size(), 2);
+        int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 1);
         int64_t now = now_us();
         bool measuring = measure_from && now >= measure_from;
+        for (int k = 0; k < n; ++k) {
+            Bot& b = bots[events[static_cast<size_t>(k)].data.u32];
+            if (!b.dropped) receive(&b, bots, by_name, &by_id, now, measuring, &f);
+        }
         size_t in = 0;
         for (size_t i = 0; i < bots.size(); ++i) {
             Bot& b = bots[i];
             if (b.dropped) continue;
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) receive(&b, bots, by_name, &by_id[i], now, measuring, &f);
             step(&b, now, &f);
             flush(&b);
             in += b.logged_in && !b.dropped;
@@ -373,6 +379,7 @@ int bots_run(const BotOptions& options) {
         if (measure_from && !cpu_at_measure && now >= measure_from && o.server_pid) cpu_at_measure = cpu_seconds(o.server_pid);
     }
     int64_t stop = now_us();
+    close(ep);
     size_t held = 0;
     for (const Bot& b : bots) held += b.logged_in && !b.dropped;
 
