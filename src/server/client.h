@@ -61,6 +61,8 @@ struct Client {
     bool want_write = false;  // EPOLLOUT registered
     bool closing = false;     // close once `out` has gone
     bool dead = false;        // close now
+    bool removing = false;    // the socket loop is taking it away
+    bool dirty = false;       // on the world's list of clients with output to send
     uint64_t serial = 0;      // never reused, unlike fds and user ids
     bool login_pending = false;  // its password is being checked; its later messages wait
     bool read_paused = false;    // the socket loop stopped reading meanwhile

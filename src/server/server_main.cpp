@@ -27,6 +27,7 @@ namespace {
 constexpr size_t kMaxConnections = 8192;
 constexpr int64_t kShutdownFlushMs = 3000;
 constexpr int kSocketSendBuffer = 128 * 1024;
+constexpr int kEventBatch = 256;
 
 int64_t monotonic_ms() {
     timespec ts{};
@@ -191,14 +192,36 @@ struct Loop {
         }
     }
 
+    // Writes the queues that grew, at once: a relayed block leaves in the
+    // pass that brought it.
+    void flush_dirty() {
+        World* w = &s->world;
+        while (!w->dirty.empty()) {
+            std::vector<Client*> batch;
+            batch.swap(w->dirty);
+            for (Client* c : batch) {
+                c->dirty = false;
+                if (!c->dead) flush_client(c);
+            }
+        }
+    }
+
     // Writes what is queued and closes the clients that are done.
     void sweep() {
         auto& clients = s->world.clients;
+        flush_dirty();
         for (auto& c : clients)
-            if (!c->dead) flush_client(c.get());
-        auto done = [](const std::unique_ptr<Client>& c) { return c->dead || (c->closing && client_pending(*c) == 0); };
+            if (!c->dead && client_pending(*c) > 0) flush_client(c.get());
+        bool any = false;
+        for (auto& c : clients)
+            if (c->dead || (c->closing && client_pending(*c) == 0)) {
+                c->removing = true;
+                c->dead = true;  // nothing more is sent to it
+                any = true;
+            }
+        if (!any) return;
         for (auto& c : clients) {
-            if (!done(c)) continue;
+            if (!c->removing) continue;
             world_client_gone(&s->world, c.get());
             by_fd.erase(c->fd);
             epoll_ctl(s->epoll_fd, EPOLL_CTL_DEL, c->fd, nullptr);
@@ -207,7 +230,10 @@ struct Loop {
             c->fd = -1;
             netbuf_free(&c->buf);
         }
-        clients.erase(std::remove_if(clients.begin(), clients.end(), done), clients.end());
+        flush_dirty();  // the others' news of who left
+        clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                     [](const std::unique_ptr<Client>& c) { return c->removing; }),
+                      clients.end());
     }
 };
 
@@ -245,7 +271,10 @@ ErrorCode server_run(ServerLoop* s) {
     while (!w->stopping && !s->stop.load()) {
         bool pumping = false;
         for (auto& c : w->clients) pumping = pumping || !c->downloads.empty();
-        int n = epoll_wait(s->epoll_fd, events, 256, pumping ? 2 : 100);
+        // Small batches: what a batch relayed is written at its end, so the
+        // batch's length is the relay's delay; one write per client per batch
+        // keeps the system calls few.
+        int n = epoll_wait(s->epoll_fd, events, kEventBatch, pumping ? 2 : 100);
         if (n < 0 && errno != EINTR) {
             log_error("epoll_wait: %s", std::strerror(errno));
             return ERR_SYSTEM;
@@ -255,6 +284,7 @@ ErrorCode server_run(ServerLoop* s) {
             int fd = events[i].data.fd;
             if (fd == s->passwords.event_fd) {
                 loop.password_results();
+                loop.flush_dirty();
                 continue;
             }
             if (fd == s->signal_fd) {
@@ -272,6 +302,7 @@ ErrorCode server_run(ServerLoop* s) {
             if (it == loop.by_fd.end()) continue;
             Client* c = it->second;
             if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) loop.read_client(c);
+            if ((events[i].events & EPOLLOUT) && !c->dead) loop.flush_client(c);
         }
         world_tick(w);
         loop.sweep();

@@ -285,8 +285,6 @@ void begin_run(World* w, Client* c, const MsgCBeg& m) {
 void run_inputs(World* w, Client* c, const MsgCInp& m) {
     if (c->last_event != EVENT_BEG && c->last_event != EVENT_INPUTS) return;
     c->last_event = EVENT_INPUTS;
-    if (live_run_inputs(&c->run, m.block.bytes, m.block.size) > 0)
-        log_warning("%s: an input block that does not decode", c->account.name);
     // Inputs come at the pace of the ride; a client far ahead of real time
     // is making up a run, or trying to burn the server's time.
     if (c->run.frames > (w->now_ms - c->run_started_ms) / 2 + w->options.run_ahead_steps) {
@@ -294,10 +292,14 @@ void run_inputs(World* w, Client* c, const MsgCInp& m) {
         world_kick(w, c, "Inputs faster than real time");
         return;
     }
+    // Relayed first, simulated after: the watchers need not wait for the
+    // server's own copy of the run.
     MsgSInp out{};
     out.user_id = c->id;
     out.block = m.block;
     relay(w, c, MSG_SINP, out);
+    if (live_run_inputs(&c->run, m.block.bytes, m.block.size) > 0)
+        log_warning("%s: an input block that does not decode", c->account.name);
 }
 
 void finish_run(World* w, Client* c, const MsgCFin& m) {
@@ -477,6 +479,7 @@ ErrorCode world_start(World* w, const ServerOptions& options, Store* store) {
 }
 
 void world_stop(World* w) {
+    w->dirty.clear();
     for (auto& c : w->clients) {
         netbuf_free(&c->buf);
         if (c->fd >= 0) close(c->fd);
@@ -518,6 +521,10 @@ void world_send(World* w, Client* c, uint8_t code, const void* record) {
         c->out_sent = 0;
     }
     c->out.insert(c->out.end(), frame, frame + NET_FRAME_HEADER + n);
+    if (!c->dirty) {
+        c->dirty = true;
+        w->dirty.push_back(c);
+    }
 }
 
 void world_notice(World* w, Client* c, const char* channel, bool error, const char* format, ...) {

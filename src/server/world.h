@@ -37,6 +37,7 @@ struct World {
     Store* store = nullptr;
     LevelStore levels;
     std::vector<std::unique_ptr<Client>> clients;
+    std::vector<Client*> dirty;  // clients whose send queues grew since the last flush
     Client* users[65536] = {};  // by user id
     BattleState battles;
     PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread

@@ -76,5 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world_client_gone(w, c);
     netbuf_free(&c->buf);
     w->clients.clear();
+    w->dirty.clear();
     return 0;
 }
