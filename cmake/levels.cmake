@@ -30,7 +30,9 @@ add_custom_command(
   VERBATIM)
 add_library(vurix_internal_levels STATIC ${internal_level_table})
 target_link_libraries(vurix_internal_levels PUBLIC vurix_sim)
-target_link_libraries(vurix PRIVATE vurix_internal_levels)
+if(TARGET vurix)
+  target_link_libraries(vurix PRIVATE vurix_internal_levels)
+endif()
 target_link_libraries(vurix-tool PRIVATE vurix_internal_levels)
 
 # Every internal level ships with a replay that finishes it: its proof inputs

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite twice: a normal gcc build and
 # a clang debug build with AddressSanitizer + UndefinedBehaviorSanitizer,
-# then runs each fuzz target briefly.
+# then checks the simulation bit for bit on aarch64 (scripts/cross-check.sh)
+# and runs each fuzz target briefly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -21,6 +22,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
   run_suite test-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVURIX_SANITIZE=ON -DVURIX_BENCH=OFF
+# The same simulation on an aarch64 build under qemu, compared with test-gcc.
+bash "$root/scripts/cross-check.sh" "$root/build/test-gcc"
 
 # Fuzz smoke runs: each target for a short while on its seed corpus.
 fuzz_dir="$root/build/fuzz"
