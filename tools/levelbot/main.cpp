@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "level_read.h"
 #include "nav_field.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
@@ -197,21 +198,10 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
-    uint64_t size = 0;
-    void* data = read_whole_file(level_path, &size);
-    if (!data) {
-        std::fprintf(stderr, "vurix-levelbot: cannot read \"%s\"\n", level_path);
-        return 1;
-    }
     LevelFile level;
-    ErrorCode e = level_read_memory(&level, data, size);
-    free_whole_file(data);
-    if (e > 0) {
-        std::fprintf(stderr, "vurix-levelbot: \"%s\" is not a playable level (%d)\n", level_path, e);
-        return 1;
-    }
+    if (!levelkit_read("vurix-levelbot", level_path, &level)) return 1;
     LevelCollision collision{};
-    e = collision_build(&collision, level, INT64_MAX);
+    ErrorCode e = collision_build(&collision, level, INT64_MAX);
     if (e > 0) {
         std::fprintf(stderr, "vurix-levelbot: cannot build the collision data of \"%s\" (%d)\n", level_path, e);
         level_free(&level);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "level_read.h"
 #include "level_source.h"
 #include "polygon_check.h"
 #include "sim/level_file.h"
@@ -28,23 +29,6 @@ constexpr const char* USAGE =
     "usage: vurix-levelc [-v] [--strict] SOURCE.txt OUT.lev\n"
     "       vurix-levelc --identity FILE.lev...\n"
     "       vurix-levelc --table OUT.cpp FILE.lev...\n";
-
-// Reads a level file with the game's reader; false after a message.
-bool read_level(const char* path, LevelFile* level) {
-    uint64_t size = 0;
-    void* data = read_whole_file(path, &size);
-    if (!data) {
-        std::fprintf(stderr, "vurix-levelc: cannot read \"%s\"\n", path);
-        return false;
-    }
-    const ErrorCode e = level_read_memory(level, data, size);
-    free_whole_file(data);
-    if (e > 0) {
-        std::fprintf(stderr, "vurix-levelc: \"%s\" is not a playable level (%d)\n", path, e);
-        return false;
-    }
-    return true;
-}
 
 // Crossing edges are reported as warnings: the level still loads, but part of
 // it is probably inside out. True when there were none.
@@ -109,7 +93,7 @@ int compile(const char* source_path, const char* out_path, bool verbose, bool st
         return 1;
     }
     LevelFile back;
-    if (!read_level(out_path, &back)) {
+    if (!levelkit_read("vurix-levelc", out_path, &back)) {
         remove_file(out_path);
         return 1;
     }
@@ -126,7 +110,7 @@ int compile(const char* source_path, const char* out_path, bool verbose, bool st
 int identities(int count, char** paths) {
     for (int i = 0; i < count; ++i) {
         LevelFile level;
-        if (!read_level(paths[i], &level)) return 1;
+        if (!levelkit_read("vurix-levelc", paths[i], &level)) return 1;
         std::printf("%08X %s\n", level.identity, paths[i]);
         level_free(&level);
     }
@@ -142,7 +126,7 @@ int table(const char* out_path, int count, char** paths) {
         "constexpr uint32_t TABLE[] = {\n";
     for (int i = 0; i < count; ++i) {
         LevelFile level;
-        if (!read_level(paths[i], &level)) return 1;
+        if (!levelkit_read("vurix-levelc", paths[i], &level)) return 1;
         char line[96];
         std::snprintf(line, sizeof line, "    0x%08Xu,  // %s\n", level.identity, path_file_name(paths[i]));
         text += line;
