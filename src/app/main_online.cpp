@@ -6,7 +6,10 @@
 #include "app/main_entry.h"
 #include "net/net_files.h"
 #include "net/session.h"
+#include "console/cvar_table.h"
+#include "net/net.h"
 #include "render/scene.h"
+#include "render/timer.h"
 #include "sim/game.h"
 
 namespace {
@@ -14,12 +17,14 @@ namespace {
 int online_count(void*) { return static_cast<int>(session_spy_count()); }
 
 // A rider of the spy list is drawn while its run is being received, or when
-// it is the one spied on.
+// it is the one spied on; with `showothers` off, only the one spied on.
 const BikeState* online_player(void*, int i, bool* spied, const Texture** shirt) {
     NetUser* user = session_spy_at(static_cast<size_t>(i));
     if (!user) return nullptr;
     *spied = user == session_spied_user();
-    if (!user->sim.active && !*spied) return nullptr;
+    const CvarValues* cv = net_cvars();
+    const bool others = !cv || cv->showothers;
+    if (!*spied && (!user->sim.active || !others)) return nullptr;
     *shirt = static_cast<const Texture*>(net_kuski_shirt(user->kuski_id));
     return &user->sim.state;
 }
@@ -38,9 +43,19 @@ const uint8_t* own_apple_set(void*) {
     return own && apple_battle_here() ? own->sim.battle_apples : nullptr;
 }
 
+// The left timer: the best of the own times on the level the server
+// confirmed (the personal-times table holds only those).
+bool personal_time(void*, int32_t* time) {
+    const Session& s = session();
+    if (!s.level_confirmed || s.personal.count == 0) return false;
+    *time = s.personal.entries[0].time;
+    return true;
+}
+
 }  // namespace
 
 void entry_scene_online_install() {
+    timer_sources.personal_time = personal_time;
     scene.online.user = nullptr;
     scene.online.count = online_count;
     scene.online.player = online_player;

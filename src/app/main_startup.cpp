@@ -162,6 +162,7 @@ ErrorCode scene_start() {
 void scene_stop() {
     scene.overlays = SceneOverlays{};
     scene.online = SceneOnline{};
+    timer_sources = TimerSources{};
     grass_shutdown();
     scene_shutdown();
 }
