@@ -1,13 +1,15 @@
 // The online players in the scene: the riders the session replays live on
 // the local level (the spy list), the one under the spy cursor, each with
 // its kuski's shirt from the kuski cache, and the apples taken in an apple
-// battle. The scene reads them through SceneOnline without knowing the
-// online client.
+// battle; and the shirts of the game's own kuski and of replays' drivers.
+// The scene reads them through SceneOnline without knowing the online
+// client.
 #include "app/main_entry.h"
+#include "console/cvar_table.h"
+#include "net/kuski_cache.h"
+#include "net/net.h"
 #include "net/net_files.h"
 #include "net/session.h"
-#include "console/cvar_table.h"
-#include "net/net.h"
 #include "render/scene.h"
 #include "render/timer.h"
 #include "sim/game.h"
@@ -52,6 +54,13 @@ bool personal_time(void*, int32_t* time) {
     return true;
 }
 
+// The game holds kuski cache records for its own kuski and replays' drivers.
+const Texture* kuski_shirt(void*, const void* kuski) {
+    KuskiCache* cache = kuski_cache_program();
+    if (!cache->created) return nullptr;
+    return static_cast<const Texture*>(kuski_shirt_texture(cache, static_cast<KuskiEntry*>(const_cast<void*>(kuski))));
+}
+
 }  // namespace
 
 void entry_scene_online_install() {
@@ -61,4 +70,5 @@ void entry_scene_online_install() {
     scene.online.player = online_player;
     scene.online.spied = online_spied;
     scene.online.own_apple_set = own_apple_set;
+    scene.online.kuski_shirt = kuski_shirt;
 }

@@ -297,19 +297,20 @@ void draw_kuskis(const Game& g) {
             if (!spied) kuski_marks_add(scene.marks, {s->body.x, s->body.y});
         }
     }
+    auto shirt_of = [&on](const void* kuski) { return on.kuski_shirt && kuski ? on.kuski_shirt(on.user, kuski) : nullptr; };
     switch (g.mode) {
         case GAME_MODE_REPLAY:
-            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, nullptr);
+            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));
             break;
         case GAME_MODE_MERGE:
-            draw_kuski(g.b->play_state, c.kuskicol, c.kuskipma, c.solidkuski, other, nullptr);
-            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, nullptr);
+            draw_kuski(g.b->play_state, c.kuskicol, c.kuskipma, c.solidkuski, other, shirt_of(g.kuski_b));
+            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));
             break;
         case GAME_MODE_GHOST:
-            draw_kuski(g.b->play_state, c.ghostcol, c.ghostpma, c.solidghost, other, nullptr);
+            draw_kuski(g.b->play_state, c.ghostcol, c.ghostpma, c.solidghost, other, shirt_of(g.kuski_b));
             [[fallthrough]];
         case GAME_MODE_PLAY:
-            draw_kuski(g.live, c.kuskicol, c.kuskipma, c.solidkuski, own, nullptr);
+            draw_kuski(g.live, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_own));
             if (!spying) kuski_marks_add(scene.marks, {g.live.body.x, g.live.body.y});
             break;
         default:  // the free camera (spectating) has no kuski of its own

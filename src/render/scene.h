@@ -60,6 +60,9 @@ struct SceneOnline {
     const BikeState* (*spied)(void* user, const uint8_t** apple_set) = nullptr;
     // The local player's apple set on the online level, or null.
     const uint8_t* (*own_apple_set)(void* user) = nullptr;
+    // The shirt of a kuski record the game holds (its own kuski, a replay's
+    // or the ghost's driver), or null.
+    const Texture* (*kuski_shirt)(void* user, const void* kuski) = nullptr;
 };
 
 struct LevelMesh {
