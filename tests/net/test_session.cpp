@@ -532,3 +532,24 @@ TEST_F(Spying, BadEventsStopOnlyThatPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving in the middle of a run tells the server the run is over first.
+TEST_F(Spying, DisconnectEndsTheRunInProgress) {
+    connect();
+    game_request_reset();
+    game_request_play();
+    for (int i = 0; i < 300; ++i) game_update(0.0020001f);  // a block of inputs and some more
+    settle();
+    server->received.clear();
+    ASSERT_TRUE(game_state().playing);
+    net_disconnect();
+    EXPECT_FALSE(net_is_connected());
+    server->collect();
+    ASSERT_FALSE(server->received.empty());
+    EXPECT_EQ(server->received.back().code, MSG_CFIN);
+    EXPECT_EQ(server->received.back().message.cfin.end_state, RUN_RUNNING);
+}
+
+}  // namespace
