@@ -21,7 +21,7 @@ have_packages() {
 }
 install_packages() {
   [[ $(id -u) -eq 0 ]] || return 1
-  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  if ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx arm64; then
     dpkg --add-architecture arm64 || return 1
   fi
   apt-get update -qq >/dev/null 2>&1 || return 1
