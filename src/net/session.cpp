@@ -447,6 +447,13 @@ void session_after_steps(float frame_time) {
             spy_update(session_spy_hooks(), game_collision(), frame_time, frame_clock.now.raw, loaded,
                        g.battle_level);
         }
+        // The own run on an apple battle's level counts its apples in the
+        // own user's bitmap, as the other players' runs count theirs.
+        const bool battle_run = g.playing && g.battle_level && (g.run_options & BIKE_OPTION_NO_FLOWER);
+        if (s.own_user && battle_run) {
+            for (size_t i = 0; i < sizeof s.own_user->sim.battle_apples; ++i)
+                s.own_user->sim.battle_apples[i] |= g.live.apple_bits[i];
+        }
     }
     session_refresh_changed_tables();
 }

@@ -553,3 +553,44 @@ TEST_F(Spying, DisconnectEndsTheRunInProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+// In an apple battle the own user's bitmap gathers the apples the local run
+// takes; outside one it stays empty.
+TEST_F(Spying, OwnApplesCountInAnAppleBattle) {
+    ASSERT_EQ(custom_level_write(CustomLevel{45, 0, {-1.5, 1.5}}, (dir + "/apples.lev").c_str()), ERR_OK);
+    ASSERT_EQ(game_load_level(level_ref_make("apples", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
+    connect();
+    deliver(MSG_SUSER, user(3, "bob"));
+    NetUser* own = session().own_user;
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->id, 3);
+
+    auto ride = [&] {
+        game_keys()->throttle = true;
+        game_request_reset();
+        game_request_play();
+        for (int i = 0; i < 1500; ++i) {
+            game_update(0.0020001f);
+            session_after_steps(0.0020001f);
+        }
+        game_keys()->throttle = false;
+    };
+    ride();  // no battle
+    for (uint8_t b : own->sim.battle_apples) ASSERT_EQ(b, 0);
+
+    GameHooks hooks;
+    hooks.apple_battle_level = [](void*, LevelRef* level) {
+        *level = game_state().level_ref;
+        return true;
+    };
+    game_set_hooks(&hooks);
+    game_recompute_battle_level();
+    ride();
+    game_set_hooks(nullptr);
+    ASSERT_NE(game_state().live.apples_taken, 0u) << "the run must take an apple";
+    EXPECT_EQ(std::memcmp(own->sim.battle_apples, game_state().live.apple_bits, 32), 0);
+}
+
+}  // namespace
