@@ -1,0 +1,285 @@
+// A battle end to end with two real clients, each a process of its own,
+// against vurix-server on a free loopback port. The starter has a small
+// level the server lacks: joining it, the server asks for it and the
+// starter's client uploads it. The starter asks for a first-finish battle;
+// the other player lacks the level, so `battle` downloads it and the
+// follow-up loads it; that player rides it to the flower with the throttle,
+// the server checks the run, and the battle ends with its winner, whose
+// replay the starter's `dlwinrec` fetches and plays.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/clock.h"
+#include "base/console_out.h"
+#include "console/cmd_config.h"
+#include "console/cmd_game.h"
+#include "console/config.h"
+#include "net/login.h"
+#include "net/net.h"
+#include "net/net_battle.h"
+#include "net/net_commands.h"
+#include "net/net_files.h"
+#include "net/proto/socket.h"
+#include "net/session.h"
+#include "replay_test_util.h"
+#include "sim/game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>& said() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+void record(void*, const char* text, bool) { said().push_back(text); }
+const ConsoleOutput kRecord = {nullptr, record, record};
+bool was_said(const char* text) {
+    for (const std::string& s : said())
+        if (s == text) return true;
+    return false;
+}
+
+ErrorCode register_commands(Csys* cs) {
+    TRY(console_register_headless_commands(cs));
+    TRY(game_register_commands(cs));
+    TRY(net_register_commands(cs));
+    TRY(net_files_register_commands(cs));
+    return net_battle_register_commands(cs);
+}
+
+Fixed real_now() {
+    using namespace std::chrono;
+    return fixed_from_double(duration<double>(steady_clock::now().time_since_epoch()).count());
+}
+
+void client_frame(float seconds) {
+    frame_clock.now = real_now();
+    frame_clock.frame_time = seconds;
+    if (game_started()) game_update(seconds);
+    net_update(seconds);
+}
+
+// One client process: console with the program's online commands, lists,
+// network, game; its level folder of its own.
+struct Client {
+    std::unique_ptr<Console> console = std::make_unique<Console>();
+    Client(const char* name, uint16_t port, const fs::path& levels) {
+        console_output_set(&kRecord);
+        if (console_create(console.get(), register_commands) > 0) _exit(20);
+        CvarValues& cv = console->cvars;
+        std::strcpy(cv.host, "127.0.0.1");
+        cv.port = port;
+        std::snprintf(cv.name, sizeof cv.name, "%s", name);
+        char hash[NET_HASH_TEXT];
+        password_hash("Tq7Wn2Lx", "pw", hash);
+        std::strcpy(cv.pwdhash, hash);
+        net_set_cvars(&cv);
+        online_lists_init();
+        net_init();
+        game_init();
+        GameHooks hooks;
+        net_fill_game_hooks(&hooks);
+        net_files_fill_game_hooks(&hooks);
+        net_battle_fill_game_hooks(&hooks);
+        game_set_hooks(&hooks);
+        static GameCommandHooks command_hooks;
+        net_fill_command_hooks(&command_hooks);
+        net_files_fill_command_hooks(&command_hooks);
+        game_commands_set_hooks(&command_hooks);
+        GameSettings* s = game_settings();
+        *s = GameSettings{};
+        std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());
+        std::snprintf(s->level_dirs.offlinedir, sizeof s->level_dirs.offlinedir, "%s/offline", levels.c_str());
+    }
+    void run(const char* line) { csys_execute(&console->csys, line, false, CSYS_SOURCE_NORMAL); }
+    template <class Done>
+    bool pump_until(Done done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (done()) return true;
+            client_frame(0.004f);
+            usleep(2000);
+        }
+        return done();
+    }
+};
+
+bool user_online(const char* name) {
+    for (size_t i = 0; i < session_user_count(); ++i)
+        if (std::strcmp(session_user_at(i)->name, name) == 0) return true;
+    return false;
+}
+
+// The other player's process. Exit codes say where it stopped.
+[[noreturn]] void rider(uint16_t port, const fs::path& levels) {
+    Client me("bob", port, levels);
+    me.run("connect");
+    if (!me.pump_until([] { return net_is_connected() && user_online("ann"); }, 20)) _exit(10);
+    if (!me.pump_until([] { return net_battles().state.running; }, 20)) _exit(11);
+    // The battle level is not here: `battle` downloads it and loads it.
+    me.run("battle");
+    if (!me.pump_until([] { return game_state().level_loaded && std::strcmp(game_state().level_ref.name, "e2e") == 0; },
+                       20)) {
+        _exit(12);
+    }
+    game_keys()->throttle = true;
+    game_request_reset();
+    game_request_play();
+    for (int i = 0; i < 20000; ++i) {
+        client_frame(0.0020001f);
+        if (i > 10 && !game_state().playing) break;
+        usleep(500);
+    }
+    game_keys()->throttle = false;
+    if (!me.pump_until([] { return !net_battles().state.running; }, 30)) _exit(13);
+    const bool won = was_said("Battle over, gz bob!!!");
+    me.pump_until([] { return false; }, 0.5);
+    net_disconnect();
+    _exit(won ? 0 : 14);
+}
+
+// A throttle-only run must reach the flower: the side it stands on is the
+// one the bike drives to.
+double finishing_flower_x(const fs::path& dir) {
+    for (double x : {4.0, -4.0}) {
+        const fs::path path = dir / "probe.lev";
+        if (custom_level_write(CustomLevel{x, 0, {}}, path.c_str()) > 0) return 0;
+        LoadedLevel level(path.c_str());
+        if (level.result > 0) return 0;
+        BikeState s;
+        bike_init(&s, level.collision);
+        for (int i = 0; i < 5000 && bike_run_state(s) == RUN_RUNNING; ++i)
+            bike_step(&s, level.collision, InputFrame{KEY_THROTTLE, 0}, 0);
+        if (bike_run_state(s) == RUN_FINISHED) return x;
+    }
+    return 0;
+}
+
+class OnlineBattle : public ::testing::Test {
+protected:
+    fs::path dir;
+    pid_t server = -1;
+    pid_t other = -1;
+    uint16_t port = 0;
+
+    void SetUp() override {
+        const fs::path binary = fs::path(VURIX_RUN_DIR) / "vurix-server";
+        if (!fs::exists(binary)) GTEST_SKIP() << "vurix-server is not built";
+        char templ[] = "/tmp/vurix_battle_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        fs::create_directories(dir / "data" / "levels");
+        fs::create_directories(dir / "ann");
+        fs::create_directories(dir / "bob");
+        const double flower = finishing_flower_x(dir);
+        ASSERT_NE(flower, 0.0);
+        ASSERT_EQ(custom_level_write(CustomLevel{flower, 0, {}}, (dir / "ann" / "e2e.lev").c_str()), ERR_OK);
+
+        int probe = NET_NO_SOCKET;
+        ASSERT_EQ(sock_listen("127.0.0.1", 0, &probe), ERR_OK);
+        port = sock_local_port(probe);
+        sock_close(&probe, false);
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        const std::string data = (dir / "data").string();
+        const std::string log = (dir / "server.log").string();
+        server = fork();
+        ASSERT_GE(server, 0);
+        if (server == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(binary.c_str(), binary.c_str(), "--listen", listen.c_str(), "--data", data.c_str(),
+                  "--open-registration", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool up = false;
+        for (int i = 0; i < 500 && !up; ++i) {
+            int fd = NET_NO_SOCKET;
+            NetResolve r;
+            const addrinfo* a = nullptr;
+            if (sock_resolve_begin(&r, "127.0.0.1", port) <= 0 && sock_resolve_poll(&r, &a) == ERR_OK &&
+                sock_open(a, &fd) <= 0) {
+                sock_connect(fd, a);
+                for (int k = 0; k < 20 && !up; ++k) {
+                    up = sock_poll_connect(fd) == ERR_OK;
+                    usleep(1000);
+                }
+            }
+            sock_close(&fd, up);
+            sock_resolve_free(&r);
+            if (!up) usleep(10000);
+        }
+        ASSERT_TRUE(up) << "vurix-server did not come up; see " << log;
+    }
+
+    void TearDown() override {
+        for (pid_t* p : {&other, &server}) {
+            if (*p > 0) {
+                kill(*p, p == &server ? SIGTERM : SIGKILL);
+                waitpid(*p, nullptr, 0);
+            }
+        }
+        net_shutdown();
+        online_lists_free();
+        game_commands_set_hooks(nullptr);
+        game_set_hooks(nullptr);
+        if (game_started()) game_destroy();
+        net_set_cvars(nullptr);
+        console_output_set(nullptr);
+        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
+    }
+};
+
+TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
+    // The other player first: a process with no client of ours in it yet.
+    other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) rider(port, dir / "bob");
+
+    Client me("ann", port, dir / "ann");
+    me.run("lev e2e");
+    ASSERT_TRUE(game_state().level_loaded);
+    me.run("connect");
+    ASSERT_TRUE(me.pump_until([] { return net_is_connected() && session().own_user; }, 20));
+    // The server lacks the level: it asks for it, the client sends it.
+    ASSERT_TRUE(me.pump_until([&] { return fs::exists(dir / "data" / "levels") &&
+                                           !fs::is_empty(dir / "data" / "levels"); }, 20))
+        << "the level never reached the server";
+    ASSERT_TRUE(me.pump_until([] { return user_online("bob"); }, 20));
+
+    me.run("start 1 f");
+    ASSERT_TRUE(me.pump_until([] { return net_battles().state.running; }, 20)) << "no battle began";
+    EXPECT_TRUE(was_said("1 min First finish battle running in e2e"));
+
+    int status = -1;
+    ASSERT_TRUE(me.pump_until([&] { return waitpid(other, &status, WNOHANG) == other; }, 60))
+        << "the other player never finished";
+    other = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 no login, 11 no battle, 12 the level never loaded, 13 the battle never ended, 14 not the winner";
+    ASSERT_TRUE(me.pump_until([] { return !net_battles().state.running; }, 20));
+    EXPECT_TRUE(was_said("Battle over, gz bob!!!"));
+    ASSERT_NE(net_battles().state.winner_replay_id, 0);
+    // bob's download went into bob's folder only, through a temporary file.
+    EXPECT_TRUE(fs::exists(dir / "bob" / "e2e.lev"));
+
+    me.run("dlwinrec");
+    ASSERT_TRUE(me.pump_until([] { return game_state().mode == GAME_MODE_REPLAY; }, 20)) << "the replay never played";
+    EXPECT_STREQ(game_state().a->level.name, "e2e");
+    EXPECT_GT(game_state().a->frames, 0);
+    EXPECT_EQ(session().battle.entries[0].time, game_state().a->frames);
+}
+
+}  // namespace
