@@ -330,7 +330,7 @@ ErrorCode migrate(sqlite3* h) {
 ErrorCode store_open_sqlite(Store* store, const char* path) {
     SqliteDb* d = new (std::nothrow) SqliteDb;
     if (!d) return ERR_MEMORY;
-    if (sqlite3_open_v2(path, &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+    if (sqlite3_open_v2(path, &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
         SQLITE_OK) {
         log_error("cannot open database \"%s\": %s", path, d->db ? sqlite3_errmsg(d->db) : "out of memory");
         close_db(d);

@@ -298,8 +298,17 @@ void run_inputs(World* w, Client* c, const MsgCInp& m) {
     out.user_id = c->id;
     out.block = m.block;
     relay(w, c, MSG_SINP, out);
+    uint32_t apples_before = c->run.state.apples_taken;
     if (live_run_inputs(&c->run, m.block.bytes, m.block.size) > 0)
         log_warning("%s: an input block that does not decode", c->account.name);
+    // In an apple battle the watchers draw the apples each rider has taken.
+    if (c->run.state.apples_taken != apples_before && battle_counts(*w, *c, c->run_started_ms) &&
+        w->battles.current.type == BATTLE_APPLE) {
+        MsgSApples a{};
+        a.user_id = c->id;
+        std::memcpy(a.bitmap, c->run.state.apple_bits, sizeof a.bitmap);
+        relay(w, c, MSG_SAPPLES, a);
+    }
 }
 
 void finish_run(World* w, Client* c, const MsgCFin& m) {

@@ -11,24 +11,31 @@
 
 namespace {
 
+// Keeps internal level n under another name in the server's data folder: a
+// level the server has, that is not internal, and that its proof ride
+// finishes. Returns its reference.
+LevelRef copy_level(const ScratchDir& data, int n, const char* name, const RideBlocks& ride) {
+    char file_name[32];
+    std::snprintf(file_name, sizeof file_name, "QWQUU0%02d.lev", n);
+    Stream s;
+    EXPECT_EQ(resource_open(&s, file_name), 0);
+    uint64_t size = 0;
+    stream_size(&s, &size);
+    std::vector<char> bytes(size);
+    stream_read(&s, bytes.data(), size);
+    stream_close(&s);
+    char file[64];
+    std::snprintf(file, sizeof file, "levels/%s_%08X.lev", name, ride.level.identity);
+    std::ofstream(data.path / file, std::ios::binary).write(bytes.data(), std::streamsize(size));
+    return level_ref_make(name, ride.level.identity);
+}
+
 class BattleTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        // The first internal level under a name of its own: a level the
-        // server has, that is not internal, and that the proof ride finishes.
         ride_ = proof_ride(1);
-        Stream s;
-        ASSERT_EQ(resource_open(&s, "QWQUU001.lev"), 0);
-        uint64_t size = 0;
-        ASSERT_EQ(stream_size(&s, &size), 0);
-        std::vector<char> bytes(size);
-        ASSERT_EQ(stream_read(&s, bytes.data(), size), 0);
-        stream_close(&s);
-        char file[64];
-        std::snprintf(file, sizeof file, "levels/hill_%08X.lev", ride_.level.identity);
-        std::ofstream(data_->path / file, std::ios::binary).write(bytes.data(), std::streamsize(size));
-        hill_ = level_ref_make("hill", ride_.level.identity);
+        hill_ = copy_level(*data_, 1, "hill", ride_);
     }
     void ask(WireClient* c, uint8_t type, uint8_t minutes, LevelRef level) {
         MsgCBtl m{};
@@ -169,6 +176,44 @@ TEST_F(BattleTest, AbortEndsWithoutAWinnerAndAdminsMayAbort) {
     ASSERT_GE(end, 0);
     EXPECT_EQ(bob->got[size_t(end)].m.sbtlend.aborted, 1);
     EXPECT_GE(ann->wait_notice("rcon", "Battle aborted"), 0);
+}
+
+TEST_F(BattleTest, AnAppleBattleRanksApplesTakenWithoutAFinish) {
+    RideBlocks apples_ride = proof_ride(2);  // takes 3 apples on its way to the flower
+    LevelRef orchard = copy_level(*data_, 2, "orchard", apples_ride);
+    auto ann = connect_as("ann");
+    auto bob = connect_as("bob");
+    send_join(ann.get(), orchard);
+    send_join(bob.get(), orchard);
+    ask(bob.get(), 2, 5, orchard);
+    ASSERT_GE(ann->wait_for([](const Received& r) { return code_is(r, MSG_SBTLBEG); }), 0);
+    // The apple-battle flag takes the flower away: the ride ends still running.
+    MsgCBeg beg{};
+    beg.flags = 1;
+    ann->send(MSG_CBEG, &beg);
+    for (const auto& b : apples_ride.blocks) send_block(ann.get(), b);
+    MsgCFin fin{};
+    fin.end_state = 0;
+    ann->send(MSG_CFIN, &fin);
+    int at = bob->wait_for([](const Received& r) { return code_is(r, MSG_STIME) && r.m.stime.type == 3; }, 5000);
+    ASSERT_GE(at, 0);
+    const MsgSTime& t = bob->got[size_t(at)].m.stime;
+    EXPECT_STREQ(t.name, "ann");
+    EXPECT_EQ(t.time, 2147483647 - 3);
+    EXPECT_GT(t.replay_id, 0);
+    // Bob saw the apples as they were taken; the last bitmap holds three.
+    int last = -1;
+    for (size_t i = 0; i < bob->got.size(); ++i)
+        if (bob->got[i].code == MSG_SAPPLES) last = int(i);
+    ASSERT_GE(last, 0);
+    int bits = 0;
+    for (uint8_t byte : bob->got[size_t(last)].m.sapples.bitmap) bits += __builtin_popcount(byte);
+    EXPECT_EQ(bits, 3);
+    // Not a finish: nothing in the time tables.
+    EXPECT_EQ(bob->count(MSG_STIME), 1);
+    std::vector<StoreTime> best;
+    ASSERT_EQ(store_.ops->best_times(store_.db, orchard, 10, &best), 0);
+    EXPECT_TRUE(best.empty());
 }
 
 }  // namespace
