@@ -11,7 +11,8 @@ void session_route_chat(const MsgSChat& chat) {
     const bool server = std::strcmp(chat.channel, "server") == 0;
     const bool rcon = std::strcmp(chat.channel, "rcon") == 0;
     if (std::strcmp(chat.channel, "#main") == 0) {
-        message_log_add(&session().chat, log_record_make(LOG_LEVEL_INFO, chat.sender, chat.text), 0);
+        message_log_add(&session().chat, log_record_make(LOG_LEVEL_INFO, chat.sender, chat.text),
+                        MESSAGE_LOG_WINDOW);
         return;
     }
     if ((server || rcon) && std::strcmp(chat.sender, "out") == 0) {

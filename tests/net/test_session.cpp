@@ -12,6 +12,8 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/message_log.h"
+#include "base/ui_queue.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
 #include "net/login.h"
@@ -225,6 +227,7 @@ class Session : public ClientTest {};
 
 TEST_F(Session, ChatAndNoticesGoWhereTheirChannelSays) {
     connect();
+    ASSERT_LE(ui_input_start(), 0);
     struct Case {
         MsgSChat message;
         const char* line;  // null: the chat log
@@ -250,6 +253,19 @@ TEST_F(Session, ChatAndNoticesGoWhereTheirChannelSays) {
     ASSERT_EQ(message_log_count(session().chat), 1);
     EXPECT_STREQ(message_log_at(session().chat, 0)->sender, "ann");
     EXPECT_STREQ(message_log_at(session().chat, 0)->text, "hello");
+    // The chat panel hears of the line: a log-line message for the window
+    // and panel that show the chat log.
+    bool told = false;
+    UiMessage m;
+    while (ui_input_pop(&m)) {
+        if (m.kind == UI_IN_LOG_LINE && m.panel == MESSAGE_LOG_CHAT) {
+            EXPECT_EQ(m.window, MESSAGE_LOG_WINDOW);
+            told = true;
+        }
+        ui_message_discard(m);
+    }
+    ui_input_stop();
+    EXPECT_TRUE(told);
 }
 
 TEST(TimeTables, SortedOnePerKuskiAndCapped) {
