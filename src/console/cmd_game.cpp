@@ -37,7 +37,7 @@ const ConsoleHooks& console_hooks(Csys* cs) { return console_of(cs)->hooks; }
 void ask_text(Csys* cs, const char* prompt, const char* default_text, const char* command_template, int max_length,
               const char* accepted) {
     const ConsoleHooks& hooks = console_hooks(cs);
-    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, default_text, command_template, max_length, accepted);
+    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, default_text, command_template, max_length, accepted, false);
 }
 
 void ask_yes_no(Csys* cs, const char* question, const char* yes_command) {

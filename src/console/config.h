@@ -33,8 +33,9 @@ struct ConsoleHooks {
                        int selected) = nullptr;
     // Opens the text prompt: return runs command_template with the typed text
     // for "%s"; at most max_length characters, each from accepted (null: any).
+    // A secret prompt (the password) shows a star for each character typed.
     void (*ask_text)(void* user, const char* prompt, const char* default_text, const char* command_template,
-                     int max_length, const char* accepted) = nullptr;
+                     int max_length, const char* accepted, bool secret) = nullptr;
     // Posts a refresh request for (window, panel).
     void (*post_refresh)(void* user, int window, int panel) = nullptr;
     // Closes the network connection.

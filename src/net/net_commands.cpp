@@ -62,9 +62,10 @@ void quote_argument(char* out, size_t size, const char* text, bool for_template)
     out[n] = 0;
 }
 
-void ask_text(Csys* cs, const char* prompt, const char* command_template, int max_length, const char* accepted) {
+void ask_text(Csys* cs, const char* prompt, const char* command_template, int max_length, const char* accepted,
+              bool secret = false) {
     const ConsoleHooks& hooks = console_of(cs)->hooks;
-    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, max_length, accepted);
+    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, max_length, accepted, secret);
 }
 
 void cmd_connect(Csys* cs, int, const char* const*) {
@@ -102,7 +103,7 @@ void cmd_login(Csys* cs, int argc, const char* const* argv) {
         quote_argument(quoted, sizeof quoted, argv[1], true);
         char command[sizeof quoted + 16];
         std::snprintf(command, sizeof command, "login %s \"%%s\"", quoted);
-        ask_text(cs, "Enter password:", command, PASSWORD_PROMPT_LENGTH, NET_PASSWORD_CHARACTERS);
+        ask_text(cs, "Enter password:", command, PASSWORD_PROMPT_LENGTH, NET_PASSWORD_CHARACTERS, true);
         return;
     }
     if (argc != 3) {

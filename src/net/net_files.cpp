@@ -162,7 +162,7 @@ void on_skuski(uint8_t, const NetMessage& m) {
 
 void ask_text(Csys* cs, const char* prompt, const char* command_template) {
     const ConsoleHooks& hooks = console_of(cs)->hooks;
-    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
+    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS, false);
 }
 
 bool parse_id(const char* text, int64_t* id) {

@@ -297,7 +297,7 @@ void draw_kuskis(const Game& g) {
             if (!spied) kuski_marks_add(scene.marks, {s->body.x, s->body.y});
         }
     }
-    auto shirt_of = [&on](const void* kuski) { return on.kuski_shirt && kuski ? on.kuski_shirt(on.user, kuski) : nullptr; };
+    auto shirt_of = [&](const void* kuski) { return on.kuski_shirt && kuski ? on.kuski_shirt(on.user, kuski) : nullptr; };
     switch (g.mode) {
         case GAME_MODE_REPLAY:
             draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));

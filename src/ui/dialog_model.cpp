@@ -84,7 +84,9 @@ bool dialog_format_command(char* out, size_t size, const char* command_template,
 }
 
 void text_prompt_open(TextPrompt& dialog, const char* prompt, const char* default_text,
-                      const char* command_template, int max_length, const char* accepted_characters) {
+                      const char* command_template, int max_length, const char* accepted_characters,
+                      bool secret) {
+    dialog.secret = secret;
     copy_bounded(dialog.prompt, prompt ? prompt : "");
     copy_bounded(dialog.command_template, command_template ? command_template : "");
     dialog_field_setup(dialog.field, max_length, accepted_characters);
@@ -104,8 +106,25 @@ int text_prompt_event(TextPrompt& dialog, int event, const PanelOut& out) {
             dialog.field.text[0] = '\0';
             return PANEL_HIDE_BACK;
         case PANEL_EV_CANCEL: dialog.field.text[0] = '\0'; return PANEL_HIDE_BACK;
+        case PANEL_EV_COPY:
+        case PANEL_EV_CUT:
+            // A password never goes to the clipboard, where any program could read it.
+            if (dialog.secret) return PANEL_STAY;
+            dialog_field_edit(dialog.field, event, out);
+            return PANEL_STAY;
         default: dialog_field_edit(dialog.field, event, out); return PANEL_STAY;
     }
+}
+
+void text_prompt_shown(const TextPrompt& dialog, char* out, size_t size) {
+    if (!size) return;
+    if (!dialog.secret) {
+        copy_bounded(out, dialog.field.text, size);
+        return;
+    }
+    size_t n = std::min(std::strlen(dialog.field.text), size - 1);
+    std::memset(out, '*', n);
+    out[n] = '\0';
 }
 
 void question_open(Question& dialog, const char* question, const char* const* labels,

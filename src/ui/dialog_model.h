@@ -33,11 +33,16 @@ struct TextPrompt {
     char prompt[DIALOG_TEXT_SIZE] = {};
     char command_template[DIALOG_TEXT_SIZE] = {};
     DialogField field;
+    bool secret = false;  // shown as stars: the password
 };
 
 // What ask_text hands over.
 void text_prompt_open(TextPrompt& dialog, const char* prompt, const char* default_text,
-                      const char* command_template, int max_length, const char* accepted_characters);
+                      const char* command_template, int max_length, const char* accepted_characters,
+                      bool secret = false);
+// What the prompt's field shows: the text, or a star per character when the
+// prompt is secret.
+void text_prompt_shown(const TextPrompt& dialog, char* out, size_t size);
 int text_prompt_event(TextPrompt& dialog, int event, const PanelOut& out);
 
 // The command of a template with text for "%s" ("%%" is a percent sign; the

@@ -27,7 +27,7 @@ void open(T* request, int window, int panel) {
 }  // namespace
 
 void ask_text(const char* prompt, const char* default_text, const char* command_template, int max_length,
-              const char* accepted) {
+              const char* accepted, bool secret) {
     auto* request = new (std::nothrow) AskTextRequest{};
     if (!request) {
         log_error("memory");
@@ -38,6 +38,7 @@ void ask_text(const char* prompt, const char* default_text, const char* command_
     copy_bounded(request->command_template, command_template ? command_template : "");
     request->max_length = max_length;
     request->any_character = accepted == nullptr;
+    request->secret = secret;
     copy_bounded(request->accepted, accepted ? accepted : "");
     open(request, WND_PROMPT, PNL_PROMPT);
 }

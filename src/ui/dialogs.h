@@ -8,8 +8,9 @@ struct ChoiceOption;
 
 // Opens the text prompt: return runs command_template with the typed text
 // for "%s"; at most max_length characters, each from accepted (null: any).
+// A secret prompt shows a star for each character instead of the text.
 void ask_text(const char* prompt, const char* default_text, const char* command_template, int max_length,
-              const char* accepted);
+              const char* accepted, bool secret = false);
 // Opens the question dialog with its options (label and command; a null
 // command runs nothing), `selected` selected.
 void ask_choice(const char* question, const ChoiceOption* options, int count, int selected);
@@ -21,6 +22,7 @@ struct AskTextRequest {
     char command_template[256];
     int max_length;
     bool any_character;
+    bool secret;
     char accepted[257];
 };
 struct AskChoiceRequest {

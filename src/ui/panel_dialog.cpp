@@ -71,8 +71,10 @@ ErrorCode prompt_create(Panel* panel, uint64_t) {
 void prompt_frame(Panel* panel, const Mat4& projection) {
     PromptPanel& p = *state_of<PromptPanel>(panel);
     label_set_text(p.heading, p.prompt.prompt);
+    char text[DIALOG_TEXT_SIZE];
+    text_prompt_shown(p.prompt, text, sizeof text);
     char shown[DIALOG_TEXT_SIZE + 2];
-    std::snprintf(shown, sizeof shown, "%s_", p.prompt.field.text);
+    std::snprintf(shown, sizeof shown, "%s_", text);
     const Font* font = ui_styles.menu.font;
     label_set_text(p.field, font ? text_fit_tail(shown, p.field.width, *font) : shown);
     label_draw(p.heading, projection);
@@ -102,7 +104,7 @@ void prompt_draw(Panel* panel, const Mat4& projection) {
 void prompt_take(Panel* panel, const void* data) {
     const auto& r = *static_cast<const AskTextRequest*>(data);
     text_prompt_open(state_of<PromptPanel>(panel)->prompt, r.prompt, r.default_text, r.command_template,
-                     r.max_length, r.any_character ? nullptr : r.accepted);
+                     r.max_length, r.any_character ? nullptr : r.accepted, r.secret);
 }
 
 int prompt_event(Panel* panel, const UiMessage& message) {

@@ -140,8 +140,8 @@ void hook_ask_choice(void*, const char* question, const ChoiceOption* options, i
 }
 
 void hook_ask_text(void*, const char* prompt, const char* default_text, const char* command_template,
-                   int max_length, const char* accepted) {
-    ask_text(prompt, default_text, command_template, max_length, accepted);
+                   int max_length, const char* accepted, bool secret) {
+    ask_text(prompt, default_text, command_template, max_length, accepted, secret);
 }
 
 void hook_post_refresh(void*, int window, int panel) { ui_post_request(window, panel, UI_REQ_REFRESH); }

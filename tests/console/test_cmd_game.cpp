@@ -59,7 +59,7 @@ void log_choice(void* user, const char* question, const ChoiceOption* options, i
 }
 
 void log_text(void* user, const char* prompt, const char* default_text, const char* command_template, int max_length,
-              const char* accepted) {
+              const char* accepted, bool) {
     static_cast<DialogLog*>(user)->lines.push_back(std::string("text ") + prompt + " [" + default_text + "] " +
                                                    command_template + " " + std::to_string(max_length) +
                                                    (accepted ? " names" : " any"));

@@ -54,7 +54,7 @@ protected:
         console_->hooks.ask_choice = [](void*, const char* question, const ChoiceOption* options, int count, int) {
             asked().push_back({question, count > 0 && options[0].command ? options[0].command : ""});
         };
-        console_->hooks.ask_text = [](void*, const char* prompt, const char*, const char* command, int, const char*) {
+        console_->hooks.ask_text = [](void*, const char* prompt, const char*, const char* command, int, const char*, bool) {
             prompts().push_back(std::string(prompt) + " -> " + command);
         };
         ASSERT_EQ(console_create(console_.get(), register_commands), 0);

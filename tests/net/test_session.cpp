@@ -88,7 +88,7 @@ protected:
         ClientTest::SetUp();
         console->hooks.user = this;
         console->hooks.ask_text = [](void* self, const char* prompt, const char*, const char* command, int max_length,
-                                     const char*) {
+                                     const char*, bool) {
             static_cast<Commands*>(self)->prompts.push_back({prompt, command, max_length});
         };
         static CvarHooks hooks = *cvar_hooks_pending();

@@ -73,6 +73,29 @@ TEST(TextPrompt, ClipboardEditsTheField) {
     EXPECT_STREQ(prompt.field.text, "xyzxyz");
 }
 
+// The password prompt shows stars, keeps the password off the clipboard and
+// still hands the real text to its command.
+TEST(TextPrompt, SecretPromptShowsStarsAndKeepsTheClipboardOut) {
+    PanelRecorder rec;
+    TextPrompt prompt;
+    text_prompt_open(prompt, "Enter password:", "", "login \"bob\" \"%s\"", 65, nullptr, true);
+    dialog_field_insert(prompt.field, "s3cret");
+    char shown[256];
+    text_prompt_shown(prompt, shown, sizeof shown);
+    EXPECT_STREQ(shown, "******");
+    rec.clipboard = "before";
+    text_prompt_event(prompt, PANEL_EV_COPY, rec.out);
+    text_prompt_event(prompt, PANEL_EV_CUT, rec.out);
+    EXPECT_EQ(rec.clipboard, "before");
+    EXPECT_STREQ(prompt.field.text, "s3cret");
+    EXPECT_EQ(text_prompt_event(prompt, PANEL_EV_RETURN, rec.out), PANEL_HIDE_BACK);
+    EXPECT_EQ(rec.take(), "login \"bob\" \"s3cret\"");
+    // An ordinary prompt opened afterwards shows its text again.
+    text_prompt_open(prompt, "Enter level name:", "abc", "lev \"%s\"", 16, LEVEL_NAME_CHARACTERS);
+    text_prompt_shown(prompt, shown, sizeof shown);
+    EXPECT_STREQ(shown, "abc");
+}
+
 TEST(QuestionDialog, ConfirmationRunsYesAndNothingForNo) {
     const char* labels[] = {"Yes", "No"};
     const char* commands[] = {"deleterec \"a\" y", nullptr};

@@ -130,7 +130,7 @@ TEST_F(UiCreate, PromptsAndQuestionsOfTheConsoleOpenTheDialogs) {
     create(START_MODE_NONE);
     ASSERT_NE(console_.hooks.ask_text, nullptr);
     ASSERT_NE(console_.hooks.ask_choice, nullptr);
-    console_.hooks.ask_text(nullptr, "Enter level name:", "", "lev \"%s\"", 16, "abc");
+    console_.hooks.ask_text(nullptr, "Enter level name:", "", "lev \"%s\"", 16, "abc", false);
     Posted p = drain();
     EXPECT_EQ(p.shown[WND_PROMPT], 1);
     EXPECT_EQ(p.requests, std::vector<std::string>{"8:29:10:0"});
