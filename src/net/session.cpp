@@ -168,7 +168,7 @@ void on_suser(uint8_t, const NetMessage& m) {
     if (s.own_name[0] && compare_nocase(user->name, s.own_name) == 0) {
         s.own_user = user;
         s.own_kuski_id = user->kuski_id;
-        game_set_kuski_id(user->kuski_id);
+        if (game_started()) game_set_kuski_id(user->kuski_id);
     }
     net_files_user_seen(*user);
     session_refresh_players();

@@ -102,6 +102,9 @@ struct Client {
         std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());
         std::snprintf(s->level_dirs.offlinedir, sizeof s->level_dirs.offlinedir, "%s/offline", levels.c_str());
     }
+    ~Client() { console_destroy(console.get()); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
     void run(const char* line) { csys_execute(&console->csys, line, false, CSYS_SOURCE_NORMAL); }
     template <class Done>
     bool pump_until(Done done, double seconds) {
