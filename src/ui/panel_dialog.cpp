@@ -287,7 +287,10 @@ void notify_frame(Panel* panel, const Mat4& projection) {
             label_set_style(p.line, style);
             label_set_text(p.line, p.queue.shown.text);
             place_box(WND_NOTIFY, p.queue.shown.text, style, renderer.height - font_height(style) - 130);
-            break;
+            // The box gets its new size with the next messages, and then the
+            // whole panel is drawn again; drawn now, the text would be cut
+            // to the old box for a frame.
+            return;
         }
         case NOTIFY_HIDE: ui_post_request(WND_NOTIFY, UI_ANY, UI_REQ_SHOW_WINDOW, 0); break;
         default:

@@ -11,6 +11,7 @@
 
 #include "../render/image_compare.h"
 #include "base/message_log.h"
+#include "base/ui_queue.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
 #include "render/fonts.h"
@@ -23,6 +24,7 @@
 #include "ui/panel_lists.h"
 #include "ui/panel_menu.h"
 #include "ui/text_style.h"
+#include "ui/ui_notify.h"
 #include "wm_fixture.h"
 
 namespace {
@@ -160,6 +162,48 @@ TEST_F(PanelImages, QuestionDialog) {
     handle(data);
     request(WND_QUESTION, UI_REQ_FOCUS);
     expect_picture("panel_question");
+}
+
+// A new notification is drawn only once its box has its size: the frame that
+// takes the text leaves the screen as it was, and the next one shows the
+// whole text in a box of its width.
+TEST_F(PanelImages, NotificationTextNeverDrawnInTheOldBox) {
+    console.cvars.ui_notifyqtime = 0;  // the waiting text replaces the shown one at once
+    ASSERT_LE(ui_input_start(), 0);
+    handle(create_window(WND_NOTIFY, 0));
+    handle(family_panel(WND_NOTIFY, PNL_NOTIFY, "", "Notification", panel_notify_family(), 0));
+    request(WND_NOTIFY, UI_REQ_SHOW_WINDOW, 1);
+    auto notify = [&](const char* text) {
+        auto* n = new UiNotification{};
+        std::snprintf(n->text, sizeof n->text, "%s", text);
+        UiMessage data = ui_message(WND_NOTIFY, PNL_NOTIFY, UI_IN_DATA);
+        ui_payload_set(&data, UiDataPayload{n, ui_notification_free});
+        handle(data);
+    };
+    auto frame = [&] {
+        renderer_clear_grey();
+        wm_draw(&wm, renderer.screen_projection);
+        glFinish();
+        return image_compare::grab(FRAME_WIDTH, FRAME_HEIGHT);
+    };
+    auto drain = [&] {
+        UiMessage m;
+        while (ui_input_pop(&m)) handle(m);
+    };
+    notify("Connected");
+    frame();
+    drain();
+    const png_io::RgbImage shown = frame();
+    const int short_width = wm_window_at(wm, 0)->width;
+
+    const char* long_text = "[server] Welcome, somebody: 3 players online";
+    notify(long_text);
+    EXPECT_TRUE(frame().rgb == shown.rgb);  // takes the text, asks for the new size
+    drain();
+    EXPECT_FALSE(frame().rgb == shown.rgb);
+    EXPECT_GT(wm_window_at(wm, 0)->width, short_width);
+    EXPECT_EQ(wm_window_at(wm, 0)->width, text_width(long_text, *ui_styles.menu.font) + 20);
+    ui_input_stop();
 }
 
 }  // namespace
