@@ -64,6 +64,7 @@ struct Client {
     bool removing = false;    // the socket loop is taking it away
     bool dirty = false;       // on the world's list of clients with output to send
     uint64_t serial = 0;      // never reused, unlike fds and user ids
+    int64_t connected_ms = 0;
     bool login_pending = false;  // its password is being checked; its later messages wait
     bool read_paused = false;    // the socket loop stopped reading meanwhile
 

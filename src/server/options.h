@@ -23,6 +23,8 @@ struct ServerOptions {
     // further ahead is making up its run (tests that send recorded runs at
     // once raise it).
     int64_t run_ahead_steps = 500 * 10;
+    // A connection that has not logged in by then is closed.
+    int64_t login_timeout_ms = 30000;
     // What follows "user": the account subcommand and its arguments.
     bool user_command = false;
     std::vector<char*> user_args;

@@ -501,6 +501,7 @@ Client* world_add_client(World* w, int fd, const char* address) {
     if (netbuf_init(&c->buf, NET_TO_CLIENT) > 0) return nullptr;
     c->fd = fd;
     c->serial = w->next_serial++;
+    c->connected_ms = w->now_ms;
     c->address = address;
     Client* raw = c.get();
     w->clients.push_back(std::move(c));
@@ -642,6 +643,13 @@ void world_take_frames(World* w, Client* c) {
 
 void world_tick(World* w) {
     battle_tick(w);
+    // Connections that never log in hold a slot and buffers: not for long.
+    for (auto& c : w->clients)
+        if (!c->id && !c->login_pending && !c->closing && !c->dead &&
+            w->now_ms - c->connected_ms > w->options.login_timeout_ms) {
+            log_info("%s: no login in time, closed", c->address.c_str());
+            c->closing = true;
+        }
     for (auto& c : w->clients)
         if (!c->dead && !c->downloads.empty()) transfer_pump(w, c.get());
 }

@@ -390,6 +390,20 @@ TEST_F(ServerTest, AClientThatStopsReadingIsDroppedAndTheOthersGoOn) {
     EXPECT_LT(slow->count(MSG_SCHAT), 10000);
 }
 
+TEST_F(ServerTest, AConnectionThatNeverLogsInIsClosed) {
+    stop();
+    options_.login_timeout_ms = 300;
+    loop_ = std::make_unique<ServerLoop>();
+    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
+    thread_ = std::thread([this] { server_run(loop_.get()); });
+    running_ = true;
+    auto idle = connect_raw();
+    auto ann = connect_as("ann");
+    EXPECT_TRUE(idle->wait_closed(5000));
+    ann->pump(500);
+    EXPECT_FALSE(ann->closed) << "a player who logged in stays";
+}
+
 TEST_F(ServerTest, ChatIsRateLimitedAndRconIsForAdmins) {
     auto ann = connect_as("ann");
     auto bob = connect_as("bob");
