@@ -128,7 +128,9 @@ void cmd_alo(Csys* cs, int, const char* const*) {
 
 // ---- levels
 
-void report_level_failure(const char* name) { console_error("Failed to load level: \"%s.lev\"", name); }
+// Also a notification: a level picked from a list that fails leaves the
+// player looking at the game, not at the console.
+void report_level_failure(const char* name) { console_error_notify("Failed to load level: \"%s.lev\"", name); }
 
 void load_named_level(Csys* cs, const char* name, uint32_t identity, bool with_identity, int source, bool spy,
                       const char* command) {

@@ -133,7 +133,8 @@ ErrorCode replay_load_file(Replay* replay, const char* path) {
     ErrorCode err = replay_read(replay, &stream);
     stream_close(&stream);
     if (err > 0) {
-        console_error("Failed to read replay: \"%s\"", path);
+        // A notification too: the replay was most likely picked from a list.
+        console_error_notify("Failed to read replay: \"%s\"", path);
         return ERR_GENERAL;
     }
     return ERR_OK;

@@ -280,6 +280,27 @@ TEST_F(GameCommands, LevelCommandsLoadFromTheirSourcesAndReportFailures) {
     EXPECT_EQ(cvar("freespy"), "0");
 }
 
+// A level picked from a list that cannot be loaded says so where the player
+// looks: the failure is also shown as an error notification, and so is a
+// damaged replay.
+TEST_F(GameCommands, LevelsAndReplaysThatFailToLoadAreShownAsNotifications) {
+    std::ofstream(dir + "/lev/broken.lev") << "not a level";
+    std::ofstream(dir + "/rec/broken.rec") << "not a replay";
+    static std::vector<std::string> notified;
+    notified.clear();
+    static const ConsoleOutput kNotified = {
+        nullptr, [](void*, const char* text, bool notify) { if (notify) notified.push_back(text); },
+        [](void*, const char* text, bool notify) { if (notify) notified.push_back(std::string("error: ") + text); }};
+    console_output_set(&kNotified);
+    run("lev2 broken 0 0");
+    run("lev nosuch");
+    run("rec2 broken");
+    console_output_set(&console_test::kCapture);
+    EXPECT_EQ(notified, (std::vector<std::string>{"error: Failed to load level: \"broken.lev\"",
+                                                  "error: Failed to load level: \"nosuch.lev\"",
+                                                  "error: Failed to read replay: \"" + dir + "/rec/broken.rec\""}));
+}
+
 TEST_F(GameCommands, InternalLevelsByNumber) {
     game_settings()->level_dirs.open_resource = fixture_resource;
     EXPECT_EQ(run("int 56"), "error: invalid internal number: 56");
