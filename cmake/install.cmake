@@ -84,7 +84,13 @@ add_custom_target(vurix_manuals ALL DEPENDS ${manual_files})
 # Configure again when a file is added to dist/, so a unit that arrives later is installed.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VURIX_DIST_DIR})
 if(TARGET vurix-server AND EXISTS ${VURIX_DIST_DIR}/vurix-server.service)
-  install(FILES ${VURIX_DIST_DIR}/vurix-server.service DESTINATION lib/systemd/system)
+  # The unit names the server by its installed path, which is the prefix's
+  # bin/: /usr/bin in the package, /usr/local/bin after a default install.
+  install(CODE "
+    file(READ \"${VURIX_DIST_DIR}/vurix-server.service\" unit)
+    string(REPLACE \"/usr/bin/vurix-server\" \"\${CMAKE_INSTALL_PREFIX}/bin/vurix-server\" unit \"\${unit}\")
+    file(WRITE \"${CMAKE_BINARY_DIR}/vurix-server.service\" \"\${unit}\")")
+  install(FILES ${CMAKE_BINARY_DIR}/vurix-server.service DESTINATION lib/systemd/system)
 endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)

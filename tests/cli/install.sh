@@ -39,8 +39,9 @@ if [[ -x $build_dir/run/vurix-server ]]; then
   [[ -x $prefix/bin/vurix-server ]] || fail "not installed: bin/vurix-server"
   [[ -f $prefix/share/man/man8/vurix-server.8.gz ]] || fail "not installed: share/man/man8/vurix-server.8.gz"
   if [[ -f $2/dist/vurix-server.service ]]; then
-    cmp -s "$2/dist/vurix-server.service" "$prefix/lib/systemd/system/vurix-server.service" ||
-      fail "not installed: lib/systemd/system/vurix-server.service"
+    unit="$prefix/lib/systemd/system/vurix-server.service"
+    [[ -f $unit ]] || fail "not installed: lib/systemd/system/vurix-server.service"
+    grep -qF "ExecStart=$prefix/bin/vurix-server " "$unit" || fail "the unit does not start $prefix/bin/vurix-server"
   fi
 fi
 replays=$(find "$prefix/share/vurix/rec" -name '*.rec' | wc -l)
