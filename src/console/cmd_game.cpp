@@ -34,12 +34,6 @@ CommandState state;
 
 const ConsoleHooks& console_hooks(Csys* cs) { return console_of(cs)->hooks; }
 
-void ask_text(Csys* cs, const char* prompt, const char* default_text, const char* command_template, int max_length,
-              const char* accepted) {
-    const ConsoleHooks& hooks = console_hooks(cs);
-    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, default_text, command_template, max_length, accepted, false);
-}
-
 void ask_yes_no(Csys* cs, const char* question, const char* yes_command) {
     const ConsoleHooks& hooks = console_hooks(cs);
     const ChoiceOption options[] = {{"Yes", yes_command}, {"No", nullptr}};
@@ -56,13 +50,6 @@ void refresh_list(Csys* cs, int panel) {
 bool download(Csys* cs, int kind, const char* name, uint32_t identity, const char* follow_up) {
     if (!console_of(cs)->cvars.autodllev || !state.hooks.download) return false;
     return state.hooks.download(state.hooks.user, kind, name, identity, follow_up);
-}
-
-// A level name that becomes a file name: 1 to 15 characters of the
-// level-name set, so that it names one file inside its folder and no other.
-bool level_name_ok(const char* name) {
-    size_t n = std::strlen(name);
-    return n >= 1 && n < LEVEL_NAME_SIZE && std::strspn(name, LEVEL_NAME_CHARACTERS) == n;
 }
 
 // A replay name becomes "<recdir>/<name>.rec": it may not leave the folder
@@ -135,7 +122,7 @@ void report_level_failure(const char* name) { console_error_notify("Failed to lo
 void load_named_level(Csys* cs, const char* name, uint32_t identity, bool with_identity, int source, bool spy,
                       const char* command) {
     if (!game_started()) return;
-    if (!level_name_ok(name)) {
+    if (!level_name_allowed(name)) {
         report_level_failure(name);
         return;
     }
@@ -151,7 +138,7 @@ void load_named_level(Csys* cs, const char* name, uint32_t identity, bool with_i
 
 void lev_command(Csys* cs, int argc, const char* const* argv, bool spy) {
     if (argc == 1) {
-        ask_text(cs, "Enter level name:", "", "lev \"%s\"", LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
+        console_ask_text(cs, "Enter level name:", "", "lev \"%s\"", LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
         return;
     }
     if (argc > 3) {
@@ -288,7 +275,7 @@ void cmd_saverec(Csys* cs, int argc, const char* const* argv) {
     if (argc == 1) {
         char name[REPLAY_NAME_SIZE];
         replay_default_name(name);
-        ask_text(cs, "Enter replay name:", name, "saverec \"%s\"", REPLAY_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
+        console_ask_text(cs, "Enter replay name:", name, "saverec \"%s\"", REPLAY_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
         return;
     }
     if (!replay_name_ok(cs, argv[1])) return;
@@ -345,7 +332,7 @@ void cmd_deletelev(Csys* cs, int argc, const char* const* argv) {
     if (!parse_unsigned(argv[2], &source) || (source != LEVEL_SOURCE_EXTERNAL && source != LEVEL_SOURCE_OFFLINE))
         return;
     const char* name = argv[1];
-    if (!level_name_ok(name)) return;
+    if (!level_name_allowed(name)) return;
     if (argc == 3) {
         char question[CSYS_TEXT_SIZE], command[CSYS_TEXT_SIZE];
         std::snprintf(question, sizeof question, "Delete level: %s?", name);
@@ -408,16 +395,10 @@ void cmd_deletelgr(Csys* cs, int argc, const char* const* argv) {
     refresh_list(cs, PACKS_PANEL);
 }
 
-struct CommandRow {
-    const char* name;
-    CsysHandler handler;
-    uint32_t flags;
-};
-
 constexpr uint32_t HOLD = CMD_HOLD;
 constexpr uint32_t UI = CMD_UI;
 
-const CommandRow kCommands[] = {
+const CsysCommandRow kCommands[] = {
     {"throttle", cmd_input, HOLD},
     {"brake", cmd_input, HOLD},
     {"turn", cmd_input, HOLD},
@@ -479,7 +460,7 @@ void clear_replay_list_source_hook(void*) { state.replay_list_source = false; }
 void game_commands_set_hooks(const GameCommandHooks* hooks) { state.hooks = hooks ? *hooks : GameCommandHooks{}; }
 
 ErrorCode game_register_commands(Csys* cs) {
-    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    TRY(csys_add_commands(cs, kCommands));
     return ERR_OK;
 }
 

@@ -77,6 +77,12 @@ void create_directory(const char* path) {
 
 }  // namespace
 
+void console_ask_text(Csys* cs, const char* prompt, const char* default_text, const char* command_template,
+                      int max_length, const char* accepted, bool secret) {
+    const ConsoleHooks& hooks = console_of(cs)->hooks;
+    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, default_text, command_template, max_length, accepted, secret);
+}
+
 const char* console_cvar_text(const Csys* cs, const char* name) {
     const Cvar* cvar = csys_find_cvar(cs, name);
     if (!cvar || cvar->type != CVAR_STRING) return "";

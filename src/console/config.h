@@ -97,5 +97,10 @@ ErrorCode console_exec(Console* console, const char* name, bool quiet);
 // The binding lines of the default key set, executed by "defaultbinds y".
 ErrorCode console_default_binds(Console* console);
 
+// Opens the text prompt through the console's ask_text hook; nothing
+// happens when no user interface has installed one.
+void console_ask_text(Csys* cs, const char* prompt, const char* default_text, const char* command_template,
+                      int max_length, const char* accepted, bool secret = false);
+
 // The directory cvar value (cfgdir and friends), "" when there is none.
 const char* console_cvar_text(const Csys* cs, const char* name);

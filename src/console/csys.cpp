@@ -317,6 +317,11 @@ ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint
     return dynarray_push(&cs->commands, &command);
 }
 
+ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows) {
+    for (const CsysCommandRow& row : rows) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    return ERR_OK;
+}
+
 ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source) {
     // A handler that runs more lines while the chain unwinds gets nothing run.
     if (cs->unwinding) return ERR_GENERAL;

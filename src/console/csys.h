@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include "base/dynarray.h"
 #include "base/errors.h"
 
@@ -96,6 +97,15 @@ bool csys_name_taken(const Csys* cs, const char* name);
 
 // 1 for an invalid or taken name, 2 when memory runs out.
 ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint32_t flags);
+
+// One row of a module's command table.
+struct CsysCommandRow {
+    const char* name;
+    CsysHandler handler;
+    uint32_t flags;
+};
+// Adds the rows in order; stops at the first that fails, with its code.
+ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows);
 
 // Executes one line. Returns 1 only when the nesting limit was hit (then the
 // whole chain of nested executions stops); every other problem is reported

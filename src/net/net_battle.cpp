@@ -171,13 +171,7 @@ void cmd_dlwinrec(Csys*, int, const char* const*) {
     net_files_download_replay(id);
 }
 
-struct CommandRow {
-    const char* name;
-    CsysHandler handler;
-    uint32_t flags;
-};
-
-const CommandRow kCommands[] = {
+const CsysCommandRow kCommands[] = {
     {"dlwinrec", cmd_dlwinrec, CMD_ONLINE}, {"battle", cmd_battle, CMD_ONLINE},
     {"spybattle", cmd_spybattle, CMD_ONLINE}, {"start", cmd_start, CMD_ONLINE},
     {"stop", cmd_stop, CMD_ONLINE},         {"abort", cmd_abort, CMD_ONLINE},
@@ -230,7 +224,7 @@ void net_battle_clear() {
 }
 
 ErrorCode net_battle_register_commands(Csys* cs) {
-    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    TRY(csys_add_commands(cs, kCommands));
     return ERR_OK;
 }
 

@@ -62,12 +62,6 @@ void quote_argument(char* out, size_t size, const char* text, bool for_template)
     out[n] = 0;
 }
 
-void ask_text(Csys* cs, const char* prompt, const char* command_template, int max_length, const char* accepted,
-              bool secret = false) {
-    const ConsoleHooks& hooks = console_of(cs)->hooks;
-    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, max_length, accepted, secret);
-}
-
 void cmd_connect(Csys* cs, int, const char* const*) {
     CvarValues& cv = cvars(cs);
     if (!cv.name[0]) {
@@ -95,7 +89,7 @@ void set_text_cvar(Csys* cs, const char* name, const char* value) {
 
 void cmd_login(Csys* cs, int argc, const char* const* argv) {
     if (argc == 1) {
-        ask_text(cs, "Enter username:", "login \"%s\"", USER_PROMPT_LENGTH, NET_USER_CHARACTERS);
+        console_ask_text(cs, "Enter username:", "", "login \"%s\"", USER_PROMPT_LENGTH, NET_USER_CHARACTERS);
         return;
     }
     if (argc == 2) {
@@ -103,7 +97,7 @@ void cmd_login(Csys* cs, int argc, const char* const* argv) {
         quote_argument(quoted, sizeof quoted, argv[1], true);
         char command[sizeof quoted + 16];
         std::snprintf(command, sizeof command, "login %s \"%%s\"", quoted);
-        ask_text(cs, "Enter password:", command, PASSWORD_PROMPT_LENGTH, NET_PASSWORD_CHARACTERS, true);
+        console_ask_text(cs, "Enter password:", "", command, PASSWORD_PROMPT_LENGTH, NET_PASSWORD_CHARACTERS, true);
         return;
     }
     if (argc != 3) {
@@ -166,13 +160,7 @@ void cmd_recpublic(Csys* cs, int argc, const char* const* argv) {
     session_send_setting(static_cast<uint8_t>(8 + state), id);
 }
 
-struct CommandRow {
-    const char* name;
-    CsysHandler handler;
-    uint32_t flags;
-};
-
-const CommandRow kCommands[] = {
+const CsysCommandRow kCommands[] = {
     {"connect", cmd_connect, CMD_ONLINE},
     {"disconnect", cmd_disconnect, CMD_ONLINE},
     {"login", cmd_login, CMD_ONLINE | CMD_SECRET},
@@ -223,7 +211,7 @@ void ui_say(void*, const char* text, const char* channel) {
 }  // namespace
 
 ErrorCode net_register_commands(Csys* cs) {
-    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    TRY(csys_add_commands(cs, kCommands));
     const CvarValues& cv = cvars(cs);
     seen = Seen{true, cv.hidden, cv.pubrecs, cv.showothers};
     return ERR_OK;

@@ -160,11 +160,6 @@ void on_skuski(uint8_t, const NetMessage& m) {
 
 // ---- commands
 
-void ask_text(Csys* cs, const char* prompt, const char* command_template) {
-    const ConsoleHooks& hooks = console_of(cs)->hooks;
-    if (hooks.ask_text) hooks.ask_text(hooks.user, prompt, "", command_template, LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS, false);
-}
-
 bool parse_id(const char* text, int64_t* id) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text, &end, 10);
@@ -174,7 +169,7 @@ bool parse_id(const char* text, int64_t* id) {
 
 void cmd_dllev(Csys* cs, int argc, const char* const* argv) {
     if (argc == 1) {
-        ask_text(cs, "Download level:", "dllev \"%s\"");
+        console_ask_text(cs, "Download level:", "", "dllev \"%s\"", LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
         return;
     }
     if (argc != 2) {
@@ -205,13 +200,7 @@ void cmd_dlmerge(Csys* cs, int argc, const char* const* argv) {
     settle_send();
 }
 
-struct CommandRow {
-    const char* name;
-    CsysHandler handler;
-    uint32_t flags;
-};
-
-const CommandRow kCommands[] = {
+const CsysCommandRow kCommands[] = {
     {"dllev", cmd_dllev, CMD_ONLINE},
     {"dlrec", cmd_dlrec, CMD_ONLINE},
     {"dlmerge", cmd_dlmerge, CMD_ONLINE},
@@ -316,7 +305,7 @@ void net_files_user_seen(const NetUser& user) {
 
 ErrorCode net_files_register_commands(Csys* cs) {
     g_files.console = cs;
-    for (const CommandRow& row : kCommands) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    TRY(csys_add_commands(cs, kCommands));
     return ERR_OK;
 }
 

@@ -110,18 +110,12 @@ void cmd_toggle_panel(Csys*, int, const char* const* argv) {
     }
 }
 
-struct CommandRow {
-    const char* name;
-    CsysHandler handler;
-    uint32_t flags;
-};
-
-constexpr CommandRow NOTIFY_COMMANDS[] = {
+constexpr CsysCommandRow NOTIFY_COMMANDS[] = {
     {"notify", cmd_notify, 0},
     {"error", cmd_error, 0},
 };
 
-constexpr CommandRow REQUEST_COMMANDS[] = {
+constexpr CsysCommandRow REQUEST_COMMANDS[] = {
     {"cancel", cmd_cancel, 0},
     {"return", cmd_return, 0},
     {"returnalt", cmd_returnalt, 0},
@@ -141,7 +135,7 @@ constexpr CommandRow REQUEST_COMMANDS[] = {
     {"paste", cmd_paste, CMD_REPEAT},
 };
 
-constexpr CommandRow FOCUS_COMMANDS[] = {
+constexpr CsysCommandRow FOCUS_COMMANDS[] = {
     {"focus", cmd_focus, CMD_UI},
     {"focuslast", cmd_focuslast, CMD_UI},
     {"focusnet", cmd_focusnet, CMD_UI},
@@ -149,18 +143,12 @@ constexpr CommandRow FOCUS_COMMANDS[] = {
     {"focuschat", cmd_focuschat, 0},
 };
 
-template <size_t N>
-ErrorCode add_rows(Csys* cs, const CommandRow (&rows)[N]) {
-    for (const CommandRow& row : rows) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
-    return ERR_OK;
-}
-
 }  // namespace
 
 ErrorCode ui_register_commands(Csys* cs) {
-    TRY(add_rows(cs, NOTIFY_COMMANDS));
-    TRY(add_rows(cs, REQUEST_COMMANDS));
-    TRY(add_rows(cs, FOCUS_COMMANDS));
+    TRY(csys_add_commands(cs, NOTIFY_COMMANDS));
+    TRY(csys_add_commands(cs, REQUEST_COMMANDS));
+    TRY(csys_add_commands(cs, FOCUS_COMMANDS));
     for (const Toggle& toggle : TOGGLES) TRY(csys_add_command(cs, toggle.name, cmd_toggle_panel, CMD_UI));
     return ERR_OK;
 }
