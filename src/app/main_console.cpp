@@ -6,9 +6,8 @@
 #include "console/cmd_game.h"
 #include "console/config.h"
 #include "console/settings_bind.h"
-#include "net/net_battle.h"
 #include "net/net_commands.h"
-#include "net/net_files.h"
+#include "net/net_wiring.h"
 #include "platform/window_program.h"
 #include "render/pack.h"
 #include "ui/ui_commands.h"
@@ -25,9 +24,7 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
     TRY(ui_register_commands(cs));
-    TRY(net_register_commands(cs));
-    TRY(net_files_register_commands(cs));
-    TRY(net_battle_register_commands(cs));
+    TRY(net_register_online_commands(cs));
     return window_register_commands(cs);
 }
 

@@ -6,9 +6,7 @@
 #include "app/main_entry.h"
 #include "console/cmd_game.h"
 #include "platform/input_dispatch.h"
-#include "net/net_battle.h"
-#include "net/net_commands.h"
-#include "net/net_files.h"
+#include "net/net_wiring.h"
 #include "net/session.h"
 #include "sim/game.h"
 #include "ui/ui_create.h"
@@ -28,13 +26,10 @@ ErrorCode entry_game_start() {
     GameHooks hooks;
     game_commands_fill_game_hooks(&hooks);
     ui_fill_game_hooks(&hooks);
-    net_fill_game_hooks(&hooks);
-    net_files_fill_game_hooks(&hooks);
-    net_battle_fill_game_hooks(&hooks);
+    net_fill_online_game_hooks(&hooks);
     game_set_hooks(&hooks);
     static GameCommandHooks command_hooks;
-    net_fill_command_hooks(&command_hooks);
-    net_files_fill_command_hooks(&command_hooks);
+    net_fill_online_command_hooks(&command_hooks);
     game_commands_set_hooks(&command_hooks);
     return ERR_OK;
 }

@@ -7,7 +7,6 @@
 // the server checks the run, and the battle ends with its winner, whose
 // replay the starter's `dlwinrec` fetches and plays.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +28,10 @@
 #include "net/net_battle.h"
 #include "net/net_commands.h"
 #include "net/net_files.h"
-#include "net/proto/socket.h"
+#include "net/net_wiring.h"
 #include "net/session.h"
 #include "replay_test_util.h"
+#include "server_process.h"
 #include "sim/game.h"
 
 namespace {
@@ -53,9 +53,7 @@ bool was_said(const char* text) {
 ErrorCode register_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
-    TRY(net_register_commands(cs));
-    TRY(net_files_register_commands(cs));
-    return net_battle_register_commands(cs);
+    return net_register_online_commands(cs);
 }
 
 Fixed real_now() {
@@ -89,13 +87,10 @@ struct Client {
         net_init();
         game_init();
         GameHooks hooks;
-        net_fill_game_hooks(&hooks);
-        net_files_fill_game_hooks(&hooks);
-        net_battle_fill_game_hooks(&hooks);
+        net_fill_online_game_hooks(&hooks);
         game_set_hooks(&hooks);
         static GameCommandHooks command_hooks;
-        net_fill_command_hooks(&command_hooks);
-        net_files_fill_command_hooks(&command_hooks);
+        net_fill_online_command_hooks(&command_hooks);
         game_commands_set_hooks(&command_hooks);
         GameSettings* s = game_settings();
         *s = GameSettings{};
@@ -189,41 +184,9 @@ protected:
         ASSERT_NE(flower, 0.0);
         ASSERT_EQ(custom_level_write(CustomLevel{flower, 0, {}}, (dir / "ann" / "e2e.lev").c_str()), ERR_OK);
 
-        int probe = NET_NO_SOCKET;
-        ASSERT_EQ(sock_listen("127.0.0.1", 0, &probe), ERR_OK);
-        port = sock_local_port(probe);
-        sock_close(&probe, false);
-        const std::string listen = "127.0.0.1:" + std::to_string(port);
-        const std::string data = (dir / "data").string();
-        const std::string log = (dir / "server.log").string();
-        server = fork();
-        ASSERT_GE(server, 0);
-        if (server == 0) {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execl(binary.c_str(), binary.c_str(), "--listen", listen.c_str(), "--data", data.c_str(),
-                  "--open-registration", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        bool up = false;
-        for (int i = 0; i < 500 && !up; ++i) {
-            int fd = NET_NO_SOCKET;
-            NetResolve r;
-            const addrinfo* a = nullptr;
-            if (sock_resolve_begin(&r, "127.0.0.1", port) <= 0 && sock_resolve_poll(&r, &a) == ERR_OK &&
-                sock_open(a, &fd) <= 0) {
-                sock_connect(fd, a);
-                for (int k = 0; k < 20 && !up; ++k) {
-                    up = sock_poll_connect(fd) == ERR_OK;
-                    usleep(1000);
-                }
-            }
-            sock_close(&fd, up);
-            sock_resolve_free(&r);
-            if (!up) usleep(10000);
-        }
-        ASSERT_TRUE(up) << "vurix-server did not come up; see " << log;
+        const fs::path log = dir / "server.log";
+        ASSERT_TRUE(server_process_start(binary, dir / "data", log, &server, &port))
+            << "vurix-server did not come up; see " << log.string();
     }
 
     void TearDown() override {

@@ -6,7 +6,6 @@
 // own states, step for step. Both chat, and the finished run reaches the
 // times tables of both.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +24,9 @@
 #include "console/cvar_table.h"
 #include "net/login.h"
 #include "net/net.h"
-#include "net/proto/socket.h"
 #include "net/session.h"
 #include "replay_test_util.h"
+#include "server_process.h"
 #include "sim/dstate.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"
@@ -207,44 +206,9 @@ protected:
         std::snprintf(server_name, sizeof server_name, "e2e_%08X.lev", loaded.level.identity);
         fs::copy_file(client_level, dir / "data" / "levels" / server_name);
 
-        // A free port: the kernel picks one, the server takes it over.
-        int probe = NET_NO_SOCKET;
-        ASSERT_EQ(sock_listen("127.0.0.1", 0, &probe), ERR_OK);
-        port = sock_local_port(probe);
-        sock_close(&probe, false);
-
-        const std::string listen = "127.0.0.1:" + std::to_string(port);
-        const std::string data = (dir / "data").string();
-        const std::string log = (dir / "server.log").string();
-        server = fork();
-        ASSERT_GE(server, 0);
-        if (server == 0) {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            execl(binary.c_str(), binary.c_str(), "--listen", listen.c_str(), "--data", data.c_str(),
-                  "--open-registration", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Up once it accepts a connection.
-        bool up = false;
-        for (int i = 0; i < 500 && !up; ++i) {
-            int fd = NET_NO_SOCKET;
-            NetResolve r;
-            const addrinfo* a = nullptr;
-            if (sock_resolve_begin(&r, "127.0.0.1", port) <= 0 && sock_resolve_poll(&r, &a) == ERR_OK &&
-                sock_open(a, &fd) <= 0) {
-                sock_connect(fd, a);
-                for (int k = 0; k < 20 && !up; ++k) {
-                    up = sock_poll_connect(fd) == ERR_OK;
-                    usleep(1000);
-                }
-            }
-            sock_close(&fd, up);
-            sock_resolve_free(&r);
-            if (!up) usleep(10000);
-        }
-        ASSERT_TRUE(up) << "vurix-server did not come up; see " << log;
+        const fs::path log = dir / "server.log";
+        ASSERT_TRUE(server_process_start(binary, dir / "data", log, &server, &port))
+            << "vurix-server did not come up; see " << log.string();
     }
 
     void TearDown() override {

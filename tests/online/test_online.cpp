@@ -28,6 +28,7 @@
 #include "net/net_battle.h"
 #include "net/net_commands.h"
 #include "net/net_files.h"
+#include "net/net_wiring.h"
 #include "net/session.h"
 #include "sim/game.h"
 
@@ -54,9 +55,7 @@ bool saw(const std::string& line) {
 ErrorCode register_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
-    TRY(net_register_commands(cs));
-    TRY(net_files_register_commands(cs));
-    return net_battle_register_commands(cs);
+    return net_register_online_commands(cs);
 }
 
 class Online : public ServerTest {
@@ -85,13 +84,10 @@ protected:
         // The client: its level folders in a scratch folder of its own.
         ASSERT_EQ(game_init(), 0);
         GameHooks hooks;
-        net_fill_game_hooks(&hooks);
-        net_files_fill_game_hooks(&hooks);
-        net_battle_fill_game_hooks(&hooks);
+        net_fill_online_game_hooks(&hooks);
         game_set_hooks(&hooks);
         static GameCommandHooks command_hooks;
-        net_fill_command_hooks(&command_hooks);
-        net_files_fill_command_hooks(&command_hooks);
+        net_fill_online_command_hooks(&command_hooks);
         game_commands_set_hooks(&command_hooks);
         LevelDirs& dirs = game_settings()->level_dirs;
         saved_dirs_ = dirs;
