@@ -112,6 +112,15 @@ struct ScriptedServer {
     }
 };
 
+// A user row as the server announces it.
+inline MsgSUser user(uint16_t id, const char* name, int32_t kuski = 1) {
+    MsgSUser u{};
+    u.user_id = id;
+    u.kuski_id = kuski;
+    std::strcpy(u.name, name);
+    return u;
+}
+
 inline std::vector<std::string>& lines() {
     static std::vector<std::string> captured;
     return captured;

@@ -15,14 +15,6 @@ namespace {
 using namespace net_test;
 using Bytes = std::vector<uint8_t>;
 
-MsgSUser user(uint16_t id, const char* name, int32_t kuski = 1) {
-    MsgSUser u{};
-    u.user_id = id;
-    u.kuski_id = kuski;
-    std::strcpy(u.name, name);
-    return u;
-}
-
 class Connection : public ClientTest {};
 
 TEST_F(Connection, ConnectsAndLogsIn) {

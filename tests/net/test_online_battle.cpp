@@ -31,7 +31,7 @@
 #include "net/net_wiring.h"
 #include "net/session.h"
 #include "replay_test_util.h"
-#include "server_process.h"
+#include "e2e_helpers.h"
 #include "sim/game.h"
 
 namespace {
@@ -54,18 +54,6 @@ ErrorCode register_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
     return net_register_online_commands(cs);
-}
-
-Fixed real_now() {
-    using namespace std::chrono;
-    return fixed_from_double(duration<double>(steady_clock::now().time_since_epoch()).count());
-}
-
-void client_frame(float seconds) {
-    frame_clock.now = real_now();
-    frame_clock.frame_time = seconds;
-    if (game_started()) game_update(seconds);
-    net_update(seconds);
 }
 
 // One client process: console with the program's online commands, lists,
@@ -113,17 +101,11 @@ struct Client {
     }
 };
 
-bool user_online(const char* name) {
-    for (size_t i = 0; i < session_user_count(); ++i)
-        if (std::strcmp(session_user_at(i)->name, name) == 0) return true;
-    return false;
-}
-
 // The other player's process. Exit codes say where it stopped.
 [[noreturn]] void rider(uint16_t port, const fs::path& levels) {
     Client me("bob", port, levels);
     me.run("connect");
-    if (!me.pump_until([] { return net_is_connected() && user_online("ann"); }, 20)) _exit(10);
+    if (!me.pump_until([] { return net_is_connected() && user_named("ann"); }, 20)) _exit(10);
     if (!me.pump_until([] { return net_battles().state.running; }, 20)) _exit(11);
     // The battle level is not here: `battle` downloads it and loads it.
     me.run("battle");
@@ -145,23 +127,6 @@ bool user_online(const char* name) {
     me.pump_until([] { return false; }, 0.5);
     net_disconnect();
     _exit(won ? 0 : 14);
-}
-
-// A throttle-only run must reach the flower: the side it stands on is the
-// one the bike drives to.
-double finishing_flower_x(const fs::path& dir) {
-    for (double x : {4.0, -4.0}) {
-        const fs::path path = dir / "probe.lev";
-        if (custom_level_write(CustomLevel{x, 0, {}}, path.c_str()) > 0) return 0;
-        LoadedLevel level(path.c_str());
-        if (level.result > 0) return 0;
-        BikeState s;
-        bike_init(&s, level.collision);
-        for (int i = 0; i < 5000 && bike_run_state(s) == RUN_RUNNING; ++i)
-            bike_step(&s, level.collision, InputFrame{KEY_THROTTLE, 0}, 0);
-        if (bike_run_state(s) == RUN_FINISHED) return x;
-    }
-    return 0;
 }
 
 class OnlineBattle : public ::testing::Test {
@@ -222,7 +187,7 @@ TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
     ASSERT_TRUE(me.pump_until([&] { return fs::exists(dir / "data" / "levels") &&
                                            !fs::is_empty(dir / "data" / "levels"); }, 20))
         << "the level never reached the server";
-    ASSERT_TRUE(me.pump_until([] { return user_online("bob"); }, 20));
+    ASSERT_TRUE(me.pump_until([] { return user_named("bob") != nullptr; }, 20));
 
     me.run("start 1 f");
     ASSERT_TRUE(me.pump_until([] { return net_battles().state.running; }, 20)) << "no battle began";

@@ -26,7 +26,7 @@
 #include "net/net.h"
 #include "net/session.h"
 #include "replay_test_util.h"
-#include "server_process.h"
+#include "e2e_helpers.h"
 #include "sim/dstate.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"
@@ -38,20 +38,6 @@ using States = std::map<int64_t, std::vector<uint8_t>>;
 
 void quiet(void*, const char*, bool) {}
 const ConsoleOutput kQuiet = {nullptr, quiet, quiet};
-
-Fixed real_now() {
-    using namespace std::chrono;
-    const double s = duration<double>(steady_clock::now().time_since_epoch()).count();
-    return fixed_from_double(s);
-}
-
-// One frame of a headless client: the clock, the game, the network.
-void client_frame(float seconds) {
-    frame_clock.now = real_now();
-    frame_clock.frame_time = seconds;
-    if (game_started()) game_update(seconds);
-    net_update(seconds);
-}
 
 // A client process's whole setup: settings, lists, network, game and level.
 struct Client {
@@ -86,12 +72,6 @@ struct Client {
         return done();
     }
 };
-
-NetUser* user_named(const char* name) {
-    for (size_t i = 0; i < session_user_count(); ++i)
-        if (std::strcmp(session_user_at(i)->name, name) == 0) return session_user_at(i);
-    return nullptr;
-}
 
 bool chat_has(const char* sender, const char* text) {
     const MessageLog& log = session().chat;
@@ -161,23 +141,6 @@ States read_states(const fs::path& path) {
         out[frame] = record;
     std::fclose(in);
     return out;
-}
-
-// A throttle-only run must reach the flower: the side it stands on is the
-// one the bike drives to.
-double finishing_flower_x(const fs::path& dir) {
-    for (double x : {4.0, -4.0}) {
-        const fs::path path = dir / "probe.lev";
-        if (custom_level_write(CustomLevel{x, 0, {}}, path.c_str()) > 0) return 0;
-        LoadedLevel level(path.c_str());
-        if (level.result > 0) return 0;
-        BikeState s;
-        bike_init(&s, level.collision);
-        for (int i = 0; i < 5000 && bike_run_state(s) == RUN_RUNNING; ++i)
-            bike_step(&s, level.collision, InputFrame{KEY_THROTTLE, 0}, 0);
-        if (bike_run_state(s) == RUN_FINISHED) return x;
-    }
-    return 0;
 }
 
 class OnlineServer : public ::testing::Test {

@@ -30,14 +30,6 @@ namespace {
 
 using namespace net_test;
 
-MsgSUser user(uint16_t id, const char* name, int32_t kuski = 1) {
-    MsgSUser u{};
-    u.user_id = id;
-    u.kuski_id = kuski;
-    std::strcpy(u.name, name);
-    return u;
-}
-
 MsgSChat chat(const char* channel, const char* sender, const char* text) {
     MsgSChat m{};
     std::strcpy(m.channel, channel);

@@ -1,11 +1,18 @@
-#include "server_process.h"
+#include "e2e_helpers.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 
+#include "base/clock.h"
+#include "net/net.h"
 #include "net/proto/socket.h"
+#include "net/session.h"
+#include "replay_test_util.h"
+#include "sim/game.h"
 
 namespace {
 
@@ -56,4 +63,33 @@ bool server_process_start(const std::filesystem::path& binary, const std::filesy
         _exit(127);
     }
     return wait_until_up(*port);
+}
+
+void client_frame(float seconds) {
+    using namespace std::chrono;
+    frame_clock.now = fixed_from_double(duration<double>(steady_clock::now().time_since_epoch()).count());
+    frame_clock.frame_time = seconds;
+    if (game_started()) game_update(seconds);
+    net_update(seconds);
+}
+
+double finishing_flower_x(const std::filesystem::path& dir) {
+    for (double x : {4.0, -4.0}) {
+        const std::filesystem::path path = dir / "probe.lev";
+        if (custom_level_write(CustomLevel{x, 0, {}}, path.c_str()) > 0) return 0;
+        LoadedLevel level(path.c_str());
+        if (level.result > 0) return 0;
+        BikeState s;
+        bike_init(&s, level.collision);
+        for (int i = 0; i < 5000 && bike_run_state(s) == RUN_RUNNING; ++i)
+            bike_step(&s, level.collision, InputFrame{KEY_THROTTLE, 0}, 0);
+        if (bike_run_state(s) == RUN_FINISHED) return x;
+    }
+    return 0;
+}
+
+NetUser* user_named(const char* name) {
+    for (size_t i = 0; i < session_user_count(); ++i)
+        if (std::strcmp(session_user_at(i)->name, name) == 0) return session_user_at(i);
+    return nullptr;
 }
