@@ -1,6 +1,8 @@
 // The four sets, built at compile time from their byte ranges.
 #include "ui/charsets.h"
 
+#include <cstring>
+
 #include "sim/level_names.h"
 
 namespace {
@@ -63,4 +65,16 @@ int charset_count(const Charset& set) {
 void charset_from_list(Charset& set, const char* accepted) {
     set = Charset{};
     for (const char* c = accepted; *c; ++c) set.accepted[static_cast<uint8_t>(*c)] = 1;
+}
+
+int charset_append(char* text, size_t limit, const Charset* set, const char* in) {
+    size_t n = std::strlen(text);
+    int taken = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(in); *p && n < limit; ++p) {
+        if (!charset_accepts(set, *p)) continue;
+        text[n++] = static_cast<char>(*p);
+        ++taken;
+    }
+    text[n] = '\0';
+    return taken;
 }

@@ -2,6 +2,7 @@
 // value of the program's Windows-1252 text. A field with a set drops every
 // byte the set refuses; a field without one takes any byte.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Charset {
@@ -24,3 +25,7 @@ inline bool charset_accepts(const Charset* set, uint8_t byte) { return !set || s
 int charset_count(const Charset& set);
 // A set made of the bytes of a list (as the text prompt receives them).
 void charset_from_list(Charset& set, const char* accepted);
+// Appends to the text the bytes of `in` that the set accepts (null: any)
+// while it holds fewer than `limit` characters; how many bytes were taken.
+// The text's buffer has room for limit + 1 bytes.
+int charset_append(char* text, size_t limit, const Charset* set, const char* in);

@@ -8,23 +8,17 @@
 
 void dialog_field_setup(DialogField& field, int max_length, const char* accepted_characters) {
     field.max_length = std::clamp(max_length, 0, DIALOG_TEXT_SIZE - 1);
-    std::memset(field.accepted, 0, sizeof field.accepted);
     if (accepted_characters) {
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(accepted_characters); *p; ++p)
-            field.accepted[*p] = true;
+        charset_from_list(field.accepted, accepted_characters);
     } else {
-        for (int c = 0x20; c < 256; ++c) field.accepted[c] = c != 0x7F;
+        field.accepted = Charset{};
+        for (int c = 0x20; c < 256; ++c) field.accepted.accepted[c] = c != 0x7F;
     }
     field.text[0] = '\0';
 }
 
 void dialog_field_insert(DialogField& field, const char* text) {
-    size_t n = std::strlen(field.text);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (int(n) >= field.max_length) break;
-        if (field.accepted[*p]) field.text[n++] = char(*p);
-    }
-    field.text[n] = '\0';
+    charset_append(field.text, static_cast<size_t>(field.max_length), &field.accepted, text);
 }
 
 void dialog_field_set(DialogField& field, const char* text) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/charsets.h"
 #include "ui/panel_event.h"
 
 constexpr int DIALOG_TEXT_SIZE = 256;
@@ -18,7 +19,7 @@ constexpr int DIALOG_MAX_OPTIONS = 8;
 struct DialogField {
     char text[DIALOG_TEXT_SIZE] = {};
     int max_length = DIALOG_TEXT_SIZE - 1;
-    bool accepted[256] = {};
+    Charset accepted;
 };
 
 void dialog_field_setup(DialogField& field, int max_length, const char* accepted_characters);

@@ -36,17 +36,7 @@ void refresh_label(TextField& f) {
 
 // Appends the accepted bytes of text while there is room; the count taken.
 int append_filtered(TextField& f, const char* text) {
-    char* t = text_of(f);
-    size_t n = std::strlen(t);
-    const size_t limit = static_cast<size_t>(f.max_length - 1);
-    int taken = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && n < limit; ++p) {
-        if (!charset_accepts(f.charset, *p)) continue;
-        t[n++] = static_cast<char>(*p);
-        ++taken;
-    }
-    t[n] = '\0';
-    return taken;
+    return charset_append(text_of(f), static_cast<size_t>(f.max_length - 1), f.charset, text);
 }
 
 }  // namespace
