@@ -8,20 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "../common/output_capture.h"
 #include "base/console_out.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
 
 namespace console_test {
 
-inline std::vector<std::string>& lines() {
-    static std::vector<std::string> captured;
-    return captured;
-}
-
-inline void capture_info(void*, const char* text, bool) { lines().push_back(text); }
-inline void capture_error(void*, const char* text, bool) { lines().push_back(std::string("error: ") + text); }
-inline const ConsoleOutput kCapture = {nullptr, capture_info, capture_error};
+using test_output::capture_error;
+using test_output::capture_info;
+using test_output::kCapture;
+using test_output::lines;
 
 // The items joined by separator; the list is emptied.
 inline std::string take(std::vector<std::string>& list, char separator) {

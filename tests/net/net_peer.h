@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/output_capture.h"
 #include "base/console_out.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
@@ -121,13 +122,10 @@ inline MsgSUser user(uint16_t id, const char* name, int32_t kuski = 1) {
     return u;
 }
 
-inline std::vector<std::string>& lines() {
-    static std::vector<std::string> captured;
-    return captured;
-}
-inline void capture_info(void*, const char* text, bool) { lines().push_back(text); }
-inline void capture_error(void*, const char* text, bool) { lines().push_back(std::string("error: ") + text); }
-inline const ConsoleOutput kCapture = {nullptr, capture_info, capture_error};
+using test_output::capture_error;
+using test_output::capture_info;
+using test_output::kCapture;
+using test_output::lines;
 
 inline bool saw(const std::string& line) {
     for (const std::string& l : lines())

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/output_capture.h"
 #include "base/app_state.h"
 #include "base/console_out.h"
 #include "console/cmd_config.h"
@@ -16,18 +17,15 @@
 
 namespace platform_test {
 
-inline std::vector<std::string>& lines() {
-    static std::vector<std::string> captured;
-    return captured;
-}
+using test_output::capture_error;
+using test_output::capture_info;
+using test_output::kCapture;
+using test_output::lines;
+
 inline std::vector<std::string>& ran() {
     static std::vector<std::string> seen;
     return seen;
 }
-
-inline void capture_info(void*, const char* text, bool) { lines().push_back(text); }
-inline void capture_error(void*, const char* text, bool) { lines().push_back(std::string("error: ") + text); }
-inline const ConsoleOutput kCapture = {nullptr, capture_info, capture_error};
 
 template <typename List>
 std::string take(List& list, const char* separator) {
