@@ -383,8 +383,8 @@ ErrorCode show_spare_a(const char* name, LevelRef* missing) {
 // Two replays read into the spares: same level, then merge mode.
 ErrorCode show_spares_merged(const char* name_a, const char* name_b, LevelRef* missing) {
     if (!level_ref_equal(g->spare_a->level, g->spare_b->level)) {
-        console_error("Replays are from different levels (%s.lev, %s.lev)", g->spare_a->level.name,
-                      g->spare_b->level.name);
+        console_error_notify("Replays are from different levels (%s.lev, %s.lev)", g->spare_a->level.name,
+                             g->spare_b->level.name);
         return ERR_GENERAL;
     }
     TRY(take_replay_level(g->spare_a->level, missing));
@@ -594,7 +594,7 @@ ErrorCode game_merge(const char* name_a, const char* name_b, LevelRef* missing) 
     }
     TRY(load_rec_named(g->spare_b, name_b));
     if (!g->level_loaded || !level_ref_equal(g->spare_b->level, g->level_ref)) {
-        console_error("Replay is from a different level (%s.lev)", g->spare_b->level.name);
+        console_error_notify("Replay is from a different level (%s.lev)", g->spare_b->level.name);
         return ERR_GENERAL;
     }
     end_live_run();
@@ -634,13 +634,13 @@ void game_merge_view_reset() {
 
 ErrorCode game_save_replay(const char* name) {
     if (g->playing) {
-        console_error("Run must end before replay can be saved");
+        console_error_notify("Run must end before replay can be saved");
         return ERR_OK;
     }
     char path[PATH_SIZE];
     rec_path(path, name);
     ErrorCode err = replay_save_file(g->a, path);
-    if (err > 0) console_error("Failed to save replay: \"%s.rec\"", name);
+    if (err > 0) console_error_notify("Failed to save replay: \"%s.rec\"", name);
     return err;
 }
 

@@ -34,8 +34,12 @@ struct HookLog {
 };
 
 std::vector<std::string> g_console;
+std::vector<std::string> g_notified;  // the lines also meant as notifications
 
-void console_take(void*, const char* text, bool) { g_console.emplace_back(text); }
+void console_take(void*, const char* text, bool notify) {
+    g_console.emplace_back(text);
+    if (notify) g_notified.emplace_back(text);
+}
 const ConsoleOutput kConsole = {nullptr, console_take, console_take};
 
 class GameTest : public ::testing::Test {
@@ -48,6 +52,7 @@ protected:
         ASSERT_EQ(eev_create(), 0);
         eev_clear();
         g_console.clear();
+        g_notified.clear();
         console_output_set(&kConsole);
         GameHooks h;
         h.user = &log;
@@ -115,6 +120,13 @@ protected:
 
     static bool console_saw(const std::string& text) {
         for (const auto& l : g_console)
+            if (l == text) return true;
+        return false;
+    }
+    // Refusals of what the player picked in a menu are shown where the
+    // player looks, as notifications.
+    static bool notified(const std::string& text) {
+        for (const auto& l : g_notified)
             if (l == text) return true;
         return false;
     }
@@ -346,7 +358,7 @@ TEST_F(GameTest, SavingShowingAndLoopingReplays) {
     game_keys()->throttle = true;
     step(600);
     EXPECT_EQ(game_save_replay("run1"), 0);
-    EXPECT_TRUE(console_saw("Run must end before replay can be saved"));
+    EXPECT_TRUE(notified("Run must end before replay can be saved"));
     std::string path = dir + "/rec/run1.rec";
     remove_file(path.c_str());  // from an earlier run of the tests
     EXPECT_EQ(game_save_replay("run1"), 0);
@@ -356,7 +368,7 @@ TEST_F(GameTest, SavingShowingAndLoopingReplays) {
     ASSERT_EQ(game_save_replay("run1"), 0);
     EXPECT_TRUE(file_exists(path.c_str()));
     EXPECT_EQ(game_save_replay("no/such/dir/x"), ERR_NOT_FOUND);
-    EXPECT_TRUE(console_saw("Failed to save replay: \"no/such/dir/x.rec\""));
+    EXPECT_TRUE(notified("Failed to save replay: \"no/such/dir/x.rec\""));
 
     ASSERT_EQ(game_replay("run1", nullptr), 0);
     EXPECT_EQ(g.mode, GAME_MODE_REPLAY);
@@ -487,7 +499,7 @@ TEST_F(GameTest, ReplaysFromOtherLevels) {
 
     // Merging with a replay of another level is refused.
     EXPECT_EQ(game_merge(nullptr, "onother", nullptr), ERR_GENERAL);
-    EXPECT_TRUE(console_saw("Replay is from a different level (other.lev)"));
+    EXPECT_TRUE(notified("Replay is from a different level (other.lev)"));
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
 
     // Two replays of different levels cannot be merged.
@@ -497,7 +509,7 @@ TEST_F(GameTest, ReplaysFromOtherLevels) {
     game_update(0.0f);
     ASSERT_EQ(game_save_replay("onplain"), 0);
     EXPECT_EQ(game_merge("onplain", "onother", nullptr), ERR_GENERAL);
-    EXPECT_TRUE(console_saw("Replays are from different levels (plain.lev, other.lev)"));
+    EXPECT_TRUE(notified("Replays are from different levels (plain.lev, other.lev)"));
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
 
     // A ghost from another level brings its level along.
