@@ -7,6 +7,7 @@
 #include "console/config.h"
 #include "console/game_start.h"
 #include "sim/game.h"
+#include "sim/level_names.h"
 #include "ui/dialogs.h"
 #include "ui/menu_model.h"
 #include "ui/panel_battle.h"
@@ -206,6 +207,14 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
             create_panel(row, context.online_family, static_cast<uint64_t>(row.id));
         else
             create_panel(row, row.family(), creation_data(row.data, context, chat_log));
+    }
+
+    // The level was loaded above, before the play menu was there to hear its
+    // title line.
+    if (game_started() && game_state().level_loaded) {
+        char title[LEVEL_TITLE_LINE_SIZE];
+        level_title_line(title, game_state().level_ref, game_level());
+        hook_set_play_title(nullptr, title);
     }
 
     // The chat is the current panel of its window (the window shows from

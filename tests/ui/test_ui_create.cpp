@@ -6,6 +6,7 @@
 
 #include "base/ui_queue.h"
 #include "console/config.h"
+#include "sim/game.h"
 #include "ui/panel_ids.h"
 #include "ui/ui_create.h"
 
@@ -141,6 +142,26 @@ TEST_F(UiCreate, PromptsAndQuestionsOfTheConsoleOpenTheDialogs) {
     EXPECT_EQ(p.requests, std::vector<std::string>{"9:30:10:0"});
     ui_destroy();
     EXPECT_EQ(console_.hooks.ask_text, nullptr);
+}
+
+// The start level is loaded before the panels exist; the play menu still gets
+// its title line, so ending the first run shows the level's name.
+TEST_F(UiCreate, PlayMenuTitledWithTheLevelLoadedAtStart) {
+    ASSERT_LE(game_init(), 0);
+    StartSettings start;
+    start.start_mode = START_MODE_LEV;
+    start.start_path = VURIX_SOURCE_DIR "/tests/cli/data/shortflat.lev";
+    ASSERT_TRUE(ui_create(start, context_));
+    std::vector<std::string> titles;
+    UiMessage m;
+    while (ui_input_pop(&m)) {
+        if (m.kind == UI_IN_TITLE && m.window == WND_MENU && m.panel == PNL_PLAY)
+            titles.push_back(reinterpret_cast<const char*>(m.payload));
+        ui_message_discard(m);
+    }
+    game_destroy();
+    ASSERT_FALSE(titles.empty());
+    EXPECT_NE(titles.back().find("shortflat"), std::string::npos) << titles.back();
 }
 
 }  // namespace
