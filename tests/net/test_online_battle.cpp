@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "../common/online_client.h"
 #include "base/clock.h"
 #include "base/console_out.h"
 #include "console/cmd_config.h"
@@ -28,7 +29,6 @@
 #include "net/net_battle.h"
 #include "net/net_commands.h"
 #include "net/net_files.h"
-#include "net/net_wiring.h"
 #include "net/session.h"
 #include "replay_test_util.h"
 #include "e2e_helpers.h"
@@ -50,19 +50,13 @@ bool was_said(const char* text) {
     return false;
 }
 
-ErrorCode register_commands(Csys* cs) {
-    TRY(console_register_headless_commands(cs));
-    TRY(game_register_commands(cs));
-    return net_register_online_commands(cs);
-}
-
 // One client process: console with the program's online commands, lists,
 // network, game; its level folder of its own.
 struct Client {
     std::unique_ptr<Console> console = std::make_unique<Console>();
     Client(const char* name, uint16_t port, const fs::path& levels) {
         console_output_set(&kRecord);
-        if (console_create(console.get(), register_commands) > 0) _exit(20);
+        if (console_create(console.get(), test_online_client::register_commands) > 0) _exit(20);
         CvarValues& cv = console->cvars;
         std::strcpy(cv.host, "127.0.0.1");
         cv.port = port;
@@ -74,12 +68,7 @@ struct Client {
         online_lists_init();
         net_init();
         game_init();
-        GameHooks hooks;
-        net_fill_online_game_hooks(&hooks);
-        game_set_hooks(&hooks);
-        static GameCommandHooks command_hooks;
-        net_fill_online_command_hooks(&command_hooks);
-        game_commands_set_hooks(&command_hooks);
+        test_online_client::install_game_hooks();
         GameSettings* s = game_settings();
         *s = GameSettings{};
         std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());

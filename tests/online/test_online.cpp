@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/online_client.h"
 #include "../server/server_fixture.h"
 #include "base/console_out.h"
 #include "base/resources.h"
@@ -28,7 +29,6 @@
 #include "net/net_battle.h"
 #include "net/net_commands.h"
 #include "net/net_files.h"
-#include "net/net_wiring.h"
 #include "net/session.h"
 #include "sim/game.h"
 
@@ -50,12 +50,6 @@ bool saw(const std::string& line) {
     for (const std::string& l : shown())
         if (l == line) return true;
     return false;
-}
-
-ErrorCode register_commands(Csys* cs) {
-    TRY(console_register_headless_commands(cs));
-    TRY(game_register_commands(cs));
-    return net_register_online_commands(cs);
 }
 
 class Online : public ServerTest {
@@ -83,19 +77,14 @@ protected:
 
         // The client: its level folders in a scratch folder of its own.
         ASSERT_EQ(game_init(), 0);
-        GameHooks hooks;
-        net_fill_online_game_hooks(&hooks);
-        game_set_hooks(&hooks);
-        static GameCommandHooks command_hooks;
-        net_fill_online_command_hooks(&command_hooks);
-        game_commands_set_hooks(&command_hooks);
+        test_online_client::install_game_hooks();
         LevelDirs& dirs = game_settings()->level_dirs;
         saved_dirs_ = dirs;
         std::snprintf(dirs.extdir, sizeof dirs.extdir, "%s/lev", client_dir_.path.c_str());
         std::snprintf(dirs.offlinedir, sizeof dirs.offlinedir, "%s/lev/offline", client_dir_.path.c_str());
 
         console_ = std::make_unique<Console>();
-        ASSERT_EQ(console_create(console_.get(), register_commands), 0);
+        ASSERT_EQ(console_create(console_.get(), test_online_client::register_commands), 0);
         CvarValues& cv = console_->cvars;
         std::snprintf(cv.host, sizeof cv.host, "127.0.0.1");
         cv.port = loop_->port;

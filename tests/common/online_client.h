@@ -1,0 +1,31 @@
+// The real online client in a test: the command table of a headless client
+// (the window-free commands, the game's and the online client's) and the
+// online client's hooks into the game, as the program installs them.
+#pragma once
+#include "base/errors.h"
+#include "console/cmd_config.h"
+#include "console/cmd_game.h"
+#include "console/csys.h"
+#include "net/net_wiring.h"
+#include "sim/game.h"
+
+namespace test_online_client {
+
+inline ErrorCode register_commands(Csys* cs) {
+    TRY(console_register_headless_commands(cs));
+    TRY(game_register_commands(cs));
+    return net_register_online_commands(cs);
+}
+
+// After game_init; undone by game_commands_set_hooks(nullptr) and
+// game_set_hooks(nullptr).
+inline void install_game_hooks() {
+    GameHooks hooks;
+    net_fill_online_game_hooks(&hooks);
+    game_set_hooks(&hooks);
+    GameCommandHooks command_hooks;
+    net_fill_online_command_hooks(&command_hooks);
+    game_commands_set_hooks(&command_hooks);
+}
+
+}  // namespace test_online_client
