@@ -345,9 +345,11 @@ ErrorCode server_main(const ServerOptions& options, Store* store) {
     ServerLoop* s = new ServerLoop;
     ErrorCode e = server_open(s, options, store, true);
     if (e <= 0) {
-        log_info("vurix-server listening on %s port %d, database %s, data in %s%s", options.host.c_str(), s->port,
-                 options.db_url.rfind("sqlite:", 0) == 0 ? options.db_url.c_str() : "postgresql",
-                 options.data_dir.c_str(), options.open_registration ? ", open registration" : "");
+        // The SQLite file by its path: a bare "sqlite:" says nothing about where it is.
+        const std::string sqlite = store_sqlite_path(options.db_url.c_str(), options.data_dir.c_str());
+        log_info("vurix-server listening on %s port %d, database %s%s, data in %s%s", options.host.c_str(), s->port,
+                 sqlite.empty() ? "postgresql" : "sqlite:", sqlite.c_str(), options.data_dir.c_str(),
+                 options.open_registration ? ", open registration" : "");
         e = server_run(s);
     }
     server_close(s);

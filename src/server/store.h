@@ -87,6 +87,9 @@ struct Store {
 // 5 for a URL of another kind; 3 when the database cannot be opened; 11
 // when it was made by a newer server.
 ErrorCode store_open(Store* store, const char* url, const char* data_dir);
+// The file a "sqlite:PATH" URL names, as store_open resolves it (the start-up
+// line shows it); empty for a URL of another kind.
+std::string store_sqlite_path(const char* url, const char* data_dir);
 void store_close(Store* store);
 
 ErrorCode store_open_sqlite(Store* store, const char* path);

@@ -287,3 +287,19 @@ TEST(StoreNames, AccountAndTeamNameRules) {
 }
 
 }  // namespace
+
+TEST(StoreUrl, SqlitePathAsOpened) {
+    struct Case {
+        const char* url;
+        const char* data_dir;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"sqlite:", "data", "data/vurix.db"},
+        {"sqlite:", nullptr, "vurix.db"},
+        {"sqlite:games.db", "/srv/v", "/srv/v/games.db"},
+        {"sqlite:/var/lib/v.db", "data", "/var/lib/v.db"},
+        {"postgresql://host/db", "data", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(store_sqlite_path(c.url, c.data_dir), c.path) << c.url;
+}
