@@ -52,15 +52,22 @@ bool download(Csys* cs, int kind, const char* name, uint32_t identity, const cha
     return state.hooks.download(state.hooks.user, kind, name, identity, follow_up);
 }
 
-// A replay name becomes "<recdir>/<name>.rec": it may not leave the folder
-// (no separators), nor break the quoted commands built from it.
-bool replay_name_ok(Csys* cs, const char* name) {
+// A name that becomes "<folder>/<name>.<extension>": 1 to size - 1
+// characters, no control character, no separator (it may not leave the
+// folder) and no quote (it may not break the quoted commands built from it).
+bool file_name_ok(const char* name, size_t size) {
     size_t n = std::strlen(name);
-    bool ok = n >= 1 && n < REPLAY_NAME_SIZE;
+    bool ok = n >= 1 && n < size;
     for (const char* p = name; ok && *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         ok = c >= 0x20 && c != '/' && c != '\\' && c != '"';
     }
+    return ok;
+}
+
+// A replay name becomes "<recdir>/<name>.rec".
+bool replay_name_ok(Csys* cs, const char* name) {
+    const bool ok = file_name_ok(name, REPLAY_NAME_SIZE);
     if (!ok) cs->error("invalid replay name: \"%s\"", name);
     return ok;
 }
@@ -367,15 +374,7 @@ void cmd_deleterec(Csys* cs, int argc, const char* const* argv) {
 
 // A pack name becomes "<lgrdir>/<name>.lgr": one file inside the folder, and
 // not the built-in pack, which has the empty name and no file.
-bool pack_name_ok(const char* name) {
-    size_t n = std::strlen(name);
-    bool ok = n >= 1 && n < 32;
-    for (const char* p = name; ok && *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        ok = c >= 0x20 && c != '/' && c != '\\' && c != '"';
-    }
-    return ok;
-}
+bool pack_name_ok(const char* name) { return file_name_ok(name, 32); }
 
 void cmd_deletelgr(Csys* cs, int argc, const char* const* argv) {
     if (argc != 2 && argc != 3) return;
