@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/strings.h"
 #include "server/world.h"
+#include "sim/input_block.h"
 
 namespace {
 
@@ -162,21 +163,13 @@ void level_arrived(World* w, const LevelRef& ref) {
         LiveRun old = std::move(o->run);
         live_run_begin(&o->run, level, old.start_flags);
         // The kept blocks decode one after another; replay them whole.
-        size_t at = 0;
-        InputFrame prev{};
-        while (at < old.blocks.size()) {
-            InputFrame frames[INPUT_BLOCK_FRAMES];
-            size_t n = 0;
-            size_t used = input_block_decode(prev, old.blocks.data() + at, old.blocks.size() - at, frames, &n);
-            if (!used) {
-                o->run.overrun = true;
-                break;
-            }
-            live_run_inputs(&o->run, old.blocks.data() + at, used);
-            if (n) prev = frames[n - 1];
-            at += used;
-        }
-        o->run.overrun = o->run.overrun || old.overrun;
+        InputBlockCursor blocks{old.blocks.data(), old.blocks.size()};
+        InputFrame frames[INPUT_BLOCK_FRAMES];
+        const uint8_t* block = nullptr;
+        size_t size = 0;
+        size_t n = 0;
+        while (input_block_next(&blocks, &block, &size, frames, &n)) live_run_inputs(&o->run, block, size);
+        o->run.overrun = o->run.overrun || old.overrun || blocks.at < blocks.size;
     }
 }
 

@@ -131,3 +131,18 @@ size_t input_block_decode(InputFrame prev, const uint8_t* in, size_t available, 
     *out_n = n;
     return pos;
 }
+
+bool input_block_next(InputBlockCursor* cursor, const uint8_t** block, size_t* block_size, InputFrame* out,
+                      size_t* out_n) {
+    if (cursor->at >= cursor->size) return false;
+    const uint8_t* start = cursor->data + cursor->at;
+    size_t n = 0;
+    size_t used = input_block_decode(cursor->prev, start, cursor->size - cursor->at, out, &n);
+    if (!used) return false;
+    if (n) cursor->prev = out[n - 1];
+    cursor->at += used;
+    *block = start;
+    *block_size = used;
+    *out_n = n;
+    return true;
+}

@@ -32,3 +32,19 @@ size_t input_block_encode(InputFrame prev, const InputFrame* inputs, size_t n, u
 // `available`).
 size_t input_block_decode(InputFrame prev, const uint8_t* in, size_t available, InputFrame* out,
                           size_t* out_n);
+
+// Walks a stream of blocks one after another (replay data, or the blocks a
+// live run has received), each decoded against the last input of the one
+// before it.
+struct InputBlockCursor {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;  // start of the next block
+    InputFrame prev{};
+};
+
+// The next block: its bytes in [*block, *block + *block_size) and its inputs
+// in out (room for 256), *out_n of them. False at the end of the stream or
+// at a malformed block; `at < size` afterwards tells the two apart.
+bool input_block_next(InputBlockCursor* cursor, const uint8_t** block, size_t* block_size, InputFrame* out,
+                      size_t* out_n);

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "server/password.h"
 #include "server/user_cmd.h"
+#include "sim/input_block.h"
 #include "sim/internal_levels.h"
 #include "sim/rec_file.h"
 #include "sim/replay.h"
@@ -99,18 +100,13 @@ RideBlocks proof_ride(int n) {
     EXPECT_EQ(replay_load_file(&r, path), 0) << path;
     ride.level = r.level;
     ride.frames = r.frames;
-    InputFrame prev{};
-    uint64_t at = 0;
-    while (at < r.input_len) {
-        InputFrame frames[INPUT_BLOCK_FRAMES];
-        size_t k = 0;
-        size_t used = input_block_decode(prev, r.input_data + at, r.input_len - at, frames, &k);
-        EXPECT_GT(used, 0u);
-        if (!used) break;
-        ride.blocks.emplace_back(r.input_data + at, r.input_data + at + used);
-        if (k) prev = frames[k - 1];
-        at += used;
-    }
+    InputBlockCursor blocks{r.input_data, r.input_len};
+    InputFrame frames[INPUT_BLOCK_FRAMES];
+    const uint8_t* block = nullptr;
+    size_t size = 0;
+    size_t k = 0;
+    while (input_block_next(&blocks, &block, &size, frames, &k)) ride.blocks.emplace_back(block, block + size);
+    EXPECT_EQ(blocks.at, blocks.size) << "a malformed block in " << path;
     replay_destroy(&r);
     return ride;
 }

@@ -134,17 +134,12 @@ protected:
 
 std::vector<InputFrame> decode_all(const Replay& r) {
     std::vector<InputFrame> out;
-    InputFrame prev{};
-    uint64_t pos = 0;
-    while (pos < r.input_len) {
-        InputFrame block[256];
-        size_t n = 0;
-        size_t used = input_block_decode(prev, r.input_data + pos, r.input_len - pos, block, &n);
-        if (!used) break;
-        out.insert(out.end(), block, block + n);
-        if (n) prev = block[n - 1];
-        pos += used;
-    }
+    InputBlockCursor blocks{r.input_data, r.input_len};
+    InputFrame frames[INPUT_BLOCK_FRAMES];
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t n = 0;
+    while (input_block_next(&blocks, &bytes, &size, frames, &n)) out.insert(out.end(), frames, frames + n);
     return out;
 }
 

@@ -156,6 +156,36 @@ TEST(InputBlock, WorstCaseIsTheLargestBlock) {
     EXPECT_EQ(decode(InputFrame{}, bytes), inputs);
 }
 
+// The cursor hands out each block of a stream with its bytes, decoding it
+// against the block before, and stops short at a malformed one.
+TEST(InputBlock, CursorWalksAStreamAndStopsAtAMalformedBlock) {
+    const std::vector<InputFrame> first = steady(40, KEY_THROTTLE);
+    const std::vector<InputFrame> second = steady(7, KEY_BRAKE);
+    Bytes a = encode(InputFrame{}, first);
+    Bytes b = encode(first.back(), second);
+    Bytes stream = a;
+    stream.insert(stream.end(), b.begin(), b.end());
+    stream.push_back(0x00);  // a head that runs past the end
+    InputBlockCursor cursor{stream.data(), stream.size()};
+    InputFrame out[INPUT_BLOCK_FRAMES];
+    const uint8_t* block = nullptr;
+    size_t size = 0;
+    size_t n = 0;
+    ASSERT_TRUE(input_block_next(&cursor, &block, &size, out, &n));
+    EXPECT_EQ(block, stream.data());
+    EXPECT_EQ(size, a.size());
+    EXPECT_EQ(std::vector<InputFrame>(out, out + n), first);
+    ASSERT_TRUE(input_block_next(&cursor, &block, &size, out, &n));
+    EXPECT_EQ(size, b.size());
+    EXPECT_EQ(std::vector<InputFrame>(out, out + n), second);
+    EXPECT_FALSE(input_block_next(&cursor, &block, &size, out, &n));
+    EXPECT_EQ(cursor.at, a.size() + b.size());
+    EXPECT_LT(cursor.at, cursor.size);
+    InputBlockCursor whole{stream.data(), a.size() + b.size()};
+    while (input_block_next(&whole, &block, &size, out, &n)) {}
+    EXPECT_EQ(whole.at, whole.size);
+}
+
 TEST(InputBlock, KeysAboveTheFiveCodedBitsAreDropped) {
     std::vector<InputFrame> inputs = steady(10, 0xE0 | KEY_BRAKE, 4);
     std::vector<InputFrame> got = decode(InputFrame{}, encode(InputFrame{}, inputs));

@@ -15,17 +15,12 @@ bool rides_load(const std::string& dir, int count, std::vector<Ride>* rides) {
         Ride ride;
         ride.level = r.level;
         ride.frames = r.frames;
-        InputFrame prev{};
-        uint64_t at = 0;
-        while (at < r.input_len) {
-            InputFrame frames[INPUT_BLOCK_FRAMES];
-            size_t k = 0;
-            size_t used = input_block_decode(prev, r.input_data + at, r.input_len - at, frames, &k);
-            if (!used) break;
-            ride.blocks.emplace_back(r.input_data + at, r.input_data + at + used);
-            if (k) prev = frames[k - 1];
-            at += used;
-        }
+        InputBlockCursor blocks{r.input_data, r.input_len};
+        InputFrame frames[INPUT_BLOCK_FRAMES];
+        const uint8_t* block = nullptr;
+        size_t size = 0;
+        size_t k = 0;
+        while (input_block_next(&blocks, &block, &size, frames, &k)) ride.blocks.emplace_back(block, block + size);
         rides->push_back(std::move(ride));
     }
     replay_destroy(&r);
