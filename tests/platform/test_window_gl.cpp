@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/clipboard_lock.h"
 #include "platform/clipboard.h"
 #include "platform/input_dispatch.h"
 #include "platform/window.h"
@@ -108,6 +109,7 @@ TEST_F(GlWindow, PollHandsTranslatedEventsToTheCallbackAndStopsOnFailure) {
 }
 
 TEST_F(GlWindow, ClipboardCarriesTheProgramCharacterSet) {
+    ClipboardLock lock;
     clipboard_set("caf\xE9 \x80 5");
     char* text = clipboard_get();
     ASSERT_NE(text, nullptr);

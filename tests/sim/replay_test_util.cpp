@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 
 #include "sim/dstate.h"
@@ -38,8 +41,25 @@ LoadedLevel::~LoadedLevel() {
     collision_release(&collision);
 }
 
+namespace {
+// ctest runs every test in its own process, several at once, so each process
+// keeps its scratch files in a folder of its own, removed when it exits.
+struct ProcessScratch {
+    std::filesystem::path dir;
+    ProcessScratch() {
+        dir = std::filesystem::path(::testing::TempDir()) / ("vurix_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    ~ProcessScratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+}  // namespace
+
 std::string test_temp_path(const std::string& name) {
-    return std::string(::testing::TempDir()) + "vurix_" + name;
+    static ProcessScratch scratch;
+    return (scratch.dir / name).string();
 }
 
 std::vector<InputFrame> varied_inputs(size_t n, uint32_t seed_value) {

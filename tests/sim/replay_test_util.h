@@ -31,7 +31,7 @@ struct LoadedLevel {
     LoadedLevel& operator=(const LoadedLevel&) = delete;
 };
 
-// A scratch path in the test's temporary directory.
+// A scratch path in a temporary folder of this test process alone.
 std::string test_temp_path(const std::string& name);
 
 // A varied input sequence: throttle mostly, some brakes, volts and turns.

@@ -14,6 +14,7 @@
 #include "sim/input_block.h"
 #include "sim/rec_file.h"
 #include "sim/replay.h"
+#include "replay_test_util.h"
 
 namespace {
 
@@ -420,9 +421,7 @@ void make_held(Replay* r) {
     replay_set_header(r, level_ref_make("held", 0x0BADF00D), 7, 2, 123, 0);
 }
 
-std::string temp_path(const char* name) {
-    return std::string(::testing::TempDir()) + "vurix_replay_" + name;
-}
+std::string temp_path(const char* name) { return test_temp_path(std::string("replay_") + name); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "../common/clipboard_lock.h"
 #include "../render/gl_fixture.h"
 #include "platform/clipboard.h"
 #include "ui/widget_text_field.h"
@@ -110,8 +111,10 @@ TEST(TextField, ShowsTheTailWhenTooWide) {
     EXPECT_STREQ(f.label.text, "cdxyz");
 }
 
-// The real clipboard needs the window system.
-class TextFieldClipboard : public gl_test::GlTest {};
+// The real clipboard needs the window system, and this process alone on it.
+class TextFieldClipboard : public gl_test::GlTest {
+    ClipboardLock lock_;
+};
 
 TEST_F(TextFieldClipboard, CopyCutAndPaste) {
     TextField f = make_field();
