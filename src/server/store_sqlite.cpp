@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "base/log.h"
 #include "base/strings.h"
@@ -14,24 +16,55 @@
 
 namespace {
 
+// The open database with its prepared statements: the same few queries run
+// for every login and finished run, and parsing their SQL each time cost more
+// than running them.
 struct SqliteDb {
     sqlite3* db = nullptr;
+    struct Cached {
+        sqlite3_stmt* s = nullptr;
+        bool busy = false;  // held by a Stmt now
+    };
+    std::unordered_map<std::string, Cached> statements;
 };
 
-// A prepared statement that finalises itself.
+// A statement for the lifetime of the record: the database's prepared copy
+// of this SQL, reset and unbound afterwards, or a fresh one that is kept for
+// next time (or finalised, when that copy is held by an enclosing Stmt).
 struct Stmt {
     sqlite3_stmt* s = nullptr;
     int next_param = 1;
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-            log_error("sqlite: %s", sqlite3_errmsg(db));
-            s = nullptr;
+    SqliteDb::Cached* cached = nullptr;
+    Stmt(SqliteDb* d, const char* sql) {
+        auto [it, fresh] = d->statements.try_emplace(sql);
+        if (!fresh && it->second.busy) {
+            prepare(d->db, sql);  // the same query nested: a copy of its own
+            return;
         }
+        if (!it->second.s && !prepare(d->db, sql)) return;
+        if (!it->second.s) it->second.s = s;
+        s = it->second.s;
+        cached = &it->second;
+        cached->busy = true;
     }
-    ~Stmt() { sqlite3_finalize(s); }
+    ~Stmt() {
+        if (!cached) {
+            sqlite3_finalize(s);
+            return;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        cached->busy = false;
+    }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     explicit operator bool() const { return s != nullptr; }
+    bool prepare(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK) return true;
+        log_error("sqlite: %s", sqlite3_errmsg(db));
+        s = nullptr;
+        return false;
+    }
     Stmt& text(const char* v) {
         sqlite3_bind_text(s, next_param++, v, -1, SQLITE_TRANSIENT);
         return *this;
@@ -53,7 +86,7 @@ struct Stmt {
     }
 };
 
-sqlite3* handle(void* db) { return static_cast<SqliteDb*>(db)->db; }
+SqliteDb* handle(void* db) { return static_cast<SqliteDb*>(db); }
 
 ErrorCode exec(sqlite3* db, const char* sql) {
     char* msg = nullptr;
@@ -99,15 +132,15 @@ ErrorCode step_done(sqlite3* db, Stmt& st) {
 }
 
 // The team's id, made on first use; 0 for no team.
-ErrorCode team_id(sqlite3* db, const char* team, int32_t* id) {
+ErrorCode team_id(SqliteDb* d, const char* team, int32_t* id) {
     *id = 0;
     if (!team[0]) return ERR_OK;
     {
-        Stmt ins(db, "INSERT OR IGNORE INTO teams (name) VALUES (?)");
+        Stmt ins(d, "INSERT OR IGNORE INTO teams (name) VALUES (?)");
         if (!ins) return ERR_IO;
-        TRY(step_done(db, ins.text(team)));
+        TRY(step_done(d->db, ins.text(team)));
     }
-    Stmt sel(db, "SELECT id FROM teams WHERE name = ?");
+    Stmt sel(d, "SELECT id FROM teams WHERE name = ?");
     if (!sel || sel.text(team).step() != SQLITE_ROW) return ERR_IO;
     *id = static_cast<int32_t>(sel.col_i64(0));
     return ERR_OK;
@@ -127,10 +160,11 @@ void read_user(Stmt& st, StoreUser* u) {
 }
 
 ErrorCode user_add(void* db, StoreUser* user) {
-    sqlite3* h = handle(db);
+    SqliteDb* d = handle(db);
+    sqlite3* h = d->db;
     Tx tx(h);
-    TRY(team_id(h, user->team, &user->team_id));
-    Stmt st(h, "INSERT INTO users (name, name_key, team_id, admin, password, created) VALUES (?, ?, ?, ?, ?, ?)");
+    TRY(team_id(d, user->team, &user->team_id));
+    Stmt st(d, "INSERT INTO users (name, name_key, team_id, admin, password, created) VALUES (?, ?, ?, ?, ?, ?)");
     if (!st) return ERR_IO;
     st.text(user->name).text(name_key(user->name).c_str()).i64(user->team_id).i64(user->admin ? 1 : 0);
     st.text(user->password).i64(static_cast<int64_t>(std::time(nullptr)));
@@ -139,9 +173,9 @@ ErrorCode user_add(void* db, StoreUser* user) {
     return tx.commit();
 }
 
-ErrorCode user_find(sqlite3* h, const char* where, int64_t id, const char* name, StoreUser* out) {
+ErrorCode user_find(SqliteDb* d, const char* where, int64_t id, const char* name, StoreUser* out) {
     std::string sql = std::string(kUserColumns) + where;
-    Stmt st(h, sql.c_str());
+    Stmt st(d, sql.c_str());
     if (!st) return ERR_IO;
     if (name) st.text(name_key(name).c_str());
     else st.i64(id);
@@ -161,9 +195,10 @@ ErrorCode user_by_id(void* db, int32_t id, StoreUser* out) {
 }
 
 ErrorCode user_set_password(void* db, const char* name, const char* password) {
-    sqlite3* h = handle(db);
+    SqliteDb* d = handle(db);
+    sqlite3* h = d->db;
     Tx tx(h);
-    Stmt st(h, "UPDATE users SET password = ? WHERE name_key = ?");
+    Stmt st(d, "UPDATE users SET password = ? WHERE name_key = ?");
     if (!st) return ERR_IO;
     TRY(step_done(h, st.text(password).text(name_key(name).c_str())));
     if (sqlite3_changes(h) == 0) return ERR_NOT_FOUND;
@@ -171,12 +206,13 @@ ErrorCode user_set_password(void* db, const char* name, const char* password) {
 }
 
 ErrorCode user_delete(void* db, const char* name) {
-    sqlite3* h = handle(db);
+    SqliteDb* d = handle(db);
+    sqlite3* h = d->db;
     Tx tx(h);
     StoreUser u;
-    TRY(user_find(h, "WHERE u.name_key = ?", 0, name, &u));
-    Stmt runs(h, "DELETE FROM replays WHERE kuski = ?");
-    Stmt del(h, "DELETE FROM users WHERE id = ?");
+    TRY(user_find(d, "WHERE u.name_key = ?", 0, name, &u));
+    Stmt runs(d, "DELETE FROM replays WHERE kuski = ?");
+    Stmt del(d, "DELETE FROM users WHERE id = ?");
     if (!runs || !del) return ERR_IO;
     TRY(step_done(h, runs.i64(u.id)));
     TRY(step_done(h, del.i64(u.id)));
@@ -197,9 +233,10 @@ ErrorCode user_list(void* db, std::vector<StoreUser>* out) {
 }
 
 ErrorCode run_add(void* db, StoreRun* run, const uint8_t* data, size_t size) {
-    sqlite3* h = handle(db);
+    SqliteDb* d = handle(db);
+    sqlite3* h = d->db;
     Tx tx(h);
-    Stmt st(h,
+    Stmt st(d,
             "INSERT INTO replays (kuski, battle, level_name, level_identity, time, date, public, data, finished)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!st) return ERR_IO;
@@ -236,9 +273,10 @@ ErrorCode replay_get(void* db, int64_t id, StoreRun* run, std::vector<uint8_t>* 
 }
 
 ErrorCode replay_set_public(void* db, int64_t id, int32_t kuski, uint8_t state) {
-    sqlite3* h = handle(db);
+    SqliteDb* d = handle(db);
+    sqlite3* h = d->db;
     Tx tx(h);
-    Stmt st(h, "UPDATE replays SET public = ? WHERE id = ? AND kuski = ?");
+    Stmt st(d, "UPDATE replays SET public = ? WHERE id = ? AND kuski = ?");
     if (!st) return ERR_IO;
     TRY(step_done(h, st.i64(state).i64(id).i64(kuski)));
     if (sqlite3_changes(h) == 0) return ERR_NOT_FOUND;
@@ -289,6 +327,7 @@ int schema_version(void* db) {
 
 void close_db(void* db) {
     SqliteDb* d = static_cast<SqliteDb*>(db);
+    for (auto& [sql, cached] : d->statements) sqlite3_finalize(cached.s);
     sqlite3_close(d->db);
     delete d;
 }
@@ -297,13 +336,14 @@ const StoreOps kOps = {user_add,   user_by_name,  user_by_id,     user_set_passw
                        user_list,  run_add,       replay_get,     replay_set_public, best_times,
                        personal_times, schema_version, close_db};
 
-ErrorCode migrate(sqlite3* h) {
+ErrorCode migrate(SqliteDb* d) {
+    sqlite3* h = d->db;
     TRY(exec(h, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
     Tx tx(h);
     int version = 0;
     bool have_row = false;
     {
-        Stmt st(h, "SELECT version FROM schema_version");
+        Stmt st(d, "SELECT version FROM schema_version");
         if (!st) return ERR_IO;
         if (st.step() == SQLITE_ROW) {
             version = static_cast<int>(st.col_i64(0));
@@ -317,7 +357,7 @@ ErrorCode migrate(sqlite3* h) {
     if (!have_row) TRY(exec(h, "INSERT INTO schema_version (version) VALUES (0)"));
     for (; version < STORE_SCHEMA_VERSION; ++version) {
         TRY(exec(h, store_migration_sql(STORE_MIGRATIONS[version].sql, false).c_str()));
-        Stmt up(h, "UPDATE schema_version SET version = ?");
+        Stmt up(d, "UPDATE schema_version SET version = ?");
         if (!up) return ERR_IO;
         TRY(step_done(h, up.i64(version + 1)));
         log_info("database schema migrated to version %d", version + 1);
@@ -338,7 +378,7 @@ ErrorCode store_open_sqlite(Store* store, const char* path) {
     }
     sqlite3_busy_timeout(d->db, 5000);
     ErrorCode err = exec(d->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL");
-    if (err <= 0) err = migrate(d->db);
+    if (err <= 0) err = migrate(d);
     if (err > 0) {
         close_db(d);
         return err;
