@@ -29,7 +29,7 @@ namespace {
 
 constexpr int64_t kBlockMs = 512;      // 256 steps of 1/500 s
 constexpr int64_t kChatEveryMs = 20000;
-constexpr int64_t kPauseMs = 1000;     // between runs
+constexpr int64_t kPauseMs = 1000;     // between runs, plus up to kBlockMs at random
 
 int64_t now_us() {
     timespec ts{};
@@ -59,7 +59,15 @@ struct Bot {
     int64_t next_chat_us = 0;
     std::vector<std::vector<int64_t>> runs;  // send time of every block of every run
     std::unordered_map<uint16_t, Watch> watching;  // by driver user id
+    uint32_t rng = 1;  // for the pauses
 };
+
+// Players are not in step: each bot's pause between runs varies, so that
+// its blocks drift against the others' instead of arriving in bursts.
+int64_t pause_us(Bot* b) {
+    b->rng = b->rng * 1664525u + 1013904223u;
+    return (kPauseMs + static_cast<int64_t>(b->rng >> 8) % kBlockMs) * 1000;
+}
 
 struct Figures {
     std::vector<int64_t> latency_us;
@@ -149,7 +157,7 @@ void step(Bot* b, int64_t now, Figures* f) {
             queue(b, MSG_CFIN, &fin);
             ++f->fins;
             b->riding = false;
-            b->next_at_us = now + kPauseMs * 1000;
+            b->next_at_us = now + pause_us(b);
         }
     }
     if (now >= b->next_chat_us) {
@@ -202,7 +210,9 @@ void take_frames(Bot* b, std::vector<Bot>& bots, const std::unordered_map<std::s
             if (it->second == b->index && !b->logged_in) {
                 b->logged_in = true;
                 b->user_id = m.suser.user_id;
-                b->next_at_us = now + static_cast<int64_t>(b->index % 50) * 10000;  // spread the starts
+                // The starts spread evenly over one block's time.
+                b->next_at_us = now + static_cast<int64_t>(b->index) * kBlockMs * 1000 / static_cast<int64_t>(bots.size());
+                b->rng = static_cast<uint32_t>(b->index) * 2654435761u + 1;
                 b->next_chat_us = now + kChatEveryMs * 1000 * (b->index % 7 + 1) / 7;
             }
             break;
