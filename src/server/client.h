@@ -63,6 +63,8 @@ struct Client {
     bool dead = false;        // close now
     bool removing = false;    // the socket loop is taking it away
     bool dirty = false;       // on the world's list of clients with output to send
+    bool later = false;       // output that may wait is queued (world_send_later)
+    int64_t later_since_ms = 0;
     uint64_t serial = 0;      // never reused, unlike fds and user ids
     int64_t connected_ms = 0;
     bool login_pending = false;  // its password is being checked; its later messages wait

@@ -1,10 +1,11 @@
 #include "server/live_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/stream.h"
 #include "server/levels.h"
-#include "sim/playback.h"
 #include "sim/rec_file.h"
 #include "sim/recorder.h"
 #include "sim/replay.h"
@@ -21,6 +22,8 @@ void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags)
     run->overrun = false;
     run->blocks.clear();
     run->frames = 0;
+    run->simulated = 0;
+    run->simulated_prev = InputFrame{};
 }
 
 ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size) {
@@ -37,20 +40,42 @@ ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size) {
     run->blocks.insert(run->blocks.end(), block, block + size);
     run->frames += static_cast<int64_t>(n);
     if (n) run->prev_input = inputs[n - 1];
-    if (!run->level) return ERR_OK;
-    for (size_t i = 0; i < n; ++i) {
-        if (bike_run_state(run->state) != RUN_RUNNING) {
-            run->overrun = true;
-            break;
-        }
-        bike_step(&run->state, run->level->collision, inputs[i], run->options);
-    }
     return ERR_OK;
 }
 
-void live_run_dstate(const LiveRun& run, uint8_t (&record)[DSTATE_SIZE], uint8_t* prev_input) {
-    dstate_write(run.state, record);
-    *prev_input = run.prev_input.keys;
+bool live_run_behind(const LiveRun& run) { return run.level && run.simulated < run.blocks.size(); }
+
+int64_t live_run_simulate(LiveRun* run, int64_t max_steps) {
+    if (!run->level) return 0;
+    InputBlockCursor cursor{run->blocks.data(), run->blocks.size(), run->simulated, run->simulated_prev};
+    InputFrame inputs[INPUT_BLOCK_FRAMES];
+    const uint8_t* block = nullptr;
+    size_t size = 0;
+    size_t n = 0;
+    int64_t steps = 0;
+    while (steps < max_steps && input_block_next(&cursor, &block, &size, inputs, &n)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (bike_run_state(run->state) != RUN_RUNNING) {
+                // Inputs after the end: nothing more to step.
+                run->overrun = true;
+                cursor.at = cursor.size;
+                break;
+            }
+            bike_step(&run->state, run->level->collision, inputs[i], run->options);
+            ++steps;
+        }
+    }
+    // Every kept block decoded when it came, so the cursor only stops at
+    // the end of one.
+    run->simulated = cursor.at;
+    run->simulated_prev = cursor.prev;
+    return steps;
+}
+
+void live_run_dstate(LiveRun* run, uint8_t (&record)[DSTATE_SIZE], uint8_t* prev_input) {
+    live_run_simulate(run, INT64_MAX);
+    dstate_write(run->state, record);
+    *prev_input = run->prev_input.keys;
 }
 
 namespace {
@@ -75,11 +100,18 @@ RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, bool kee
         v.reason = "the server does not have the level";
         return v;
     }
+    live_run_simulate(run, INT64_MAX);
     if (run->overrun) {
         v.reason = "its inputs do not match a run that ended there";
         return v;
     }
-    // The kept blocks, replayed from the start the way a .rec file plays.
+    const BikeState& s = run->state;
+    bool finished = bike_run_state(s) == RUN_FINISHED && s.frame == run->frames;
+    if (claimed && !finished) {
+        v.reason = "the run does not finish on the server";
+        return v;
+    }
+    // The kept blocks as a .rec file.
     ReplayOwner replay;
     if (replay_init(&replay.r) > 0) {
         v.reason = "the server ran out of memory";
@@ -98,28 +130,13 @@ RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, bool kee
         at += piece;
     }
     replay.r.frames = run->frames;
-    replay_restart(&replay.r, run->level->collision);
-    replay.r.options = static_cast<int32_t>(run->options);
-    while (replay_step(&replay.r, run->level->collision)) {
-    }
-    const BikeState& s = replay.r.play_state;
-    bool agrees = s.frame == run->state.frame && bike_run_state(s) == bike_run_state(run->state) &&
-                  std::memcmp(s.apple_bits, run->state.apple_bits, sizeof s.apple_bits) == 0;
-    bool finished = agrees && bike_run_state(s) == RUN_FINISHED && s.frame == run->frames;
-    if (claimed && !finished) {
-        v.reason = "the run does not finish on the server";
-        return v;
-    }
-    if (!agrees) {
-        v.reason = "the replay does not agree with the run";
-        return v;
-    }
     replay_set_header(&replay.r, run->level->ref, kuski, static_cast<int32_t>(bike_run_state(s)), run_result(s),
                       static_cast<int32_t>(run->options));
     rec->resize(REC_HEADER_SIZE + replay.r.input_len);
     Stream out;
     stream_open_memory(&out, rec->data(), rec->size(), 0, STREAM_WRITE);
     if (replay_write(&replay.r, &out) > 0) {
+        rec->clear();
         v.reason = "the replay could not be written";
         return v;
     }

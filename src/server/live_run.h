@@ -1,10 +1,14 @@
 // A player's run as the server follows it: started by cbeg, fed by every
-// cinp input block, ended by cfin. Each block is simulated on the server's
-// own copy of the level as it arrives, so the run's current state can be
-// handed to a player who starts watching mid-run (sdstate), and the blocks
-// are kept so that a finished run becomes a replay. A finish counts only
-// when the kept replay, played from its start on the server's level, really
-// finishes: what the client says about its end is never taken on trust.
+// cinp input block, ended by cfin. The blocks are simulated on the server's
+// own copy of the level soon after they arrive (a slice at a time, after the
+// socket work, so that relaying never waits for the simulation), so the
+// run's current state can be handed to a player who starts watching mid-run
+// (sdstate), and the blocks are kept so that a finished run becomes a
+// replay. A finish counts only when the run, simulated from its start on the
+// server's level with the inputs the replay holds, really finishes: what the
+// client says about its end is never taken on trust. (Playing the replay
+// again would step the same inputs from the same start through the same
+// bike_step, so the live simulation is that check.)
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -29,14 +33,22 @@ struct LiveRun {
     bool overrun = false;  // inputs after the bike ended, a damaged block or too long a run
     std::vector<uint8_t> blocks;  // the encoded blocks as received
     int64_t frames = 0;           // inputs received
+    size_t simulated = 0;         // bytes of `blocks` the state has stepped through
+    InputFrame simulated_prev;    // the input before them
 };
 
 void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags);
-// One received block. 5 for a block that does not decode (the run is then
-// marked and never counts).
+// One received block, kept for live_run_simulate. 5 for a block that does
+// not decode (the run is then marked and never counts).
 ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size);
-// The snapshot for a late watcher, with the input before it.
-void live_run_dstate(const LiveRun& run, uint8_t (&record)[DSTATE_SIZE], uint8_t* prev_input);
+// True while received inputs wait to be simulated.
+bool live_run_behind(const LiveRun& run);
+// Steps the state through whole received blocks until at least max_steps
+// were taken or none is left; returns the steps taken.
+int64_t live_run_simulate(LiveRun* run, int64_t max_steps);
+// The snapshot for a late watcher, with the input before it (the state is
+// brought up to date first).
+void live_run_dstate(LiveRun* run, uint8_t (&record)[DSTATE_SIZE], uint8_t* prev_input);
 
 // The checked end of a run.
 struct RunVerdict {
@@ -47,7 +59,7 @@ struct RunVerdict {
     const char* reason = "";  // why a claimed finish was refused
 };
 // Judges the run the client ended with end_state, building the .rec bytes
-// for kuski into rec when it finished, or with keep_unfinished whenever the
-// replay agrees with the live simulation (apple battles count apples).
+// for kuski into rec when it finished, or with keep_unfinished when it
+// ended cleanly (apple battles count apples).
 RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, bool keep_unfinished,
                         std::vector<uint8_t>* rec);

@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "base/program_dirs.h"
 #include "base/resources.h"
+#include "server/monotonic.h"
 
 namespace {
 
@@ -28,12 +29,9 @@ constexpr size_t kMaxConnections = 8192;
 constexpr int64_t kShutdownFlushMs = 3000;
 constexpr int kSocketSendBuffer = 128 * 1024;
 constexpr int kEventBatch = 256;
-
-int64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// The longest stretch of background work (the live runs' simulation)
+// between two looks at the sockets.
+constexpr int64_t kBackgroundSliceUs = 1000;
 
 std::string peer_text(const sockaddr_storage& a) {
     char host[INET6_ADDRSTRLEN] = "?";
@@ -166,6 +164,7 @@ struct Loop {
     }
 
     void flush_client(Client* c) {
+        c->later = false;  // whatever waited goes with it
         while (client_pending(*c) > 0 && !c->dead) {
             ssize_t n = send(c->fd, c->out.data() + c->out_sent, client_pending(*c), MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
@@ -206,12 +205,33 @@ struct Loop {
         }
     }
 
+    // Writes the news that has waited long enough, oldest first, for at
+    // most budget_us: a line to everyone goes out over several passes
+    // instead of holding up the next relay.
+    void flush_later(int64_t budget_us) {
+        World* w = &s->world;
+        int64_t until = monotonic_us() + budget_us;
+        size_t done = 0;
+        for (; done < w->later.size(); ++done) {
+            const World::Later& l = w->later[done];
+            if (w->now_ms - l.since_ms < WORLD_LATER_MS && !w->stopping) break;
+            Client* c = l.client;
+            if (c->dead || !c->later || c->later_since_ms != l.since_ms) continue;  // gone already
+            flush_client(c);
+            if (monotonic_us() >= until) {
+                ++done;
+                break;
+            }
+        }
+        w->later.erase(w->later.begin(), w->later.begin() + static_cast<std::ptrdiff_t>(done));
+    }
+
     // Writes what is queued and closes the clients that are done.
     void sweep() {
         auto& clients = s->world.clients;
         flush_dirty();
         for (auto& c : clients)
-            if (!c->dead && client_pending(*c) > 0) flush_client(c.get());
+            if (!c->dead && client_pending(*c) > 0 && (!c->later || c->closing)) flush_client(c.get());
         bool any = false;
         for (auto& c : clients)
             if (c->dead || (c->closing && client_pending(*c) == 0)) {
@@ -231,6 +251,9 @@ struct Loop {
             netbuf_free(&c->buf);
         }
         flush_dirty();  // the others' news of who left
+        auto& later = s->world.later;
+        later.erase(std::remove_if(later.begin(), later.end(), [](const World::Later& l) { return l.client->removing; }),
+                    later.end());
         clients.erase(std::remove_if(clients.begin(), clients.end(),
                                      [](const std::unique_ptr<Client>& c) { return c->removing; }),
                       clients.end());
@@ -268,13 +291,17 @@ ErrorCode server_run(ServerLoop* s) {
     Loop loop{s, {}};
     World* w = &s->world;
     epoll_event events[256];
+    bool behind = false;  // background work is left
     while (!w->stopping && !s->stop.load()) {
         bool pumping = false;
         for (auto& c : w->clients) pumping = pumping || !c->downloads.empty();
-        // Small batches: what a batch relayed is written at its end, so the
-        // batch's length is the relay's delay; one write per client per batch
-        // keeps the system calls few.
-        int n = epoll_wait(s->epoll_fd, events, kEventBatch, pumping ? 2 : 100);
+        int timeout = behind ? 0 : pumping ? 2 : 100;
+        if (!w->later.empty()) {
+            // Awake when the oldest waiting news is due.
+            int64_t due = w->later.front().since_ms + WORLD_LATER_MS - monotonic_ms();
+            timeout = static_cast<int>(std::clamp<int64_t>(due, 0, timeout));
+        }
+        int n = epoll_wait(s->epoll_fd, events, kEventBatch, timeout);
         if (n < 0 && errno != EINTR) {
             log_error("epoll_wait: %s", std::strerror(errno));
             return ERR_SYSTEM;
@@ -303,9 +330,17 @@ ErrorCode server_run(ServerLoop* s) {
             Client* c = it->second;
             if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) loop.read_client(c);
             if ((events[i].events & EPOLLOUT) && !c->dead) loop.flush_client(c);
+            // What this client's messages relayed leaves now, not at the end
+            // of the batch, so that no relay waits for the others' reads.
+            loop.flush_dirty();
         }
         world_tick(w);
         loop.sweep();
+        // Then the work that may wait, a slice at a time, so that what the
+        // sockets bring next is read soon.
+        loop.flush_later(kBackgroundSliceUs);
+        behind = world_background(w, kBackgroundSliceUs);
+        loop.flush_dirty();
     }
 
     // Going down: no new players, a last word to the others, their queues

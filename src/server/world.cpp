@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "base/log.h"
 #include "base/strings.h"
+#include "server/monotonic.h"
 #include "server/password.h"
 
 namespace {
@@ -44,29 +45,49 @@ MsgSUser suser_of(const Client& c) {
     return m;
 }
 
-void send_sjoin(World* w, Client* to, const Client& of) {
+void send_sjoin(World* w, Client* to, const Client& of, bool later = false) {
     MsgSJoin m{};
     m.user_id = of.id;
     copy_level_name(m.level, of.level);
     m.identity = static_cast<int32_t>(of.level.identity);
-    world_send(w, to, MSG_SJOIN, &m);
+    if (later) world_send_later(w, to, MSG_SJOIN, &m);
+    else world_send(w, to, MSG_SJOIN, &m);
+}
+
+template <typename M>
+void relay(World* w, Client* from, uint8_t code, const M& m);
+
+// Brings c's run up to at least max_steps more of its received inputs. In an
+// apple battle the watchers draw the apples each rider has taken.
+void simulate(World* w, Client* c, int64_t max_steps) {
+    uint32_t apples_before = c->run.state.apples_taken;
+    live_run_simulate(&c->run, max_steps);
+    if (c->run.state.apples_taken != apples_before && battle_counts(*w, *c, c->run_started_ms) &&
+        w->battles.current.type == BATTLE_APPLE) {
+        MsgSApples a{};
+        a.user_id = c->id;
+        std::memcpy(a.bitmap, c->run.state.apple_bits, sizeof a.bitmap);
+        relay(w, c, MSG_SAPPLES, a);
+    }
 }
 
 // The current state of of's run for a watcher who missed its start.
-void send_dstate(World* w, Client* to, const Client& of) {
-    if (!of.run.active || !of.run.level || of.run.overrun) return;
+void send_dstate(World* w, Client* to, Client& of) {
+    if (!of.run.active || !of.run.level) return;
+    simulate(w, &of, INT64_MAX);
+    if (of.run.overrun) return;
     MsgSDState m{};
     m.user_id = of.id;
     m.flags = of.run.start_flags;
     uint8_t record[DSTATE_SIZE];
-    live_run_dstate(of.run, record, &m.prev_input);
+    live_run_dstate(&of.run, record, &m.prev_input);
     std::memcpy(m.dstate.bytes, record, DSTATE_SIZE);
     m.dstate.size = DSTATE_SIZE;
     world_send(w, to, MSG_SDSTATE, &m);
 }
 
 // Everything a viewer needs to know about a subject it has just come to see.
-void introduce(World* w, Client* viewer, const Client& subject) {
+void introduce(World* w, Client* viewer, Client& subject) {
     MsgSUser u = suser_of(subject);
     world_send(w, viewer, MSG_SUSER, &u);
     send_sjoin(w, viewer, subject);
@@ -87,7 +108,7 @@ uint8_t time_flags(const Client& viewer, const StoreRun& run) {
     return flags;
 }
 
-void send_time(World* w, Client* to, uint8_t type, const StoreTime& t) {
+void send_time(World* w, Client* to, uint8_t type, const StoreTime& t, bool later = false) {
     MsgSTime m{};
     m.type = type;
     m.replay_id = t.run.replay_id;
@@ -100,7 +121,8 @@ void send_time(World* w, Client* to, uint8_t type, const StoreTime& t) {
     m.time = t.run.time;
     m.date = t.run.date;
     m.flags = time_flags(*to, t.run);
-    world_send(w, to, MSG_STIME, &m);
+    if (later) world_send_later(w, to, MSG_STIME, &m);
+    else world_send(w, to, MSG_STIME, &m);
 }
 
 void send_tables(World* w, Client* c) {
@@ -245,8 +267,10 @@ void join(World* w, Client* c, const MsgCJoin& m) {
     std::memcpy(c->level.name, m.level, LEVEL_NAME_SIZE - 1);
     c->level.identity = static_cast<uint32_t>(m.identity);
     c->on_level = c->level.name[0] != 0;
+    // News for the players list of everyone; the watchers on the level
+    // get it before the run's first relay, which goes in the same queue.
     for_each_user(w, [&](Client* o) {
-        if (world_can_see(*o, *c)) send_sjoin(w, o, *c);
+        if (world_can_see(*o, *c)) send_sjoin(w, o, *c, o != c);
     });
     if (!c->on_level) return;
     const ServerLevel* level = nullptr;
@@ -292,28 +316,20 @@ void run_inputs(World* w, Client* c, const MsgCInp& m) {
         world_kick(w, c, "Inputs faster than real time");
         return;
     }
-    // Relayed first, simulated after: the watchers need not wait for the
-    // server's own copy of the run.
+    // Relayed at once; the server's own copy of the run is stepped by the
+    // background work (world_background), so the watchers never wait for it.
     MsgSInp out{};
     out.user_id = c->id;
     out.block = m.block;
     relay(w, c, MSG_SINP, out);
-    uint32_t apples_before = c->run.state.apples_taken;
     if (live_run_inputs(&c->run, m.block.bytes, m.block.size) > 0)
         log_warning("%s: an input block that does not decode", c->account.name);
-    // In an apple battle the watchers draw the apples each rider has taken.
-    if (c->run.state.apples_taken != apples_before && battle_counts(*w, *c, c->run_started_ms) &&
-        w->battles.current.type == BATTLE_APPLE) {
-        MsgSApples a{};
-        a.user_id = c->id;
-        std::memcpy(a.bitmap, c->run.state.apple_bits, sizeof a.bitmap);
-        relay(w, c, MSG_SAPPLES, a);
-    }
 }
 
 void finish_run(World* w, Client* c, const MsgCFin& m) {
     if (c->last_event != EVENT_BEG && c->last_event != EVENT_INPUTS) return;
     c->last_event = EVENT_FIN;
+    if (c->run.active) simulate(w, c, INT64_MAX);  // its last apples before its end
     MsgSFin out{};
     out.user_id = c->id;
     out.end_state = m.end_state;
@@ -359,10 +375,11 @@ void finish_run(World* w, Client* c, const MsgCFin& m) {
                  static_cast<long long>(t.run.replay_id));
         bool new_best = previous.empty() || v.time < previous[0].run.time;
         send_time(w, c, TIME_PERSONAL, t);
+        // Everyone's finished-times table: news, not a race.
         for_each_user(w, [&](Client* o) {
             if (!world_can_see(*o, *c)) return;
-            if (new_best && same_level(*o, *c)) send_time(w, o, TIME_BEST, t);
-            send_time(w, o, TIME_FINISHED, t);
+            if (new_best && same_level(*o, *c)) send_time(w, o, TIME_BEST, t, o != c);
+            send_time(w, o, TIME_FINISHED, t, o != c);
         });
     }
     if (in_battle) battle_result(w, t);
@@ -442,7 +459,10 @@ void chat(World* w, Client* c, const MsgCChat& m) {
     copy_bounded(out.text, m.text);
     if (std::strcmp(m.channel, "#main") == 0) {
         copy_bounded(out.channel, "#main");
-        for_each_user(w, [&](Client* o) { world_send(w, o, MSG_SCHAT, &out); });
+        for_each_user(w, [&](Client* o) {
+            if (o == c) world_send(w, o, MSG_SCHAT, &out);
+            else world_send_later(w, o, MSG_SCHAT, &out);
+        });
         return;
     }
     // Any other channel names a player: a private line to them, echoed.
@@ -508,13 +528,16 @@ Client* world_add_client(World* w, int fd, const char* address) {
     return raw;
 }
 
-void world_send(World* w, Client* c, uint8_t code, const void* record) {
-    if (c->dead) return;
+namespace {
+
+// Frames one message onto c's send queue; false when it is not queued.
+bool queue_message(World* w, Client* c, uint8_t code, const void* record) {
+    if (c->dead) return false;
     uint8_t frame[NET_FRAME_MAX];
     uint16_t n = 0;
     if (codec_encode(NET_TO_CLIENT, code, record, frame + NET_FRAME_HEADER, frame + sizeof frame, &n) > 0) {
         log_error("message %u could not be encoded", code);
-        return;
+        return false;
     }
     frame[0] = static_cast<uint8_t>(n & 0xFF);
     frame[1] = static_cast<uint8_t>(n >> 8);
@@ -524,17 +547,29 @@ void world_send(World* w, Client* c, uint8_t code, const void* record) {
         ++w->stats.dropped_slow;
         c->dead = true;
         world_client_gone(w, c);
-        return;
+        return false;
     }
     if (c->out_sent > 0 && c->out_sent == c->out.size()) {
         c->out.clear();
         c->out_sent = 0;
     }
     c->out.insert(c->out.end(), frame, frame + NET_FRAME_HEADER + n);
-    if (!c->dirty) {
-        c->dirty = true;
-        w->dirty.push_back(c);
-    }
+    return true;
+}
+
+}  // namespace
+
+void world_send(World* w, Client* c, uint8_t code, const void* record) {
+    if (!queue_message(w, c, code, record) || c->dirty) return;
+    c->dirty = true;
+    w->dirty.push_back(c);
+}
+
+void world_send_later(World* w, Client* c, uint8_t code, const void* record) {
+    if (!queue_message(w, c, code, record) || c->dirty || c->later) return;
+    c->later = true;
+    c->later_since_ms = w->now_ms;
+    w->later.push_back({c, w->now_ms});
 }
 
 void world_notice(World* w, Client* c, const char* channel, bool error, const char* format, ...) {
@@ -639,6 +674,28 @@ void world_take_frames(World* w, Client* c) {
         }
         world_receive(w, c, code, m);
     }
+}
+
+bool world_background(World* w, int64_t budget_us) {
+    // A slice is a block, at most 256 steps: long enough that the clock is
+    // read rarely, short enough that the budget holds.
+    constexpr int64_t kSliceSteps = 256;
+    int64_t until = monotonic_us() + budget_us;
+    // The live runs in turn, a slice each, from where the last call stopped.
+    size_t n = w->clients.size();
+    size_t idle = 0;
+    while (n && idle < n) {
+        size_t i = w->simulate_next++ % n;
+        Client* c = w->clients[i].get();
+        if (c->dead || !c->run.active || !live_run_behind(c->run)) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
+        simulate(w, c, kSliceSteps);
+        if (monotonic_us() >= until) return true;
+    }
+    return false;
 }
 
 void world_tick(World* w) {

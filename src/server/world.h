@@ -38,6 +38,14 @@ struct World {
     LevelStore levels;
     std::vector<std::unique_ptr<Client>> clients;
     std::vector<Client*> dirty;  // clients whose send queues grew since the last flush
+    // Clients with only news queued (world_send_later), oldest first; an
+    // entry whose time is not its client's later_since_ms is stale.
+    struct Later {
+        Client* client;
+        int64_t since_ms;
+    };
+    std::vector<Later> later;
+    size_t simulate_next = 0;  // where the background simulation goes on
     Client* users[65536] = {};  // by user id
     BattleState battles;
     PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread
@@ -64,12 +72,21 @@ void world_take_frames(World* w, Client* c);
 void world_client_gone(World* w, Client* c);
 // Periodic work: transfer chunks.
 void world_tick(World* w);
+// The work that may wait for the sockets, the live runs' simulation, for
+// about budget_us. True while work is left.
+bool world_background(World* w, int64_t budget_us);
 // Tells every player the server is going down.
 void world_announce_shutdown(World* w);
 
-// Frames one message onto c's send queue; a client whose queue is full is
-// marked dead.
+// Frames one message onto c's send queue, to be written in this pass; a
+// client whose queue is full is marked dead.
 void world_send(World* w, Client* c, uint8_t code, const void* record);
+// The same for news that may wait a little (chat and times sent to
+// everyone): it leaves with the client's next urgent message, or after
+// WORLD_LATER_MS, so that one line to a thousand players costs a thousand
+// small writes only when nothing else is going their way.
+void world_send_later(World* w, Client* c, uint8_t code, const void* record);
+constexpr int64_t WORLD_LATER_MS = 250;
 // A server notice: sender "out" for information, anything else for errors.
 void world_notice(World* w, Client* c, const char* channel, bool error, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -272,7 +272,7 @@ TEST_F(ServerTest, FakedFinishesAreRefusedWithANoticeAndNeverStored) {
             3000, mark);
         EXPECT_GE(at, 0);
     }
-    bob->pump(200);
+    bob->pump(WORLD_LATER_MS + 200);  // times to the others may wait that long
     EXPECT_EQ(bob->count(MSG_STIME), 0);
     std::vector<StoreTime> best;
     ASSERT_EQ(store_.ops->best_times(store_.db, ride.level, 10, &best), 0);
@@ -414,7 +414,7 @@ TEST_F(ServerTest, ChatIsRateLimitedAndRconIsForAdmins) {
         bob->send(MSG_CCHAT, &say);
     }
     EXPECT_GE(bob->wait_notice("server", "Slow down"), 0);
-    ann->pump(200);
+    ann->pump(WORLD_LATER_MS + 200);  // chat to the others may wait that long
     int lines = 0;
     for (const Received& r : ann->got) lines += r.code == MSG_SCHAT && !std::strcmp(r.m.schat.channel, "#main");
     EXPECT_EQ(lines, 5);
