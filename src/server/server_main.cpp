@@ -31,7 +31,7 @@ constexpr int kSocketSendBuffer = 128 * 1024;
 constexpr int kEventBatch = 256;
 // The longest stretch of background work (the live runs' simulation)
 // between two looks at the sockets.
-constexpr int64_t kBackgroundSliceUs = 1000;
+constexpr int64_t kBackgroundSliceUs = 500;
 
 std::string peer_text(const sockaddr_storage& a) {
     char host[INET6_ADDRSTRLEN] = "?";

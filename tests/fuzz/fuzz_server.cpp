@@ -77,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     netbuf_free(&c->buf);
     w->clients.clear();
     w->dirty.clear();
+    w->later.clear();
     return 0;
 }

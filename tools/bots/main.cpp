@@ -10,7 +10,7 @@ namespace {
 int usage() {
     std::fputs(
         "usage: vurix-bots [--host H] [--port P] [--clients N] [--seconds S] [--levels L]\n"
-        "                  [--server-pid PID | --spawn PATH-TO-vurix-server] [--rec DIR]\n"
+        "                  [--server-pid PID | --spawn PATH-TO-vurix-server] [--rec DIR] [--prefix P]\n"
         "The server must let the bots make their accounts (--open-registration);\n"
         "--spawn starts one so, on a free port with a scratch data folder.\n",
         stderr);
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--server-pid")) o.server_pid = std::atoi(v);
         else if (!std::strcmp(a, "--spawn")) o.spawn = v;
         else if (!std::strcmp(a, "--rec")) o.rec_dir = v;
+        else if (!std::strcmp(a, "--prefix")) o.prefix = v;
         else return usage();
     }
     if (o.clients < 1 || o.clients > 60000 || o.seconds < 1 || o.levels < 1 || o.levels > 55 || o.port < 1 ||
