@@ -349,6 +349,16 @@ void finish_run(World* w, Client* c, const MsgCFin& m) {
     }
     // A battle run of no apples, or a run that is neither, is not kept.
     if (!v.kept || (!v.finished && v.apples == 0)) return;
+    // The account may have been deleted (vurix-server user del) while its
+    // player was online: a run stored under its id would belong to no one,
+    // or to whoever gets that id next.
+    StoreUser still;
+    ErrorCode found = w->store->ops->user_by_id(w->store->db, c->account.id, &still);
+    if (found == ERR_NOT_FOUND || (found <= 0 && std::strcmp(still.name, c->account.name) != 0)) {
+        log_warning("%s: finished a run after the account was deleted", c->account.name);
+        world_kick(w, c, "Time not stored: your account no longer exists");
+        return;
+    }
     std::vector<StoreTime> previous;
     if (v.finished) w->store->ops->personal_times(w->store->db, c->level, c->account.id, 1, &previous);
     StoreTime t;

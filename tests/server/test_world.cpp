@@ -279,6 +279,27 @@ TEST_F(ServerTest, FakedFinishesAreRefusedWithANoticeAndNeverStored) {
     EXPECT_TRUE(best.empty());
 }
 
+// The account is deleted by the admin command while its player rides on.
+TEST_F(ServerTest, ARunFinishedAfterTheAccountWasDeletedIsNotStored) {
+    RideBlocks ride = proof_ride(1);
+    auto bob = connect_as("bob");
+    send_join(bob.get(), ride.level);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN) && r.m.sjoin.level[0]; }), 0);
+    ASSERT_EQ(store_.ops->user_delete(store_.db, "bob"), 0);
+    MsgCBeg beg{};
+    bob->send(MSG_CBEG, &beg);
+    for (const auto& b : ride.blocks) send_block(bob.get(), b);
+    MsgCFin fin{};
+    fin.end_state = RUN_FINISHED;
+    bob->send(MSG_CFIN, &fin);
+    EXPECT_GE(bob->wait_notice("server", "Time not stored: your account no longer exists"), 0);
+    EXPECT_TRUE(bob->wait_closed());
+    EXPECT_EQ(bob->count(MSG_STIME), 0);
+    std::vector<StoreTime> best;
+    ASSERT_EQ(store_.ops->best_times(store_.db, ride.level, 10, &best), 0);
+    EXPECT_TRUE(best.empty());
+}
+
 TEST_F(ServerTest, ALateWatcherGetsTheRunsCurrentStateThenItsInputs) {
     RideBlocks ride = proof_ride(1);
     auto ann = connect_as("ann");
