@@ -1,6 +1,8 @@
 #include "e2e_helpers.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +10,8 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/console_out.h"
+#include "console/cmd_game.h"
 #include "net/net.h"
 #include "net/proto/socket.h"
 #include "net/session.h"
@@ -92,4 +96,39 @@ NetUser* user_named(const char* name) {
     for (size_t i = 0; i < session_user_count(); ++i)
         if (std::strcmp(session_user_at(i)->name, name) == 0) return session_user_at(i);
     return nullptr;
+}
+
+void ServerProcessTest::SetUp() {
+    if (!std::filesystem::exists(std::filesystem::path(VURIX_RUN_DIR) / "vurix-server"))
+        GTEST_SKIP() << "vurix-server is not built";
+    char templ[] = "/tmp/vurix_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+    std::filesystem::create_directories(dir / "data" / "levels");
+    flower = finishing_flower_x(dir);
+    ASSERT_NE(flower, 0.0);
+}
+
+void ServerProcessTest::start_server() {
+    const std::filesystem::path log = dir / "server.log";
+    ASSERT_TRUE(server_process_start(std::filesystem::path(VURIX_RUN_DIR) / "vurix-server", dir / "data", log,
+                                     &server, &port))
+        << "vurix-server did not come up; see " << log.string();
+}
+
+void ServerProcessTest::TearDown() {
+    for (pid_t* p : {&child, &server}) {
+        if (*p > 0) {
+            kill(*p, p == &server ? SIGTERM : SIGKILL);
+            waitpid(*p, nullptr, 0);
+        }
+    }
+    net_shutdown();
+    online_lists_free();
+    game_commands_set_hooks(nullptr);
+    game_set_hooks(nullptr);
+    if (game_started()) game_destroy();
+    net_set_cvars(nullptr);
+    console_output_set(nullptr);
+    if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 // headless client's frame, a level a throttle-only ride finishes, and the
 // session's user list by name.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -28,3 +29,21 @@ double finishing_flower_x(const std::filesystem::path& dir);
 
 // The session's user of that name, or null.
 NetUser* user_named(const char* name);
+
+// A scratch folder with the server's data/levels, and vurix-server running
+// on it once the test's own SetUp has put its levels in place
+// (start_server). TearDown stops the server and the second player's process
+// the test forked (child), and takes the client's state down. Skips when
+// vurix-server is not built.
+class ServerProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void start_server();
+
+    std::filesystem::path dir;
+    double flower = 0;  // the flower x of a level a throttle-only ride finishes
+    pid_t server = -1;
+    pid_t child = -1;
+    uint16_t port = 0;
+};

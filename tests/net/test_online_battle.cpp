@@ -118,54 +118,23 @@ struct Client {
     _exit(won ? 0 : 14);
 }
 
-class OnlineBattle : public ::testing::Test {
+class OnlineBattle : public ServerProcessTest {
 protected:
-    fs::path dir;
-    pid_t server = -1;
-    pid_t other = -1;
-    uint16_t port = 0;
-
     void SetUp() override {
-        const fs::path binary = fs::path(VURIX_RUN_DIR) / "vurix-server";
-        if (!fs::exists(binary)) GTEST_SKIP() << "vurix-server is not built";
-        char templ[] = "/tmp/vurix_battle_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        fs::create_directories(dir / "data" / "levels");
+        ServerProcessTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         fs::create_directories(dir / "ann");
         fs::create_directories(dir / "bob");
-        const double flower = finishing_flower_x(dir);
-        ASSERT_NE(flower, 0.0);
         ASSERT_EQ(custom_level_write(CustomLevel{flower, 0, {}}, (dir / "ann" / "e2e.lev").c_str()), ERR_OK);
-
-        const fs::path log = dir / "server.log";
-        ASSERT_TRUE(server_process_start(binary, dir / "data", log, &server, &port))
-            << "vurix-server did not come up; see " << log.string();
-    }
-
-    void TearDown() override {
-        for (pid_t* p : {&other, &server}) {
-            if (*p > 0) {
-                kill(*p, p == &server ? SIGTERM : SIGKILL);
-                waitpid(*p, nullptr, 0);
-            }
-        }
-        net_shutdown();
-        online_lists_free();
-        game_commands_set_hooks(nullptr);
-        game_set_hooks(nullptr);
-        if (game_started()) game_destroy();
-        net_set_cvars(nullptr);
-        console_output_set(nullptr);
-        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
+        start_server();
     }
 };
 
 TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
     // The other player first: a process with no client of ours in it yet.
-    other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) rider(port, dir / "bob");
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) rider(port, dir / "bob");
 
     Client me("ann", port, dir / "ann");
     me.run("lev e2e");
@@ -183,9 +152,9 @@ TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
     EXPECT_TRUE(was_said("1 min First finish battle running in e2e"));
 
     int status = -1;
-    ASSERT_TRUE(me.pump_until([&] { return waitpid(other, &status, WNOHANG) == other; }, 60))
+    ASSERT_TRUE(me.pump_until([&] { return waitpid(child, &status, WNOHANG) == child; }, 60))
         << "the other player never finished";
-    other = -1;
+    child = -1;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "10 no login, 11 no battle, 12 the level never loaded, 13 the battle never ended, 14 not the winner";

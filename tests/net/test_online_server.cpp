@@ -143,23 +143,12 @@ States read_states(const fs::path& path) {
     return out;
 }
 
-class OnlineServer : public ::testing::Test {
+class OnlineServer : public ServerProcessTest {
 protected:
-    fs::path dir;
-    pid_t server = -1;
-    pid_t rider = -1;
-    uint16_t port = 0;
-
     void SetUp() override {
-        const fs::path binary = fs::path(VURIX_RUN_DIR) / "vurix-server";
-        if (!fs::exists(binary)) GTEST_SKIP() << "vurix-server is not built";
-        char templ[] = "/tmp/vurix_online_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        fs::create_directories(dir / "data" / "levels");
+        ServerProcessTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         fs::create_directories(dir / "client");
-        const double flower = finishing_flower_x(dir);
-        ASSERT_NE(flower, 0.0);
         const fs::path client_level = dir / "client" / "e2e.lev";
         ASSERT_EQ(custom_level_write(CustomLevel{flower, 0, {}}, client_level.c_str()), ERR_OK);
         // The server keeps its levels by name and identity.
@@ -168,35 +157,15 @@ protected:
         char server_name[64];
         std::snprintf(server_name, sizeof server_name, "e2e_%08X.lev", loaded.level.identity);
         fs::copy_file(client_level, dir / "data" / "levels" / server_name);
-
-        const fs::path log = dir / "server.log";
-        ASSERT_TRUE(server_process_start(binary, dir / "data", log, &server, &port))
-            << "vurix-server did not come up; see " << log.string();
-    }
-
-    void TearDown() override {
-        if (rider > 0) {
-            kill(rider, SIGKILL);
-            waitpid(rider, nullptr, 0);
-        }
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-        net_shutdown();
-        online_lists_free();
-        if (game_started()) game_destroy();
-        net_set_cvars(nullptr);
-        console_output_set(nullptr);
-        if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
+        start_server();
     }
 };
 
 TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
     const fs::path states_path = dir / "rider.states";
-    rider = fork();
-    ASSERT_GE(rider, 0);
-    if (rider == 0) ride(port, dir / "client", states_path);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ride(port, dir / "client", states_path);
 
     Client me("watcher", port, dir / "client");
     net_connect();
@@ -221,13 +190,13 @@ TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
                 told = true;
             }
         }
-        if (waitpid(rider, &status, WNOHANG) == rider) {
-            rider = -1;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            child = -1;
             break;
         }
         usleep(10000);
     }
-    ASSERT_EQ(rider, -1) << "the rider did not finish in time";
+    ASSERT_EQ(child, -1) << "the rider did not finish in time";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no login, 11 no state file, 12 no chat from the watcher, 13 no time";
 

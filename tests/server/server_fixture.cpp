@@ -131,3 +131,13 @@ void send_block(WireClient* c, const std::vector<uint8_t>& block) {
     std::memcpy(m.block.bytes, block.data(), block.size());
     c->send(MSG_CINP, &m);
 }
+
+void send_ride(WireClient* c, const RideBlocks& ride, uint8_t end_state, uint8_t start_flags) {
+    MsgCBeg beg{};
+    beg.flags = start_flags;
+    c->send(MSG_CBEG, &beg);
+    for (const auto& b : ride.blocks) send_block(c, b);
+    MsgCFin fin{};
+    fin.end_state = end_state;
+    c->send(MSG_CFIN, &fin);
+}

@@ -11,6 +11,7 @@
 
 #include "../common/temp_dir.h"
 #include "server/server.h"
+#include "sim/bike.h"
 #include "sim/input_block.h"
 #include "test_db.h"
 #include "wire_client.h"
@@ -48,3 +49,5 @@ std::vector<uint8_t> steady_block(uint8_t keys, size_t n, InputFrame prev = {});
 
 void send_join(WireClient* c, const LevelRef& level);
 void send_block(WireClient* c, const std::vector<uint8_t>& block);
+// A whole run: cbeg with start_flags, every block of the ride, cfin with end_state.
+void send_ride(WireClient* c, const RideBlocks& ride, uint8_t end_state = RUN_FINISHED, uint8_t start_flags = 0);

@@ -51,14 +51,7 @@ protected:
         m.value = value;
         c->send(MSG_CSET, &m);
     }
-    void ride(WireClient* c) {
-        MsgCBeg beg{};
-        c->send(MSG_CBEG, &beg);
-        for (const auto& b : ride_.blocks) send_block(c, b);
-        MsgCFin fin{};
-        fin.end_state = 2;
-        c->send(MSG_CFIN, &fin);
-    }
+    void ride(WireClient* c) { send_ride(c, ride_, 2); }
     RideBlocks ride_;
     LevelRef hill_;
 };
@@ -188,13 +181,7 @@ TEST_F(BattleTest, AnAppleBattleRanksApplesTakenWithoutAFinish) {
     ask(bob.get(), 2, 5, orchard);
     ASSERT_GE(ann->wait_for([](const Received& r) { return code_is(r, MSG_SBTLBEG); }), 0);
     // The apple-battle flag takes the flower away: the ride ends still running.
-    MsgCBeg beg{};
-    beg.flags = 1;
-    ann->send(MSG_CBEG, &beg);
-    for (const auto& b : apples_ride.blocks) send_block(ann.get(), b);
-    MsgCFin fin{};
-    fin.end_state = 0;
-    ann->send(MSG_CFIN, &fin);
+    send_ride(ann.get(), apples_ride, 0, 1);
     int at = bob->wait_for([](const Received& r) { return code_is(r, MSG_STIME) && r.m.stime.type == 3; }, 5000);
     ASSERT_GE(at, 0);
     const MsgSTime& t = bob->got[size_t(at)].m.stime;

@@ -184,12 +184,7 @@ TEST_F(TransferTest, ReplaysFollowTheirPublicState) {
     priv.kind = 4;  // new replays not public
     ann->send(MSG_CSET, &priv);
     send_join(ann.get(), ride.level);
-    MsgCBeg beg{};
-    ann->send(MSG_CBEG, &beg);
-    for (const auto& b : ride.blocks) send_block(ann.get(), b);
-    MsgCFin fin{};
-    fin.end_state = 2;
-    ann->send(MSG_CFIN, &fin);
+    send_ride(ann.get(), ride, 2);
     int at = ann->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 1; });
     ASSERT_GE(at, 0);
     int64_t id = ann->got[size_t(at)].m.stime.replay_id;

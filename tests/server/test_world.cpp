@@ -178,12 +178,7 @@ TEST_F(ServerTest, AVerifiedRideIsRelayedStoredAndAppearsInBothTables) {
     bob->pump(100);
     size_t mark = bob->got.size();
 
-    MsgCBeg beg{};
-    ann->send(MSG_CBEG, &beg);
-    for (const auto& b : ride.blocks) send_block(ann.get(), b);
-    MsgCFin fin{};
-    fin.end_state = RUN_FINISHED;
-    ann->send(MSG_CFIN, &fin);
+    send_ride(ann.get(), ride);
 
     // Bob sees the run in order: sbeg, every block, sfin.
     int finished = bob->wait_for([](const Received& r) { return is_code(r, MSG_SFIN); }, 5000, mark);
@@ -286,12 +281,7 @@ TEST_F(ServerTest, ARunFinishedAfterTheAccountWasDeletedIsNotStored) {
     send_join(bob.get(), ride.level);
     ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN) && r.m.sjoin.level[0]; }), 0);
     ASSERT_EQ(store_.ops->user_delete(store_.db, "bob"), 0);
-    MsgCBeg beg{};
-    bob->send(MSG_CBEG, &beg);
-    for (const auto& b : ride.blocks) send_block(bob.get(), b);
-    MsgCFin fin{};
-    fin.end_state = RUN_FINISHED;
-    bob->send(MSG_CFIN, &fin);
+    send_ride(bob.get(), ride);
     EXPECT_GE(bob->wait_notice("server", "Time not stored: your account no longer exists"), 0);
     EXPECT_TRUE(bob->wait_closed());
     EXPECT_EQ(bob->count(MSG_STIME), 0);
