@@ -5,6 +5,8 @@
 
 #include "base/log.h"
 #include "base/strings.h"
+#include "server/times.h"
+#include "server/transfers.h"
 #include "server/world.h"
 #include "sim/level_names.h"
 

@@ -6,7 +6,8 @@
 
 #include "base/log.h"
 #include "base/strings.h"
-#include "server/world.h"
+#include "server/battle.h"
+#include "server/rcon.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "server/options.h"
 #include "server/store.h"
+#include "server/messages.h"
 #include "server/world.h"
 
 struct ServerLoop {

@@ -1,5 +1,4 @@
-// File transfers from the server's side: levels and replays sent to clients
-// in 4096-byte chunks (several downloads at once per connection, bounded),
+// Levels and replays are sent to clients in 4096-byte chunks (several downloads at once per connection, bounded),
 // and levels asked from a client when a player joins one the server lacks.
 // The same limits as the client's: 4194304 bytes a file, level names by the
 // level-name rules, never a path from a client without them.
@@ -7,8 +6,7 @@
 
 #include "base/log.h"
 #include "base/strings.h"
-#include "server/world.h"
-#include "sim/input_block.h"
+#include "server/transfers.h"
 
 namespace {
 
@@ -135,6 +133,12 @@ void transfer_pump(World* w, Client* c) {
     }
 }
 
+bool transfer_level_pending(const Client& c, const LevelRef& ref) {
+    for (const Upload& u : c.uploads)
+        if (level_ref_equal(u.ref, ref)) return true;
+    return false;
+}
+
 void transfer_ask_level(World* w, Client* c, const LevelRef& ref, uint8_t type) {
     for (const Upload& u : c->uploads)
         if (level_ref_equal(u.ref, ref)) return;
@@ -154,34 +158,15 @@ void transfer_ask_level(World* w, Client* c, const LevelRef& ref, uint8_t type) 
 
 namespace {
 
-// A level arrived: every live run on it is checked from its start.
-void level_arrived(World* w, const LevelRef& ref) {
-    const ServerLevel* level = nullptr;
-    if (level_store_get(&w->levels, ref, &level) > 0) return;
-    for (auto& o : w->clients) {
-        if (!o->id || !o->run.active || o->run.level || !level_ref_equal(o->level, ref)) continue;
-        LiveRun old = std::move(o->run);
-        live_run_begin(&o->run, level, old.start_flags);
-        // The kept blocks decode one after another; replay them whole.
-        InputBlockCursor blocks{old.blocks.data(), old.blocks.size()};
-        InputFrame frames[INPUT_BLOCK_FRAMES];
-        const uint8_t* block = nullptr;
-        size_t size = 0;
-        size_t n = 0;
-        while (input_block_next(&blocks, &block, &size, frames, &n)) live_run_inputs(&o->run, block, size);
-        o->run.overrun = o->run.overrun || old.overrun || blocks.at < blocks.size;
-    }
-}
-
 void upload_done(World* w, Client* c, Upload& u) {
     ErrorCode e = level_store_add(&w->levels, u.ref, u.data.data(), u.data.size());
     if (e > 0) {
         log_warning("%s: uploaded level \"%.15s\" refused (%d)", c->account.name, u.ref.name, e);
+        world_level_arrived(w, c, u.ref, false);
         return;
     }
     log_info("%s: uploaded level \"%.15s\" %08X", c->account.name, u.ref.name, u.ref.identity);
-    level_arrived(w, u.ref);
-    battle_level_arrived(w, c, u.ref);
+    world_level_arrived(w, c, u.ref, true);
 }
 
 }  // namespace
@@ -207,7 +192,9 @@ void transfer_receive(World* w, Client* c, uint8_t code, const NetMessage& m) {
         a.transfer_id = id;
         a.reason = reason;
         world_send(w, c, MSG_XABORT, &a);
+        LevelRef ref = it->ref;
         c->uploads.erase(it);
+        world_level_arrived(w, c, ref, false);
     };
     switch (code) {
     case MSG_XBEG:
@@ -219,8 +206,9 @@ void transfer_receive(World* w, Client* c, uint8_t code, const NetMessage& m) {
         it->size = static_cast<uint64_t>(m.xbeg.size);
         it->data.reserve(it->size);
         if (it->size == 0) {
-            upload_done(w, c, *it);
+            Upload done = std::move(*it);
             c->uploads.erase(it);
+            upload_done(w, c, done);
         }
         return;
     case MSG_XDATA:
@@ -230,14 +218,18 @@ void transfer_receive(World* w, Client* c, uint8_t code, const NetMessage& m) {
         }
         it->data.insert(it->data.end(), m.xdata.chunk.bytes, m.xdata.chunk.bytes + m.xdata.chunk.size);
         if (it->data.size() == it->size) {
-            upload_done(w, c, *it);
+            Upload done = std::move(*it);
             c->uploads.erase(it);
+            upload_done(w, c, done);
         }
         return;
-    case MSG_XFAIL:
+    case MSG_XFAIL: {
         log_info("%s: has no level \"%.15s\" to send (%u)", c->account.name, it->ref.name, m.xfail.reason);
+        LevelRef ref = it->ref;
         c->uploads.erase(it);
+        world_level_arrived(w, c, ref, false);
         return;
+    }
     default:
         return;
     }

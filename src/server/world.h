@@ -1,15 +1,17 @@
-// The online world: the players logged in, what each may see of the
-// others, their chat, their runs relayed live to the players on the same
-// level, and their server-checked times. It reacts to decoded client
-// messages and queues the answers on the clients' send queues; the socket
-// loop (server/server.h) moves the bytes.
+// The online world: the record of the players logged in and what the
+// server keeps for them, and the few primitives every concern of the world
+// uses — queuing a message on a client's send queue, notices, kicks, who may
+// see whom. The concerns themselves (login, visibility, relays, run checks,
+// settings, chat, battles, transfers) each have their file; server/messages.h
+// hands decoded client messages to them, and the socket loop
+// (server/server.h) moves the bytes.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "net/proto/codec.h"
-#include "server/battle.h"
+#include "server/battle_state.h"
 #include "server/client.h"
 #include "server/levels.h"
 #include "server/options.h"
@@ -17,12 +19,6 @@
 #include "server/store.h"
 
 constexpr uint16_t PROTOCOL_VERSION = 2;
-constexpr int TIMES_TABLE_SIZE = 100;
-
-// Time types of stime.
-enum : uint8_t { TIME_BEST = 0, TIME_PERSONAL = 1, TIME_FINISHED = 2, TIME_BATTLE = 3 };
-// stime flags: the entry shows its public state (to the driver), and that state.
-enum : uint8_t { TIME_FLAG_MARKER = 0x02, TIME_FLAG_PUBLIC = 0x04, TIME_FLAG_PUBLIC_TO_VISIBLE = 0x08 };
 
 struct WorldStats {
     uint64_t runs_checked = 0;
@@ -61,22 +57,8 @@ void world_stop(World* w);
 
 // A new connection (the socket loop owns the fd).
 Client* world_add_client(World* w, int fd, const char* address);
-// Handles one decoded message.
-void world_receive(World* w, Client* c, uint8_t code, const NetMessage& m);
-// Finishes the logins whose password checks are done.
-void world_password_results(World* w);
-// Takes the complete frames of c's receive half; a malformed frame drops c.
-// Stops while c's login waits for its password check.
-void world_take_frames(World* w, Client* c);
 // Before a client goes: tells the others and frees its user id.
 void world_client_gone(World* w, Client* c);
-// Periodic work: transfer chunks.
-void world_tick(World* w);
-// The work that may wait for the sockets, the live runs' simulation, for
-// about budget_us. True while work is left.
-bool world_background(World* w, int64_t budget_us);
-// Tells every player the server is going down.
-void world_announce_shutdown(World* w);
 
 // Frames one message onto c's send queue, to be written in this pass; a
 // client whose queue is full is marked dead.
@@ -91,16 +73,25 @@ constexpr int64_t WORLD_LATER_MS = 250;
 void world_notice(World* w, Client* c, const char* channel, bool error, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
+// The visibility rule: oneself and admins see everyone; a hidden player is
+// seen by no one else, a team-visible one by the team.
 bool world_can_see(const Client& viewer, const Client& subject);
 Client* world_find_user(World* w, const char* name);
 void world_kick(World* w, Client* c, const char* why);
 
-// Transfers (server/transfers.cpp).
-void transfer_request(World* w, Client* c, const MsgXReq& m);
-void transfer_receive(World* w, Client* c, uint8_t code, const NetMessage& m);
-// type 2 asks the external level folder, 3 the offline one first.
-void transfer_ask_level(World* w, Client* c, const LevelRef& ref, uint8_t type = 2);
-void transfer_pump(World* w, Client* c);
+// A level a client was asked for has arrived and is kept (stored), or its
+// upload failed or was refused. It is answered by server/messages.cpp, which
+// knows every concern that waits for a level.
+void world_level_arrived(World* w, Client* c, const LevelRef& ref, bool stored);
 
-// Admin commands on channel "rcon" (server/rcon.cpp).
-void rcon_command(World* w, Client* c, const char* text);
+// Every logged-in client that is not dead.
+template <typename F>
+void world_for_each_user(World* w, F f) {
+    for (auto& c : w->clients)
+        if (c->id && !c->dead) f(c.get());
+}
+
+// The level fields of messages are one byte longer than a level name.
+void world_copy_level_name(char (&out)[NET_LEVEL_NAME], const LevelRef& ref);
+bool world_same_level(const Client& a, const Client& b);
+MsgSUser world_suser_of(const Client& c);

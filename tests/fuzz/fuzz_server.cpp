@@ -13,6 +13,7 @@
 #include "server/password.h"
 #include "server/store.h"
 #include "server/user_cmd.h"
+#include "server/messages.h"
 #include "server/world.h"
 
 namespace {

@@ -1,0 +1,116 @@
+#include "server/login.h"
+
+#include <cstring>
+
+#include "base/log.h"
+#include "base/strings.h"
+#include "server/battle.h"
+#include "server/password.h"
+#include "server/visibility.h"
+
+namespace {
+
+constexpr double kChatRate = 1.0;  // messages a second, after a burst of
+constexpr double kChatBurst = 5.0;
+constexpr double kTransferRate = 2.0;  // requests a second, after a burst of
+constexpr double kTransferBurst = 20.0;
+
+uint16_t free_user_id(World* w) {
+    for (uint32_t id = 1; id < 65536; ++id)
+        if (!w->users[id]) return static_cast<uint16_t>(id);
+    return 0;
+}
+
+void login_failed(World* w, Client* c, const char* text) {
+    world_notice(w, c, "server", true, "%s", text);
+    c->closing = true;
+}
+
+}  // namespace
+
+void login_checked(World* w, Client* c, PasswordJob& job) {
+    StoreUser account = job.account;
+    if (job.create) {
+        ErrorCode e = job.ok ? w->store->ops->user_add(w->store->db, &account) : ERR_MEMORY;
+        if (e > 0) {
+            login_failed(w, c, e == ERR_NOT_FOUND ? "Login failed: incorrect password"
+                                                  : "Login failed: the account could not be made");
+            return;
+        }
+        log_info("registered %s at first login from %s", account.name, c->address.c_str());
+    } else if (!job.ok) {
+        log_info("login of %s from %s: incorrect password", account.name, c->address.c_str());
+        login_failed(w, c, "Login failed: incorrect password");
+        return;
+    }
+    // A second login replaces the first connection.
+    for (auto& other : w->clients)
+        if (other.get() != c && other->id && other->account.id == account.id) {
+            world_notice(w, other.get(), "server", true, "Logged in from another place");
+            world_client_gone(w, other.get());
+            other->closing = true;
+        }
+    uint16_t id = free_user_id(w);
+    if (!id) {
+        login_failed(w, c, "Login failed: the server is full");
+        return;
+    }
+    c->id = id;
+    c->account = account;
+    std::memset(c->account.password, 0, sizeof c->account.password);
+    w->users[id] = c;
+    c->chat = RateLimit{kChatBurst, kChatRate, kChatBurst, w->now_ms};
+    c->transfers = RateLimit{kTransferBurst, kTransferRate, kTransferBurst, w->now_ms};
+    log_info("%s logged in from %s as user %u", c->account.name, c->address.c_str(), id);
+
+    MsgSUser self = world_suser_of(*c);
+    world_send(w, c, MSG_SUSER, &self);
+    MsgSSeed seed{};
+    seed.seed = w->seed;
+    world_send(w, c, MSG_SSEED, &seed);
+    size_t online = 0;
+    world_for_each_user(w, [&](Client* o) {
+        ++online;
+        if (o == c) return;
+        if (world_can_see(*c, *o)) visibility_introduce(w, c, *o);
+        if (world_can_see(*o, *c)) world_send(w, o, MSG_SUSER, &self);
+    });
+    battle_introduce(w, c);
+    world_notice(w, c, "server", false, "Welcome, %s: %zu player%s online", c->account.name, online,
+                 online == 1 ? "" : "s");
+}
+
+void login_request(World* w, Client* c, const MsgCLogin& m) {
+    if (c->id || c->closing || c->login_pending) return;
+    if (m.version != PROTOCOL_VERSION) {
+        world_notice(w, c, "server", true, "Login failed: protocol version %u, this server speaks %u", m.version,
+                     PROTOCOL_VERSION);
+        c->closing = true;
+        return;
+    }
+    PasswordJob job;
+    job.serial = c->serial;
+    copy_bounded(job.received, m.pwdhash);
+    ErrorCode e = store_user_name_valid(m.user) ? w->store->ops->user_by_name(w->store->db, m.user, &job.account)
+                                                : ERR_NOT_FOUND;
+    if (e == ERR_NOT_FOUND && w->options.open_registration && store_user_name_valid(m.user) &&
+        password_received_valid(m.pwdhash)) {
+        job.create = true;
+        job.account = StoreUser{};
+        copy_bounded(job.account.name, m.user);
+    } else if (e == ERR_NOT_FOUND) {
+        log_info("login from %s: no user \"%s\"", c->address.c_str(), m.user);
+        login_failed(w, c, "Login failed: user doesn't exist");
+        return;
+    } else if (e > 0) {
+        login_failed(w, c, "Login failed: the server cannot reach its database");
+        return;
+    }
+    if (w->passwords) {
+        c->login_pending = true;
+        password_worker_submit(w->passwords, job);
+        return;
+    }
+    password_job_run(&job, w->options.password_cost);
+    login_checked(w, c, job);
+}

@@ -1,0 +1,147 @@
+#include "server/relays.h"
+
+#include <cstring>
+
+#include "base/log.h"
+#include "server/battle.h"
+#include "server/monotonic.h"
+#include "server/times.h"
+#include "server/transfers.h"
+
+void relay_send_sjoin(World* w, Client* to, const Client& of, bool later) {
+    MsgSJoin m{};
+    m.user_id = of.id;
+    world_copy_level_name(m.level, of.level);
+    m.identity = static_cast<int32_t>(of.level.identity);
+    if (later) world_send_later(w, to, MSG_SJOIN, &m);
+    else world_send(w, to, MSG_SJOIN, &m);
+}
+
+// In an apple battle the watchers draw the apples each rider has taken.
+void relay_simulate(World* w, Client* c, int64_t max_steps) {
+    uint32_t apples_before = c->run.state.apples_taken;
+    live_run_simulate(&c->run, max_steps);
+    if (c->run.state.apples_taken != apples_before && battle_counts(*w, *c, c->run_started_ms) &&
+        w->battles.current.type == BATTLE_APPLE) {
+        MsgSApples a{};
+        a.user_id = c->id;
+        std::memcpy(a.bitmap, c->run.state.apple_bits, sizeof a.bitmap);
+        relay(w, c, MSG_SAPPLES, a);
+    }
+}
+
+void relay_send_dstate(World* w, Client* to, Client& of) {
+    if (!of.run.active || !of.run.level) return;
+    relay_simulate(w, &of, INT64_MAX);
+    if (of.run.overrun) return;
+    MsgSDState m{};
+    m.user_id = of.id;
+    m.flags = of.run.start_flags;
+    uint8_t record[DSTATE_SIZE];
+    live_run_dstate(&of.run, record, &m.prev_input);
+    std::memcpy(m.dstate.bytes, record, DSTATE_SIZE);
+    m.dstate.size = DSTATE_SIZE;
+    world_send(w, to, MSG_SDSTATE, &m);
+}
+
+void relay_join(World* w, Client* c, const MsgCJoin& m) {
+    if (c->last_event != EVENT_NONE && c->last_event != EVENT_JOIN && c->last_event != EVENT_FIN) {
+        // A run the client did not end: it is over without a verdict.
+        c->run.active = false;
+    }
+    c->last_event = EVENT_JOIN;
+    c->run.active = false;
+    c->level = level_ref_make("", 0);
+    std::memcpy(c->level.name, m.level, LEVEL_NAME_SIZE - 1);
+    c->level.identity = static_cast<uint32_t>(m.identity);
+    c->on_level = c->level.name[0] != 0;
+    // News for the players list of everyone; the watchers on the level
+    // get it before the run's first relay, which goes in the same queue.
+    world_for_each_user(w, [&](Client* o) {
+        if (world_can_see(*o, *c)) relay_send_sjoin(w, o, *c, o != c);
+    });
+    if (!c->on_level) return;
+    const ServerLevel* level = nullptr;
+    ErrorCode e = level_store_get(&w->levels, c->level, &level);
+    if (e == ERR_NOT_FOUND) transfer_ask_level(w, c, c->level);
+    times_send_tables(w, c);
+    world_for_each_user(w, [&](Client* o) {
+        if (o != c && world_same_level(*c, *o) && world_can_see(*c, *o)) relay_send_dstate(w, c, *o);
+    });
+}
+
+void relay_begin(World* w, Client* c, const MsgCBeg& m) {
+    if (c->last_event != EVENT_NONE && c->last_event != EVENT_JOIN && c->last_event != EVENT_FIN) {
+        log_warning("%s: run begun out of order (last event %d)", c->account.name, c->last_event);
+        return;
+    }
+    c->last_event = EVENT_BEG;
+    const ServerLevel* level = nullptr;
+    if (c->on_level && level_store_get(&w->levels, c->level, &level) > 0) level = nullptr;
+    live_run_begin(&c->run, level, m.flags);
+    c->run_started_ms = w->now_ms;
+    MsgSBeg out{};
+    out.user_id = c->id;
+    out.flags = m.flags;
+    relay(w, c, MSG_SBEG, out);
+}
+
+void relay_inputs(World* w, Client* c, const MsgCInp& m) {
+    if (c->last_event != EVENT_BEG && c->last_event != EVENT_INPUTS) return;
+    c->last_event = EVENT_INPUTS;
+    // Inputs come at the pace of the ride; a client far ahead of real time
+    // is making up a run, or trying to burn the server's time.
+    if (c->run.frames > (w->now_ms - c->run_started_ms) / 2 + w->options.run_ahead_steps) {
+        log_warning("%s: inputs far ahead of real time, dropped", c->account.name);
+        world_kick(w, c, "Inputs faster than real time");
+        return;
+    }
+    // Relayed at once; the server's own copy of the run is stepped by the
+    // background work (relay_background), so the watchers never wait for it.
+    MsgSInp out{};
+    out.user_id = c->id;
+    out.block = m.block;
+    relay(w, c, MSG_SINP, out);
+    if (live_run_inputs(&c->run, m.block.bytes, m.block.size) > 0)
+        log_warning("%s: an input block that does not decode", c->account.name);
+}
+
+bool relay_background(World* w, int64_t budget_us) {
+    // A slice is a block, at most 256 steps: long enough that the clock is
+    // read rarely, short enough that the budget holds.
+    constexpr int64_t kSliceSteps = 256;
+    int64_t until = monotonic_us() + budget_us;
+    // The live runs in turn, a slice each, from where the last call stopped.
+    size_t n = w->clients.size();
+    size_t idle = 0;
+    while (n && idle < n) {
+        size_t i = w->simulate_next++ % n;
+        Client* c = w->clients[i].get();
+        if (c->dead || !c->run.active || !live_run_behind(c->run)) {
+            ++idle;
+            continue;
+        }
+        idle = 0;
+        relay_simulate(w, c, kSliceSteps);
+        if (monotonic_us() >= until) return true;
+    }
+    return false;
+}
+
+void relay_level_arrived(World* w, const LevelRef& ref) {
+    const ServerLevel* level = nullptr;
+    if (level_store_get(&w->levels, ref, &level) > 0) return;
+    for (auto& o : w->clients) {
+        if (!o->id || !o->run.active || o->run.level || !level_ref_equal(o->level, ref)) continue;
+        LiveRun old = std::move(o->run);
+        live_run_begin(&o->run, level, old.start_flags);
+        // The kept blocks decode one after another; replay them whole.
+        InputBlockCursor blocks{old.blocks.data(), old.blocks.size()};
+        InputFrame frames[INPUT_BLOCK_FRAMES];
+        const uint8_t* block = nullptr;
+        size_t size = 0;
+        size_t n = 0;
+        while (input_block_next(&blocks, &block, &size, frames, &n)) live_run_inputs(&o->run, block, size);
+        o->run.overrun = o->run.overrun || old.overrun || blocks.at < blocks.size;
+    }
+}

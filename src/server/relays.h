@@ -1,0 +1,31 @@
+// Runs relayed live: a player's join of a level, the start of a run and its
+// input blocks go at once to the players on the same level who may see the
+// rider, and the server's own copy of each run is simulated in slices after
+// the socket work, so a watcher who comes mid-run gets its current state.
+#pragma once
+#include <cstdint>
+
+#include "server/world.h"
+
+// Sends a run message to the players on the driver's level who may see it.
+template <typename Msg>
+void relay(World* w, Client* driver, uint8_t code, const Msg& m) {
+    world_for_each_user(w, [&](Client* o) {
+        if (o != driver && world_same_level(*o, *driver) && world_can_see(*o, *driver)) world_send(w, o, code, &m);
+    });
+}
+
+// sjoin: where `of` is; with later it is news that may wait.
+void relay_send_sjoin(World* w, Client* to, const Client& of, bool later = false);
+// The current state of of's run for a watcher who missed its start.
+void relay_send_dstate(World* w, Client* to, Client& of);
+// Brings c's run up to at least max_steps more of its received inputs.
+void relay_simulate(World* w, Client* c, int64_t max_steps);
+
+void relay_join(World* w, Client* c, const MsgCJoin& m);
+void relay_begin(World* w, Client* c, const MsgCBeg& m);
+void relay_inputs(World* w, Client* c, const MsgCInp& m);
+// The live runs' simulation for about budget_us; true while work is left.
+bool relay_background(World* w, int64_t budget_us);
+// A level arrived: every live run on it is followed from its start.
+void relay_level_arrived(World* w, const LevelRef& ref);

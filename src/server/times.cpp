@@ -1,0 +1,42 @@
+#include "server/times.h"
+
+#include "base/log.h"
+#include "base/strings.h"
+
+uint8_t times_flags(const Client& viewer, const StoreRun& run) {
+    uint8_t flags = 0;
+    if (viewer.account.id == run.kuski) flags |= TIME_FLAG_MARKER;
+    if (run.public_state == REPLAY_PUBLIC) flags |= TIME_FLAG_PUBLIC;
+    if (run.public_state == REPLAY_PUBLIC_TO_VISIBLE) flags |= TIME_FLAG_PUBLIC_TO_VISIBLE;
+    return flags;
+}
+
+void times_send(World* w, Client* to, uint8_t type, const StoreTime& t, bool later) {
+    MsgSTime m{};
+    m.type = type;
+    m.replay_id = t.run.replay_id;
+    m.kuski_id = t.run.kuski;
+    m.team_id = t.team_id;
+    m.battle_id = t.run.battle;
+    copy_bounded(m.name, t.name);
+    world_copy_level_name(m.level, t.run.level);
+    m.identity = static_cast<int32_t>(t.run.level.identity);
+    m.time = t.run.time;
+    m.date = t.run.date;
+    m.flags = times_flags(*to, t.run);
+    if (later) world_send_later(w, to, MSG_STIME, &m);
+    else world_send(w, to, MSG_STIME, &m);
+}
+
+void times_send_tables(World* w, Client* c) {
+    std::vector<StoreTime> best, mine;
+    if (w->store->ops->best_times(w->store->db, c->level, TIMES_TABLE_SIZE, &best) > 0 ||
+        w->store->ops->personal_times(w->store->db, c->level, c->account.id, TIMES_TABLE_SIZE, &mine) > 0) {
+        log_error("%s: times of \"%s\" not read", c->account.name, c->level.name);
+        return;
+    }
+    // The client keeps the newest entry it is sent: slowest first, so the
+    // tables end up in order whatever the client does with ties.
+    for (auto it = best.rbegin(); it != best.rend(); ++it) times_send(w, c, TIME_BEST, *it);
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it) times_send(w, c, TIME_PERSONAL, *it);
+}

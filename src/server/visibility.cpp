@@ -1,0 +1,27 @@
+#include "server/visibility.h"
+
+#include "server/relays.h"
+
+void visibility_introduce(World* w, Client* viewer, Client& subject) {
+    MsgSUser u = world_suser_of(subject);
+    world_send(w, viewer, MSG_SUSER, &u);
+    relay_send_sjoin(w, viewer, subject);
+    if (world_same_level(*viewer, subject)) relay_send_dstate(w, viewer, subject);
+}
+
+void visibility_set(World* w, Client* c, int visibility) {
+    std::vector<bool> before;
+    for (auto& o : w->clients) before.push_back(o->id && world_can_see(*o, *c));
+    c->visibility = visibility;
+    for (size_t i = 0; i < w->clients.size(); ++i) {
+        Client* o = w->clients[i].get();
+        if (o == c || !o->id || o->dead) continue;
+        bool after = world_can_see(*o, *c);
+        if (before[i] && !after) {
+            MsgSUserDel m{};
+            m.user_id = c->id;
+            world_send(w, o, MSG_SUSERDEL, &m);
+        }
+        if (!before[i] && after) visibility_introduce(w, o, *c);
+    }
+}
