@@ -44,24 +44,19 @@ void cmd_autoexec(Csys* cs, int argc, const char* const* argv) {
 void cmd_autosave(Csys* cs, int, const char* const*) { console_autosave(console_of(cs)); }
 
 ErrorCode console_register_headless_commands(Csys* cs) {
-    struct Row {
-        const char* name;
-        CsysHandler handler;
+    static constexpr CsysCommandRow rows[] = {
+        {"echo", cmd_echo, 0, "string", "prints the string in the console"},
+        {"exec", cmd_exec, 0, "file", "runs the commands of cfg/FILE.cfg"},
+        {"bind", cmd_bind, 0, "[maps] key cmd", "binds a key to a command in key maps (p play, r replay, f free camera, u menus; p when left out)"},
+        {"unbind", cmd_unbind, 0, "[maps] key", "removes a key's binding from key maps (p when left out)"},
+        {"unbindall", cmd_unbindall, 0, "", "removes every key binding"},
+        {"defaultbinds", cmd_defaultbinds, 0, "[y]", "puts back the default key bindings (asks first)"},
+        {"exit", cmd_exit, 0, "", "quits the game"},
+        {"tm_exit", cmd_tm_exit, 0, "", "quits, in test mode only"},
+        {"resimport", cmd_resimport, 0, "", "builds vurix.res from the files in res/"},
+        {"resextract", cmd_resextract, 0, "", "writes every file of vurix.res to res/"},
+        {"autoexec", cmd_autoexec, 0, "[quiet]", "runs the startup configuration cfg/autoexec.cfg again"},
+        {"autosave", cmd_autosave, 0, "", "writes the settings and bindings to autosave.cfg now"},
     };
-    static const Row rows[] = {
-        {"echo", cmd_echo},
-        {"exec", cmd_exec},
-        {"bind", cmd_bind},
-        {"unbind", cmd_unbind},
-        {"unbindall", cmd_unbindall},
-        {"defaultbinds", cmd_defaultbinds},
-        {"exit", cmd_exit},
-        {"tm_exit", cmd_tm_exit},
-        {"resimport", cmd_resimport},
-        {"resextract", cmd_resextract},
-        {"autoexec", cmd_autoexec},
-        {"autosave", cmd_autosave},
-    };
-    for (const Row& row : rows) TRY(csys_add_command(cs, row.name, row.handler, 0));
-    return ERR_OK;
+    return csys_add_commands(cs, rows);
 }

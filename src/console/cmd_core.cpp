@@ -2,6 +2,7 @@
 #include "console/cmd_core.h"
 
 #include "base/log.h"
+#include "console/cmd_help.h"
 #include "console/cvar.h"
 
 namespace {
@@ -167,24 +168,24 @@ void cmd_decs(Csys* cs, int argc, const char* const* argv) {
     step_command(cs, argc, argv, CVAR_DECS, "usage: decs cvar [n] [mod]");
 }
 
-struct CoreCommand {
-    const char* name;
-    CsysHandler handler;
-};
-
-constexpr CoreCommand core_commands[] = {
-    {"alias", cmd_alias},     {"aliasrep", cmd_aliasrep}, {"unalias", cmd_unalias},
-    {"unaliasall", cmd_unaliasall}, {"default", cmd_default}, {"toggle", cmd_toggle},
-    {"inc", cmd_inc},         {"dec", cmd_dec},           {"incs", cmd_incs},
-    {"decs", cmd_decs},
+constexpr CsysCommandRow core_commands[] = {
+    {"alias", cmd_alias, 0, "name [cmd]", "defines a name for a command text, or shows it; +name/-name for a held key"},
+    {"aliasrep", cmd_aliasrep, 0, "name cmd", "like alias, and the alias runs again on key auto-repeat"},
+    {"unalias", cmd_unalias, 0, "name", "removes an alias"},
+    {"unaliasall", cmd_unaliasall, 0, "", "removes every alias"},
+    {"default", cmd_default, 0, "cvar", "sets a setting back to its default"},
+    {"toggle", cmd_toggle, 0, "cvar", "switches an on/off setting"},
+    {"inc", cmd_inc, 0, "cvar [n] [mod]", "adds n (1) to a number setting, wrapping at mod"},
+    {"dec", cmd_dec, 0, "cvar [n] [mod]", "subtracts n (1) from a number setting, wrapping at mod"},
+    {"incs", cmd_incs, 0, "cvar [n] [mod]", "moves a number setting up to the next multiple of n"},
+    {"decs", cmd_decs, 0, "cvar [n] [mod]", "moves a number setting down to the next multiple of n"},
+    {"help", cmd_help, 0, "[name]", "lists the commands, or tells what a command or setting does"},
+    {"find", cmd_find, 0, "text", "lists the commands and settings whose name or description holds the text"},
 };
 
 }  // namespace
 
-ErrorCode cmd_core_register(Csys* cs) {
-    for (const CoreCommand& command : core_commands) TRY(csys_add_command(cs, command.name, command.handler, 0));
-    return 0;
-}
+ErrorCode cmd_core_register(Csys* cs) { return csys_add_commands(cs, core_commands); }
 
 void cmd_echo(Csys* cs, int argc, const char* const* argv) {
     if (argc != 2) {

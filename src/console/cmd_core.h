@@ -4,7 +4,7 @@
 #include "console/csys.h"
 
 // Registers alias, aliasrep, unalias, unaliasall, default, toggle, inc, dec,
-// incs and decs, in that order.
+// incs, decs, help and find, in that order.
 ErrorCode cmd_core_register(Csys* cs);
 
 void cmd_echo(Csys* cs, int argc, const char* const* argv);

@@ -318,7 +318,13 @@ ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint
 }
 
 ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows) {
-    for (const CsysCommandRow& row : rows) TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+    for (const CsysCommandRow& row : rows) {
+        if (!row.help || !row.help[0] || !row.args) return ERR_INVALID;
+        TRY(csys_add_command(cs, row.name, row.handler, row.flags));
+        CsysCommand* added = csys_find_command(cs, row.name);
+        added->args = row.args;
+        added->help = row.help;
+    }
     return ERR_OK;
 }
 

@@ -54,6 +54,8 @@ struct CsysCommand {
     CsysHandler handler;
     uint32_t flags;
     uint32_t hold_count;
+    const char* args;  // the arguments as `help NAME` shows them ("" for none), or null
+    const char* help;  // one line saying what the command does, or null
 };
 
 struct CsysAlias {
@@ -98,13 +100,18 @@ bool csys_name_taken(const Csys* cs, const char* name);
 // 1 for an invalid or taken name, 2 when memory runs out.
 ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint32_t flags);
 
-// One row of a module's command table.
+// One row of a module's command table: every command the program has is
+// declared in such a row, with its help beside it.
 struct CsysCommandRow {
     const char* name;
     CsysHandler handler;
     uint32_t flags;
+    const char* args;  // "[name [hash]]", "" for none; shown after the name by `help NAME`
+    const char* help;  // one line: what the command does
 };
-// Adds the rows in order; stops at the first that fails, with its code.
+// Adds the rows in order; stops at the first that fails, with its code. A
+// row without help (null or empty) is refused with ERR_INVALID, so a
+// command cannot join the program undocumented.
 ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows);
 
 // Executes one line. Returns 1 only when the nesting limit was hit (then the

@@ -39,6 +39,7 @@ struct Cvar {
     const char* default_text;    // string; must outlive the cvar
     int min_int, max_int;        // int range; string length bounds
     float min_float, max_float;  // float range
+    const char* help;            // one line for `help` and `find`, or null; must outlive the cvar
 };
 
 // Registration: 1 when the name is invalid or taken or the default is out of

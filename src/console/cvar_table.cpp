@@ -8,16 +8,31 @@ namespace {
 constexpr int SAVED = CVAR_SAVED;
 constexpr int SECRET = CVAR_SECRET;
 
-#define CVAR_ROW_B(name, def, flags, hook) \
-    {#name, CVAR_BOOL, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, def, 0, 0, nullptr, 0, 1, 0, 0},
-#define CVAR_ROW_I(name, def, lo, hi, flags, hook) \
-    {#name, CVAR_INT, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, def, 0, 0, nullptr, lo, hi, 0, 0},
-#define CVAR_ROW_F(name, def, lo, hi, flags, hook) \
-    {#name, CVAR_FLOAT, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, 0, def, 0, nullptr, 0, 0, lo, hi},
-#define CVAR_ROW_C(name, rgba, flags, hook) \
-    {#name, CVAR_COLOR, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, 0, 0, rgba, nullptr, 0, 0, 0, 0},
-#define CVAR_ROW_S(name, def, max, flags, hook) \
-    {#name, CVAR_STRING, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, 0, 0, 0, def, 0, max, 0, 0},
+#define CVAR_ROW_B(name, def, flags, hook, help) \
+    {#name, CVAR_BOOL, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, def, 0, 0, nullptr, 0, 1, 0, 0, help},
+#define CVAR_ROW_I(name, def, lo, hi, flags, hook, help) \
+    {#name, CVAR_INT, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, def, 0, 0, nullptr, lo, hi, 0, 0, help},
+#define CVAR_ROW_F(name, def, lo, hi, flags, hook, help) \
+    {#name, CVAR_FLOAT, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, 0, def, 0, nullptr, 0, 0, lo, hi, help},
+#define CVAR_ROW_C(name, rgba, flags, hook, help) \
+    {#name, CVAR_COLOR, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, 0, 0, rgba, nullptr, 0, 0, 0, 0, help},
+#define CVAR_ROW_S(name, def, max, flags, hook, help) \
+    {#name, CVAR_STRING, offsetof(CvarValues, name), flags, CVAR_HOOK_##hook, 0, 0, 0, def, 0, max, 0, 0, help},
+
+// A row without a description does not build.
+#define CVAR_HELP_CHECK(name, help) static_assert(sizeof(help) > 1, "cvar " #name " has no description");
+#define CVAR_CHECK_B(name, def, flags, hook, help) CVAR_HELP_CHECK(name, help)
+#define CVAR_CHECK_I(name, def, lo, hi, flags, hook, help) CVAR_HELP_CHECK(name, help)
+#define CVAR_CHECK_F(name, def, lo, hi, flags, hook, help) CVAR_HELP_CHECK(name, help)
+#define CVAR_CHECK_C(name, rgba, flags, hook, help) CVAR_HELP_CHECK(name, help)
+#define CVAR_CHECK_S(name, def, max, flags, hook, help) CVAR_HELP_CHECK(name, help)
+VURIX_CVARS(CVAR_CHECK_B, CVAR_CHECK_I, CVAR_CHECK_F, CVAR_CHECK_C, CVAR_CHECK_S)
+#undef CVAR_HELP_CHECK
+#undef CVAR_CHECK_B
+#undef CVAR_CHECK_I
+#undef CVAR_CHECK_F
+#undef CVAR_CHECK_C
+#undef CVAR_CHECK_S
 
 constexpr CvarRow rows[] = {
     VURIX_CVARS(CVAR_ROW_B, CVAR_ROW_I, CVAR_ROW_F, CVAR_ROW_C, CVAR_ROW_S)
@@ -92,6 +107,7 @@ ErrorCode cvar_table_register(Csys* cs, CvarValues* values, const CvarHooks* hoo
                                      ? hooks->on_change[row.hook]
                                      : nullptr;
         TRY(register_row(cs, row, values, on_change));
+        csys_find_cvar(cs, row.name)->help = row.help;
     }
     return 0;
 }

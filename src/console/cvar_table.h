@@ -36,153 +36,155 @@ struct CvarHooks {
     CvarChangeFn on_change[CVAR_HOOK_COUNT];  // [CVAR_HOOK_NONE] is ignored
 };
 
-// B(name, default, flags, hook)          bool
-// I(name, default, min, max, flags, hook) int
-// F(name, default, min, max, flags, hook) float
-// C(name, RRGGBBAA, flags, hook)          colour
-// S(name, default, max length, flags, hook) string (shortest length 0)
+// B(name, default, flags, hook, help)          bool
+// I(name, default, min, max, flags, hook, help) int
+// F(name, default, min, max, flags, hook, help) float
+// C(name, RRGGBBAA, flags, hook, help)          colour
+// S(name, default, max length, flags, hook, help) string (shortest length 0)
 // flags: SAVED (written to autosave.cfg), SECRET (shown masked), or 0.
+// help: one line saying what the setting does, shown by `help NAME` and
+// searched by `find`; never empty.
 #define VURIX_CVARS(B, I, F, C, S) \
-    S(cfgdir, "cfg", 255, SAVED, NONE) \
-    S(extdir, "lev", 255, SAVED, NONE) \
-    S(recdir, "rec", 255, SAVED, NONE) \
-    S(offlinedir, "lev/offline", 255, SAVED, NONE) \
-    S(lgrdir, "lgr", 255, SAVED, NONE) \
-    I(width_full, 0, 0, 100000, SAVED, NONE) \
-    I(height_full, 0, 0, 100000, SAVED, NONE) \
-    I(width_win, 640, 0, 100000, SAVED, NONE) \
-    I(height_win, 480, 0, 100000, SAVED, NONE) \
-    B(fullscreen, 1, SAVED, WINDOW_MODE) \
-    B(borderless, 0, SAVED, WINDOW_MODE) \
-    B(vsync, 0, SAVED, SWAP_INTERVAL) \
-    I(fps, 1000, 0, 100000, SAVED, NONE) \
-    B(bgchill, 1, SAVED, NONE) \
-    B(freespy, 0, 0, FREE_SPY) \
-    F(zoom, 1.0f, 0.01f, 100.0f, SAVED, NONE) \
-    B(autozoom, 0, SAVED, NONE) \
-    B(timer, 1, SAVED, NONE) \
-    B(appletimer, 1, SAVED, NONE) \
-    B(timerms, 0, SAVED, RESTYLE) \
-    I(timersize, 0, 0, 100, SAVED, RELAYOUT) \
-    I(timerthick, 1, 0, 20, SAVED, NONE) \
-    C(timercol, 0xFFFFFFFFu, SAVED, NONE) \
-    B(instantturn, 0, SAVED, NONE) \
-    B(animobj, 1, SAVED, NONE) \
-    B(movingobj, 1, SAVED, NONE) \
-    B(zoomtex, 1, SAVED, NONE) \
-    B(zoomgrass, 1, SAVED, NONE) \
-    B(zoomgrasstex, 1, SAVED, NONE) \
-    B(pics, 1, SAVED, NONE) \
-    B(picsbg, 0, SAVED, NONE) \
-    B(grass, 1, SAVED, NONE) \
-    B(defground, 0, SAVED, NONE) \
-    B(defsky, 0, SAVED, NONE) \
-    B(solidground, 0, SAVED, NONE) \
-    B(solidsky, 0, SAVED, NONE) \
-    C(groundcol, 0xFFFFFFFFu, SAVED, NONE) \
-    C(skycol, 0xFFFFFFFFu, SAVED, NONE) \
-    C(objectcol, 0xFFFFFFFFu, SAVED, NONE) \
-    C(tapplecol, 0xFFFFFF40u, SAVED, NONE) \
-    C(kuskicol, 0xFFFFFFFFu, SAVED, NONE) \
-    B(kuskipma, 0, SAVED, NONE) \
-    B(solidkuski, 0, SAVED, NONE) \
-    C(ghostcol, 0x11111100u, SAVED, NONE) \
-    B(ghostpma, 1, SAVED, NONE) \
-    B(solidghost, 1, SAVED, NONE) \
-    B(swapbikes, 0, SAVED, NONE) \
-    B(customshirts, 1, SAVED, NONE) \
-    F(camoffx, 0.0f, -100.0f, 100.0f, SAVED, NONE) \
-    F(camoffy, 0.0f, -100.0f, 100.0f, SAVED, NONE) \
-    S(lgr, "", 31, SAVED, LOAD_LGR) \
-    B(rawinput, 0, SAVED, NONE) \
-    F(spymulslow, 1.0f, 0.001f, 1000.0f, SAVED, NONE) \
-    F(spymulfast, 4.0f, 0.001f, 1000.0f, SAVED, NONE) \
-    B(recloop, 1, SAVED, NONE) \
-    S(recfmt, "%l%n%t", 31, SAVED, NONE) \
-    B(noescrestart, 0, SAVED, NONE) \
-    F(deathdelay, 0.0f, 0.0f, 1.0f, SAVED, NONE) \
-    I(turndebnc, 0, 0, 100, SAVED, NONE) \
-    B(nav, 1, SAVED, SHOW_WINDOW) \
-    I(navwidth, 220, 1, 10000, SAVED, RELAYOUT) \
-    I(navheight, 120, 1, 10000, SAVED, RELAYOUT) \
-    B(navcenter, 0, SAVED, RELAYOUT) \
-    F(navzoom, 1.0f, 0.001f, 1000.0f, SAVED, NONE) \
-    I(navobjsize, 2, 1, 10, SAVED, NONE) \
-    C(navgroundcol, 0xFFFFFF80u, SAVED, NONE) \
-    C(navskycol, 0x00000040u, SAVED, NONE) \
-    C(navkuskicol, 0xFFFF00FFu, SAVED, NONE) \
-    C(navspycol, 0x00AAFFFFu, SAVED, NONE) \
-    C(navapplecol, 0xFF0000FFu, SAVED, NONE) \
-    C(navtapplecol, 0x600000FFu, SAVED, NONE) \
-    C(navkillercol, 0x00EE00FFu, SAVED, NONE) \
-    C(navflowercol, 0xFFFFFFFFu, SAVED, NONE) \
-    B(chat, 1, SAVED, SHOW_WINDOW) \
-    I(chatwidth, 400, 1, 10000, SAVED, RELAYOUT) \
-    I(chatheight, 200, 1, 10000, SAVED, RELAYOUT) \
-    B(chateol, 0, SAVED, RESTYLE) \
-    I(netwidth, 400, 1, 10000, SAVED, RELAYOUT) \
-    B(ftime, 0, SAVED, SHOW_WINDOW) \
-    I(ftimeheight, 150, 1, 10000, SAVED, RELAYOUT) \
-    I(ftimescale, 15, 1, 50, SAVED, RESTYLE) \
-    B(ui_visible, 1, SAVED, NONE) \
-    I(ui_margin, 5, 0, 100, SAVED, RELAYOUT) \
-    C(ui_fg, 0xEEEEEEFFu, SAVED, RESTYLE) \
-    C(ui_bg, 0x00000040u, SAVED, RESTYLE) \
-    C(ui_atabfg, 0xEEEEEEFFu, SAVED, RESTYLE) \
-    C(ui_itabfg, 0xEEEEEE60u, SAVED, RESTYLE) \
-    C(ui_itabbg, 0x00000020u, SAVED, RESTYLE) \
-    C(ui_dlgbg, 0x000000B0u, SAVED, RESTYLE) \
-    C(ui_grayfg, 0xAAAAAAFFu, SAVED, RESTYLE) \
-    C(ui_timefg, 0xEEEEEE60u, SAVED, RESTYLE) \
-    C(ui_privfg, 0x808080FFu, SAVED, RESTYLE) \
-    C(ui_publfg, 0x00DD00FFu, SAVED, RESTYLE) \
-    C(ui_teamfg, 0xFFDD00FFu, SAVED, RESTYLE) \
-    C(ui_namefg, 0xFFFF00FFu, SAVED, RESTYLE) \
-    C(ui_mergefg, 0x00FF00FFu, SAVED, RESTYLE) \
-    C(ui_errfg, 0xFF0000FFu, SAVED, RESTYLE) \
-    C(ui_selfg, 0xFFFF00FFu, SAVED, RESTYLE) \
-    C(ui_selbg, 0x68680060u, SAVED, RESTYLE) \
-    C(ui_scrollfg, 0xAAAAAA60u, SAVED, RESTYLE) \
-    S(ui_timefmt, "%H:%M", 63, SAVED, RESTYLE) \
-    S(ui_datefmt, "$", 63, SAVED, RESTYLE) \
-    F(ui_searchtime, 1.0f, 0.0f, 10.0f, SAVED, NONE) \
-    F(ui_notifytime, 4.0f, 0.0f, 100.0f, SAVED, NONE) \
-    F(ui_notifyqtime, 1.0f, 0.0f, 100.0f, SAVED, NONE) \
-    B(ui_altsend, 0, SAVED, NONE) \
-    S(ui_consolefont, "terminus16", 63, SAVED, RESTYLE) \
-    S(ui_font, "tahoma16", 63, SAVED, RESTYLE) \
-    S(ui_menufont, "tahoma21b", 63, SAVED, RESTYLE) \
-    S(ui_chatfont, "", 63, SAVED, RESTYLE) \
-    S(ui_netfont, "", 63, SAVED, RESTYLE) \
-    S(ui_tabfont, "tahoma16b", 63, SAVED, RESTYLE) \
-    S(ui_titlefont, "tahoma28b", 63, SAVED, RESTYLE) \
-    S(lastext, "", 15, SAVED, NONE) \
-    S(lastoff, "", 15, SAVED, NONE) \
-    S(lastint, "QWQUU001", 15, SAVED, NONE) \
-    I(lastlevsrc, 1, 0, 2, SAVED, NONE) \
-    S(host, CVAR_DEFAULT_HOST, 127, SAVED, NONE) \
-    I(port, 4000, 1024, 49151, SAVED, NONE) \
-    S(name, "", 19, SAVED, NONE) \
-    S(pwdhash, "", 64, SAVED | SECRET, NONE) \
-    S(pwdsalt, CVAR_DEFAULT_PWDSALT, 64, SAVED | SECRET, NONE) \
-    B(showothers, 1, SAVED, ONLINE) \
-    I(hidden, 0, 0, 2, SAVED, ONLINE) \
-    I(pubrecs, 2, 0, 2, SAVED, ONLINE) \
-    B(bigname, 0, SAVED, NONE) \
-    B(autoconnect, 1, SAVED, NONE) \
-    B(autodllev, 1, SAVED, NONE) \
-    B(tm_fullscreen, 0, SAVED, NONE)
+    S(cfgdir, "cfg", 255, SAVED, NONE, "folder of autosave.cfg and of the files exec runs") \
+    S(extdir, "lev", 255, SAVED, NONE, "folder of external levels") \
+    S(recdir, "rec", 255, SAVED, NONE, "folder of saved replays") \
+    S(offlinedir, "lev/offline", 255, SAVED, NONE, "folder of offline levels") \
+    S(lgrdir, "lgr", 255, SAVED, NONE, "folder of graphics packs") \
+    I(width_full, 0, 0, 100000, SAVED, NONE, "fullscreen width in pixels; 0 uses the desktop's") \
+    I(height_full, 0, 0, 100000, SAVED, NONE, "fullscreen height in pixels; 0 uses the desktop's") \
+    I(width_win, 640, 0, 100000, SAVED, NONE, "window width in pixels") \
+    I(height_win, 480, 0, 100000, SAVED, NONE, "window height in pixels") \
+    B(fullscreen, 1, SAVED, WINDOW_MODE, "fill the screen instead of a window") \
+    B(borderless, 0, SAVED, WINDOW_MODE, "fullscreen keeps the desktop's display mode") \
+    B(vsync, 0, SAVED, SWAP_INTERVAL, "wait for the display's vertical sync on every frame") \
+    I(fps, 1000, 0, 100000, SAVED, NONE, "frame rate limit; 0 for none") \
+    B(bgchill, 1, SAVED, NONE, "10 frames a second and no drawing while the window is in the background") \
+    B(freespy, 0, 0, FREE_SPY, "free camera while spying or watching (not saved)") \
+    F(zoom, 1.0f, 0.01f, 100.0f, SAVED, NONE, "camera zoom") \
+    B(autozoom, 0, SAVED, NONE, "zoom follows the window size") \
+    B(timer, 1, SAVED, NONE, "show the run timer") \
+    B(appletimer, 1, SAVED, NONE, "show apple times under the timer") \
+    B(timerms, 0, SAVED, RESTYLE, "times in thousandths instead of hundredths") \
+    I(timersize, 0, 0, 100, SAVED, RELAYOUT, "timer digit height in pixels; 0 follows the window height") \
+    I(timerthick, 1, 0, 20, SAVED, NONE, "timer stroke thickness; 0 follows the size") \
+    C(timercol, 0xFFFFFFFFu, SAVED, NONE, "timer colour") \
+    B(instantturn, 0, SAVED, NONE, "the rider turns around at once in the picture") \
+    B(animobj, 1, SAVED, NONE, "animate apples, killers and flowers") \
+    B(movingobj, 1, SAVED, NONE, "objects bob up and down") \
+    B(zoomtex, 1, SAVED, NONE, "textures scale with the zoom") \
+    B(zoomgrass, 1, SAVED, NONE, "grass scales with the zoom") \
+    B(zoomgrasstex, 1, SAVED, NONE, "grass texture scales with the zoom") \
+    B(pics, 1, SAVED, NONE, "draw the level's pictures") \
+    B(picsbg, 0, SAVED, NONE, "draw pictures behind the bikes") \
+    B(grass, 1, SAVED, NONE, "draw grass") \
+    B(defground, 0, SAVED, NONE, "default ground texture instead of the level's") \
+    B(defsky, 0, SAVED, NONE, "default sky instead of the level's") \
+    B(solidground, 0, SAVED, NONE, "ground in the solid colour groundcol") \
+    B(solidsky, 0, SAVED, NONE, "sky in the solid colour skycol") \
+    C(groundcol, 0xFFFFFFFFu, SAVED, NONE, "ground colour (tint, or the colour with solidground)") \
+    C(skycol, 0xFFFFFFFFu, SAVED, NONE, "sky colour (tint, or the colour with solidsky)") \
+    C(objectcol, 0xFFFFFFFFu, SAVED, NONE, "object colour") \
+    C(tapplecol, 0xFFFFFF40u, SAVED, NONE, "colour of apples already taken") \
+    C(kuskicol, 0xFFFFFFFFu, SAVED, NONE, "rider colour") \
+    B(kuskipma, 0, SAVED, NONE, "rider colour has premultiplied alpha") \
+    B(solidkuski, 0, SAVED, NONE, "rider in the solid colour kuskicol") \
+    C(ghostcol, 0x11111100u, SAVED, NONE, "ghost bike colour") \
+    B(ghostpma, 1, SAVED, NONE, "ghost colour has premultiplied alpha") \
+    B(solidghost, 1, SAVED, NONE, "ghost in the solid colour ghostcol") \
+    B(swapbikes, 0, SAVED, NONE, "draw the second bike in front of the first") \
+    B(customshirts, 1, SAVED, NONE, "show players' own shirts") \
+    F(camoffx, 0.0f, -100.0f, 100.0f, SAVED, NONE, "horizontal camera offset") \
+    F(camoffy, 0.0f, -100.0f, 100.0f, SAVED, NONE, "vertical camera offset") \
+    S(lgr, "", 31, SAVED, LOAD_LGR, "graphics pack in lgrdir; empty for the built-in one") \
+    B(rawinput, 0, SAVED, NONE, "read the keyboard raw instead of from window key events") \
+    F(spymulslow, 1.0f, 0.001f, 1000.0f, SAVED, NONE, "free camera speed") \
+    F(spymulfast, 4.0f, 0.001f, 1000.0f, SAVED, NONE, "free camera speed while spyfast is held") \
+    B(recloop, 1, SAVED, NONE, "replays start again when they end") \
+    S(recfmt, "%l%n%t", 31, SAVED, NONE, "name of saved replays: %l level, %n name, %t time") \
+    B(noescrestart, 0, SAVED, NONE, "play restarts a run in progress") \
+    F(deathdelay, 0.0f, 0.0f, 1.0f, SAVED, NONE, "seconds the keys stay locked after a run ends") \
+    I(turndebnc, 0, 0, 100, SAVED, NONE, "turn key debounce, in frames") \
+    B(nav, 1, SAVED, SHOW_WINDOW, "show the navigator (mini-map)") \
+    I(navwidth, 220, 1, 10000, SAVED, RELAYOUT, "navigator width in pixels") \
+    I(navheight, 120, 1, 10000, SAVED, RELAYOUT, "navigator height in pixels") \
+    B(navcenter, 0, SAVED, RELAYOUT, "navigator at the top centre") \
+    F(navzoom, 1.0f, 0.001f, 1000.0f, SAVED, NONE, "navigator zoom") \
+    I(navobjsize, 2, 1, 10, SAVED, NONE, "size of objects on the navigator") \
+    C(navgroundcol, 0xFFFFFF80u, SAVED, NONE, "navigator ground colour") \
+    C(navskycol, 0x00000040u, SAVED, NONE, "navigator sky colour") \
+    C(navkuskicol, 0xFFFF00FFu, SAVED, NONE, "navigator colour of your rider") \
+    C(navspycol, 0x00AAFFFFu, SAVED, NONE, "navigator colour of the spied rider") \
+    C(navapplecol, 0xFF0000FFu, SAVED, NONE, "navigator apple colour") \
+    C(navtapplecol, 0x600000FFu, SAVED, NONE, "navigator colour of taken apples") \
+    C(navkillercol, 0x00EE00FFu, SAVED, NONE, "navigator killer colour") \
+    C(navflowercol, 0xFFFFFFFFu, SAVED, NONE, "navigator flower colour") \
+    B(chat, 1, SAVED, SHOW_WINDOW, "show the chat window") \
+    I(chatwidth, 400, 1, 10000, SAVED, RELAYOUT, "chat window width in pixels") \
+    I(chatheight, 200, 1, 10000, SAVED, RELAYOUT, "chat window height in pixels") \
+    B(chateol, 0, SAVED, RESTYLE, "chat sender and text in one column") \
+    I(netwidth, 400, 1, 10000, SAVED, RELAYOUT, "online window width in pixels") \
+    B(ftime, 0, SAVED, SHOW_WINDOW, "show the frame-time window") \
+    I(ftimeheight, 150, 1, 10000, SAVED, RELAYOUT, "frame-time window height in pixels") \
+    I(ftimescale, 15, 1, 50, SAVED, RESTYLE, "frame-time window vertical scale") \
+    B(ui_visible, 1, SAVED, NONE, "draw the user interface") \
+    I(ui_margin, 5, 0, 100, SAVED, RELAYOUT, "margin between windows in pixels") \
+    C(ui_fg, 0xEEEEEEFFu, SAVED, RESTYLE, "text colour") \
+    C(ui_bg, 0x00000040u, SAVED, RESTYLE, "window background colour") \
+    C(ui_atabfg, 0xEEEEEEFFu, SAVED, RESTYLE, "active tab text colour") \
+    C(ui_itabfg, 0xEEEEEE60u, SAVED, RESTYLE, "inactive tab text colour") \
+    C(ui_itabbg, 0x00000020u, SAVED, RESTYLE, "inactive tab background colour") \
+    C(ui_dlgbg, 0x000000B0u, SAVED, RESTYLE, "dialog background colour") \
+    C(ui_grayfg, 0xAAAAAAFFu, SAVED, RESTYLE, "grey text colour") \
+    C(ui_timefg, 0xEEEEEE60u, SAVED, RESTYLE, "time stamp colour") \
+    C(ui_privfg, 0x808080FFu, SAVED, RESTYLE, "colour of private replays") \
+    C(ui_publfg, 0x00DD00FFu, SAVED, RESTYLE, "colour of public replays") \
+    C(ui_teamfg, 0xFFDD00FFu, SAVED, RESTYLE, "colour of team names") \
+    C(ui_namefg, 0xFFFF00FFu, SAVED, RESTYLE, "colour of player names") \
+    C(ui_mergefg, 0x00FF00FFu, SAVED, RESTYLE, "colour of merged replays") \
+    C(ui_errfg, 0xFF0000FFu, SAVED, RESTYLE, "colour of error lines") \
+    C(ui_selfg, 0xFFFF00FFu, SAVED, RESTYLE, "selected row text colour") \
+    C(ui_selbg, 0x68680060u, SAVED, RESTYLE, "selected row background colour") \
+    C(ui_scrollfg, 0xAAAAAA60u, SAVED, RESTYLE, "scroll bar colour") \
+    S(ui_timefmt, "%H:%M", 63, SAVED, RESTYLE, "clock format of message times (strftime); \"$\" shows the age") \
+    S(ui_datefmt, "$", 63, SAVED, RESTYLE, "date format in lists (strftime); \"$\" shows the age") \
+    F(ui_searchtime, 1.0f, 0.0f, 10.0f, SAVED, NONE, "seconds before a list's type-to-search text clears") \
+    F(ui_notifytime, 4.0f, 0.0f, 100.0f, SAVED, NONE, "seconds a notification stays on screen") \
+    F(ui_notifyqtime, 1.0f, 0.0f, 100.0f, SAVED, NONE, "seconds per further queued notification") \
+    B(ui_altsend, 0, SAVED, NONE, "returnalt sends and keeps the input line open") \
+    S(ui_consolefont, "terminus16", 63, SAVED, RESTYLE, "console font") \
+    S(ui_font, "tahoma16", 63, SAVED, RESTYLE, "default font") \
+    S(ui_menufont, "tahoma21b", 63, SAVED, RESTYLE, "menu font") \
+    S(ui_chatfont, "", 63, SAVED, RESTYLE, "chat font; empty for the default font") \
+    S(ui_netfont, "", 63, SAVED, RESTYLE, "online window font; empty for the default font") \
+    S(ui_tabfont, "tahoma16b", 63, SAVED, RESTYLE, "tab font") \
+    S(ui_titlefont, "tahoma28b", 63, SAVED, RESTYLE, "title font") \
+    S(lastext, "", 15, SAVED, NONE, "last external level played") \
+    S(lastoff, "", 15, SAVED, NONE, "last offline level played") \
+    S(lastint, "QWQUU001", 15, SAVED, NONE, "last internal level played") \
+    I(lastlevsrc, 1, 0, 2, SAVED, NONE, "where the last level came from: 0 external, 1 internal, 2 offline") \
+    S(host, CVAR_DEFAULT_HOST, 127, SAVED, NONE, "game server host name") \
+    I(port, 4000, 1024, 49151, SAVED, NONE, "game server port") \
+    S(name, "", 19, SAVED, NONE, "your player name") \
+    S(pwdhash, "", 64, SAVED | SECRET, NONE, "stored password hash") \
+    S(pwdsalt, CVAR_DEFAULT_PWDSALT, 64, SAVED | SECRET, NONE, "text put before the password when it is hashed") \
+    B(showothers, 1, SAVED, ONLINE, "show other players online") \
+    I(hidden, 0, 0, 2, SAVED, ONLINE, "0 visible to everyone, 1 to your team only, 2 hidden") \
+    I(pubrecs, 2, 0, 2, SAVED, ONLINE, "new replays: 0 private, 1 public, 2 public to those who see you") \
+    B(bigname, 0, SAVED, NONE, "large player names") \
+    B(autoconnect, 0, SAVED, NONE, "connect to the server at start") \
+    B(autodllev, 1, SAVED, NONE, "download missing levels from the server") \
+    B(tm_fullscreen, 0, SAVED, NONE, "fullscreen in test mode")
 
 // The variables the cvars are bound to, one field per row, named as the cvar.
 // Their modules read them directly. The program and the tool point the
 // settings of lower modules (the game's, the clock's) at those modules' own
 // variables (console/settings_bind.h); their fields here are then unused.
 struct CvarValues {
-#define CVAR_FIELD_B(name, def, flags, hook) int name;
-#define CVAR_FIELD_I(name, def, lo, hi, flags, hook) int name;
-#define CVAR_FIELD_F(name, def, lo, hi, flags, hook) float name;
-#define CVAR_FIELD_C(name, rgba, flags, hook) float name[4];
-#define CVAR_FIELD_S(name, def, max, flags, hook) char name[(max) + 1];
+#define CVAR_FIELD_B(name, def, flags, hook, help) int name;
+#define CVAR_FIELD_I(name, def, lo, hi, flags, hook, help) int name;
+#define CVAR_FIELD_F(name, def, lo, hi, flags, hook, help) float name;
+#define CVAR_FIELD_C(name, rgba, flags, hook, help) float name[4];
+#define CVAR_FIELD_S(name, def, max, flags, hook, help) char name[(max) + 1];
     VURIX_CVARS(CVAR_FIELD_B, CVAR_FIELD_I, CVAR_FIELD_F, CVAR_FIELD_C, CVAR_FIELD_S)
 #undef CVAR_FIELD_B
 #undef CVAR_FIELD_I
@@ -204,6 +206,7 @@ struct CvarRow {
     const char* default_text;
     int min_int, max_int;  // int range; string length bounds
     float min_float, max_float;
+    const char* help;  // one line; never empty
 };
 
 std::span<const CvarRow> cvar_table_rows();

@@ -172,10 +172,13 @@ void cmd_dlwinrec(Csys*, int, const char* const*) {
 }
 
 const CsysCommandRow kCommands[] = {
-    {"dlwinrec", cmd_dlwinrec, CMD_ONLINE}, {"battle", cmd_battle, CMD_ONLINE},
-    {"spybattle", cmd_spybattle, CMD_ONLINE}, {"start", cmd_start, CMD_ONLINE},
-    {"stop", cmd_stop, CMD_ONLINE},         {"abort", cmd_abort, CMD_ONLINE},
-    {"abortq", cmd_abortq, CMD_ONLINE},
+    {"dlwinrec", cmd_dlwinrec, CMD_ONLINE, "", "downloads the winning replay of the last battle"},
+    {"battle", cmd_battle, CMD_ONLINE, "", "plays the level of the current battle"},
+    {"spybattle", cmd_spybattle, CMD_ONLINE, "", "watches the level of the current battle"},
+    {"start", cmd_start, CMD_ONLINE, "duration [flags]", "asks for a battle of that many minutes on this level (flags: s, f first finish, a apples)"},
+    {"stop", cmd_stop, CMD_ONLINE, "[y]", "stops the current battle (asks first)"},
+    {"abort", cmd_abort, CMD_ONLINE, "[y]", "aborts the current battle (asks first)"},
+    {"abortq", cmd_abortq, CMD_ONLINE, "[y]", "aborts the queued battle (asks first)"},
 };
 
 }  // namespace

@@ -161,13 +161,13 @@ void cmd_recpublic(Csys* cs, int argc, const char* const* argv) {
 }
 
 const CsysCommandRow kCommands[] = {
-    {"connect", cmd_connect, CMD_ONLINE},
-    {"disconnect", cmd_disconnect, CMD_ONLINE},
-    {"login", cmd_login, CMD_ONLINE | CMD_SECRET},
-    {"netstats", cmd_netstats, CMD_ONLINE},
-    {"say", cmd_say, CMD_ONLINE},
-    {"rcon", cmd_rcon, CMD_ONLINE},
-    {"recpublic", cmd_recpublic, CMD_ONLINE},
+    {"connect", cmd_connect, CMD_ONLINE, "", "connects to host:port and logs in as name"},
+    {"disconnect", cmd_disconnect, CMD_ONLINE, "", "closes the connection to the server"},
+    {"login", cmd_login, CMD_ONLINE | CMD_SECRET, "[user [password]]", "logs in with a name and password (asks for what is missing)"},
+    {"netstats", cmd_netstats, CMD_ONLINE, "", "prints the network counters"},
+    {"say", cmd_say, CMD_ONLINE, "msg [chan]", "sends a chat line (channel #main when left out)"},
+    {"rcon", cmd_rcon, CMD_ONLINE, "cmd", "sends a command to the server's operator console"},
+    {"recpublic", cmd_recpublic, CMD_ONLINE, "id public", "makes your replay private (0), public (1) or public to those who see you (2)"},
 };
 
 void on_online_cvar(Csys* cs) {

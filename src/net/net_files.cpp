@@ -201,9 +201,9 @@ void cmd_dlmerge(Csys* cs, int argc, const char* const* argv) {
 }
 
 const CsysCommandRow kCommands[] = {
-    {"dllev", cmd_dllev, CMD_ONLINE},
-    {"dlrec", cmd_dlrec, CMD_ONLINE},
-    {"dlmerge", cmd_dlmerge, CMD_ONLINE},
+    {"dllev", cmd_dllev, CMD_ONLINE, "[name]", "downloads a level from the server (no name: asks for it)"},
+    {"dlrec", cmd_dlrec, CMD_ONLINE, "id", "downloads the replay with that number"},
+    {"dlmerge", cmd_dlmerge, CMD_ONLINE, "id1 id2", "downloads two replays and plays them together"},
 };
 
 // ---- the game's and the commands' ways in

@@ -175,6 +175,11 @@ void window_set_cvar_hooks(CvarHooks* hooks) {
     hooks->on_change[CVAR_HOOK_SWAP_INTERVAL] = window_cvar_vsync_changed;
 }
 
-ErrorCode window_register_commands(Csys* cs) { return csys_add_command(cs, "reso", cmd_reso, 0); }
+ErrorCode window_register_commands(Csys* cs) {
+    static constexpr CsysCommandRow rows[] = {
+        {"reso", cmd_reso, 0, "[WIDTHxHEIGHT [1|0]]", "shows or changes the size; 1 for fullscreen, 0 for a window"},
+    };
+    return csys_add_commands(cs, rows);
+}
 
 ErrorCode window_filter_start() { return ERR_OK; }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "base/ui_queue.h"
 #include "console/cmd_game.h"
@@ -111,37 +112,48 @@ void cmd_toggle_panel(Csys*, int, const char* const* argv) {
 }
 
 constexpr CsysCommandRow NOTIFY_COMMANDS[] = {
-    {"notify", cmd_notify, 0},
-    {"error", cmd_error, 0},
+    {"notify", cmd_notify, 0, "string", "shows the string as a notification"},
+    {"error", cmd_error, 0, "string", "shows the string as an error notification"},
 };
 
 constexpr CsysCommandRow REQUEST_COMMANDS[] = {
-    {"cancel", cmd_cancel, 0},
-    {"return", cmd_return, 0},
-    {"returnalt", cmd_returnalt, 0},
-    {"backspace", cmd_backspace, CMD_REPEAT},
-    {"selectup", cmd_selectup, CMD_REPEAT},
-    {"selectdn", cmd_selectdn, CMD_REPEAT},
-    {"scrollup", cmd_scrollup, CMD_REPEAT},
-    {"scrolldn", cmd_scrolldn, CMD_REPEAT},
-    {"pageup", cmd_pageup, CMD_REPEAT},
-    {"pagedn", cmd_pagedn, CMD_REPEAT},
-    {"tabnext", cmd_tabnext, 0},
-    {"tabprev", cmd_tabprev, 0},
-    {"refresh", cmd_refresh, 0},
-    {"delete", cmd_delete, 0},
-    {"copy", cmd_copy, CMD_REPEAT},
-    {"cut", cmd_cut, CMD_REPEAT},
-    {"paste", cmd_paste, CMD_REPEAT},
+    {"cancel", cmd_cancel, 0, "", "closes or leaves the focused window (escape)"},
+    {"return", cmd_return, 0, "", "picks the selected row of the focused window (enter)"},
+    {"returnalt", cmd_returnalt, 0, "", "the focused window's second action (shift+enter)"},
+    {"backspace", cmd_backspace, CMD_REPEAT, "", "deletes the character before the cursor"},
+    {"selectup", cmd_selectup, CMD_REPEAT, "[n]", "moves the selection up n rows (1)"},
+    {"selectdn", cmd_selectdn, CMD_REPEAT, "[n]", "moves the selection down n rows (1)"},
+    {"scrollup", cmd_scrollup, CMD_REPEAT, "", "scrolls up a row"},
+    {"scrolldn", cmd_scrolldn, CMD_REPEAT, "", "scrolls down a row"},
+    {"pageup", cmd_pageup, CMD_REPEAT, "", "scrolls up a page"},
+    {"pagedn", cmd_pagedn, CMD_REPEAT, "", "scrolls down a page"},
+    {"tabnext", cmd_tabnext, 0, "", "shows the focused window's next tab"},
+    {"tabprev", cmd_tabprev, 0, "", "shows the focused window's previous tab"},
+    {"refresh", cmd_refresh, 0, "", "reloads the focused list"},
+    {"delete", cmd_delete, 0, "", "deletes the selected file, or the character after the cursor"},
+    {"copy", cmd_copy, CMD_REPEAT, "", "copies the input line to the clipboard"},
+    {"cut", cmd_cut, CMD_REPEAT, "", "moves the input line to the clipboard"},
+    {"paste", cmd_paste, CMD_REPEAT, "", "types the clipboard's text"},
 };
 
 constexpr CsysCommandRow FOCUS_COMMANDS[] = {
-    {"focus", cmd_focus, CMD_UI},
-    {"focuslast", cmd_focuslast, CMD_UI},
-    {"focusnet", cmd_focusnet, CMD_UI},
-    {"focuscon", cmd_focuscon, 0},
-    {"focuschat", cmd_focuschat, 0},
+    {"focus", cmd_focus, CMD_UI, "panel", "focuses the window with that name"},
+    {"focuslast", cmd_focuslast, CMD_UI, "", "shows the list the last level or replay came from"},
+    {"focusnet", cmd_focusnet, CMD_UI, "", "shows the online window (when connected)"},
+    {"focuscon", cmd_focuscon, 0, "", "opens the console"},
+    {"focuschat", cmd_focuschat, 0, "", "opens the chat"},
 };
+
+// Rows for the toggles above, in the same order.
+constexpr CsysCommandRow TOGGLE_COMMANDS[] = {
+    {"togplayers", cmd_toggle_panel, CMD_UI, "", "shows or hides the players online (when connected)"},
+    {"togqueue", cmd_toggle_panel, CMD_UI, "", "shows or hides the battle queue (when connected)"},
+    {"togbtimes", cmd_toggle_panel, CMD_UI, "", "shows or hides the best times (when connected)"},
+    {"togptimes", cmd_toggle_panel, CMD_UI, "", "shows or hides your personal times (when connected)"},
+    {"togbatimes", cmd_toggle_panel, CMD_UI, "", "shows or hides the battle results (when connected)"},
+    {"togftimes", cmd_toggle_panel, CMD_UI, "", "shows or hides the finished times (when connected)"},
+};
+static_assert(std::size(TOGGLE_COMMANDS) == std::size(TOGGLES));
 
 }  // namespace
 
@@ -149,6 +161,5 @@ ErrorCode ui_register_commands(Csys* cs) {
     TRY(csys_add_commands(cs, NOTIFY_COMMANDS));
     TRY(csys_add_commands(cs, REQUEST_COMMANDS));
     TRY(csys_add_commands(cs, FOCUS_COMMANDS));
-    for (const Toggle& toggle : TOGGLES) TRY(csys_add_command(cs, toggle.name, cmd_toggle_panel, CMD_UI));
-    return ERR_OK;
+    return csys_add_commands(cs, TOGGLE_COMMANDS);
 }

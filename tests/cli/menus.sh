@@ -31,9 +31,8 @@ if ! wait_window_up; then
   exit 1
 fi
 # The pointer over the window gives it the keyboard; the first frame
-# creates the windows, focuses the main menu and draws it. With no name set,
-# the connection at start asks for one first: escape cancels that prompt and
-# the main menu has the keys again (in the main menu escape does nothing).
+# creates the windows, focuses the main menu and draws it. Escape in the
+# main menu does nothing: the walk starts from a settled menu.
 keys sleep:0.2
 for _ in $(seq 200); do
   grep -q "Main menu on screen" "$work/log.txt" 2>/dev/null && break
