@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "base/files.h"
 #include "base/reader.h"
 #include "base/writer.h"
@@ -228,15 +229,7 @@ ErrorCode resarchive_write(ResArchive* archive, Stream* stream, int level) {
 }
 
 ErrorCode resarchive_write_file(ResArchive* archive, const char* path, int level) {
-    char temp[PATH_SIZE + 32];
-    int n = std::snprintf(temp, sizeof temp, "%s.%ld.tmp", path, long(getpid()));
-    if (n < 0 || size_t(n) >= sizeof temp) return ERR_NAME;
-
-    Stream stream;
-    if (stream_open(&stream, temp, STREAM_WRITE) > 0) return ERR_IO;
-    ErrorCode result = resarchive_write(archive, &stream, level);
-    if (stream_close(&stream) > 0 && result <= 0) result = ERR_IO;
-    if (result <= 0 && std::rename(temp, path) != 0) result = ERR_IO;
-    if (result > 0) std::remove(temp);
-    return result;
+    AtomicFile file;
+    TRY(atomic_file_open(&file, path));
+    return atomic_file_finish(&file, resarchive_write(archive, &file.stream, level));
 }

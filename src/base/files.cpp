@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/stream.h"
 #include "base/strings.h"
@@ -78,40 +79,16 @@ ErrorCode write_whole_file(const char* path, const void* data, uint64_t length) 
     return ERR_OK;
 }
 
-namespace {
-
-bool write_all(int fd, const uint8_t* data, uint64_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, static_cast<size_t>(length));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length) {
-    char temp[PATH_SIZE + 32];
-    int n = std::snprintf(temp, sizeof temp, "%s.%ld.tmp", path, static_cast<long>(getpid()));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof temp) {
-        console_error_notify("Failed to open file for writing: \"%s\"", path);
-        return ERR_NAME;
+    AtomicFile file;
+    ErrorCode result = atomic_file_open(&file, path);
+    if (result > 0) {
+        console_error_notify("Failed to open file for writing: \"%s\": %s", path, atomic_file_reason(file));
+        return result;
     }
-    int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        console_error_notify("Failed to open file for writing: \"%s\"", path);
-        return ERR_IO;
-    }
-    bool ok = write_all(fd, static_cast<const uint8_t*>(data), length);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp, path) == 0;
-    if (!ok) {
-        std::remove(temp);
-        console_error_notify("Failed to write to file: \"%s\"", path);
+    result = atomic_file_finish(&file, length ? stream_write(&file.stream, data, length) : ERR_OK);
+    if (result > 0) {
+        console_error_notify("Failed to write to file: \"%s\": %s", path, atomic_file_reason(file));
         return ERR_IO;
     }
     return ERR_OK;

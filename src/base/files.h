@@ -17,7 +17,8 @@ ErrorCode write_whole_file(const char* path, const void* data, uint64_t length);
 // The same, through a temporary file in the destination's folder that is
 // flushed to disk and renamed over path only once every byte is written: a
 // failure or a kill midway leaves the old file (or none) and no torn copy.
-// Reports like write_whole_file; 3 on failure, 12 for a path too long.
+// Reports like write_whole_file with the operating system's reason after the
+// path ("...: No space left on device"); 3 on failure, 12 for a path too long.
 ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length);
 ErrorCode remove_file(const char* path);
 ErrorCode make_directory(const char* path);  // 0 created, 14 exists, 1 other failure

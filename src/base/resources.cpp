@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/archive.h"
+#include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/files.h"
 #include "base/strings.h"
@@ -182,24 +183,24 @@ const char* resource_name(uint64_t index) {
 ErrorCode resource_copy_to_file(const char* name, const char* path) {
     Stream in;
     TRY(resource_open(&in, name));
-    Stream out;
-    ErrorCode result = stream_open(&out, path, STREAM_WRITE);
+    AtomicFile file;
+    ErrorCode result = atomic_file_open(&file, path);
     if (result > 0) {
         stream_close(&in);
         return result;
     }
+    Stream* out = &file.stream;
     char chunk[16384];
     for (;;) {
         uint64_t got = 0;
         result = stream_read(&in, chunk, sizeof chunk, &got);
         if (result > 0) break;
-        if (got) result = stream_write(&out, chunk, got);
+        if (got) result = stream_write(out, chunk, got);
         if (result > 0 || got < sizeof chunk) break;
     }
     if (result < 0) result = ERR_OK;
     stream_close(&in);
-    if (stream_close(&out) > 0 && result == ERR_OK) result = ERR_IO;
-    return result;
+    return atomic_file_finish(&file, result);
 }
 
 bool resource_name_is_safe(const char* name) {
@@ -256,7 +257,7 @@ ErrorCode resextract() {
             }
             char path[PATH_SIZE];
             path_join(path, RES_DIRECTORY, name, "");
-            write_whole_file(path, data, size);
+            write_whole_file_atomic(path, data, size);
         }
     }
     if (have_archive) resarchive_free(&archive);

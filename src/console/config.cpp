@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/app_state.h"
+#include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/files.h"
 #include "base/resources.h"
@@ -125,6 +126,32 @@ void console_destroy(Console* console) {
     console->created = false;
 }
 
+namespace {
+
+// Earlier versions saved autosave.cfg through "autosave.cfg.XXXXXX".
+ErrorCode remove_old_autosave_temporary(void* user, const char* name) {
+    const char* directory = static_cast<const char*>(user);
+    char path[PATH_SIZE];
+    if (path_join(path, directory, name, nullptr) < PATH_SIZE - 1) unlink(path);
+    return ERR_OK;
+}
+
+// A save killed midway leaves its temporary behind; the folders the game
+// saves into are cleared of them at every start.
+void sweep_temporaries(const Csys* cs) {
+    for (const char* name : {"cfgdir", "extdir", "offlinedir", "recdir", "lgrdir"}) {
+        atomic_file_sweep(console_cvar_text(cs, name));
+    }
+    for (const char* directory : {".", CONSOLE_CFG_DIRECTORY, "cache", "res"}) atomic_file_sweep(directory);
+    char pattern[64];
+    std::snprintf(pattern, sizeof pattern, "%s.cfg.??????", AUTOSAVE_NAME);
+    for (const char* directory : {console_cvar_text(cs, "cfgdir"), CONSOLE_CFG_DIRECTORY}) {
+        list_directory(directory, pattern, remove_old_autosave_temporary, const_cast<char*>(directory));
+    }
+}
+
+}  // namespace
+
 ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands) {
     TRY(console_create(console, register_commands));
     Csys* cs = &console->csys;
@@ -137,6 +164,7 @@ ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands) {
         create_directory(console_cvar_text(cs, name));
     }
     create_directory("cache");
+    sweep_temporaries(cs);
     console->ui_focus = true;
     if (console->hooks.clear_key_capture) console->hooks.clear_key_capture(console->hooks.user);
     app_run.window_focused = true;
@@ -186,32 +214,15 @@ ErrorCode console_autosave(Console* console) {
     Csys* cs = &console->csys;
     char path[PATH_SIZE];
     path_join(path, console_cvar_text(cs, "cfgdir"), AUTOSAVE_NAME, ".cfg");
-    // mkstemp creates the file with mode 0600 under a name of its own in the
-    // same directory, so the rename below stays on one file system.
-    char temp[PATH_SIZE + 8];
-    std::snprintf(temp, sizeof temp, "%s.XXXXXX", path);
-    int fd = mkstemp(temp);
-    if (fd < 0) {
-        cs->error("failed to open file for writing: \"%s\"", path);
+    // Private (0600): the settings may hold the login password.
+    AtomicFile file;
+    if (atomic_file_open(&file, path, 0600) > 0) {
+        cs->error("failed to open file for writing: \"%s\": %s", path, atomic_file_reason(file));
         return ERR_NOT_FOUND;
     }
-    Stream stream;
-    ErrorCode result = stream_open(&stream, temp, STREAM_WRITE);
+    ErrorCode result = atomic_file_finish(&file, console_write_config(console, &file.stream));
     if (result > 0) {
-        close(fd);
-        unlink(temp);
-        cs->error("failed to open file for writing: \"%s\"", path);
-        return ERR_NOT_FOUND;
-    }
-    result = console_write_config(console, &stream);
-    if (stream_close(&stream) > 0 && result <= 0) result = ERR_IO;
-    // The data must be on disk before the name points at it.
-    if (result <= 0 && fsync(fd) != 0) result = ERR_IO;
-    if (close(fd) != 0 && result <= 0) result = ERR_IO;
-    if (result <= 0 && std::rename(temp, path) != 0) result = ERR_IO;
-    if (result > 0) {
-        unlink(temp);
-        cs->error("failed to write to file: \"%s\"", path);
+        cs->error("failed to write to file: \"%s\": %s", path, atomic_file_reason(file));
         return result;
     }
     cs->print("written config file: \"%s\"", path);

@@ -144,12 +144,8 @@ ErrorCode level_store_add(LevelStore* store, const LevelRef& ref, const uint8_t*
     TRY(make_level(data, size, name, &level));
     if (level->file.identity != ref.identity) return ERR_INVALID;
     std::string path = file_path(*store, name, ref.identity);
-    std::string part = path + ".part";
     // Written aside and renamed, so a crash never leaves half a level.
-    if (write_whole_file(part.c_str(), data, size) > 0 || std::rename(part.c_str(), path.c_str()) != 0) {
-        remove_file(part.c_str());
-        return ERR_IO;
-    }
+    if (write_whole_file_atomic(path.c_str(), data, size) > 0) return ERR_IO;
     store->loaded[std::make_pair(std::string(name), ref.identity)] = std::move(level);
     return ERR_OK;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/allocator.h"
+#include "base/atomic_file.h"
 #include "base/stream.h"
 #include "base/writer.h"
 
@@ -95,10 +96,10 @@ ErrorCode level_write(Stream* stream, const LevelFile& level, int version) {
     return e;
 }
 
-ErrorCode level_write_file(const char* path, const LevelFile& level, int version) {
-    Stream stream;
-    TRY(stream_open(&stream, path, STREAM_WRITE));
-    ErrorCode e = level_write(&stream, level, version);
-    ErrorCode c = stream_close(&stream);
-    return e > 0 ? e : c;
+ErrorCode level_write_file(const char* path, const LevelFile& level, int version, const char** reason) {
+    AtomicFile file;
+    ErrorCode e = atomic_file_open(&file, path);
+    if (e <= 0) e = atomic_file_finish(&file, level_write(&file.stream, level, version));
+    if (e > 0 && reason) *reason = atomic_file_reason(file);
+    return e;
 }

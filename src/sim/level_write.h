@@ -19,5 +19,7 @@ uint64_t level_write_size(const LevelFile& level, int version = 14);
 // Writes the file to a stream: 0, 11 for a version other than 14 or 6,
 // 2 out of memory, or the stream's code.
 ErrorCode level_write(Stream* stream, const LevelFile& level, int version = 14);
-// The same into a new file at path (replaced when it exists).
-ErrorCode level_write_file(const char* path, const LevelFile& level, int version = 14);
+// The same into a new file at path, replaced only once the new one is whole
+// (see base/atomic_file.h); on failure *reason, when given, says why.
+ErrorCode level_write_file(const char* path, const LevelFile& level, int version = 14,
+                           const char** reason = nullptr);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/allocator.h"
+#include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/reader.h"
 #include "base/stream.h"
@@ -153,16 +154,16 @@ ErrorCode replay_load_memory(Replay* replay, const void* bytes, size_t size) {
 }
 
 ErrorCode replay_save_file(const Replay* replay, const char* path) {
-    Stream stream;
-    if (stream_open(&stream, path, STREAM_WRITE) > 0) {
-        console_error("Failed to open file: \"%s\"", path);
+    // Saved through a temporary, so a full disk or a kill midway leaves the
+    // replay that was there before.
+    AtomicFile file;
+    if (atomic_file_open(&file, path) > 0) {
+        console_error("Failed to open file: \"%s\": %s", path, atomic_file_reason(file));
         return ERR_NOT_FOUND;
     }
-    ErrorCode err = replay_write(replay, &stream);
-    ErrorCode close_err = stream_close(&stream);
-    if (err <= 0) err = close_err;
+    ErrorCode err = atomic_file_finish(&file, replay_write(replay, &file.stream));
     if (err > 0) {
-        console_error("Failed to write replay: \"%s\"", path);
+        console_error("Failed to write replay: \"%s\": %s", path, atomic_file_reason(file));
         return err;
     }
     return ERR_OK;

@@ -112,12 +112,13 @@ TEST_F(Files, WriteWholeFileAtomic) {
     put("dir/inner", "x");
     EXPECT_EQ(write_whole_file_atomic(path("dir").c_str(), "data", 4), ERR_IO);
     EXPECT_EQ(get("dir/inner"), "x");
-    EXPECT_EQ(errors_, (std::vector<std::string>{"!Failed to write to file: \"" + path("dir") + "\""}));
+    EXPECT_EQ(errors_, (std::vector<std::string>{"!Failed to write to file: \"" + path("dir") + "\": Is a directory"}));
 
     errors_.clear();
     const std::string bad = path("no/such/dir");
     EXPECT_EQ(write_whole_file_atomic(bad.c_str(), "x", 1), ERR_IO);
-    EXPECT_EQ(errors_, (std::vector<std::string>{"!Failed to open file for writing: \"" + bad + "\""}));
+    EXPECT_EQ(errors_, (std::vector<std::string>{"!Failed to open file for writing: \"" + bad +
+                                                 "\": No such file or directory"}));
 
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();

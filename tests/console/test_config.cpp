@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -211,7 +212,8 @@ TEST_F(ConfigTest, FailedWritesReportAndLeaveNoTemporary) {
     std::string missing = dir + "/missing";
     run("cfgdir \"" + missing + "\"", true);
     EXPECT_EQ(console_autosave(console.get()), 14);
-    EXPECT_EQ(take_output(), "error: failed to open file for writing: \"" + missing + "/autosave.cfg\"");
+    EXPECT_EQ(take_output(),
+              "error: failed to open file for writing: \"" + missing + "/autosave.cfg\": No such file or directory");
 
     // The final name cannot be replaced (a directory is in the way): the
     // write fails after the data went to the temporary, which is removed.
@@ -219,7 +221,7 @@ TEST_F(ConfigTest, FailedWritesReportAndLeaveNoTemporary) {
     ASSERT_EQ(mkdir(autosave_path().c_str(), 0700), 0);
     write_file(autosave_path() + "/keep", "x");
     EXPECT_GT(console_autosave(console.get()), 0);
-    EXPECT_EQ(take_output(), "error: failed to write to file: \"" + autosave_path() + "\"");
+    EXPECT_EQ(take_output(), "error: failed to write to file: \"" + autosave_path() + "\": Is a directory");
     EXPECT_EQ(list_dir(dir), std::set<std::string>{"autosave.cfg"});
     EXPECT_EQ(read_file(autosave_path() + "/keep"), "x");
 }
@@ -283,6 +285,16 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     ASSERT_EQ(mkdir((root + "/res").c_str(), 0700), 0);
     write_file(root + "/res/autoexec.cfg", "exec autosave\n");
     write_file(root + "/res/autosave.cfg", "fps 77\nrecdir replays\ncfgdir conf\n");
+    // Temporaries of saves killed in an earlier run, beside files to keep.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".rec." + std::to_string(gone) + ".Xy12Zw.tmp";
+    ASSERT_EQ(mkdir((root + "/conf").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/replays").c_str(), 0700), 0);
+    write_file(root + "/conf/autosave.cfg.Ab12Cd", "torn");
+    write_file(root + "/replays/ride" + stale, "torn");
+    write_file(root + "/replays/keep.rec", "kept");
     ASSERT_EQ(chdir(root.c_str()), 0);
 
     console_destroy(console.get());
@@ -291,6 +303,7 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     std::string out = take_output();
     std::set<std::string> made = list_dir(".");
     std::set<std::string> cfg = list_dir("cfg");
+    std::set<std::string> replays = list_dir("replays");
     std::string copied = read_file("cfg/autosave.cfg");
     // An ordinary start with the default startup configuration: the settings
     // go to cfgdir at shut-down, while the defaults stay in "cfg".
@@ -307,6 +320,7 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     EXPECT_EQ(copied, "fps 77\nrecdir replays\ncfgdir conf\n");
     EXPECT_TRUE(list_dir(root + "/lev").count("offline"));
     EXPECT_EQ(conf, std::set<std::string>{"autosave.cfg"});
+    EXPECT_EQ(replays, std::set<std::string>{"keep.rec"});
     EXPECT_NE(saved.find(pad("fps", 29) + " 77\n"), std::string::npos);
     EXPECT_NE(saved.find(pad("recdir", 29) + " \"replays\"\n"), std::string::npos);
     EXPECT_TRUE(app_run.window_focused);

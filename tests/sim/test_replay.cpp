@@ -601,7 +601,7 @@ TEST(RecFile, FilesReportTheirFailures) {
         ConsoleCapture console;
         std::string nowhere = temp_path("no/such/dir/x.rec");
         EXPECT_EQ(replay_save_file(&f.r, nowhere.c_str()), ERR_NOT_FOUND);
-        EXPECT_TRUE(console.saw("Failed to open file: \"" + nowhere + "\""));
+        EXPECT_TRUE(console.saw("Failed to open file: \"" + nowhere + "\": No such file or directory"));
     }
     std::remove(path.c_str());
 }

@@ -133,7 +133,7 @@ bool write_inputs(const char* path, const std::vector<uint8_t>& keys) {
         bytes[2 * i] = keys[i];
         bytes[2 * i + 1] = 0;
     }
-    return write_whole_file(path, bytes.data(), bytes.size()) <= 0;
+    return write_whole_file_atomic(path, bytes.data(), bytes.size()) <= 0;
 }
 
 std::vector<uint8_t> inputs_of(const std::vector<Node>& history, int last) {

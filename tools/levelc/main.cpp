@@ -86,10 +86,11 @@ int compile(const char* source_path, const char* out_path, bool verbose, bool st
         level_free(&level);
         return 1;
     }
-    const ErrorCode w = level_write_file(out_path, level, 14);
+    const char* reason = "";
+    const ErrorCode w = level_write_file(out_path, level, 14, &reason);
     level_free(&level);
     if (w > 0) {
-        std::fprintf(stderr, "vurix-levelc: cannot write \"%s\" (%d)\n", out_path, w);
+        std::fprintf(stderr, "vurix-levelc: cannot write \"%s\": %s\n", out_path, reason);
         return 1;
     }
     LevelFile back;
@@ -143,7 +144,7 @@ int table(const char* out_path, int count, char** paths) {
     const bool same = old && old_size == text.size() && std::memcmp(old, text.data(), text.size()) == 0;
     if (old) free_whole_file(old);
     if (same) return 0;
-    if (write_whole_file(out_path, text.data(), text.size()) > 0) {
+    if (write_whole_file_atomic(out_path, text.data(), text.size()) > 0) {
         std::fprintf(stderr, "vurix-levelc: cannot write \"%s\"\n", out_path);
         return 1;
     }

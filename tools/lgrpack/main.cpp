@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vurix-lgr: %s\n", error.c_str());
         return err;
     }
-    const ErrorCode written = write_whole_file(argv[3], pack.data(), pack.size());
+    const ErrorCode written = write_whole_file_atomic(argv[3], pack.data(), pack.size());
     if (written > 0) {
         std::fprintf(stderr, "vurix-lgr: cannot write %s\n", argv[3]);
         return written;
