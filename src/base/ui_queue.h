@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "base/ringqueue.h"
 
-constexpr int UI_PAYLOAD_SIZE = 312;
+constexpr int UI_PAYLOAD_SIZE = 336;
 constexpr int UI_ANY = -1;  // window or panel: whatever has the focus, or global
 
 struct UiMessage {
@@ -21,7 +21,7 @@ struct UiMessage {
     int reserved = 0;
     alignas(8) unsigned char payload[UI_PAYLOAD_SIZE] = {};
 };
-static_assert(sizeof(UiMessage) == 328);
+static_assert(sizeof(UiMessage) == 352);
 
 // Kinds of the input queue (program -> user interface).
 enum : int {
@@ -29,7 +29,7 @@ enum : int {
     UI_IN_LOG_LINE = 1,       // window = flag, panel = log id, LogRecord at offset 0
     UI_IN_TEXT = 2,           // 32 bytes of typed text, 8-bit character set
     UI_IN_CREATE_WINDOW = 5,  // UiCreateWindowPayload
-    UI_IN_CREATE_PANEL = 6,   // UiCreatePanelPayload
+    UI_IN_CREATE_PANEL = 6,   // UiCreatePanelPayload (ui/panel.h)
     UI_IN_TITLE = 7,          // 128 bytes of title text for (window, panel)
     UI_IN_SCREEN_SIZE = 8,    // two ints: drawable width and height
     UI_IN_WINDOW_SIZE = 9,    // UiWindowRectPayload: window, width, height
@@ -90,16 +90,6 @@ struct UiCreateWindowPayload {
     int one_b;
     unsigned char flags;
 };
-struct UiCreatePanelPayload {
-    int window;
-    int panel;
-    const void* family;      // the panel family's operation table
-    uint64_t creation_data;  // handed to the family's create
-    char name[UI_NAME_SIZE];
-    char title[UI_TITLE_SIZE];
-    char short_title[UI_TITLE_SIZE];  // empty: the title
-};
-static_assert(sizeof(UiCreatePanelPayload) == UI_PAYLOAD_SIZE);
 struct UiSizePayload {
     int width;
     int height;

@@ -86,7 +86,7 @@ void move(OnlineList& list, int by) {
 
 // Return and cancel leave window 3 by giving the keys back; window 2 hides
 // or goes back to a menu.
-int leave(const OnlineList& list) { return list.menu_window ? PANEL_HIDE : PANEL_RELEASE_FOCUS; }
+PanelAnswer leave(const OnlineList& list) { return list.menu_window ? PANEL_HIDE : PANEL_RELEASE_FOCUS; }
 
 const char* back_menu(int kind) {
     switch (kind) {
@@ -98,13 +98,13 @@ const char* back_menu(int kind) {
     }
 }
 
-int cancel(OnlineList& list, const PanelOut& out) {
+PanelAnswer cancel(OnlineList& list, const PanelOut& out) {
     if (!list.menu_window) return PANEL_RELEASE_FOCUS;
     panel_focus(out, back_menu(list.kind));
     return PANEL_STAY;
 }
 
-int download(OnlineList& list, const PanelOut& out) {
+PanelAnswer download(OnlineList& list, const PanelOut& out) {
     if (list.selected >= 0) {
         const int64_t id = list.rows[static_cast<size_t>(list.selected)].replay_id;
         if (list.marked >= 0 && list.marked != list.selected)
@@ -118,7 +118,7 @@ int download(OnlineList& list, const PanelOut& out) {
     return leave(list);
 }
 
-int times_event(OnlineList& list, int event, const PanelOut& out) {
+PanelAnswer times_event(OnlineList& list, int event, const PanelOut& out) {
     switch (event) {
         case PANEL_EV_RETURN: return download(list, out);
         case PANEL_EV_RETURNALT:
@@ -152,7 +152,7 @@ int times_event(OnlineList& list, int event, const PanelOut& out) {
     }
 }
 
-int players_event(OnlineList& list, int event, const PanelOut& out) {
+PanelAnswer players_event(OnlineList& list, int event, const PanelOut& out) {
     switch (event) {
         case PANEL_EV_RETURN:
         case PANEL_EV_RETURNALT:
@@ -238,7 +238,7 @@ void online_list_fill(OnlineList& list, uint32_t now, bool milliseconds, const c
     if (list.marked >= n) list.marked = -1;
 }
 
-int online_list_event(OnlineList& list, int event, int argument, const PanelOut& out) {
+PanelAnswer online_list_event(OnlineList& list, int event, int argument, const PanelOut& out) {
     const int step = argument > 0 ? argument : 10;
     switch (event) {
         case PANEL_EV_SELECT: select(list, argument); return PANEL_STAY;
@@ -270,7 +270,7 @@ struct OnlinePanel {
     double filled_at = 0;
 };
 
-OnlinePanel* of(Panel* panel) { return static_cast<OnlinePanel*>(panel->state); }
+OnlinePanel* of(Panel* panel) { return panel_state<OnlinePanel>(panel); }
 
 const TextStyle& cell_style(const OnlineList& list, bool right) {
     if (list.menu_window) return right ? ui_styles.menu_right : ui_styles.menu;
@@ -349,28 +349,16 @@ void refill(OnlinePanel& p) {
     show_rows(p);
 }
 
-ErrorCode create(Panel* panel, uint64_t data) {
-    auto* p = new (std::nothrow) OnlinePanel;
-    if (!p) return ERR_MEMORY;
-    const bool listed = online_list_kind(static_cast<int>(data), &p->list.kind, &p->list.menu_window);
-    const int32_t columns = p->list.kind == ONLINE_PLAYERS || p->list.kind == ONLINE_QUEUE ? 3 : 6;
-    if (!listed || list_view_init(p->view, columns) > 0) {
-        delete p;
-        return ERR_MEMORY;
-    }
-    panel->state = p;
-    layout(panel, *p);
-    refill(*p);
+ErrorCode start(Panel* panel, OnlinePanel& p, const PanelSetup&) {
+    const bool listed = online_list_kind(panel->id, &p.list.kind, &p.list.menu_window);
+    const int32_t columns = p.list.kind == ONLINE_PLAYERS || p.list.kind == ONLINE_QUEUE ? 3 : 6;
+    if (!listed || list_view_init(p.view, columns) > 0) return ERR_MEMORY;
+    layout(panel, p);
+    refill(p);
     return ERR_OK;
 }
 
-void destroy(Panel* panel) {
-    if (OnlinePanel* p = of(panel)) {
-        list_view_destroy(p->view);
-        delete p;
-    }
-    panel->state = nullptr;
-}
+void stop(OnlinePanel& p) { list_view_destroy(p.view); }
 
 void rebuild(Panel* panel) {
     OnlinePanel& p = *of(panel);
@@ -394,7 +382,7 @@ void draw(Panel* panel, const Mat4& projection) {
     list_view_draw_all(of(panel)->view, projection);
 }
 
-int event(Panel* panel, const UiMessage& message) {
+PanelAnswer event(Panel* panel, const UiMessage& message) {
     OnlinePanel& p = *of(panel);
     int argument = 0;
     const int ev = panel_message_event(message, &argument);
@@ -405,7 +393,7 @@ int event(Panel* panel, const UiMessage& message) {
         default: break;
     }
     const int marked = p.list.marked;
-    const int answer = online_list_event(p.list, ev, argument, panel_program_out());
+    const PanelAnswer answer = online_list_event(p.list, ev, argument, panel_program_out());
     if (marked != p.list.marked || p.list.to_top)
         show_rows(p);
     else
@@ -413,7 +401,8 @@ int event(Panel* panel, const UiMessage& message) {
     return answer;
 }
 
-const PanelFamily kOnlineFamily = {create, destroy, rebuild, draw, frame, event};
+using Life = PanelLife<OnlinePanel, start, stop>;
+const PanelFamily kOnlineFamily = {Life::create, Life::destroy, rebuild, draw, frame, event};
 
 }  // namespace
 

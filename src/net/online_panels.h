@@ -51,7 +51,7 @@ bool online_list_kind(int panel_id, int* kind, bool* menu_window);
 // where they still fit.
 void online_list_fill(OnlineList& list, uint32_t now, bool milliseconds, const char* date_format);
 // One panel event; answers a PanelAnswer.
-int online_list_event(OnlineList& list, int event, int argument, const PanelOut& out);
+PanelAnswer online_list_event(OnlineList& list, int event, int argument, const PanelOut& out);
 
 // The marker's public state for a time entry: a battle entry is private
 // while its battle runs and public after; others by flags bits 2 and 3.

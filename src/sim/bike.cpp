@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "sim/bike_tests.h"
+#include "sim/bike_checks.h"
 #include "sim/collision.h"
 #include "sim/contact.h"
 
@@ -405,6 +405,6 @@ void bike_step(BikeState* state, const LevelCollision& collision, InputFrame inp
     integrate_wheel(&s.wheel_a, contact_a, st.wheel_a, st.f);
     integrate_wheel(&s.wheel_b, contact_b, st.wheel_b, st.f);
 
-    bike_tests(&s, collision, options);
+    bike_checks(&s, collision, options);
     s.frame = static_cast<int64_t>(static_cast<uint64_t>(s.frame) + 1);
 }

@@ -20,7 +20,7 @@ void remember(ConsoleInput& input, const char* line) {
 
 // The answer after a line was sent: the focus goes back to the game unless
 // returnalt and `ui_altsend` keep it.
-int sent_answer(int event, bool alt_send) {
+PanelAnswer sent_answer(int event, bool alt_send) {
     return event == PANEL_EV_RETURNALT && alt_send ? PANEL_STAY : PANEL_RELEASE_FOCUS;
 }
 
@@ -46,7 +46,7 @@ const char* console_history_entry(const ConsoleInput& input, int n) {
 
 void console_input_type(ConsoleInput& input, const char* text) { dialog_field_insert(input.field, text); }
 
-int console_input_event(ConsoleInput& input, int event, bool alt_send, const PanelOut& out) {
+PanelAnswer console_input_event(ConsoleInput& input, int event, bool alt_send, const PanelOut& out) {
     switch (event) {
         case PANEL_EV_RETURN:
         case PANEL_EV_RETURNALT:
@@ -91,7 +91,7 @@ void chat_input_init(ChatInput& input) {
     input.follow_end = false;
 }
 
-int chat_input_event(ChatInput& input, int event, bool alt_send, const PanelOut& out) {
+PanelAnswer chat_input_event(ChatInput& input, int event, bool alt_send, const PanelOut& out) {
     switch (event) {
         case PANEL_EV_RETURN:
         case PANEL_EV_RETURNALT:

@@ -26,7 +26,7 @@ const char* console_history_entry(const ConsoleInput& input, int n);
 void console_input_type(ConsoleInput& input, const char* text);
 // Return, returnalt, cancel, the history keys, activation and the field
 // editing; scrolling is the log view's.
-int console_input_event(ConsoleInput& input, int event, bool alt_send, const PanelOut& out);
+PanelAnswer console_input_event(ConsoleInput& input, int event, bool alt_send, const PanelOut& out);
 
 struct ChatInput {
     DialogField field;
@@ -34,4 +34,4 @@ struct ChatInput {
 };
 
 void chat_input_init(ChatInput& input);
-int chat_input_event(ChatInput& input, int event, bool alt_send, const PanelOut& out);
+PanelAnswer chat_input_event(ChatInput& input, int event, bool alt_send, const PanelOut& out);

@@ -186,7 +186,7 @@ const char* controls_key_text(const Controls& controls, int row, int column) {
 
 bool controls_waiting(const Controls& controls) { return controls.waiting_row >= 0; }
 
-int controls_event(Controls& controls, int event, int argument, const PanelOut& out) {
+PanelAnswer controls_event(Controls& controls, int event, int argument, const PanelOut& out) {
     const ControlsRow& row = kRows[controls.selected];
     switch (event) {
         case PANEL_EV_RETURN:

@@ -46,6 +46,6 @@ void controls_rebuild(Controls& controls);
 const char* controls_key_text(const Controls& controls, int row, int column);
 bool controls_waiting(const Controls& controls);
 
-int controls_event(Controls& controls, int event, int argument, const PanelOut& out);
+PanelAnswer controls_event(Controls& controls, int event, int argument, const PanelOut& out);
 // A key while waiting (the key capture's messages): pressed 1, released 0.
 void controls_key(Controls& controls, int scancode, int modifiers, int pressed, const PanelOut& out);

@@ -87,7 +87,7 @@ void text_prompt_open(TextPrompt& dialog, const char* prompt, const char* defaul
     dialog_field_set(dialog.field, default_text ? default_text : "");
 }
 
-int text_prompt_event(TextPrompt& dialog, int event, const PanelOut& out) {
+PanelAnswer text_prompt_event(TextPrompt& dialog, int event, const PanelOut& out) {
     switch (event) {
         case PANEL_EV_RETURN:
         case PANEL_EV_RETURNALT:
@@ -132,7 +132,7 @@ void question_open(Question& dialog, const char* question, const char* const* la
     dialog.selected = dialog.count ? std::clamp(selected, 0, dialog.count - 1) : -1;
 }
 
-int question_event(Question& dialog, int event, int argument, const PanelOut& out) {
+PanelAnswer question_event(Question& dialog, int event, int argument, const PanelOut& out) {
     int step = argument > 0 ? argument : 1;
     switch (event) {
         case PANEL_EV_RETURN:

@@ -44,7 +44,7 @@ void text_prompt_open(TextPrompt& dialog, const char* prompt, const char* defaul
 // What the prompt's field shows: the text, or a star per character when the
 // prompt is secret.
 void text_prompt_shown(const TextPrompt& dialog, char* out, size_t size);
-int text_prompt_event(TextPrompt& dialog, int event, const PanelOut& out);
+PanelAnswer text_prompt_event(TextPrompt& dialog, int event, const PanelOut& out);
 
 // The command of a template with text for "%s" ("%%" is a percent sign; the
 // text is escaped so it stays inside the template's quotes). False when the
@@ -66,4 +66,4 @@ struct Question {
 // Options beyond DIALOG_MAX_OPTIONS are left out; a null command is none.
 void question_open(Question& dialog, const char* question, const char* const* labels,
                    const char* const* commands, int count, int selected);
-int question_event(Question& dialog, int event, int argument, const PanelOut& out);
+PanelAnswer question_event(Question& dialog, int event, int argument, const PanelOut& out);

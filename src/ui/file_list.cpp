@@ -136,7 +136,7 @@ bool quoted_name(const FileList& list, int row, char (&out)[2 * REPLAY_LIST_ENTR
     return row >= 0 && row < file_list_count(list) && quote_escape(out, file_list_name(list, row), sizeof out);
 }
 
-int level_event(FileList& list, int event, const PanelOut& out) {
+PanelAnswer level_event(FileList& list, int event, const PanelOut& out) {
     char name[2 * REPLAY_LIST_ENTRY_SIZE + 1];
     switch (event) {
         case PANEL_EV_RETURN:
@@ -154,7 +154,7 @@ int level_event(FileList& list, int event, const PanelOut& out) {
     }
 }
 
-int replay_event(FileList& list, int event, const PanelOut& out) {
+PanelAnswer replay_event(FileList& list, int event, const PanelOut& out) {
     char name[2 * REPLAY_LIST_ENTRY_SIZE + 1], marked[2 * REPLAY_LIST_ENTRY_SIZE + 1];
     switch (event) {
         case PANEL_EV_RETURNALT:
@@ -185,7 +185,7 @@ int replay_event(FileList& list, int event, const PanelOut& out) {
     }
 }
 
-int pack_event(FileList& list, int event, const PanelOut& out) {
+PanelAnswer pack_event(FileList& list, int event, const PanelOut& out) {
     char name[2 * REPLAY_LIST_ENTRY_SIZE + 1];
     switch (event) {
         case PANEL_EV_RETURN:
@@ -302,7 +302,7 @@ void file_list_frame(FileList& list, double now, float search_time) {
     if (list.search[0] && now - list.search_time > search_time) list.search[0] = '\0';
 }
 
-int file_list_event(FileList& list, int event, int argument, const FileListContext& context, const PanelOut& out) {
+PanelAnswer file_list_event(FileList& list, int event, int argument, const FileListContext& context, const PanelOut& out) {
     int count = file_list_count(list);
     int step = argument > 0 ? argument : 10;
     switch (event) {

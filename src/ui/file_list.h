@@ -63,4 +63,4 @@ struct FileListContext {
     const char* directory = "";
     const char* current_name = "";
 };
-int file_list_event(FileList& list, int event, int argument, const FileListContext& context, const PanelOut& out);
+PanelAnswer file_list_event(FileList& list, int event, int argument, const FileListContext& context, const PanelOut& out);

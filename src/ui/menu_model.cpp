@@ -51,7 +51,7 @@ void move_selection(Menu& menu, int to) {
 // A movement by n rows; n below 1 (a page) moves to the end.
 int step(int argument, int count) { return argument > 0 ? argument : count; }
 
-int run_entry(const Menu& menu, bool alternative, const PanelOut& out) {
+PanelAnswer run_entry(const Menu& menu, bool alternative, const PanelOut& out) {
     if (menu.selected < 0 || menu.selected >= menu_count(menu)) return PANEL_STAY;
     const MenuEntry& entry = menu.table->entries[menu.selected];
     const char* command = alternative && entry.alternative[0] ? entry.alternative : entry.command;
@@ -83,7 +83,7 @@ int menu_count(const Menu& menu) { return menu.table ? int(menu.table->entries.s
 void menu_set_text(Menu& menu, const char* text) { copy_bounded(menu.text, text ? text : ""); }
 void menu_set_title(Menu& menu, const char* title) { copy_bounded(menu.title, title ? title : ""); }
 
-int menu_event(Menu& menu, int event, int argument, const PanelOut& out) {
+PanelAnswer menu_event(Menu& menu, int event, int argument, const PanelOut& out) {
     int count = menu_count(menu);
     switch (event) {
         case PANEL_EV_RETURN: return run_entry(menu, false, out);

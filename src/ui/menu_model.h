@@ -49,4 +49,4 @@ void menu_set_text(Menu& menu, const char* text);
 void menu_set_title(Menu& menu, const char* title);
 // Return, returnalt, cancel and the selection events; returns the answer.
 // Other events change nothing and answer 0.
-int menu_event(Menu& menu, int event, int argument, const PanelOut& out);
+PanelAnswer menu_event(Menu& menu, int event, int argument, const PanelOut& out);

@@ -1,7 +1,6 @@
 // The battle status panel.
 #include "ui/panel_battle.h"
 
-#include <new>
 
 #include "base/ui_queue.h"
 #include "console/cvar_table.h"
@@ -24,7 +23,7 @@ struct BattlePanel {
     bool shown = false;
 };
 
-BattlePanel* state_of(Panel* panel) { return static_cast<BattlePanel*>(panel->state); }
+BattlePanel* state_of(Panel* panel) { return panel_state<BattlePanel>(panel); }
 int32_t line_height(const TextStyle& style) { return style.font ? style.font->line_height : 16; }
 int32_t width_of(const char* text, const TextStyle& style) { return style.font ? text_width(text, *style.font) : 0; }
 
@@ -58,17 +57,9 @@ void refresh(Panel* panel) {
     p.shown = in.shown;
 }
 
-ErrorCode battle_create(Panel* panel, uint64_t) {
-    auto* p = new (std::nothrow) BattlePanel;
-    if (!p) return ERR_MEMORY;
-    for (int i = 0; i < 2; ++i) label_init(p->lines[i], PADDING, PADDING, -1, ui_styles.menu);
-    panel->state = p;
+ErrorCode battle_start(Panel*, BattlePanel& p, const PanelSetup&) {
+    for (int i = 0; i < 2; ++i) label_init(p.lines[i], PADDING, PADDING, -1, ui_styles.menu);
     return ERR_OK;
-}
-
-void battle_destroy(Panel* panel) {
-    delete state_of(panel);
-    panel->state = nullptr;
 }
 
 void battle_rebuild(Panel*) {}
@@ -93,7 +84,7 @@ void battle_frame(Panel* panel, const Mat4& projection) {
     for (Label& l : p.lines) label_draw(l, projection);
 }
 
-int battle_event(Panel* panel, const UiMessage& message) {
+PanelAnswer battle_event(Panel* panel, const UiMessage& message) {
     if (message.kind == UI_IN_DATA) {
         ui_message_discard(message);
         return PANEL_STAY;
@@ -104,8 +95,8 @@ int battle_event(Panel* panel, const UiMessage& message) {
     return PANEL_STAY;
 }
 
-const PanelFamily kBattleFamily = {battle_create, battle_destroy, battle_rebuild, battle_draw, battle_frame,
-                                   battle_event};
+using Life = PanelLife<BattlePanel, battle_start>;
+const PanelFamily kBattleFamily = {Life::create, Life::destroy, battle_rebuild, battle_draw, battle_frame, battle_event};
 
 }  // namespace
 

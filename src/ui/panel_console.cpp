@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "base/format.h"
 #include "base/message_log.h"
@@ -28,7 +27,7 @@ struct LogPanel {
     double ages_refreshed = 0;
 };
 
-LogPanel* log_of(Panel* panel) { return static_cast<LogPanel*>(panel->state); }
+LogPanel* log_of(Panel* panel) { return panel_state<LogPanel>(panel); }
 
 const char* time_format() {
     const CvarValues* cvars = panels_cvars();
@@ -113,32 +112,24 @@ void rebuild(Panel* panel) {
     reload(p);
 }
 
-ErrorCode create(Panel* panel, uint64_t data, bool chat) {
-    auto* p = new (std::nothrow) LogPanel;
-    if (!p) return ERR_MEMORY;
-    p->log = reinterpret_cast<const MessageLog*>(data);
-    p->chat = chat;
-    if (console_input_init(p->console) > 0 || list_view_init(p->view, chat ? 3 : 2) > 0) {
-        console_input_free(p->console);
-        delete p;
+ErrorCode start(Panel* panel, LogPanel& p, const PanelSetup& setup, bool chat) {
+    p.log = setup.log;
+    p.chat = chat;
+    if (console_input_init(p.console) > 0 || list_view_init(p.view, chat ? 3 : 2) > 0) {
+        console_input_free(p.console);
         return ERR_MEMORY;
     }
-    chat_input_init(p->chat_input);
-    panel->state = p;
+    chat_input_init(p.chat_input);
     rebuild(panel);
     return ERR_OK;
 }
 
-ErrorCode console_create(Panel* panel, uint64_t data) { return create(panel, data, false); }
-ErrorCode chat_create(Panel* panel, uint64_t data) { return create(panel, data, true); }
+ErrorCode console_start(Panel* panel, LogPanel& p, const PanelSetup& setup) { return start(panel, p, setup, false); }
+ErrorCode chat_start(Panel* panel, LogPanel& p, const PanelSetup& setup) { return start(panel, p, setup, true); }
 
-void destroy(Panel* panel) {
-    if (LogPanel* p = log_of(panel)) {
-        list_view_destroy(p->view);
-        console_input_free(p->console);
-        delete p;
-    }
-    panel->state = nullptr;
+void stop(LogPanel& p) {
+    list_view_destroy(p.view);
+    console_input_free(p.console);
 }
 
 void show_field(Panel* panel, LogPanel& p) {
@@ -170,7 +161,7 @@ void draw(Panel* panel, const Mat4& projection) {
     frame(panel, projection);
 }
 
-int event(Panel* panel, const UiMessage& message) {
+PanelAnswer event(Panel* panel, const UiMessage& message) {
     LogPanel& p = *log_of(panel);
     if (message.kind == UI_IN_LOG_LINE) {
         if (p.log && message.panel == p.log->id) add_record(p, ui_payload_get<LogRecord>(message));
@@ -204,8 +195,10 @@ int event(Panel* panel, const UiMessage& message) {
                   : console_input_event(p.console, ev, alt_send, panel_program_out());
 }
 
-const PanelFamily kConsoleFamily = {console_create, destroy, rebuild, draw, frame, event};
-const PanelFamily kChatFamily = {chat_create, destroy, rebuild, draw, frame, event};
+using ConsoleLife = PanelLife<LogPanel, console_start, stop>;
+using ChatLife = PanelLife<LogPanel, chat_start, stop>;
+const PanelFamily kConsoleFamily = {ConsoleLife::create, ConsoleLife::destroy, rebuild, draw, frame, event};
+const PanelFamily kChatFamily = {ChatLife::create, ChatLife::destroy, rebuild, draw, frame, event};
 
 }  // namespace
 

@@ -5,6 +5,6 @@
 #pragma once
 #include "ui/panel.h"
 
-// Creation data: the MessageLog pointer each shows.
+// Setup: log, the message log each shows.
 const PanelFamily* panel_console_family();
 const PanelFamily* panel_chat_family();

@@ -1,7 +1,6 @@
 #include "ui/panel_lists.h"
 
 #include <algorithm>
-#include <new>
 
 #include "console/cvar_table.h"
 #include "sim/game.h"
@@ -15,7 +14,7 @@ struct ListPanel {
     ListView view;
 };
 
-ListPanel* list_of(Panel* panel) { return static_cast<ListPanel*>(panel->state); }
+ListPanel* list_of(Panel* panel) { return panel_state<ListPanel>(panel); }
 
 // The folder and the name to select on activation, for this list.
 FileListContext context_of(const FileList& files) {
@@ -68,35 +67,26 @@ void rebuild(Panel* panel) {
     fill(p);
 }
 
-ErrorCode create(Panel* panel, int kind) {
-    auto* p = new (std::nothrow) ListPanel;
-    if (!p) return ERR_MEMORY;
-    if (file_list_init(p->files, kind) > 0) {
-        delete p;
+ErrorCode start(Panel* panel, ListPanel& p, int kind) {
+    if (file_list_init(p.files, kind) > 0) return ERR_MEMORY;
+    if (list_view_init(p.view, 1) > 0) {
+        file_list_free(p.files);
         return ERR_MEMORY;
     }
-    if (list_view_init(p->view, 1) > 0) {
-        file_list_free(p->files);
-        delete p;
-        return ERR_MEMORY;
-    }
-    panel->state = p;
-    file_list_scan(p->files, context_of(p->files).directory);
+    file_list_scan(p.files, context_of(p.files).directory);
     rebuild(panel);
     return ERR_OK;
 }
 
-ErrorCode level_create(Panel* panel, uint64_t data) { return create(panel, int(data)); }
-ErrorCode replay_create(Panel* panel, uint64_t) { return create(panel, FILE_LIST_REPLAYS); }
-ErrorCode pack_create(Panel* panel, uint64_t) { return create(panel, FILE_LIST_PACKS); }
+ErrorCode level_start(Panel* panel, ListPanel& p, const PanelSetup& setup) {
+    return start(panel, p, setup.level_source);
+}
+ErrorCode replay_start(Panel* panel, ListPanel& p, const PanelSetup&) { return start(panel, p, FILE_LIST_REPLAYS); }
+ErrorCode pack_start(Panel* panel, ListPanel& p, const PanelSetup&) { return start(panel, p, FILE_LIST_PACKS); }
 
-void destroy(Panel* panel) {
-    if (ListPanel* p = list_of(panel)) {
-        list_view_destroy(p->view);
-        file_list_free(p->files);
-        delete p;
-    }
-    panel->state = nullptr;
+void stop(ListPanel& p) {
+    list_view_destroy(p.view);
+    file_list_free(p.files);
 }
 
 void frame(Panel* panel, const Mat4& projection) {
@@ -112,7 +102,7 @@ void draw(Panel* panel, const Mat4& projection) {
     list_view_draw_all(list_of(panel)->view, projection);
 }
 
-int event(Panel* panel, const UiMessage& message) {
+PanelAnswer event(Panel* panel, const UiMessage& message) {
     ListPanel& p = *list_of(panel);
     char text[UI_TEXT_SIZE + 1];
     if (panel_message_text(message, text)) {
@@ -131,7 +121,7 @@ int event(Panel* panel, const UiMessage& message) {
     }
     int count = file_list_count(p.files);
     int marked = p.files.marked;
-    int answer = file_list_event(p.files, ev, argument, context_of(p.files), panel_program_out());
+    PanelAnswer answer = file_list_event(p.files, ev, argument, context_of(p.files), panel_program_out());
     if (ev == PANEL_EV_REFRESH && count != file_list_count(p.files))
         rebuild(panel);
     else if (ev == PANEL_EV_REFRESH || marked != p.files.marked)
@@ -141,9 +131,12 @@ int event(Panel* panel, const UiMessage& message) {
     return answer;
 }
 
-const PanelFamily kLevelFamily = {level_create, destroy, rebuild, draw, frame, event};
-const PanelFamily kReplayFamily = {replay_create, destroy, rebuild, draw, frame, event};
-const PanelFamily kPackFamily = {pack_create, destroy, rebuild, draw, frame, event};
+using LevelLife = PanelLife<ListPanel, level_start, stop>;
+using ReplayLife = PanelLife<ListPanel, replay_start, stop>;
+using PackLife = PanelLife<ListPanel, pack_start, stop>;
+const PanelFamily kLevelFamily = {LevelLife::create, LevelLife::destroy, rebuild, draw, frame, event};
+const PanelFamily kReplayFamily = {ReplayLife::create, ReplayLife::destroy, rebuild, draw, frame, event};
+const PanelFamily kPackFamily = {PackLife::create, PackLife::destroy, rebuild, draw, frame, event};
 
 }  // namespace
 

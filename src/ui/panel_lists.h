@@ -4,7 +4,7 @@
 #pragma once
 #include "ui/panel.h"
 
-// Creation data: the level source (0 external, 1 internal, 2 offline).
+// Setup: level_source, the LEVEL_SOURCE_* of the list.
 const PanelFamily* panel_level_list_family();
 const PanelFamily* panel_replay_list_family();
 const PanelFamily* panel_pack_list_family();

@@ -95,7 +95,7 @@ void step_value(const SettingsRow& row, const char* command, bool fine, const Pa
     panel_run(out, "refresh");
 }
 
-int edit_event(Settings& settings, int event, const PanelOut& out) {
+PanelAnswer edit_event(Settings& settings, int event, const PanelOut& out) {
     const SettingsRow& row = kRows[settings.editing];
     switch (event) {
         case PANEL_EV_SELECTUP: step_value(row, "incs", false, out); break;
@@ -164,7 +164,7 @@ void settings_rebuild(Settings& settings) {
 const char* settings_value_text(const Settings& settings, int row) { return settings.values[row]; }
 bool settings_editing(const Settings& settings) { return settings.editing >= 0; }
 
-int settings_event(Settings& settings, int event, int argument, const PanelOut& out) {
+PanelAnswer settings_event(Settings& settings, int event, int argument, const PanelOut& out) {
     if (settings_editing(settings)) return edit_event(settings, event, out);
     const SettingsRow& row = kRows[settings.selected];
     switch (event) {

@@ -48,4 +48,4 @@ void settings_rebuild(Settings& settings);
 const char* settings_value_text(const Settings& settings, int row);
 bool settings_editing(const Settings& settings);
 
-int settings_event(Settings& settings, int event, int argument, const PanelOut& out);
+PanelAnswer settings_event(Settings& settings, int event, int argument, const PanelOut& out);

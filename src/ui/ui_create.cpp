@@ -12,12 +12,19 @@
 #include "ui/menu_model.h"
 #include "ui/panel_battle.h"
 #include "ui/panel_console.h"
-#include "ui/panel_dialog.h"
 #include "ui/panel_glue.h"
 #include "ui/panel_ids.h"
 #include "ui/panel_lists.h"
+#include "ui/panel_controls.h"
+#include "ui/panel_graph.h"
 #include "ui/panel_menu.h"
 #include "ui/panel_nav.h"
+#include "ui/panel_notify.h"
+#include "ui/panel_online_empty.h"
+#include "ui/panel_prompt.h"
+#include "ui/panel_question.h"
+#include "ui/panel_settings.h"
+#include "ui/panel_status.h"
 #include "ui/status_model.h"
 #include "ui/ui_core.h"
 
@@ -96,20 +103,22 @@ struct UiState {
 };
 UiState ui;
 
-uint64_t creation_data(int data, const UiCreateContext& context, MessageLog* chat_log) {
+PanelSetup setup_of(int data, const UiCreateContext& context, const MessageLog* chat_log) {
+    PanelSetup setup;
     switch (data) {
-        case DATA_MENU_MAIN: return MENU_MAIN;
-        case DATA_MENU_PLAY: return MENU_PLAY;
-        case DATA_MENU_BATTLE: return MENU_BATTLE;
-        case DATA_KEYMAPS: return reinterpret_cast<uint64_t>(&context.console->keymaps);
-        case DATA_CSYS: return reinterpret_cast<uint64_t>(&context.console->csys);
-        case DATA_SOURCE_INTERNAL: return LEVEL_SOURCE_INTERNAL;
-        case DATA_SOURCE_EXTERNAL: return LEVEL_SOURCE_EXTERNAL;
-        case DATA_SOURCE_OFFLINE: return LEVEL_SOURCE_OFFLINE;
-        case DATA_CONSOLE_LOG: return reinterpret_cast<uint64_t>(console_log());
-        case DATA_CHAT_LOG: return reinterpret_cast<uint64_t>(chat_log);
-        default: return 0;
+        case DATA_MENU_MAIN: setup.menu = MENU_MAIN; break;
+        case DATA_MENU_PLAY: setup.menu = MENU_PLAY; break;
+        case DATA_MENU_BATTLE: setup.menu = MENU_BATTLE; break;
+        case DATA_KEYMAPS: setup.keymaps = &context.console->keymaps; break;
+        case DATA_CSYS: setup.csys = &context.console->csys; break;
+        case DATA_SOURCE_INTERNAL: setup.level_source = LEVEL_SOURCE_INTERNAL; break;
+        case DATA_SOURCE_EXTERNAL: setup.level_source = LEVEL_SOURCE_EXTERNAL; break;
+        case DATA_SOURCE_OFFLINE: setup.level_source = LEVEL_SOURCE_OFFLINE; break;
+        case DATA_CONSOLE_LOG: setup.log = console_log(); break;
+        case DATA_CHAT_LOG: setup.log = chat_log; break;
+        default: break;
     }
+    return setup;
 }
 
 void create_window(int id) {
@@ -118,12 +127,12 @@ void create_window(int id) {
     ui_post(message);
 }
 
-void create_panel(const PanelRow& row, const PanelFamily* family, uint64_t data) {
+void create_panel(const PanelRow& row, const PanelFamily* family, const PanelSetup& setup) {
     UiCreatePanelPayload payload{};
     payload.window = row.window;
     payload.panel = row.id;
     payload.family = family;
-    payload.creation_data = data;
+    payload.setup = setup;
     copy_bounded(payload.name, row.name);
     copy_bounded(payload.title, row.title);
     copy_bounded(payload.short_title, row.short_title[0] ? row.short_title : row.title);
@@ -204,9 +213,9 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
     for (int id = 0; id < WND_COUNT; ++id) create_window(id);
     for (const PanelRow& row : kPanels) {
         if (row.family == panel_online_empty_family && context.online_family)
-            create_panel(row, context.online_family, static_cast<uint64_t>(row.id));
+            create_panel(row, context.online_family, PanelSetup{});
         else
-            create_panel(row, row.family(), creation_data(row.data, context, chat_log));
+            create_panel(row, row.family(), setup_of(row.data, context, chat_log));
     }
 
     // The level was loaded above, before the play menu was there to hear its

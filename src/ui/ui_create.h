@@ -27,7 +27,7 @@ struct UiCreateContext {
     const char* (*kuski_name)(int32_t kuski_id) = nullptr;
     const char* (*spied_name)() = nullptr;
     // The online panels' family, which the online client above supplies
-    // (null: the panels stay empty); each is created with its panel id.
+    // (null: the panels stay empty); each knows its table by its panel id.
     const PanelFamily* online_family = nullptr;
 };
 

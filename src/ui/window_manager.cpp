@@ -29,10 +29,10 @@ uint8_t bar_redraw_bits(const UiWindow& w) {
 
 // Data handed to a panel is the panel's to free; a panel that cannot take it
 // (no event operation, or no such panel) has it released here.
-int panel_event(Panel* panel, const UiMessage& message) {
+PanelAnswer panel_event(Panel* panel, const UiMessage& message) {
     if (!panel || !panel->ops || !panel->ops->event) {
         ui_message_discard(message);
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     }
     return panel->ops->event(panel, message);
 }
@@ -161,37 +161,37 @@ int find_panel_by_name(const UiWindow& window, const char* name) {
     return -1;
 }
 
-int request_to_window(WindowManager* wm, UiWindow* window, const UiMessage& message) {
+PanelAnswer request_to_window(WindowManager* wm, UiWindow* window, const UiMessage& message) {
     UiRequestPayload request = ui_payload_get<UiRequestPayload>(message);
     int count = window_panel_count(*window);
     switch (request.code) {
     case UI_REQ_FOCUS: {
         int index = panel_index(*window, message.panel);
         if (index >= 0) make_current(window, index);
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     }
     case UI_REQ_TAB_NEXT:
         if ((window->style_bits & WINDOW_TABBED) && count > 1) switch_tab(window, (window->current + 1) % count);
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     case UI_REQ_TAB_PREV:
         if ((window->style_bits & WINDOW_TABBED) && count > 1) {
             switch_tab(window, window->current > 0 ? window->current - 1 : count - 1);
         }
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     case UI_REQ_RELAYOUT:
         relayout(wm, window, window->width, window->height);
         for (int i = 0; i < count; ++i) panel_event(window_panel_at(*window, i), message);
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     case UI_REQ_SHOW_WINDOW:
         if (request.argument) {
             show(window);
         } else {
             window->state &= ~WINDOW_VISIBLE;
         }
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     case UI_REQ_TOGGLE_PANEL: {
         int index = panel_index(*window, message.panel);
-        if (index < 0) return PANEL_ACTION_NONE;
+        if (index < 0) return PANEL_STAY;
         if (!(window->state & WINDOW_VISIBLE)) {
             show(window);
             make_current(window, index);
@@ -200,14 +200,14 @@ int request_to_window(WindowManager* wm, UiWindow* window, const UiMessage& mess
         } else {
             make_current(window, index);
         }
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     }
     default: break;
     }
     return panel_event(get_panel(*window, message.panel), message);
 }
 
-int window_handle(WindowManager* wm, UiWindow* window, const UiMessage& message) {
+PanelAnswer window_handle(WindowManager* wm, UiWindow* window, const UiMessage& message) {
     switch (message.kind) {
     case UI_IN_TITLE:
         if (Panel* panel = get_panel(*window, message.panel)) {
@@ -215,16 +215,16 @@ int window_handle(WindowManager* wm, UiWindow* window, const UiMessage& message)
                       UI_TITLE_SIZE);
             window->state |= bar_redraw_bits(*window);
         }
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     case UI_IN_FOCUS_NAME: {
         int index = find_panel_by_name(*window, reinterpret_cast<const char*>(message.payload));
-        if (index < 0) return PANEL_ACTION_NONE;
+        if (index < 0) return PANEL_STAY;
         make_current(window, index);
         show(window);
-        return PANEL_ACTION_NONE;
+        return PANEL_STAY;
     }
     case UI_IN_REQUEST:
-        if (window_panel_count(*window) == 0) return PANEL_ACTION_NONE;
+        if (window_panel_count(*window) == 0) return PANEL_STAY;
         return request_to_window(wm, window, message);
     default: return panel_event(get_panel(*window, message.panel), message);
     }
@@ -256,8 +256,8 @@ ErrorCode create_window(WindowManager* wm, const UiMessage& message) {
 }
 
 ErrorCode create_panel(WindowManager* wm, const UiMessage& message) {
-    const UiCreatePanelPayload* payload = reinterpret_cast<const UiCreatePanelPayload*>(message.payload);
-    UiWindow* window = get_window(*wm, payload->window);
+    const UiCreatePanelPayload payload = ui_payload_get<UiCreatePanelPayload>(message);
+    UiWindow* window = get_window(*wm, payload.window);
     if (!window) return ERR_OK;
     Panel* panel = new (std::nothrow) Panel;
     if (!panel) return ERR_MEMORY;
@@ -265,23 +265,23 @@ ErrorCode create_panel(WindowManager* wm, const UiMessage& message) {
         delete panel;
         return ERR_MEMORY;
     }
-    panel->id = payload->panel;
+    panel->id = payload.panel;
     panel->window_id = window->id;
-    panel->ops = static_cast<const PanelFamily*>(payload->family);
-    copy_text(panel->name, sizeof panel->name, payload->name, sizeof payload->name);
-    copy_text(panel->title, sizeof panel->title, payload->title, sizeof payload->title);
-    copy_text(panel->short_title, sizeof panel->short_title, payload->short_title, sizeof payload->short_title);
+    panel->ops = payload.family;
+    copy_text(panel->name, sizeof panel->name, payload.name, sizeof payload.name);
+    copy_text(panel->title, sizeof panel->title, payload.title, sizeof payload.title);
+    copy_text(panel->short_title, sizeof panel->short_title, payload.short_title, sizeof payload.short_title);
     panel->client_width = window->client_rect.w;
     panel->client_height = window->client_rect.h;
     panel->inactive = (window->state & WINDOW_INACTIVE) ? 1 : 0;
     window->state |= bar_redraw_bits(*window);
-    if (panel->ops && panel->ops->create) panel->ops->create(panel, payload->creation_data);
+    if (panel->ops && panel->ops->create) panel->ops->create(panel, payload.setup);
     return ERR_OK;
 }
 
 }  // namespace
 
-int panel_request(Panel* panel, int code, int argument) {
+PanelAnswer panel_request(Panel* panel, int code, int argument) {
     return panel_event(panel, ui_request(panel->window_id, panel->id, code, argument));
 }
 
@@ -375,12 +375,12 @@ ErrorCode wm_handle(WindowManager* wm, const UiMessage& message) {
         return ERR_OK;
     }
     switch (window_handle(wm, target, message)) {
-    case PANEL_ACTION_UNFOCUS: give_up_focus(wm); break;
-    case PANEL_ACTION_HIDE:
+    case PANEL_RELEASE_FOCUS: give_up_focus(wm); break;
+    case PANEL_HIDE:
         target->state &= ~WINDOW_VISIBLE;
         give_up_focus(wm);
         break;
-    case PANEL_ACTION_HIDE_RESTORE:
+    case PANEL_HIDE_BACK:
         target->state &= ~WINDOW_VISIBLE;
         deactivate(wm, wm->focused);
         activate(wm, wm->previous);

@@ -1,4 +1,4 @@
-// The bike step, wheel contacts, end-of-step tests and the dstate record.
+// The bike step, wheel contacts, end-of-step checks and the dstate record.
 // Raw results are pinned: a reordered product or a moved step shows here
 // before it breaks a replay.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "level_fixtures.h"
 #include "sim/bike.h"
-#include "sim/bike_tests.h"
+#include "sim/bike_checks.h"
 #include "sim/collision.h"
 #include "sim/contact.h"
 #include "sim/dstate.h"
@@ -467,7 +467,7 @@ TEST(Bike, ApplesFlowersAndKillers) {
     for (const Case& c : cases) {
         ObjectLevel lv(c.killers, c.flowers, c.apples, c.gravity);
         BikeState s = placed();
-        bike_tests(&s, lv.c, c.options);
+        bike_checks(&s, lv.c, c.options);
         EXPECT_EQ(bike_run_state(s), c.state) << c.name;
         EXPECT_EQ(s.apples_taken, c.apples_taken) << c.name;
         EXPECT_EQ(bike_gravity_code(s), c.gravity_code) << c.name;
@@ -480,10 +480,10 @@ TEST(Bike, TakenApplesAreNotTakenAgain) {
     BikeState s = placed();
     s.apple_bits[0] = 0x1;
     s.apples_taken = 1;
-    bike_tests(&s, lv.c, 0);
+    bike_checks(&s, lv.c, 0);
     EXPECT_EQ(s.apples_taken, 2u);
     EXPECT_EQ(s.apple_bits[0], 0x3);
-    bike_tests(&s, lv.c, 0);
+    bike_checks(&s, lv.c, 0);
     EXPECT_EQ(s.apples_taken, 2u);
 }
 
@@ -500,15 +500,15 @@ TEST(Bike, HeadOnTheGroundKillsUnlessTheFlowerFinishes) {
     EXPECT_EQ(p.x, at(5.09, 0).x - HEAD_OFFSET_FWD);
     BikeState dead = s;
     dead.wheel_b.x = fixed_int(-10);  // away from the flower
-    bike_tests(&dead, lv.collision, 0);
+    bike_checks(&dead, lv.collision, 0);
     EXPECT_EQ(bike_run_state(dead), RUN_DEAD);
-    bike_tests(&s, lv.collision, 0);
+    bike_checks(&s, lv.collision, 0);
     EXPECT_EQ(bike_run_state(s), RUN_FINISHED);
     // Lower, the head circle misses the ceiling.
     BikeState alive = placed();
     alive.head = at(5, 2 - 0.63 - 0.25);
     alive.wheel_b.x = fixed_int(-10);
-    bike_tests(&alive, lv.collision, 0);
+    bike_checks(&alive, lv.collision, 0);
     EXPECT_EQ(bike_run_state(alive), RUN_RUNNING);
 }
 

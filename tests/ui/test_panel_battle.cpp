@@ -44,7 +44,7 @@ TEST(BattleStatusPanel, ShowsHidesAndFollowsTheSeconds) {
     panel_battle_status_set_source(source);
     const PanelFamily* family = panel_battle_status_family();
     Panel panel;
-    ASSERT_EQ(family->create(&panel, 0), 0);
+    ASSERT_EQ(family->create(&panel, PanelSetup{}), 0);
     const Mat4 projection{};
 
     // No battle: hidden, nothing sized.

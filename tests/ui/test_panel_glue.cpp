@@ -11,17 +11,19 @@
 #include "console/config.h"
 #include "ui/dialogs.h"
 #include "ui/menu_model.h"
-#include "ui/panel_dialog.h"
+#include "ui/panel_controls.h"
 #include "ui/panel_ids.h"
 #include "ui/panel_menu.h"
+#include "ui/panel_prompt.h"
 #include "wm_fixture.h"
 
 namespace {
 
 using namespace wm_test;
 
-UiMessage family_panel(int window, int id, const char* name, const PanelFamily* family, uint64_t data) {
-    UiMessage message = create_panel(window, id, name, name, "", data);
+UiMessage family_panel(int window, int id, const char* name, const PanelFamily* family,
+                       const PanelSetup& setup = {}) {
+    UiMessage message = create_panel(window, id, name, name, "", setup);
     UiCreatePanelPayload payload = ui_payload_get<UiCreatePanelPayload>(message);
     payload.family = family;
     ui_payload_set(&message, payload);
@@ -74,8 +76,8 @@ protected:
 
 TEST_F(PanelGlue, MenuEntriesRunAndTheCloseFlagHidesTheWindow) {
     handle(create_window(WND_MENU, 0, 630, 500));
-    handle(family_panel(WND_MENU, PNL_MAIN, "main", panel_menu_family(), MENU_MAIN));
-    handle(family_panel(WND_MENU, PNL_PLAY, "menu", panel_menu_family(), MENU_PLAY));
+    handle(family_panel(WND_MENU, PNL_MAIN, "main", panel_menu_family(), {.menu = MENU_MAIN}));
+    handle(family_panel(WND_MENU, PNL_PLAY, "menu", panel_menu_family(), {.menu = MENU_PLAY}));
     request(WND_MENU, PNL_PLAY, UI_REQ_FOCUS);
     request(UI_ANY, UI_ANY, UI_REQ_SELECT_DOWN, 2);
     request(UI_ANY, UI_ANY, UI_REQ_RETURN);  // Save replay: the menu stays
@@ -90,8 +92,7 @@ TEST_F(PanelGlue, MenuEntriesRunAndTheCloseFlagHidesTheWindow) {
 
 TEST_F(PanelGlue, ControlsTakeTheCapturedKeys) {
     handle(create_window(WND_MENU, 0, 630, 500));
-    handle(family_panel(WND_MENU, PNL_CONTROLS, "ctrl", panel_controls_family(),
-                        reinterpret_cast<uint64_t>(&console_.keymaps)));
+    handle(family_panel(WND_MENU, PNL_CONTROLS, "ctrl", panel_controls_family(), {.keymaps = &console_.keymaps}));
     request(WND_MENU, PNL_CONTROLS, UI_REQ_FOCUS);
     request(UI_ANY, UI_ANY, UI_REQ_SELECT_ROW, 2);  // Brake
     request(UI_ANY, UI_ANY, UI_REQ_RETURNALT);
@@ -110,9 +111,9 @@ TEST_F(PanelGlue, ControlsTakeTheCapturedKeys) {
 
 TEST_F(PanelGlue, PromptRunsItsTemplateAndGivesTheFocusBack) {
     handle(create_window(WND_MENU, 0, 630, 500));
-    handle(family_panel(WND_MENU, PNL_MAIN, "main", panel_menu_family(), MENU_MAIN));
+    handle(family_panel(WND_MENU, PNL_MAIN, "main", panel_menu_family(), {.menu = MENU_MAIN}));
     handle(create_window(WND_PROMPT, WINDOW_HOLDS_FOCUS, 300, 100));
-    handle(family_panel(WND_PROMPT, PNL_PROMPT, "", panel_prompt_family(), 0));
+    handle(family_panel(WND_PROMPT, PNL_PROMPT, "", panel_prompt_family()));
     request(WND_MENU, PNL_MAIN, UI_REQ_FOCUS);
     ask_text("Enter replay name:", "run", "saverec \"%s\"", 32, "abcdefghijklmnopqrstuvwxyz");
     drain();

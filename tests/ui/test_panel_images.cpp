@@ -16,13 +16,18 @@
 #include "console/config.h"
 #include "render/fonts.h"
 #include "render/pack.h"
+#include "sim/level_file.h"
 #include "ui/dialogs.h"
+#include "ui/menu_model.h"
 #include "ui/panel_console.h"
-#include "ui/panel_dialog.h"
+#include "ui/panel_controls.h"
 #include "ui/panel_glue.h"
 #include "ui/panel_ids.h"
 #include "ui/panel_lists.h"
 #include "ui/panel_menu.h"
+#include "ui/panel_notify.h"
+#include "ui/panel_question.h"
+#include "ui/panel_settings.h"
 #include "ui/text_style.h"
 #include "ui/ui_notify.h"
 #include "wm_fixture.h"
@@ -35,8 +40,8 @@ constexpr int FRAME_WIDTH = 480;
 constexpr int FRAME_HEIGHT = 320;
 
 UiMessage family_panel(int window, int id, const char* name, const char* title, const PanelFamily* family,
-                       uint64_t data) {
-    UiMessage message = create_panel(window, id, name, title, "", data);
+                       const PanelSetup& setup = {}) {
+    UiMessage message = create_panel(window, id, name, title, "", setup);
     UiCreatePanelPayload payload = ui_payload_get<UiCreatePanelPayload>(message);
     payload.family = family;
     ui_payload_set(&message, payload);
@@ -82,10 +87,10 @@ protected:
     void handle(const UiMessage& message) { ASSERT_EQ(wm_handle(&wm, message), 0); }
     void request(int window_id, int code, int argument = 0) { handle(ui_request(window_id, UI_ANY, code, argument)); }
     // A window of the menu window's kind at (10, 10).
-    void menu_window(int id, const PanelFamily* family, const char* name, const char* title, uint64_t data) {
+    void menu_window(int id, const PanelFamily* family, const char* name, const char* title, const PanelSetup& setup) {
         handle(create_window(WND_MENU, 0, FRAME_WIDTH - 20, FRAME_HEIGHT - 20));
         handle(window_rect(UI_IN_WINDOW_POS, WND_MENU, 10, 10));
-        handle(family_panel(WND_MENU, id, name, title, family, data));
+        handle(family_panel(WND_MENU, id, name, title, family, setup));
         request(WND_MENU, UI_REQ_FOCUS);
     }
     void expect_picture(const char* name) {
@@ -100,27 +105,26 @@ protected:
 };
 
 TEST_F(PanelImages, MainMenu) {
-    menu_window(PNL_MAIN, panel_menu_family(), "main", "Main menu", 0);
+    menu_window(PNL_MAIN, panel_menu_family(), "main", "Main menu", {.menu = MENU_MAIN});
     request(WND_MENU, UI_REQ_SELECT_DOWN, 2);
     expect_picture("panel_main_menu");
 }
 
 TEST_F(PanelImages, InternalLevelList) {
-    menu_window(PNL_INTERNAL, panel_level_list_family(), "int", "Internal levels", 1);
+    menu_window(PNL_INTERNAL, panel_level_list_family(), "int", "Internal levels", {.level_source = LEVEL_SOURCE_INTERNAL});
     request(WND_MENU, UI_REQ_SELECT_ROW, 4);
     expect_picture("panel_level_list");
 }
 
 TEST_F(PanelImages, SettingsEditingZoom) {
-    menu_window(PNL_SETTINGS, panel_settings_family(), "sett", "Settings", reinterpret_cast<uint64_t>(&console.csys));
+    menu_window(PNL_SETTINGS, panel_settings_family(), "sett", "Settings", {.csys = &console.csys});
     request(WND_MENU, UI_REQ_SELECT_ROW, 6);
     request(WND_MENU, UI_REQ_RETURN);
     expect_picture("panel_settings_edit");
 }
 
 TEST_F(PanelImages, ControlsWaitingForAKey) {
-    menu_window(PNL_CONTROLS, panel_controls_family(), "ctrl", "Controls",
-                reinterpret_cast<uint64_t>(&console.keymaps));
+    menu_window(PNL_CONTROLS, panel_controls_family(), "ctrl", "Controls", {.keymaps = &console.keymaps});
     request(WND_MENU, UI_REQ_SELECT_ROW, 2);
     request(WND_MENU, UI_REQ_RETURNALT);
     expect_picture("panel_controls_wait");
@@ -136,8 +140,8 @@ TEST_F(PanelImages, ConsoleWithOutput) {
         const_cast<LogRecord*>(message_log_at(log, i))->timestamp = 536500000 + 60 * i;  // 2027, 11:06 on
     handle(create_window(WND_CHAT, WINDOW_TABBED | WINDOW_FOCUS_AWARE, 400, 200));
     handle(window_rect(UI_IN_WINDOW_POS, WND_CHAT, 10, FRAME_HEIGHT - 210));
-    handle(family_panel(WND_CHAT, PNL_CONSOLE, "con", "Console", panel_console_family(), reinterpret_cast<uint64_t>(&log)));
-    handle(family_panel(WND_CHAT, PNL_CHAT, "chat", "#main", panel_chat_family(), 0));
+    handle(family_panel(WND_CHAT, PNL_CONSOLE, "con", "Console", panel_console_family(), {.log = &log}));
+    handle(family_panel(WND_CHAT, PNL_CHAT, "chat", "#main", panel_chat_family()));
     request(WND_CHAT, UI_REQ_FOCUS);
     handle(text_message(WND_CHAT, UI_ANY, UI_IN_TEXT, "echo hi"));
     expect_picture("panel_console");
@@ -149,7 +153,7 @@ TEST_F(PanelImages, ConsoleWithOutput) {
 TEST_F(PanelImages, QuestionDialog) {
     handle(create_window(WND_QUESTION, WINDOW_HOLDS_FOCUS, 300, 100));
     handle(window_rect(UI_IN_WINDOW_POS, WND_QUESTION, FRAME_WIDTH / 2 - 150, FRAME_HEIGHT / 2 - 50));
-    handle(family_panel(WND_QUESTION, PNL_QUESTION, "", "Input dialog", panel_question_family(), 0));
+    handle(family_panel(WND_QUESTION, PNL_QUESTION, "", "Input dialog", panel_question_family()));
     auto* question = new AskChoiceRequest{};
     std::snprintf(question->question, sizeof question->question, "Delete replay: best?");
     question->count = 2;
@@ -171,7 +175,7 @@ TEST_F(PanelImages, NotificationTextNeverDrawnInTheOldBox) {
     console.cvars.ui_notifyqtime = 0;  // the waiting text replaces the shown one at once
     ASSERT_LE(ui_input_start(), 0);
     handle(create_window(WND_NOTIFY, 0));
-    handle(family_panel(WND_NOTIFY, PNL_NOTIFY, "", "Notification", panel_notify_family(), 0));
+    handle(family_panel(WND_NOTIFY, PNL_NOTIFY, "", "Notification", panel_notify_family()));
     request(WND_NOTIFY, UI_REQ_SHOW_WINDOW, 1);
     auto notify = [&](const char* text) {
         auto* n = new UiNotification{};

@@ -7,6 +7,7 @@
 #include "base/ui_queue.h"
 #include "console/config.h"
 #include "sim/game.h"
+#include "ui/panel.h"
 #include "ui/panel_ids.h"
 #include "ui/ui_create.h"
 

@@ -33,7 +33,9 @@ protected:
 };
 
 TEST_F(Desk, CreationCallsCreateWithTheDataAndSetsTheStartState) {
-    handle(create_panel(2, 6, "ctrl", "Controls", "", 77));
+    PanelSetup setup;
+    setup.level_source = 77;
+    handle(create_panel(2, 6, "ctrl", "Controls", "", setup));
     EXPECT_EQ(take_events(), Events{"6:create77"});
     const UiWindow* console = window(1);
     EXPECT_EQ(console->state, WINDOW_DIRTY_CLIENT | WINDOW_VISIBLE | WINDOW_CLEAR_BAR | WINDOW_DRAW_BAR | WINDOW_INACTIVE);
@@ -145,17 +147,17 @@ TEST_F(Desk, TabsCycleInTabbedWindowsOnly) {
 
 TEST_F(Desk, PanelAnswersDriveTheFocus) {
     struct Case {
-        int answer;
+        PanelAnswer answer;
         bool visible;
         int focused;
         int previous;
     };
     // Menus focused after the console; the menu panel answers.
     const Case cases[] = {
-        {0, true, 2, 1},
-        {1, true, -1, 2},
-        {2, false, -1, 2},
-        {3, false, 1, 2},  // the console gets the focus back
+        {PANEL_STAY, true, 2, 1},
+        {PANEL_RELEASE_FOCUS, true, -1, 2},
+        {PANEL_HIDE, false, -1, 2},
+        {PANEL_HIDE_BACK, false, 1, 2},  // the console gets the focus back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -171,7 +173,7 @@ TEST_F(Desk, PanelAnswersDriveTheFocus) {
         EXPECT_EQ(focused_id(), c.focused);
         EXPECT_EQ(previous_id(), c.previous);
     }
-    // The console woke up again on answer 3.
+    // The console woke up again on PANEL_HIDE_BACK.
     EXPECT_FALSE(window(1)->state & WINDOW_INACTIVE);
 }
 
@@ -190,7 +192,7 @@ TEST_F(Desk, MessagesGoToTheNamedOrFocusedPanel) {
     EXPECT_EQ(take_events(), Events{});
 
     // Nothing focused: a message for the focused window is dropped quietly.
-    journal().answer = 1;
+    journal().answer = PANEL_RELEASE_FOCUS;
     handle(ui_request(UI_ANY, UI_ANY, UI_REQ_CANCEL));
     take_events();
     handle(ui_request(UI_ANY, UI_ANY, UI_REQ_CANCEL));

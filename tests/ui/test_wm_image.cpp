@@ -6,6 +6,8 @@
 // fails, so a missing reference never passes silently).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -44,8 +46,15 @@ void fill_quad(const Mat4& projection, float x, float y, float w, float h, const
     unit_quad_draw(font_manager.quad);
 }
 
-ErrorCode paint_create(Panel* panel, uint64_t colour) {
+// Each panel's colour by its id, set when its creation message is made.
+uint32_t& colour_of(int panel_id) {
+    static std::map<int, uint32_t> colours;
+    return colours[panel_id];
+}
+
+ErrorCode paint_create(Panel* panel, const PanelSetup&) {
     Paint* paint = new Paint;
+    const uint32_t colour = colour_of(panel->id);
     for (int i = 0; i < 4; ++i) paint->rgba[i] = float((colour >> (24 - 8 * i)) & 0xFF) / 255.0f;
     panel->state = paint;
     return ERR_OK;
@@ -61,14 +70,15 @@ void paint_draw(Panel* panel, const Mat4& projection) {
     text_draw(2, 0, panel->name, font_find("terminus16"), 0, projection);
 }
 void paint_frame(Panel* panel, const Mat4&) { ++static_cast<Paint*>(panel->state)->frames; }
-int paint_event(Panel*, const UiMessage& message) {
+PanelAnswer paint_event(Panel*, const UiMessage& message) {
     ui_message_discard(message);
-    return 0;
+    return PANEL_STAY;
 }
 const PanelFamily kPaint = {paint_create, paint_destroy, nullptr, paint_draw, paint_frame, paint_event};
 
 UiMessage paint_panel(int window, int id, const char* name, const char* short_title, uint32_t colour) {
-    UiMessage message = create_panel(window, id, name, name, short_title, colour);
+    colour_of(id) = colour;
+    UiMessage message = create_panel(window, id, name, name, short_title);
     UiCreatePanelPayload payload = ui_payload_get<UiCreatePanelPayload>(message);
     payload.family = &kPaint;
     ui_payload_set(&message, payload);

@@ -19,7 +19,7 @@ namespace wm_test {
 
 struct Journal {
     std::vector<std::string> events;  // "panel:what"
-    int answer = 0;                   // what the next event answers
+    PanelAnswer answer = PANEL_STAY;  // what the next event answers
     int surfaces = 0;                 // live window surfaces
     bool refuse_surface = false;
 };
@@ -38,8 +38,8 @@ inline std::string describe(const Panel* panel, const UiMessage& message) {
     return text + "kind" + std::to_string(message.kind);
 }
 
-inline ErrorCode record_create(Panel* panel, uint64_t data) {
-    journal().events.push_back(std::to_string(panel->id) + ":create" + std::to_string(data));
+inline ErrorCode record_create(Panel* panel, const PanelSetup& setup) {
+    journal().events.push_back(std::to_string(panel->id) + ":create" + std::to_string(setup.level_source));
     return ERR_OK;
 }
 inline void record_destroy(Panel* panel) { journal().events.push_back(std::to_string(panel->id) + ":destroy"); }
@@ -47,11 +47,11 @@ inline void record_rebuild(Panel* panel) {
     journal().events.push_back(std::to_string(panel->id) + ":rebuild " + std::to_string(panel->client_width) + "x" +
                                std::to_string(panel->client_height));
 }
-inline int record_event(Panel* panel, const UiMessage& message) {
+inline PanelAnswer record_event(Panel* panel, const UiMessage& message) {
     journal().events.push_back(describe(panel, message));
     ui_message_discard(message);  // data is the panel's to free
-    int answer = journal().answer;
-    journal().answer = 0;
+    PanelAnswer answer = journal().answer;
+    journal().answer = PANEL_STAY;
     return answer;
 }
 
@@ -75,13 +75,13 @@ inline UiMessage create_window(int id, uint8_t flags, int width = 1, int height 
 }
 
 inline UiMessage create_panel(int window, int panel, const char* name, const char* title = "",
-                              const char* short_title = "", uint64_t data = 0) {
+                              const char* short_title = "", const PanelSetup& setup = {}) {
     UiMessage message = ui_message(UI_ANY, UI_ANY, UI_IN_CREATE_PANEL);
     UiCreatePanelPayload payload{};
     payload.window = window;
     payload.panel = panel;
     payload.family = &kRecorder;
-    payload.creation_data = data;
+    payload.setup = setup;
     std::snprintf(payload.name, sizeof payload.name, "%s", name);
     std::snprintf(payload.title, sizeof payload.title, "%s", title);
     std::snprintf(payload.short_title, sizeof payload.short_title, "%s", short_title);

@@ -1,4 +1,4 @@
-// The end-of-step tests of a run: the rider's head against the ground, and
+// The end-of-step checks of a run: the rider's head against the ground, and
 // the wheels and head against killers, apples and flowers. They set the run
 // state, take apples and change gravity.
 #pragma once
@@ -25,6 +25,6 @@ FixedVec2 bike_head_circle(const BikeState& state);
 // circle centre p: a box test first, then the squared distances.
 bool bike_touches(FixedVec2 k, FixedVec2 a, FixedVec2 b, FixedVec2 p);
 
-// Runs the tests in order: head, killers (the first one ends the tests),
+// Runs the checks in order: head, killers (the first one ends the checks),
 // apples, flowers. options: BIKE_OPTION_NO_FLOWER.
-void bike_tests(BikeState* state, const LevelCollision& collision, uint32_t options);
+void bike_checks(BikeState* state, const LevelCollision& collision, uint32_t options);

@@ -1,6 +1,6 @@
-// End-of-step tests: head against the ground, then killers, apples and
+// End-of-step checks: head against the ground, then killers, apples and
 // flowers against the wheels and the head circle.
-#include "sim/bike_tests.h"
+#include "sim/bike_checks.h"
 
 #include "sim/collision.h"
 
@@ -44,7 +44,7 @@ FixedVec2 bike_head_circle(const BikeState& s) {
 
 bool bike_touches(FixedVec2 k, FixedVec2 a, FixedVec2 b, FixedVec2 p) { return touches(k, a, b, p); }
 
-void bike_tests(BikeState* state, const LevelCollision& collision, uint32_t options) {
+void bike_checks(BikeState* state, const LevelCollision& collision, uint32_t options) {
     BikeState& s = *state;
     const FixedVec2 p = bike_head_circle(s);
     if (collision_query_circle(collision, p, HEAD_RADIUS, HEAD_RADIUS_SQ).count > 0) {

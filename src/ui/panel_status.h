@@ -1,13 +1,8 @@
-// The panel families of the two dialogs (text prompt, question), the
-// notification, the status line, the navigator, the
-// graphics statistics and the online tables until the online client fills
-// them.
+// The status line's panel family: what is playing (a level, a replay, a
+// spied player) in a box at the top of the screen; status_model.h words it.
 #pragma once
 #include "ui/panel.h"
 
-const PanelFamily* panel_prompt_family();
-const PanelFamily* panel_question_family();
-const PanelFamily* panel_notify_family();
 const PanelFamily* panel_status_family();
 
 // What the status line is made of, asked of the game and the online client
