@@ -6,7 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libpq-dev libsodium-dev postgresql
+  libsqlite3-dev libpq-dev libsodium-dev libmicrohttpd-dev postgresql
+  chromium chromium-driver python3-selenium
   librsvg2-dev librsvg2-bin libpng-dev
   desktop-file-utils appstream
   xvfb xauth libgl1-mesa-dri mesa-utils libxtst6

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vurix-server [--listen HOST:PORT] [--db URL] [--data DIR] [--open-registration]\n"
+    "usage: vurix-server [--listen HOST:PORT] [--http HOST:PORT] [--db URL] [--data DIR] [--open-registration]\n"
     "       vurix-server [--db URL] [--data DIR] user add|passwd|del|list ...\n";
 
 bool parse_port(const char* text, int* port) {
@@ -49,6 +49,12 @@ int options_parse(ServerOptions* o, int argc, char** argv, FILE* err) {
                 std::fprintf(err, "vurix-server: bad --listen address \"%s\" (HOST:PORT)\n", argv[i]);
                 return 2;
             }
+        } else if (std::strcmp(a, "--http") == 0 && has_value) {
+            if (!options_parse_listen(argv[++i], &o->http_host, &o->http_port)) {
+                std::fprintf(err, "vurix-server: bad --http address \"%s\" (HOST:PORT)\n", argv[i]);
+                return 2;
+            }
+            o->http = true;
         } else if (std::strcmp(a, "--db") == 0 && has_value) {
             o->db_url = argv[++i];
         } else if (std::strcmp(a, "--data") == 0 && has_value) {

@@ -1,5 +1,5 @@
 // The command line of vurix-server:
-//   vurix-server [--listen HOST:PORT] [--db URL] [--data DIR] [--open-registration]
+//   vurix-server [--listen HOST:PORT] [--http HOST:PORT] [--db URL] [--data DIR] [--open-registration]
 //   vurix-server [--db URL] [--data DIR] user ...
 #pragma once
 #include <cstdint>
@@ -14,6 +14,10 @@ constexpr int SERVER_DEFAULT_PORT = 4000;
 struct ServerOptions {
     std::string host = "0.0.0.0";
     int port = SERVER_DEFAULT_PORT;
+    // The public web pages (server/http_service.h): off unless --http names an address.
+    bool http = false;
+    std::string http_host = "0.0.0.0";
+    int http_port = 0;
     std::string db_url = "sqlite:";
     std::string data_dir = "data";
     bool data_given = false;  // --data named the folder

@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "base/program_dirs.h"
 #include "base/resources.h"
+#include "server/http_service.h"
 #include "server/monotonic.h"
 
 namespace {
@@ -341,6 +342,7 @@ ErrorCode server_run(ServerLoop* s) {
         loop.flush_later(kBackgroundSliceUs);
         behind = world_background(w, kBackgroundSliceUs);
         loop.flush_dirty();
+        if (s->after_pass) s->after_pass(s->after_pass_user, w);
     }
 
     // Going down: no new players, a last word to the others, their queues
@@ -379,6 +381,22 @@ ErrorCode server_main(const ServerOptions& options, Store* store) {
     resources_start();
     ServerLoop* s = new ServerLoop;
     ErrorCode e = server_open(s, options, store, true);
+    // The public web pages, on their own threads and database connections.
+    HttpService* web = nullptr;
+    if (e <= 0 && options.http) {
+        web = new HttpService;
+        HttpOptions http;
+        http.host = options.http_host;
+        http.port = options.http_port;
+        http.db_url = options.db_url;
+        http.data_dir = options.data_dir;
+        e = http_start(web, http);
+        if (e <= 0) {
+            s->after_pass = online_publish_hook;
+            s->after_pass_user = &web->online;
+            log_info("web pages on %s port %d", options.http_host.c_str(), web->port);
+        }
+    }
     if (e <= 0) {
         // The SQLite file by its path: a bare "sqlite:" says nothing about where it is.
         const std::string sqlite = store_sqlite_path(options.db_url.c_str(), options.data_dir.c_str());
@@ -387,6 +405,8 @@ ErrorCode server_main(const ServerOptions& options, Store* store) {
                  options.open_registration ? ", open registration" : "");
         e = server_run(s);
     }
+    if (web) http_stop(web);
+    delete web;
     server_close(s);
     delete s;
     resources_stop();

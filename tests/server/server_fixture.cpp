@@ -50,6 +50,8 @@ void ServerTest::start(bool open_registration) {
     options_.run_ahead_steps = 500 * 3600;
     loop_ = std::make_unique<ServerLoop>();
     ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
+    loop_->after_pass = after_pass_;
+    loop_->after_pass_user = after_pass_user_;
     thread_ = std::thread([this] { server_run(loop_.get()); });
     running_ = true;
 }

@@ -28,6 +28,9 @@ protected:
     std::unique_ptr<WireClient> connect_raw(int rcvbuf = 0);
 
     ServerOptions options_;
+    // Handed to the loop before it runs (ServerLoop::after_pass).
+    void (*after_pass_)(void*, const World*) = nullptr;
+    void* after_pass_user_ = nullptr;
     std::unique_ptr<ScratchDir> data_;
     std::unique_ptr<TestDb> db_;
     Store store_;
