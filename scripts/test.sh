@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite twice: a normal gcc build and
-# a clang debug build with AddressSanitizer + UndefinedBehaviorSanitizer,
-# then checks the simulation bit for bit on aarch64 (scripts/cross-check.sh)
-# and runs each fuzz target briefly.
+# a clang debug build with AddressSanitizer + UndefinedBehaviorSanitizer, both
+# with warnings as errors; between them it builds the Debian packages and
+# checks them with lintian; then it checks the simulation bit for bit on
+# aarch64 (scripts/cross-check.sh) and runs each fuzz target briefly.
+#
+#   test.sh           everything, as CI runs it
+#   test.sh --quick   the gcc build and its suite only: a developer's loop
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+quick=0
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "usage: test.sh [--quick]" >&2; exit 2 ;;
+esac
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 run_suite() {  # name, then cmake arguments
   local name=$1; shift
   local dir="$root/build/$name"
   echo "== $name =="
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DVURIX_WERROR=ON "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
 }
 
 run_suite test-gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+if ((quick)); then
+  echo "quick run passed (the packages, the sanitizer build, aarch64 and the fuzz runs were skipped)"
+  exit 0
+fi
+# The two Debian packages, built and checked by lintian (errors and warnings fail).
+echo "== packages =="
+bash "$root/scripts/package.sh" --lint
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
   run_suite test-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -41,10 +41,6 @@
 
 namespace {
 
-// Standard output carries raw frame dumps; on Linux it is already a byte
-// stream with no text-mode translation, so there is nothing to switch.
-ErrorCode runtime_start() { return ERR_OK; }
-
 // Where the game works (app/work_place.h): beside the executable for a
 // portable copy, so resources, configuration, logs and caches are found there
 // wherever the program is started from; in the player's data folder for an
@@ -186,11 +182,6 @@ void network_stop() {
     net_shutdown();
 }
 
-// Raw keyboard registration. There is no keyboard path around the window
-// system's key events here (platform/window_program.h), so nothing is
-// registered and the window's key events always drive the key maps.
-ErrorCode raw_keyboard_start() { return ERR_OK; }
-
 void resize_viewport(void*, int, int) { resize_renderer_to_drawable(); }
 
 // The status line's names: a replay's driver from the kuski cache, and the
@@ -250,12 +241,10 @@ void user_interface_stop() {
 // ---------------------------------------------------------------------------
 
 const StartupStep kStartup[] = {
-    {"runtime", runtime_start, nullptr},
     {"log core", log_init, nullptr},
     {"log terminal sinks", log_add_console_sinks, nullptr},
     {"log file sinks", log_add_file_sinks, nullptr},
     {"working directory", working_directory_start, nullptr},
-    {"raw keyboard", raw_keyboard_start, nullptr},
     {"ui input queue", ui_input_start, ui_input_stop},
     {"ui output queue", ui_output_start, ui_output_stop},
     {"console message log", console_log_start, console_log_stop},
@@ -275,7 +264,6 @@ const StartupStep kStartup[] = {
     {"user interface", user_interface_start, user_interface_stop},
     {"event filter", window_filter_start, nullptr},
 };
-static_assert(sizeof kStartup / sizeof kStartup[0] == 24);
 
 }  // namespace
 

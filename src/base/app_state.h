@@ -2,8 +2,8 @@
 // modules start, read by them afterwards) and the run flags of the main loop.
 #pragma once
 
-inline constexpr const char* VURIX_NAME = "vurix alpha";
-inline constexpr const char* VURIX_VERSION = "0.06";
+#include "base/version.h"
+
 inline constexpr const char* DEFAULT_STARTUP_CONFIG = "cfg/autoexec.cfg";
 
 enum : int { START_MODE_NONE = 0, START_MODE_LEV = 1, START_MODE_REC = 2 };

@@ -79,7 +79,7 @@ expect_line "unknown file type: \"$work/notes.txt\"" "absolute start path"
 : >"$work/empty.REC"
 run -c 60 -r 640x480 empty.REC
 ((code < 124)) || fail "empty replay: did not end normally (exit code $code)"
-grep -qF "vurix alpha 0.06" "$work/err" || fail "empty replay: no version line: $err"
+grep -qF "vurix alpha $VURIX_VERSION" "$work/err" || fail "empty replay: no version line: $err"
 grep -qF "rec mode enabled (empty.REC)" "$work/err" || fail "empty replay: no rec mode line: $err"
 grep -qF "constfps enabled (60 fps)" "$work/err" || fail "empty replay: no constfps line: $err"
 # The log files are written beside the executable, not where it was started.

@@ -8,7 +8,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 out=$("$tool" version 2>/dev/null); code=$?
 [[ $code -eq 0 ]] || fail "version: exit code $code"
-[[ $out == '{"name":"vurix alpha","version":"0.06"}' ]] || fail "version: output $out"
+[[ $out == "{\"name\":\"vurix alpha\",\"version\":\"$VURIX_VERSION\"}" ]] || fail "version: output $out"
 
 for help in -h --help; do
   out=$("$tool" "$help" 2>/dev/null); code=$?

@@ -373,16 +373,16 @@ TEST_F(Interpreter, OutOfMemoryLeavesTablesAsTheyWere) {
     // Fill what the tables already hold, then the next definition fails.
     ErrorCode err = 0;
     int defined = 0;
-    char name[16];
+    char alias_name[16];
     while (defined < 1000) {
-        snprintf(name, sizeof name, "a%d", defined);
-        err = csys_define_alias(&cs, name, "echo x", 0);
+        snprintf(alias_name, sizeof alias_name, "a%d", defined);
+        err = csys_define_alias(&cs, alias_name, "echo x", 0);
         if (err > 0) break;
         defined++;
     }
     EXPECT_EQ(err, 2);
     EXPECT_EQ(cs.aliases.count, static_cast<uint64_t>(defined));
-    EXPECT_EQ(csys_find_alias(&cs, name), nullptr);
+    EXPECT_EQ(csys_find_alias(&cs, alias_name), nullptr);
     // The command reports nothing to the console and defines nothing.
     EXPECT_EQ(run("alias zz \"echo y\""), "");
     EXPECT_EQ(csys_find_alias(&cs, "zz"), nullptr);

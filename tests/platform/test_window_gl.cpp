@@ -166,7 +166,7 @@ TEST_F(ProgramWindow, StartsFromTheCvarsAndTheOverrides) {
     EXPECT_EQ(cvars->width_win, 400);
     EXPECT_EQ(cvars->height_win, 300);
     EXPECT_EQ(cvars->width_full, 0);  // the other mode's size is left alone
-    EXPECT_STREQ(SDL_GetWindowTitle(window_program()->window), "vurix alpha 0.06");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window_program()->window)), std::string(VURIX_NAME) + " " + VURIX_VERSION);
     EXPECT_TRUE(SDL_GetWindowFlags(window_program()->window) & SDL_WINDOW_RESIZABLE);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     EXPECT_FALSE(SDL_IsTextInputActive());

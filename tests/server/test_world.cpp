@@ -328,7 +328,7 @@ TEST_F(ServerTest, ALateWatcherGetsTheRunsCurrentStateThenItsInputs) {
 
     size_t mark = bob->got.size();
     send_block(ann.get(), ride.blocks[2]);
-    EXPECT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SINP); }, 3000, mark), 0);
+    EXPECT_GE(bob->wait_for([](const Received& got) { return is_code(got, MSG_SINP); }, 3000, mark), 0);
 }
 
 TEST_F(ServerTest, RunsAreRelayedOnlyToPlayersOnTheSameLevel) {

@@ -411,11 +411,11 @@ TEST(Spy, ApplesOfABattleRunAccumulate) {
 // The level files of the command-line tests (tests/cli/data) are these
 // custom levels; run with VURIX_WRITE_FIXTURES=1 to write them again.
 TEST(CliFixtures, LevelFilesMatchTheirSources) {
-    struct Fixture {
+    struct FlatLevel {
         const char* file;
         double flower_x;
     };
-    for (const Fixture& f : {Fixture{"shortflat.lev", -3}, Fixture{"longflat.lev", -30}}) {
+    for (const FlatLevel& f : {FlatLevel{"shortflat.lev", -3}, FlatLevel{"longflat.lev", -30}}) {
         SCOPED_TRACE(f.file);
         CustomLevel layout;
         layout.flower_x = f.flower_x;

@@ -82,11 +82,11 @@ TEST_F(Desk, FocusRequestsAgainstTheStyleBits) {
         EXPECT_EQ(focused_id(), c.focused);
         EXPECT_EQ(previous_id(), c.previous);
         EXPECT_EQ(take_events(), c.events);
-        std::string errors = take_errors();
+        std::string reported = take_errors();
         if (*c.error) {
-            EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+            EXPECT_NE(reported.find(c.error), std::string::npos) << reported;
         } else {
-            EXPECT_EQ(errors, "");
+            EXPECT_EQ(reported, "");
         }
     }
 }

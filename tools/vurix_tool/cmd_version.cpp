@@ -1,6 +1,6 @@
 // vurix-tool version: the program's name and version, so scripts can tell
 // which build they talk to.
-#include "base/app_state.h"
+#include "base/version.h"
 #include "json.h"
 #include "tool_commands.h"
 
