@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libpq-dev libsodium-dev libmicrohttpd-dev postgresql
   chromium chromium-driver python3-selenium
   librsvg2-dev librsvg2-bin libpng-dev
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian
   xvfb xauth libgl1-mesa-dri mesa-utils libxtst6
   fonts-dejavu-core fonts-dejavu-extra fonts-terminus-otb
 )

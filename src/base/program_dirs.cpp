@@ -53,7 +53,7 @@ bool program_directory_is_portable(const char* directory) {
     return file_exists(archive) && access(directory, W_OK | X_OK) == 0;
 }
 
-bool installed_archive_path(char (&path)[PATH_SIZE], const char* directory) {
+bool installed_archive_path(char (&path)[PATH_SIZE], const char* directory, const char* share) {
     const char* slash = separator_after(directory);
     char parent[PATH_SIZE];
     if (!format_path(parent, "%s", directory)) return false;
@@ -67,22 +67,22 @@ bool installed_archive_path(char (&path)[PATH_SIZE], const char* directory) {
         // Cut lexically: the kernel's link is free of symbolic links and dot components.
         path_cut_to_directory(parent);
     }
-    return format_path(path, "%s%s/%s", parent, INSTALLED_SHARE_DIRECTORY, RES_ARCHIVE_FILE);
+    return format_path(path, "%s%s/%s", parent, share, RES_ARCHIVE_FILE);
 }
 
-bool program_archive_path(char (&path)[PATH_SIZE], const char* directory) {
+bool program_archive_path(char (&path)[PATH_SIZE], const char* directory, const char* share) {
     const char* slash = separator_after(directory);
     if (format_path(path, "%s%s%s", directory, slash, RES_ARCHIVE_FILE) && file_exists(path)) return true;
-    if (installed_archive_path(path, directory) && file_exists(path)) return true;
+    if (installed_archive_path(path, directory, share) && file_exists(path)) return true;
     path[0] = '\0';
     return false;
 }
 
-void resources_use_program_archive() {
+void resources_use_program_archive(const char* share) {
     char directory[PATH_SIZE], archive[PATH_SIZE];
     if (file_exists(RES_ARCHIVE_FILE) || !program_directory(directory, nullptr)) {
         resources_set_archive_path(nullptr);
-    } else if (program_archive_path(archive, directory)) {
+    } else if (program_archive_path(archive, directory, share)) {
         resources_set_archive_path(archive);
     }
 }

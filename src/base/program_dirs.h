@@ -22,22 +22,24 @@ bool program_directory(char (&directory)[PATH_SIZE], const char* argv0);
 bool program_directory_is_portable(const char* directory);
 
 // The archive an installed program in `directory` reads: the prefix's
-// share/vurix/vurix.res, the prefix being the parent of the program's
-// directory ("/usr/bin/" gives "/usr/share/vurix/vurix.res"). False when the
-// path does not fit.
-bool installed_archive_path(char (&path)[PATH_SIZE], const char* directory);
+// share/vurix/vurix.res (or `share`/vurix.res), the prefix being the parent
+// of the program's directory ("/usr/bin/" gives
+// "/usr/share/vurix/vurix.res"). False when the path does not fit.
+bool installed_archive_path(char (&path)[PATH_SIZE], const char* directory,
+                            const char* share = INSTALLED_SHARE_DIRECTORY);
 
 // The archive for a program in `directory` that has none in its working
-// directory: vurix.res beside the program, else the installed one. False when
-// neither file exists.
-bool program_archive_path(char (&path)[PATH_SIZE], const char* directory);
+// directory: vurix.res beside the program, else the installed one in
+// `share`. False when neither file exists.
+bool program_archive_path(char (&path)[PATH_SIZE], const char* directory,
+                          const char* share = INSTALLED_SHARE_DIRECTORY);
 
-// For a program that works in its caller's directory (the tools): when that
-// directory holds no vurix.res, resources are read from the program's own
-// archive (program_archive_path of the running executable's directory).
-// Loose files in res/ of the working directory still win. Call before
-// resources_start.
-void resources_use_program_archive();
+// For a program that works in its caller's directory (the tools, the
+// server): when that directory holds no vurix.res, resources are read from
+// the program's own archive (program_archive_path of the running
+// executable's directory and `share`). Loose files in res/ of the working
+// directory still win. Call before resources_start.
+void resources_use_program_archive(const char* share = INSTALLED_SHARE_DIRECTORY);
 
 // The per-user data folder of `name` by the XDG base directory rules:
 // xdg_data_home + "/" + name when xdg_data_home is an absolute path (a

@@ -376,8 +376,10 @@ void server_close(ServerLoop* s) {
 }
 
 ErrorCode server_main(const ServerOptions& options, Store* store) {
-    // Installed in bin/, the internal levels come from share/vurix/vurix.res.
-    resources_use_program_archive();
+    // Installed in bin/, the internal levels come from the server's own copy
+    // of the archive, share/vurix-server/vurix.res, so the server's package
+    // needs nothing of the game's.
+    resources_use_program_archive("share/vurix-server");
     resources_start();
     ServerLoop* s = new ServerLoop;
     ErrorCode e = server_open(s, options, store, true);

@@ -98,6 +98,23 @@ TEST_F(InstallTree, ProgramArchiveBesideTheProgramThenInstalled) {
     EXPECT_EQ(std::string(found), path("prefix/bin/vurix.res"));
 }
 
+// The server's package brings its own copy of the archive: the game's share
+// folder does not count for it, and /usr/games finds the same share/ as bin/.
+TEST_F(InstallTree, EachPackageReadsTheArchiveInItsOwnShareFolder) {
+    put("prefix/share/vurix/vurix.res", "game");
+    char found[PATH_SIZE];
+    EXPECT_FALSE(program_archive_path(found, bin_.c_str(), "share/vurix-server"));
+    fs::create_directories(path("prefix/share/vurix-server"));
+    put("prefix/share/vurix-server/vurix.res", "server");
+    ASSERT_TRUE(program_archive_path(found, bin_.c_str(), "share/vurix-server"));
+    EXPECT_EQ(std::string(found), path("prefix/share/vurix-server/vurix.res"));
+
+    fs::create_directories(path("prefix/games"));
+    const std::string games = path("prefix/games/");
+    ASSERT_TRUE(program_archive_path(found, games.c_str()));
+    EXPECT_EQ(std::string(found), path("prefix/share/vurix/vurix.res"));
+}
+
 TEST_F(InstallTree, PortableNeedsTheArchiveAndAWritableFolder) {
     EXPECT_FALSE(program_directory_is_portable(bin_.c_str())) << "no vurix.res";
     put("prefix/bin/vurix.res", "archive");

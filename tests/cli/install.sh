@@ -31,13 +31,15 @@ for file in bin/vurix bin/vurix-tool bin/vurix-levelc bin/vurix-lgr \
   share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
   share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/48x48/apps/$app.png \
   share/icons/hicolor/256x256/apps/$app.png \
-  share/man/man6/vurix.6.gz share/man/man1/vurix-tool.1.gz share/man/man1/vurix-levelc.1.gz \
-  share/man/man1/vurix-lgr.1.gz; do
+  share/man/man6/vurix.6.gz share/man/man6/vurix-tool.6.gz share/man/man6/vurix-levelc.6.gz \
+  share/man/man6/vurix-lgr.6.gz share/doc/vurix/copyright share/doc/vurix/changelog.gz; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
 if [[ -x $build_dir/run/vurix-server ]]; then
   [[ -x $prefix/bin/vurix-server ]] || fail "not installed: bin/vurix-server"
-  [[ -f $prefix/share/man/man8/vurix-server.8.gz ]] || fail "not installed: share/man/man8/vurix-server.8.gz"
+  for file in share/man/man8/vurix-server.8.gz share/vurix-server/vurix.res share/doc/vurix-server/copyright; do
+    [[ -f $prefix/$file ]] || fail "not installed: $file"
+  done
   if [[ -f $2/dist/vurix-server.service ]]; then
     unit="$prefix/lib/systemd/system/vurix-server.service"
     [[ -f $unit ]] || fail "not installed: lib/systemd/system/vurix-server.service"
