@@ -2,6 +2,7 @@
 // the frame (main_frame.cpp) and the entry point with the main loop
 // (main.cpp). They live in the executable because they see every subsystem.
 #pragma once
+#include <cstdint>
 #include <span>
 
 #include "base/errors.h"
@@ -37,6 +38,17 @@ ErrorCode entry_online_lists_start();
 void entry_online_lists_stop();
 ErrorCode entry_game_update();
 void entry_game_dispatch_hooks(DispatchHooks* hooks);
+
+struct TimeStore;
+struct Replay;
+// The local times (main_times.cpp): the store's start-up row, the store
+// itself (null when it could not be opened), the game's hook for a finished
+// run, and the rider's own best on the loaded level.
+ErrorCode entry_times_start();
+void entry_times_stop();
+TimeStore* entry_times();
+void entry_run_finished(void* user, const Replay& run);
+bool entry_local_personal_best(int32_t* time);
 
 // The online players as the scene draws them (main_online.cpp).
 void entry_scene_online_install();

@@ -27,6 +27,7 @@ ErrorCode entry_game_start() {
     game_commands_fill_game_hooks(&hooks);
     ui_fill_game_hooks(&hooks);
     net_fill_online_game_hooks(&hooks);
+    hooks.run_finished = entry_run_finished;
     game_set_hooks(&hooks);
     static GameCommandHooks command_hooks;
     net_fill_online_command_hooks(&command_hooks);

@@ -45,9 +45,11 @@ const uint8_t* own_apple_set(void*) {
     return own && apple_battle_here() ? own->sim.battle_apples : nullptr;
 }
 
-// The left timer: the best of the own times on the level the server
-// confirmed (the personal-times table holds only those).
+// The left timer: online, the best of the own times on the level the server
+// confirmed (the personal-times table holds only those); offline, the own
+// best in the local store.
 bool personal_time(void*, int32_t* time) {
+    if (!net_is_connected()) return entry_local_personal_best(time);
     const Session& s = session();
     if (!s.level_confirmed || s.personal.count == 0) return false;
     *time = s.personal.entries[0].time;

@@ -225,6 +225,7 @@ ErrorCode user_interface_start() {
     context.kuski_name = status_kuski_name;
     context.spied_name = status_spied_name;
     context.online_family = online_panel_family();
+    context.times = entry_times();
     bool playing = ui_create(app_start, context);
     ui_layout();
     window_enable_mode_switching(window != nullptr);
@@ -256,6 +257,7 @@ const StartupStep kStartup[] = {
     {"network", network_start, network_stop, true},
     {"kuski cache", kuski_cache_start, kuski_cache_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
+    {"times store", entry_times_start, entry_times_stop, true},
     {"window", window_row_start, window_row_stop, true},
     {"shaders", shaders_start, renderer_shutdown},
     {"textures", textures_start, pack_shutdown},

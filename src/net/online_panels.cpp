@@ -7,10 +7,13 @@
 
 #include "base/format.h"
 #include "console/cvar_table.h"
+#include "net/net.h"
 #include "net/net_battle.h"
 #include "net/session.h"
 #include "render/font.h"
+#include "sim/game.h"
 #include "sim/level_names.h"
+#include "times/level_progress.h"
 #include "ui/panel.h"
 #include "ui/panel_glue.h"
 #include "ui/text_style.h"
@@ -62,6 +65,28 @@ OnlineRow time_row(const TimeRecord& t, size_t rank, bool finished, uint32_t now
     return row;
 }
 
+// Offline, the best and personal tables show the local store's times of the
+// loaded level: no marker and no replay to download.
+bool local_rows(OnlineList& list, uint32_t now, bool ms, const char* date_format) {
+    if (list.kind != ONLINE_BEST && list.kind != ONLINE_PERSONAL) return false;
+    TimeStore* times = panels_times();
+    if (net_is_connected() || !times || !game_started() || !game_state().level_loaded) return false;
+    const LevelRef& level = game_state().level_ref;
+    const CvarValues* cv = panels_cvars();
+    const std::vector<StoredTime> rows = list.kind == ONLINE_BEST
+                                             ? time_store_best(times, level)
+                                             : time_store_personal(times, level, times_rider(cv ? cv->name : ""));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        OnlineRow row;
+        char result[32];
+        format_result_time(result, sizeof result, rows[i].time, ms);
+        row.cells = {"", formatted("%llu.", i + 1), rows[i].name, "0", result,
+                     date_text(static_cast<int32_t>(rows[i].date), now, date_format)};
+        list.rows.push_back(std::move(row));
+    }
+    return true;
+}
+
 const TimeTable* table_of(int kind) {
     Session& s = session();
     switch (kind) {
@@ -105,7 +130,7 @@ PanelAnswer cancel(OnlineList& list, const PanelOut& out) {
 }
 
 PanelAnswer download(OnlineList& list, const PanelOut& out) {
-    if (list.selected >= 0) {
+    if (list.selected >= 0 && list.rows[static_cast<size_t>(list.selected)].replay_id != 0) {
         const int64_t id = list.rows[static_cast<size_t>(list.selected)].replay_id;
         if (list.marked >= 0 && list.marked != list.selected)
             panel_runf(out, "dlmerge %llu %llu", static_cast<unsigned long long>(id),
@@ -142,7 +167,7 @@ PanelAnswer times_event(OnlineList& list, int event, const PanelOut& out) {
             list.to_top = true;
             return PANEL_STAY;
         case PANEL_EV_DELETE:
-            if (list.selected >= 0) {
+            if (list.selected >= 0 && list.rows[static_cast<size_t>(list.selected)].replay_id != 0) {
                 const OnlineRow& row = list.rows[static_cast<size_t>(list.selected)];
                 panel_runf(out, "recpublic %llu %d", static_cast<unsigned long long>(row.replay_id),
                            (row.public_state + 1) % 3);
@@ -227,6 +252,7 @@ void online_list_fill(OnlineList& list, uint32_t now, bool milliseconds, const c
             break;
         }
         default: {
+            if (local_rows(list, now, milliseconds, date_format)) break;
             const TimeTable* t = table_of(list.kind);
             for (size_t i = 0; t && i < t->count; ++i)
                 list.rows.push_back(time_row(t->entries[i], i + 1, false, now, milliseconds, date_format));
@@ -389,6 +415,11 @@ PanelAnswer event(Panel* panel, const UiMessage& message) {
     switch (ev) {
         case PANEL_EV_RELAYOUT: rebuild(panel); return PANEL_STAY;
         case PANEL_EV_REFRESH: refill(p); return PANEL_STAY;
+        case PANEL_EV_ACTIVATED:
+            // Offline tables follow the loaded level, which changes without a
+            // refresh request.
+            if (!net_is_connected()) refill(p);
+            break;
         case PANEL_EV_WINDOW_FOCUS: list_set_inactive(p.view.list, argument != 0); return PANEL_STAY;
         default: break;
     }

@@ -120,6 +120,7 @@ void run_end() {
         uint8_t state = static_cast<uint8_t>(bike_run_state(g->live));
         push_event(EEV_END, &state, 1);
     }
+    if (bike_run_state(g->live) == RUN_FINISHED && g_hooks.run_finished) g_hooks.run_finished(g_hooks.user, *g->a);
 }
 
 void end_live_run() {

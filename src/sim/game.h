@@ -104,6 +104,9 @@ struct GameHooks {
     const char* (*kuski_name)(void* user, int32_t id) = nullptr;
     // The level of a running apple battle (false when none runs).
     bool (*apple_battle_level)(void* user, LevelRef* level) = nullptr;
+    // A live run just finished (the flower reached with every apple taken);
+    // its complete recording is `run`, with the level and result set.
+    void (*run_finished)(void* user, const Replay& run) = nullptr;
 };
 
 struct Game {

@@ -126,6 +126,13 @@ const CvarValues* g_cvars = nullptr;
 void panels_set_cvars(const CvarValues* cvars) { g_cvars = cvars; }
 const CvarValues* panels_cvars() { return g_cvars; }
 
+namespace {
+TimeStore* g_times = nullptr;
+}  // namespace
+
+void panels_set_times(TimeStore* times) { g_times = times; }
+TimeStore* panels_times() { return g_times; }
+
 double panel_now() { return double(frame_clock.now.raw) / 4294967296.0; }
 
 void panel_showable(char* out, size_t size, const char* text, const Font* font) {

@@ -65,6 +65,10 @@ struct CvarValues;
 // The cvars the panels read (colours and fonts come through ui_styles).
 void panels_set_cvars(const CvarValues* cvars);
 const CvarValues* panels_cvars();
+struct TimeStore;
+// The local store of finished runs the lists read (null: none).
+void panels_set_times(TimeStore* times);
+TimeStore* panels_times();
 // Seconds of the frame clock, for the panels' timers.
 double panel_now();
 // Text with every byte the font cannot draw shown as "?".

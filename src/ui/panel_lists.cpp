@@ -1,9 +1,12 @@
 #include "ui/panel_lists.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console/cvar_table.h"
+#include "render/font.h"
 #include "sim/game.h"
+#include "times/level_progress.h"
 #include "ui/file_list.h"
 #include "ui/panel_glue.h"
 
@@ -12,7 +15,26 @@ namespace {
 struct ListPanel {
     FileList files;
     ListView view;
+    // Level lists: every level's best time from the local store, read again
+    // at every refresh.
+    std::vector<LevelBest> bests;
 };
+
+bool is_level_list(const FileList& files) {
+    return files.kind == FILE_LIST_EXTERNAL || files.kind == FILE_LIST_INTERNAL || files.kind == FILE_LIST_OFFLINE;
+}
+
+void read_bests(ListPanel& p) {
+    TimeStore* times = panels_times();
+    if (is_level_list(p.files) && times) p.bests = time_store_levels(times);
+}
+
+// The time column takes room only once a level of the list is finished.
+bool any_finished(const ListPanel& p) {
+    for (int row = 0; row < file_list_count(p.files); ++row)
+        if (time_store_find_level(p.bests, file_list_name(p.files, row))) return true;
+    return false;
+}
 
 ListPanel* list_of(Panel* panel) { return panel_state<ListPanel>(panel); }
 
@@ -49,7 +71,18 @@ void fill(ListPanel& p) {
         char label[FILE_LIST_LABEL_SIZE], shown[FILE_LIST_LABEL_SIZE];
         file_list_label(p.files, row, label);
         panel_showable(shown, sizeof shown, label, font);
-        list_view_add_row(p.view, {shown}, {row == p.files.marked ? &ui_styles.merge : &ui_styles.menu});
+        const TextStyle* style = row == p.files.marked ? &ui_styles.merge : &ui_styles.menu;
+        if (is_level_list(p.files)) {
+            // A finished level: its best time at the right with the mark
+            // before it.
+            const LevelRowTimes times =
+                level_row_times(p.bests, file_list_name(p.files, row), game_started() && game_settings()->timerms);
+            char right[sizeof times.time + 8] = {};
+            if (times.finished) std::snprintf(right, sizeof right, "%s %s", TIMES_FINISHED_MARK, times.time);
+            list_view_add_row(p.view, {shown, right}, {style, &ui_styles.menu_right});
+        } else {
+            list_view_add_row(p.view, {shown}, {style});
+        }
     }
     list_set_first(p.view.list, first);
     list_select(p.view.list, p.files.selected);
@@ -58,10 +91,17 @@ void fill(ListPanel& p) {
 void rebuild(Panel* panel) {
     ListPanel& p = *list_of(panel);
     static const int32_t widths[] = {-1};
+    const Font* font = ui_styles.menu.font;
+    auto width = [&](const char* text) { return font ? text_width(text, *font) : 0; };
+    const bool finished = any_finished(p);
+    const int32_t level_widths[] = {-1, finished ? width(TIMES_FINISHED_MARK) + width(" 99:99:999") : 0};
     ListViewLayout layout;
     layout.style = &ui_styles.list_menu_inset;
     layout.heading_style = &ui_styles.title;
-    layout.widths = widths;
+    if (is_level_list(p.files))
+        layout.widths = level_widths;
+    else
+        layout.widths = widths;
     layout.capacity = std::max(1, file_list_count(p.files));
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     fill(p);
@@ -69,11 +109,12 @@ void rebuild(Panel* panel) {
 
 ErrorCode start(Panel* panel, ListPanel& p, int kind) {
     if (file_list_init(p.files, kind) > 0) return ERR_MEMORY;
-    if (list_view_init(p.view, 1) > 0) {
+    if (list_view_init(p.view, is_level_list(p.files) ? 2 : 1) > 0) {
         file_list_free(p.files);
         return ERR_MEMORY;
     }
     file_list_scan(p.files, context_of(p.files).directory);
+    read_bests(p);
     rebuild(panel);
     return ERR_OK;
 }
@@ -93,7 +134,13 @@ void frame(Panel* panel, const Mat4& projection) {
     ListPanel& p = *list_of(panel);
     const CvarValues* cvars = panels_cvars();
     file_list_frame(p.files, panel_now(), cvars ? cvars->ui_searchtime : 1.0f);
-    label_set_text(p.view.heading, panel->title);
+    if (p.files.kind == FILE_LIST_INTERNAL) {
+        char title[128];
+        internal_list_title(title, sizeof title, panel->title, internal_levels_finished(p.bests));
+        label_set_text(p.view.heading, title);
+    } else {
+        label_set_text(p.view.heading, panel->title);
+    }
     list_view_draw_changes(p.view, projection);
 }
 
@@ -122,7 +169,8 @@ PanelAnswer event(Panel* panel, const UiMessage& message) {
     int count = file_list_count(p.files);
     int marked = p.files.marked;
     PanelAnswer answer = file_list_event(p.files, ev, argument, context_of(p.files), panel_program_out());
-    if (ev == PANEL_EV_REFRESH && count != file_list_count(p.files))
+    if (ev == PANEL_EV_REFRESH) read_bests(p);
+    if (ev == PANEL_EV_REFRESH && (count != file_list_count(p.files) || is_level_list(p.files)))
         rebuild(panel);
     else if (ev == PANEL_EV_REFRESH || marked != p.files.marked)
         fill(p);

@@ -207,6 +207,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
         if (!hooks.post_refresh) hooks.post_refresh = hook_post_refresh;
         panels_set_cvars(&context.console->cvars);
     }
+    panels_set_times(context.times);
     panel_status_set_source(status_source);
     panel_status_set_shown(start.start_mode == START_MODE_NONE);
 
@@ -253,6 +254,7 @@ void ui_destroy() {
     panel_status_set_source(nullptr);
     panel_status_set_shown(true);
     panels_set_cvars(nullptr);
+    panels_set_times(nullptr);
     if (ui.console) {
         ui.console->hooks.ask_choice = nullptr;
         ui.console->hooks.ask_text = nullptr;

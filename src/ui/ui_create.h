@@ -14,6 +14,8 @@ struct GameHooks;
 struct MessageLog;
 struct PanelFamily;
 
+struct TimeStore;
+
 struct UiCreateContext {
     Console* console = nullptr;
     // The chat's message log (the online state's); null: an empty one of the
@@ -29,6 +31,9 @@ struct UiCreateContext {
     // The online panels' family, which the online client above supplies
     // (null: the panels stay empty); each knows its table by its panel id.
     const PanelFamily* online_family = nullptr;
+    // The local store of finished runs the level lists and the offline time
+    // tables read (null: no times shown).
+    TimeStore* times = nullptr;
 };
 
 // Returns false when test mode could not start its level or replay (the

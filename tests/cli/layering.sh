@@ -4,7 +4,7 @@
 set -uo pipefail
 src="$2/src"
 # Lowest first; each folder may include the ones listed before it.
-order=(base sim console platform render ui net server app)
+order=(base sim times console platform render ui net server app)
 failures=0
 for ((i = 0; i < ${#order[@]}; i++)); do
   dir=${order[i]}

@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "net/net.h"
 #include "net/online_panels.h"
 #include "net/session.h"
+#include "replay_test_util.h"
+#include "sim/game.h"
+#include "times/time_store.h"
+#include "ui/panel_glue.h"
 
 namespace {
 
@@ -105,6 +111,52 @@ TEST_F(OnlinePanels, TimesRowsAndTheirMarker) {
     EXPECT_EQ(online_marker_state(7, 0, -1), ONLINE_PUBLIC);
     EXPECT_EQ(online_marker_state(-1, 0x08, -1), ONLINE_TEAM);
     EXPECT_EQ(online_marker_state(-1, 0, -1), ONLINE_PRIVATE);
+}
+
+// Not connected, the best and personal tables show the local store's times
+// of the loaded level; their rows have no replay to download or publish.
+TEST_F(OnlinePanels, OfflineTimesComeFromTheLocalStore) {
+    const std::string dir = test_temp_path("offline_times");
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(game_init(), ERR_OK);
+    GameSettings* settings = game_settings();
+    *settings = GameSettings{};
+    std::snprintf(settings->level_dirs.extdir, sizeof settings->level_dirs.extdir, "%s", dir.c_str());
+    ASSERT_EQ(custom_level_write(CustomLevel{}, (dir + "/flat.lev").c_str()), ERR_OK);
+    ASSERT_EQ(game_load_level(level_ref_make("flat", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
+    const LevelRef level = game_state().level_ref;
+
+    TimeStore store;
+    ASSERT_EQ(time_store_open(&store, (dir + "/times.db").c_str()), ERR_OK);
+    const struct {
+        const char* rider;
+        int32_t time;
+    } runs[] = {{"Player", 5000}, {"ann", 4000}, {"Player", 4500}};
+    for (const auto& run : runs) ASSERT_EQ(time_store_add(&store, level, run.rider, run.time, 900, nullptr), ERR_OK);
+    ASSERT_EQ(time_store_add(&store, level_ref_make("other", 1), "Player", 1, 900, nullptr), ERR_OK);
+
+    // Without a store the server's (empty) tables stay.
+    EXPECT_TRUE(list_for(PANEL_BEST2).rows.empty());
+    panels_set_times(&store);
+    OnlineList best = list_for(PANEL_BEST2);
+    ASSERT_EQ(best.rows.size(), 3u);
+    EXPECT_EQ(best.rows[0].cells, (std::vector<std::string>{"", "1.", "ann", "0", "00:08:00", "2 minutes"}));
+    EXPECT_EQ(best.rows[2].cells[2], "Player");
+    EXPECT_EQ(best.rows[2].cells[4], "00:10:00");
+    OnlineList personal = list_for(PANEL_PERSONAL);
+    ASSERT_EQ(personal.rows.size(), 2u);
+    EXPECT_EQ(personal.rows[0].cells[4], "00:09:00");
+    EXPECT_EQ(personal.rows[1].cells[4], "00:10:00");
+
+    best.selected = 0;
+    EXPECT_EQ(online_list_event(best, PANEL_EV_DELETE, 0, out.out), PANEL_STAY);
+    EXPECT_EQ(online_list_event(best, PANEL_EV_RETURN, 0, out.out), PANEL_HIDE);
+    EXPECT_TRUE(out.lines.empty());
+
+    panels_set_times(nullptr);
+    time_store_close(&store);
+    game_destroy();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(OnlinePanels, ReturnDownloadsAndReturnaltMarksForAMerge) {

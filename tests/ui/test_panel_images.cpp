@@ -17,6 +17,7 @@
 #include "render/fonts.h"
 #include "render/pack.h"
 #include "sim/level_file.h"
+#include "times/time_store.h"
 #include "ui/dialogs.h"
 #include "ui/menu_model.h"
 #include "ui/panel_console.h"
@@ -114,6 +115,26 @@ TEST_F(PanelImages, InternalLevelList) {
     menu_window(PNL_INTERNAL, panel_level_list_family(), "int", "Internal levels", {.level_source = LEVEL_SOURCE_INTERNAL});
     request(WND_MENU, UI_REQ_SELECT_ROW, 4);
     expect_picture("panel_level_list");
+}
+
+// Finished levels carry the mark and their best time, and the title counts
+// them; a level finished only under another name's case still counts.
+TEST_F(PanelImages, InternalLevelListWithTimes) {
+    TimeStore store;
+    ASSERT_EQ(time_store_open(&store, (scratch.path / "times.db").c_str()), ERR_OK);
+    const struct {
+        const char* level;
+        int32_t time;
+    } runs[] = {{"QWQUU001", 4680}, {"QWQUU001", 4500}, {"qwquu003", 31234}, {"QWQUU004", 1000000}};
+    for (const auto& run : runs)
+        ASSERT_EQ(time_store_add(&store, level_ref_make(run.level, 5), "ann", run.time, 100, nullptr), ERR_OK);
+    panels_set_times(&store);
+    menu_window(PNL_INTERNAL, panel_level_list_family(), "int", "Internal levels",
+                {.level_source = LEVEL_SOURCE_INTERNAL});
+    request(WND_MENU, UI_REQ_SELECT_ROW, 2);
+    expect_picture("panel_level_list_times");
+    panels_set_times(nullptr);
+    time_store_close(&store);
 }
 
 TEST_F(PanelImages, SettingsEditingZoom) {

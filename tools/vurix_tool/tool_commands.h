@@ -17,7 +17,8 @@
     X(level, "level FILE.lev  load a level file as the game does; prints its content and collision data") \
     X(sim, "sim FILE.lev INPUTS [--options N] [--every N]  drive a bike over a level from raw inputs (keys, seed per step); prints the end state and dstates every N steps") \
     X(record, "record FILE.lev INPUTS OUT.rec [--kuski N]  record a run from raw inputs (keys, seed per step) as play mode does; prints frames, end state, result, bytes") \
-    X(replay, "replay [FILE.lev] FILE.rec  play a replay until it stops; prints its header and the final state")
+    X(replay, "replay [FILE.lev] FILE.rec  play a replay until it stops; prints its header and the final state") \
+    X(times, "times [LEVEL] [--store FILE] [--add FILE.rec [--rider NAME]]  the local store of finished runs: every level's kept times, or one level's; --add stores a finished replay as the game does")
 
 #define VURIX_TOOL_DECLARE(name, usage) int tool_##name(int argc, char** argv);
 VURIX_TOOL_COMMANDS(VURIX_TOOL_DECLARE)

@@ -1,0 +1,93 @@
+// The local times in the program: the store row of the start-up table, what
+// a finished run does (its time stored, a new personal best's replay kept,
+// the lists and tables told), and the own best the timer shows offline.
+#include <cstdio>
+#include <cstring>
+
+#include "app/main_entry.h"
+#include "base/app_state.h"
+#include "base/console_out.h"
+#include "base/format.h"
+#include "base/log.h"
+#include "base/strings.h"
+#include "base/ui_queue.h"
+#include "console/cvar_table.h"
+#include "console/config.h"
+#include "net/session.h"
+#include "sim/bike.h"
+#include "sim/game.h"
+#include "times/level_progress.h"
+#include "times/personal_best.h"
+#include "ui/panel_ids.h"
+
+namespace {
+
+TimeStore program_times;
+
+// The timer asks every frame: the answer is kept until the level or the
+// store changes.
+struct BestCache {
+    bool valid = false;
+    LevelRef level;
+    char rider[TIME_STORE_NAME_SIZE] = {};
+    bool found = false;
+    int32_t time = 0;
+};
+BestCache best_cache;
+
+const char* rider() { return times_rider(entry_console()->cvars.name); }
+
+void refresh_time_panels() {
+    for (int panel : {PNL_INTERNAL, PNL_EXTERNAL, PNL_OFFLINE}) ui_post_request(WND_MENU, panel, UI_REQ_REFRESH);
+    for (int panel : {PANEL_BEST, PANEL_PERSONAL}) {
+        ui_post_request(NET_WINDOW, panel, UI_REQ_REFRESH);
+        ui_post_request(NET_MENU_WINDOW, panel + 1, UI_REQ_REFRESH);
+    }
+}
+
+}  // namespace
+
+TimeStore* entry_times() { return time_store_is_open(program_times) ? &program_times : nullptr; }
+
+// Test mode (a level or replay from the command line) keeps no times.
+ErrorCode entry_times_start() {
+    if (app_start.start_mode != START_MODE_NONE) return ERR_OK;
+    if (time_store_open(&program_times, TIME_STORE_FILE) > 0)
+        log_error("no local times this session: \"%s\" cannot be opened", TIME_STORE_FILE);
+    return ERR_OK;
+}
+
+void entry_times_stop() { time_store_close(&program_times); }
+
+// Battle runs (no flower to reach) are not times of the level.
+void entry_run_finished(void*, const Replay& run) {
+    TimeStore* store = entry_times();
+    if (!store || (run.options & BIKE_OPTION_NO_FLOWER)) return;
+    TimeAdded added;
+    if (pb_record_run(store, run, rider(), game_settings()->recdir, timestamp_now(), &added) > 0) return;
+    if (added.personal_best && added.previous_personal >= 0) {
+        char now[32], before[32];
+        const bool ms = game_settings()->timerms != 0;
+        format_race_time(now, sizeof now, run.result, ms);
+        format_race_time(before, sizeof before, added.previous_personal, ms);
+        console_info_notify("New personal best: %s (was %s)", now, before);
+    }
+    best_cache.valid = false;
+    refresh_time_panels();
+}
+
+bool entry_local_personal_best(int32_t* time) {
+    TimeStore* store = entry_times();
+    if (!store || !game_started() || !game_state().level_loaded) return false;
+    const LevelRef& level = game_state().level_ref;
+    if (!best_cache.valid || !level_ref_equal(best_cache.level, level) || std::strcmp(best_cache.rider, rider()) != 0) {
+        const std::vector<StoredTime> mine = time_store_personal(store, level, rider());
+        best_cache.valid = true;
+        best_cache.level = level;
+        copy_bounded(best_cache.rider, rider());
+        best_cache.found = !mine.empty();
+        best_cache.time = mine.empty() ? 0 : mine[0].time;
+    }
+    *time = best_cache.time;
+    return best_cache.found;
+}
