@@ -17,6 +17,7 @@
 #include "base/stream.h"
 #include "base/strings.h"
 #include "console/cvar.h"
+#include "times/personal_best.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ void sweep_temporaries(const Csys* cs) {
         atomic_file_sweep(console_cvar_text(cs, name));
     }
     for (const char* directory : {".", CONSOLE_CFG_DIRECTORY, "cache", "res"}) atomic_file_sweep(directory);
+    char pb[PATH_SIZE];
+    if (path_join(pb, console_cvar_text(cs, "recdir"), PB_REPLAY_FOLDER, nullptr) < PATH_SIZE - 1) atomic_file_sweep(pb);
     char pattern[64];
     std::snprintf(pattern, sizeof pattern, "%s.cfg.??????", AUTOSAVE_NAME);
     for (const char* directory : {console_cvar_text(cs, "cfgdir"), CONSOLE_CFG_DIRECTORY}) {

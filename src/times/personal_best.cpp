@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "base/console_out.h"
 #include "base/program_dirs.h"
-#include "base/stream.h"
 #include "sim/rec_file.h"
 
 void pb_replay_path(char (&path)[PATH_SIZE], const char* recdir, const LevelRef& level) {
@@ -18,17 +16,14 @@ void pb_replay_path(char (&path)[PATH_SIZE], const char* recdir, const LevelRef&
 }
 
 ErrorCode pb_save_replay(const Replay& run, const char* path) {
-    std::vector<uint8_t> bytes(REC_HEADER_SIZE + run.input_len);
-    Stream stream;
-    stream_open_memory(&stream, bytes.data(), bytes.size(), 0, STREAM_WRITE);
-    ErrorCode err = replay_write(&run, &stream);
-    stream_close(&stream);
-    if (err > 0) return err;
     char folder[PATH_SIZE];
     std::snprintf(folder, sizeof folder, "%s", path);
     path_cut_to_directory(folder);
-    if (folder[0] && make_directories(folder) > 0) return ERR_IO;
-    return write_whole_file_atomic(path, bytes.data(), bytes.size());
+    if (folder[0] && make_directories(folder) > 0) {
+        console_error("Failed to make the folder \"%s\"", folder);
+        return ERR_IO;
+    }
+    return replay_save_file(&run, path);
 }
 
 ErrorCode pb_record_run(TimeStore* store, const Replay& run, const char* rider, const char* recdir, uint32_t date,
@@ -39,6 +34,7 @@ ErrorCode pb_record_run(TimeStore* store, const Replay& run, const char* rider, 
     if (!added->personal_best) return ERR_OK;
     char path[PATH_SIZE];
     pb_replay_path(path, recdir, run.level);
-    if (pb_save_replay(run, path) > 0) console_error("Failed to keep the personal best replay \"%s\"", path);
+    // A failed save has said why; the time stays stored.
+    (void)pb_save_replay(run, path);
     return ERR_OK;
 }

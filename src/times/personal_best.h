@@ -1,7 +1,8 @@
 // What a finished run leaves behind: its time in the store, and when it beat
 // the rider's own best, its replay as that level's personal-best replay in a
-// folder of its own under the replay folder ("rec/pb/QWQUU001.rec"), written
-// through a temporary file so that a kill leaves the old one or the new one.
+// folder of its own under the replay folder ("rec/pb/QWQUU001.rec"), saved
+// as every replay is, through a temporary file, so that a kill leaves the old
+// one or the new one.
 #pragma once
 #include <cstdint>
 
@@ -22,5 +23,5 @@ void pb_replay_path(char (&path)[PATH_SIZE], const char* recdir, const LevelRef&
 ErrorCode pb_record_run(TimeStore* store, const Replay& run, const char* rider, const char* recdir, uint32_t date,
                         TimeAdded* added);
 
-// Writes the replay to path through the atomic whole-file write.
+// Saves the replay to path, making its folder first; reported on the console.
 ErrorCode pb_save_replay(const Replay& run, const char* path);
