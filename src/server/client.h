@@ -75,6 +75,7 @@ struct Client {
     StoreUser account;
     int visibility = VISIBLE_ALL;
     uint8_t pubrecs = REPLAY_PUBLIC_TO_VISIBLE;
+    uint8_t seed = 0;  // handed to it in sseed at login; its runs must carry it
     LevelRef level;
     bool on_level = false;  // a named level was joined
     int last_event = EVENT_NONE;

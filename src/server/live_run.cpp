@@ -10,8 +10,10 @@
 #include "sim/recorder.h"
 #include "sim/replay.h"
 
-void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags) {
+void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags, uint8_t seed) {
     run->active = true;
+    run->seed = seed;
+    run->foreign = false;
     run->level = level;
     run->start_flags = start_flags;
     // Start flag 0: a run on the level of an apple battle, which has no finish.
@@ -33,6 +35,8 @@ ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size) {
         run->overrun = true;
         return ERR_INVALID;
     }
+    // The first byte holds the block's seed in its low seven bits, in both forms.
+    if ((block[0] & 0x7F) != run->seed) run->foreign = true;
     if (run->frames + static_cast<int64_t>(n) > LIVE_RUN_MAX_FRAMES) {
         run->overrun = true;
         return ERR_OK;
@@ -96,6 +100,10 @@ RunVerdict live_run_end(LiveRun* run, uint8_t end_state, int32_t kuski, bool kee
     run->active = false;
     bool claimed = (end_state & 3) == RUN_FINISHED;
     if (!claimed && !keep_unfinished) return v;
+    if (run->foreign) {
+        v.reason = "the run was not ridden on this connection";
+        return v;
+    }
     if (!run->level) {
         v.reason = "the server does not have the level";
         return v;

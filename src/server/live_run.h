@@ -27,6 +27,11 @@ struct LiveRun {
     bool active = false;
     const ServerLevel* level = nullptr;  // null: a level the server lacks (relayed, never checked)
     uint8_t start_flags = 0;
+    // The seed the server handed the rider's connection: the rider's own
+    // blocks carry it. A block with another seed was ridden elsewhere (a
+    // watcher sending back someone else's relayed run), so the run never counts.
+    uint8_t seed = 0;
+    bool foreign = false;
     uint32_t options = 0;
     BikeState state;
     InputFrame prev_input;
@@ -37,7 +42,7 @@ struct LiveRun {
     InputFrame simulated_prev;    // the input before them
 };
 
-void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags);
+void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags, uint8_t seed);
 // One received block, kept for live_run_simulate. 5 for a block that does
 // not decode (the run is then marked and never counts).
 ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size);

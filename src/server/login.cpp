@@ -1,5 +1,7 @@
 #include "server/login.h"
 
+#include <sodium.h>
+
 #include <cstring>
 
 #include "base/log.h"
@@ -19,6 +21,16 @@ uint16_t free_user_id(World* w) {
     for (uint32_t id = 1; id < 65536; ++id)
         if (!w->users[id]) return static_cast<uint16_t>(id);
     return 0;
+}
+
+// Each connection rides with its own seed, so that a run is only valid for
+// the connection that rode it. Seeds above 127 cannot travel in an input block.
+uint8_t login_seed(World* w) {
+    const std::vector<uint8_t>& fixed = w->options.seeds;
+    if (!fixed.empty()) return fixed[w->next_seed++ % fixed.size()] & 0x7F;
+    uint8_t seed = 0;
+    randombytes_buf(&seed, 1);
+    return seed & 0x7F;
 }
 
 void login_failed(World* w, Client* c, const char* text) {
@@ -66,7 +78,7 @@ void login_checked(World* w, Client* c, PasswordJob& job) {
     MsgSUser self = world_suser_of(*c);
     world_send(w, c, MSG_SUSER, &self);
     MsgSSeed seed{};
-    seed.seed = w->seed;
+    seed.seed = c->seed = login_seed(w);
     world_send(w, c, MSG_SSEED, &seed);
     size_t online = 0;
     world_for_each_user(w, [&](Client* o) {

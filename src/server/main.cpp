@@ -22,6 +22,10 @@
 int main(int argc, char** argv) {
     ServerOptions options;
     if (int rc = options_parse(&options, argc, argv, stderr)) return rc;
+    if (options.help) {
+        options_print_help(stdout);
+        return 0;
+    }
     log_init();
     log_add_stream(LOG_INFO | LOG_ERROR | LOG_WARNING | LOG_TIME, stderr);
     if (password_start() > 0) {

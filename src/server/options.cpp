@@ -8,7 +8,20 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vurix-server [--listen HOST:PORT] [--http HOST:PORT] [--db URL] [--data DIR] [--open-registration]\n"
+    "                    [--seed N]\n"
+    "       vurix-server --help\n"
     "       vurix-server [--db URL] [--data DIR] user add|passwd|del|list ...\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "  --listen HOST:PORT   where to listen (default 0.0.0.0:4000; [IPV6]:PORT, or PORT alone)\n"
+    "  --http HOST:PORT     also serve the web pages (players online, best times) there\n"
+    "  --db URL             sqlite:PATH (default: vurix.db in the data folder) or postgresql://...\n"
+    "  --data DIR           the data folder: levels, the database file, the journal of unstored times\n"
+    "  --open-registration  a first login with an unknown name makes the account\n"
+    "  --seed N             hand every connection the seed N (0 to 127) instead of one of its own;\n"
+    "                       for load runs with recorded rides (vurix-bots): runs can then be copied\n"
+    "  --help               this text\n";
 
 bool parse_port(const char* text, int* port) {
     char* end = nullptr;
@@ -62,10 +75,26 @@ int options_parse(ServerOptions* o, int argc, char** argv, FILE* err) {
             o->data_given = true;
         } else if (std::strcmp(a, "--open-registration") == 0) {
             o->open_registration = true;
+        } else if (std::strcmp(a, "--seed") == 0 && has_value) {
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (!argv[i][0] || *end || v < 0 || v > 127) {
+                std::fprintf(err, "vurix-server: bad --seed \"%s\" (0 to 127)\n", argv[i]);
+                return 2;
+            }
+            o->seeds.assign(1, static_cast<uint8_t>(v));
+        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            o->help = true;
+            return 0;
         } else {
             std::fputs(kUsage, err);
             return 2;
         }
     }
     return 0;
+}
+
+void options_print_help(FILE* out) {
+    std::fputs(kUsage, out);
+    std::fputs(kHelp, out);
 }

@@ -1,5 +1,7 @@
 // The command line of vurix-server:
 //   vurix-server [--listen HOST:PORT] [--http HOST:PORT] [--db URL] [--data DIR] [--open-registration]
+//                [--seed N]
+//   vurix-server --help
 //   vurix-server [--db URL] [--data DIR] user ...
 #pragma once
 #include <cstdint>
@@ -27,8 +29,13 @@ struct ServerOptions {
     // further ahead is making up its run (tests that send recorded runs at
     // once raise it).
     int64_t run_ahead_steps = 500 * 10;
+    // The seeds handed to connections in turn; empty: a random one each.
+    // Recorded rides (tests, load runs with vurix-bots) carry the seed they
+    // were ridden with, so they verify only on a server that hands it out.
+    std::vector<uint8_t> seeds;
     // A connection that has not logged in by then is closed.
     int64_t login_timeout_ms = 30000;
+    bool help = false;  // --help: print the usage and stop
     // What follows "user": the account subcommand and its arguments.
     bool user_command = false;
     std::vector<char*> user_args;
@@ -36,5 +43,7 @@ struct ServerOptions {
 
 // 0 on success; 2 after printing the usage (or a message) to err.
 int options_parse(ServerOptions* options, int argc, char** argv, FILE* err);
+// The usage and what each option does, for --help.
+void options_print_help(FILE* out);
 // HOST:PORT, [IPV6]:PORT, or PORT alone.
 bool options_parse_listen(const char* text, std::string* host, int* port);

@@ -78,7 +78,7 @@ void relay_begin(World* w, Client* c, const MsgCBeg& m) {
     c->last_event = EVENT_BEG;
     const ServerLevel* level = nullptr;
     if (c->on_level && level_store_get(&w->levels, c->level, &level) > 0) level = nullptr;
-    live_run_begin(&c->run, level, m.flags);
+    live_run_begin(&c->run, level, m.flags, c->seed);
     c->run_started_ms = w->now_ms;
     MsgSBeg out{};
     out.user_id = c->id;
@@ -134,7 +134,7 @@ void relay_level_arrived(World* w, const LevelRef& ref) {
     for (auto& o : w->clients) {
         if (!o->id || !o->run.active || o->run.level || !level_ref_equal(o->level, ref)) continue;
         LiveRun old = std::move(o->run);
-        live_run_begin(&o->run, level, old.start_flags);
+        live_run_begin(&o->run, level, old.start_flags, old.seed);
         // The kept blocks decode one after another; replay them whole.
         InputBlockCursor blocks{old.blocks.data(), old.blocks.size()};
         InputFrame frames[INPUT_BLOCK_FRAMES];

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "base/log.h"
 #include "base/strings.h"
@@ -52,9 +51,6 @@ ErrorCode world_start(World* w, const ServerOptions& options, Store* store) {
     w->store = store;
     codec_init();
     TRY(level_store_start(&w->levels, options.data_dir));
-    // Seeds above 127 cannot travel in an input block.
-    std::random_device rd;
-    w->seed = static_cast<uint8_t>(rd() & 0x7F);
     return ERR_OK;
 }
 

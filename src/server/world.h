@@ -46,7 +46,7 @@ struct World {
     BattleState battles;
     PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread
     uint64_t next_serial = 1;
-    uint8_t seed = 0;
+    size_t next_seed = 0;  // the next of options.seeds to hand out
     bool stopping = false;  // a shutdown was asked for
     int64_t now_ms = 0;
     WorldStats stats;

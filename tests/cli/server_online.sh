@@ -35,7 +35,8 @@ for _ in range(100):
     except OSError: pass
     finally: s.close()')
 printf 'pw\n' | "$work/vurix-server" --data "$work/data" user add ann >/dev/null 2>&1 || fail "user add"
-(cd "$work" && exec ./vurix-server --data "$work/data" --listen "127.0.0.1:$port" --open-registration 2>"$work/server.log") &
+# The bot rides a recorded run, ridden with seed 0: every connection gets that seed.
+(cd "$work" && exec ./vurix-server --data "$work/data" --listen "127.0.0.1:$port" --open-registration --seed 0 2>"$work/server.log") &
 server=$!
 wait_grep "listening on" "$work/server.log" 10 || fail "the server did not start: $(cat "$work/server.log")"
 

@@ -48,6 +48,8 @@ void ServerTest::start(bool open_registration) {
     options_.open_registration = open_registration;
     options_.password_cost = PasswordCost::Minimum;
     options_.run_ahead_steps = 500 * 3600;
+    // The recorded rides were ridden with seed 0.
+    options_.seeds = {0};
     loop_ = std::make_unique<ServerLoop>();
     ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
     loop_->after_pass = after_pass_;

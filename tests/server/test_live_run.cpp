@@ -43,7 +43,7 @@ protected:
     }
     // Feeds the ride's blocks, simulating `slice` steps after each one.
     void ride(LiveRun* run, int64_t slice) {
-        live_run_begin(run, level_, 0);
+        live_run_begin(run, level_, 0, 0);
         for (const auto& b : ride_.blocks) {
             ASSERT_EQ(live_run_inputs(run, b.data(), b.size()), 0);
             if (slice) live_run_simulate(run, slice);
@@ -102,17 +102,21 @@ TEST_F(LiveRunTest, ClaimsTheRunDoesNotBackAreRefused) {
         bool extra_block;    // inputs after the finish
         bool damaged_block;  // bytes that do not decode
         const char* reason;
+        uint8_t seed = 0;    // the rider's connection's; the ride carries 0
     };
     const size_t all = ride_.blocks.size();
     const Case cases[] = {
         {"half the ride", all / 2, false, false, "the run does not finish on the server"},
         {"inputs after the finish", all, true, false, "its inputs do not match a run that ended there"},
         {"a damaged block", all, false, true, "its inputs do not match a run that ended there"},
+        // The whole ride, which finishes, sent by a connection that was handed another seed.
+        {"someone else's run", all, false, false, "the run was not ridden on this connection", 1},
+        {"someone else's run, seed 127", all, false, false, "the run was not ridden on this connection", 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LiveRun run;
-        live_run_begin(&run, level_, 0);
+        live_run_begin(&run, level_, 0, c.seed);
         for (size_t i = 0; i < c.blocks; ++i) {
             ASSERT_EQ(live_run_inputs(&run, ride_.blocks[i].data(), ride_.blocks[i].size()), 0);
             live_run_simulate(&run, 100);

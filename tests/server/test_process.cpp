@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -72,7 +73,8 @@ struct ServerProcess {
     int port = 0;
     bool start(const std::string& data, const std::string& db) {
         port = free_port();
-        pid = spawn({"--listen", "127.0.0.1:" + std::to_string(port), "--data", data, "--db", db});
+        // The recorded rides were ridden with seed 0.
+        pid = spawn({"--listen", "127.0.0.1:" + std::to_string(port), "--data", data, "--db", db, "--seed", "0"});
         for (int i = 0; i < 200; ++i) {
             WireClient probe;
             if (probe.connect_to(port)) return true;
@@ -131,6 +133,37 @@ protected:
     char cwd_[1024] = {};
     RideBlocks ride_;
 };
+
+// The help goes to standard output (an operator pipes it to a pager); a
+// mistake gets the usage on standard error and exit code 2.
+TEST(ServerProgram, HelpIsPrintedOnStandardOutputAndExitsZero) {
+    struct Case {
+        const char* args;
+        int code;
+        const char* on_stdout;  // null: nothing
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: vurix-server"},
+        {"-h", 0, "--open-registration"},
+        {"--no-such-option", 2, nullptr},
+        {"--seed 128", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string command = std::string(VURIX_RUN_DIR "/vurix-server ") + c.args + " 2>/dev/null";
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char chunk[512];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
+        int status = pclose(out);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        if (c.on_stdout) EXPECT_NE(text.find(c.on_stdout), std::string::npos) << text;
+        else EXPECT_TRUE(text.empty()) << text;
+    }
+}
 
 TEST_F(ProcessTest, SigtermTellsTheClientsAndExitsZero) {
     ScratchDir data;

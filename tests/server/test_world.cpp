@@ -274,6 +274,47 @@ TEST_F(ServerTest, FakedFinishesAreRefusedWithANoticeAndNeverStored) {
     EXPECT_TRUE(best.empty());
 }
 
+// A watcher records the blocks relayed to it and sends them back as its
+// own run: they carry the rider's seed, not the one its connection was given.
+TEST_F(ServerTest, ARunCopiedFromAnotherRiderIsRefused) {
+    stop();
+    options_.seeds = {0, 1};  // the rider gets the seed its recorded ride has, the copier another
+    loop_ = std::make_unique<ServerLoop>();
+    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
+    thread_ = std::thread([this] { server_run(loop_.get()); });
+    running_ = true;
+    RideBlocks ride = proof_ride(1);
+    auto ann = connect_as("ann");
+    auto bob = connect_as("bob");
+    for (WireClient* w : {ann.get(), bob.get()}) {
+        int at = w->wait_for([](const Received& r) { return is_code(r, MSG_SSEED); });
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(w->got[size_t(at)].m.sseed.seed, w == ann.get() ? 0 : 1);
+    }
+    send_join(bob.get(), ride.level);
+    send_join(ann.get(), ride.level);
+    ASSERT_GE(ann->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN); }), 0);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN) && r.m.sjoin.level[0]; }), 0);
+    size_t mark = bob->got.size();
+    send_ride(ann.get(), ride);
+    ASSERT_GE(ann->wait_for([](const Received& r) { return is_code(r, MSG_STIME) && r.m.stime.type == 1; }), 0);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SFIN); }, 5000, mark), 0);
+    RideBlocks copied;
+    copied.level = ride.level;
+    for (size_t i = mark; i < bob->got.size(); ++i)
+        if (bob->got[i].code == MSG_SINP) {
+            const auto& b = bob->got[i].m.sinp.block;
+            copied.blocks.emplace_back(b.bytes, b.bytes + b.size);
+        }
+    ASSERT_EQ(copied.blocks.size(), ride.blocks.size());
+    send_ride(bob.get(), copied);
+    EXPECT_GE(bob->wait_notice("server", "Time not accepted: the run was not ridden on this connection"), 0);
+    std::vector<StoreTime> best;
+    ASSERT_EQ(store_.ops->best_times(store_.db, ride.level, 10, &best), 0);
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_STREQ(best[0].name, "ann");
+}
+
 // The account is deleted by the admin command while its player rides on.
 TEST_F(ServerTest, ARunFinishedAfterTheAccountWasDeletedIsNotStored) {
     RideBlocks ride = proof_ride(1);

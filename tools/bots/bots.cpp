@@ -293,7 +293,7 @@ int spawn_server(const BotOptions& o, const std::string& data) {
         FILE* log = std::fopen((data + ".log").c_str(), "w");
         if (log) dup2(fileno(log), 2);
         execl(o.spawn.c_str(), o.spawn.c_str(), "--listen", listen.c_str(), "--data", data.c_str(),
-              "--open-registration", static_cast<char*>(nullptr));
+              "--open-registration", "--seed", "0", static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

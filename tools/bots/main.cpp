@@ -11,8 +11,10 @@ int usage() {
     std::fputs(
         "usage: vurix-bots [--host H] [--port P] [--clients N] [--seconds S] [--levels L]\n"
         "                  [--server-pid PID | --spawn PATH-TO-vurix-server] [--rec DIR] [--prefix P]\n"
-        "The server must let the bots make their accounts (--open-registration);\n"
-        "--spawn starts one so, on a free port with a scratch data folder.\n",
+        "The server must let the bots make their accounts (--open-registration) and hand\n"
+        "every connection the seed the recorded rides were ridden with (--seed 0), or their\n"
+        "finishes are refused as copied; --spawn starts one so, on a free port with a\n"
+        "scratch data folder.\n",
         stderr);
     return 2;
 }
