@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/proto/codec.h"
 #include "net/proto/frame.h"
 #include "server/live_run.h"
 #include "server/store.h"
@@ -52,6 +53,17 @@ struct Upload {
     uint64_t size = 0;
 };
 
+// A run that ended while its level was still being uploaded.
+struct HeldRun {
+    LevelRef level;
+    LiveRun run;  // its blocks, followed without a level so far
+    uint8_t end_state = 0;
+    bool in_battle = false;
+    bool apples = false;
+    int32_t battle_id = -1;
+    uint8_t pubrecs = 0;
+};
+
 struct Client {
     int fd = -1;
     std::string address;  // for the log
@@ -88,6 +100,8 @@ struct Client {
     MsgCBtl pending_battle{};  // asked for on a level still being uploaded
     bool has_pending_battle = false;
 
+    std::vector<HeldRun> held;
+    std::vector<MsgXReq> waiting;  // level requests waiting for another's upload
     std::deque<Download> downloads;
     std::vector<Upload> uploads;
     uint16_t next_upload_id = 0;

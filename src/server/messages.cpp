@@ -90,6 +90,8 @@ void world_take_frames(World* w, Client* c) {
 bool world_background(World* w, int64_t budget_us) { return relay_background(w, budget_us); }
 
 void world_level_arrived(World* w, Client* c, const LevelRef& ref, bool stored) {
+    transfer_level_settled(w, ref);
+    run_check_level_arrived(w, ref, stored, c);
     if (!stored) return;
     relay_level_arrived(w, ref);
     battle_level_arrived(w, c, ref);

@@ -8,21 +8,43 @@
 #include "server/battle.h"
 #include "server/relays.h"
 #include "server/times.h"
+#include "server/transfers.h"
 
-void run_check_finish(World* w, Client* c, const MsgCFin& m) {
-    if (c->last_event != EVENT_BEG && c->last_event != EVENT_INPUTS) return;
-    c->last_event = EVENT_FIN;
-    if (c->run.active) relay_simulate(w, c, INT64_MAX);  // its last apples before its end
-    MsgSFin out{};
-    out.user_id = c->id;
-    out.end_state = m.end_state;
-    relay(w, c, MSG_SFIN, out);
-    if (!c->run.active) return;
-    bool claimed = (m.end_state & 3) == RUN_FINISHED;
-    bool in_battle = battle_counts(*w, *c, c->run_started_ms);
-    bool apples = in_battle && w->battles.current.type == BATTLE_APPLE;
+namespace {
+
+// Runs held for a level still being uploaded, per connection: beyond this
+// the run is refused as before.
+constexpr size_t kHeldRunsLimit = 8;
+
+// What a finished run is judged with: the run and how it stood when it ended.
+struct Ending {
+    uint8_t end_state = 0;
+    bool in_battle = false;
+    bool apples = false;  // an apple battle's run: kept for its apples
+    int32_t battle_id = -1;
+    uint8_t pubrecs = REPLAY_PUBLIC_TO_VISIBLE;
+};
+
+// The time is news once it is stored: for the rider, the level's best
+// table of those on the level, and everyone's finished times.
+void announce(World* w, Client* c, const StoreTime& t, bool new_best) {
+    char shown[32];
+    format_race_time(shown, sizeof shown, t.run.time, true);
+    log_info("%s finished \"%s\" in %s (replay %lld)", c->account.name, t.run.level.name, shown,
+             static_cast<long long>(t.run.replay_id));
+    times_send(w, c, TIME_PERSONAL, t);
+    // Everyone's finished-times table: news, not a race.
+    world_for_each_user(w, [&](Client* o) {
+        if (!world_can_see(*o, *c)) return;
+        if (new_best && o->on_level && level_ref_equal(o->level, t.run.level)) times_send(w, o, TIME_BEST, t, o != c);
+        times_send(w, o, TIME_FINISHED, t, o != c);
+    });
+}
+
+void judge(World* w, Client* c, LiveRun* run, const Ending& e) {
+    bool claimed = (e.end_state & 3) == RUN_FINISHED;
     std::vector<uint8_t> rec;
-    RunVerdict v = live_run_end(&c->run, m.end_state, c->account.id, apples, &rec);
+    RunVerdict v = live_run_end(run, e.end_state, c->account.id, e.apples, &rec);
     if (claimed) ++w->stats.runs_checked;
     if (claimed && !v.finished) {
         ++w->stats.runs_refused;
@@ -42,38 +64,101 @@ void run_check_finish(World* w, Client* c, const MsgCFin& m) {
         world_kick(w, c, "Time not stored: your account no longer exists");
         return;
     }
-    std::vector<StoreTime> previous;
-    if (v.finished) w->store->ops->personal_times(w->store->db, c->level, c->account.id, 1, &previous);
     StoreTime t;
     t.run.kuski = c->account.id;
-    t.run.battle = in_battle ? w->battles.current.id : -1;
-    t.run.level = c->run.level->ref;
+    t.run.battle = e.in_battle ? e.battle_id : -1;
+    t.run.level = run->level->ref;
     t.run.time = v.time;
     t.run.date = static_cast<int32_t>(timestamp_now());
-    t.run.public_state = c->pubrecs;
+    t.run.public_state = e.pubrecs;
     t.run.finished = v.finished;
     copy_bounded(t.name, c->account.name);
     t.team_id = c->account.team_id;
+    std::vector<StoreTime> previous;
+    if (v.finished) w->store->ops->personal_times(w->store->db, t.run.level, c->account.id, 1, &previous);
     // The time reaches clients only once its transaction has committed.
     if (w->store->ops->run_add(w->store->db, &t.run, rec.data(), rec.size()) > 0) {
-        log_error("%s: a run on \"%s\" could not be stored", c->account.name, c->level.name);
+        log_error("%s: a run on \"%s\" could not be stored", c->account.name, t.run.level.name);
         world_notice(w, c, "server", true, "Time not stored: the server cannot reach its database");
         return;
     }
     ++w->stats.runs_stored;
-    if (v.finished) {
-        char shown[32];
-        format_race_time(shown, sizeof shown, v.time, true);
-        log_info("%s finished \"%s\" in %s (replay %lld)", c->account.name, c->level.name, shown,
-                 static_cast<long long>(t.run.replay_id));
-        bool new_best = previous.empty() || v.time < previous[0].run.time;
-        times_send(w, c, TIME_PERSONAL, t);
-        // Everyone's finished-times table: news, not a race.
-        world_for_each_user(w, [&](Client* o) {
-            if (!world_can_see(*o, *c)) return;
-            if (new_best && world_same_level(*o, *c)) times_send(w, o, TIME_BEST, t, o != c);
-            times_send(w, o, TIME_FINISHED, t, o != c);
-        });
+    if (v.finished) announce(w, c, t, previous.empty() || v.time < previous[0].run.time);
+    if (e.in_battle) battle_result(w, t);
+}
+
+}  // namespace
+
+void run_check_finish(World* w, Client* c, const MsgCFin& m) {
+    if (c->last_event != EVENT_BEG && c->last_event != EVENT_INPUTS) return;
+    c->last_event = EVENT_FIN;
+    if (c->run.active) relay_simulate(w, c, INT64_MAX);  // its last apples before its end
+    MsgSFin out{};
+    out.user_id = c->id;
+    out.end_state = m.end_state;
+    relay(w, c, MSG_SFIN, out);
+    if (!c->run.active) return;
+    Ending e;
+    e.end_state = m.end_state;
+    e.in_battle = battle_counts(*w, *c, c->run_started_ms);
+    e.apples = e.in_battle && w->battles.current.type == BATTLE_APPLE;
+    e.battle_id = w->battles.current.id;
+    e.pubrecs = c->pubrecs;
+    // The level is on its way from the rider: the run waits for it, with
+    // its inputs, and is judged when the upload ends.
+    if (!c->run.level && c->on_level && transfer_level_pending(*c, c->level) && c->held.size() < kHeldRunsLimit) {
+        HeldRun held;
+        held.level = c->level;
+        held.run = std::move(c->run);
+        held.end_state = e.end_state;
+        held.in_battle = e.in_battle;
+        held.apples = e.apples;
+        held.battle_id = e.battle_id;
+        held.pubrecs = e.pubrecs;
+        c->run = LiveRun{};
+        c->held.push_back(std::move(held));
+        log_info("%s: a run on \"%s\" waits for the level's upload", c->account.name, c->level.name);
+        return;
     }
-    if (in_battle) battle_result(w, t);
+    judge(w, c, &c->run, e);
+}
+
+void run_check_level_arrived(World* w, const LevelRef& ref, bool stored, Client* uploader) {
+    const ServerLevel* level = nullptr;
+    if (stored && level_store_get(&w->levels, ref, &level) > 0) level = nullptr;
+    for (size_t i = 0; i < w->clients.size(); ++i) {
+        Client* c = w->clients[i].get();
+        if (c->held.empty() || c->dead || !c->id) continue;
+        // A failed upload lets go only of the runs that waited for it.
+        if (!level && c != uploader) continue;
+        std::vector<HeldRun> held;
+        for (auto it = c->held.begin(); it != c->held.end();) {
+            if (level_ref_equal(it->level, ref)) {
+                held.push_back(std::move(*it));
+                it = c->held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (HeldRun& h : held) {
+            Ending e;
+            e.end_state = h.end_state;
+            e.in_battle = h.in_battle;
+            e.apples = h.apples;
+            e.battle_id = h.battle_id;
+            e.pubrecs = h.pubrecs;
+            // Followed again from its start, now on the server's copy of the level.
+            LiveRun run;
+            live_run_begin(&run, level, h.run.start_flags, h.run.seed);
+            InputBlockCursor blocks{h.run.blocks.data(), h.run.blocks.size()};
+            InputFrame frames[INPUT_BLOCK_FRAMES];
+            const uint8_t* block = nullptr;
+            size_t size = 0;
+            size_t n = 0;
+            while (input_block_next(&blocks, &block, &size, frames, &n)) live_run_inputs(&run, block, size);
+            run.overrun = run.overrun || h.run.overrun || blocks.at < blocks.size;
+            run.foreign = run.foreign || h.run.foreign;
+            judge(w, c, &run, e);
+        }
+    }
 }

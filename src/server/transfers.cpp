@@ -61,6 +61,16 @@ bool replay_visible(World* w, const Client& asker, const StoreRun& run) {
     return true;
 }
 
+// Whether some connection is uploading a level that would answer a request
+// for name (with the identity, for a request by reference).
+bool level_on_its_way(World* w, const char* name, bool by_ref, uint32_t identity) {
+    for (auto& o : w->clients)
+        for (const Upload& u : o->uploads)
+            if (std::strncmp(u.ref.name, name, LEVEL_NAME_SIZE) == 0 && (!by_ref || u.ref.identity == identity))
+                return true;
+    return false;
+}
+
 }  // namespace
 
 void transfer_request(World* w, Client* c, const MsgXReq& m) {
@@ -85,6 +95,12 @@ void transfer_request(World* w, Client* c, const MsgXReq& m) {
         ErrorCode e = m.type == XFER_LEVEL_NAME
                           ? level_store_find_name(&w->levels, name, &level)
                           : level_store_get(&w->levels, level_ref_make(name, static_cast<uint32_t>(m.key)), &level);
+        if (e > 0 && c->waiting.size() < CLIENT_MAX_DOWNLOADS &&
+            level_on_its_way(w, name, m.type == XFER_LEVEL_REF, static_cast<uint32_t>(m.key))) {
+            // Served once the upload ends, rather than refused a moment too early.
+            c->waiting.push_back(m);
+            return;
+        }
         if (e > 0) {
             send_fail(w, c, m.transfer_id, XFER_UNREADABLE);
             return;
@@ -110,6 +126,28 @@ void transfer_request(World* w, Client* c, const MsgXReq& m) {
     default:  // shirts and the types only a client serves
         send_fail(w, c, m.transfer_id, XFER_NOT_SERVED);
         return;
+    }
+}
+
+void transfer_level_settled(World* w, const LevelRef& ref) {
+    for (size_t i = 0; i < w->clients.size(); ++i) {
+        Client* c = w->clients[i].get();
+        if (c->waiting.empty() || c->dead) continue;
+        std::vector<MsgXReq> again;
+        for (auto it = c->waiting.begin(); it != c->waiting.end();) {
+            if (std::strncmp(it->file, ref.name, LEVEL_NAME_SIZE) == 0) {
+                again.push_back(*it);
+                it = c->waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // Asked again without the rate limit: they were counted once. A
+        // request another upload still answers waits again.
+        for (const MsgXReq& m : again) {
+            c->transfers.tokens += 1;
+            transfer_request(w, c, m);
+        }
     }
 }
 

@@ -13,3 +13,6 @@ void transfer_ask_level(World* w, Client* c, const LevelRef& ref, uint8_t type =
 // True while c has been asked for ref and the upload has not ended.
 bool transfer_level_pending(const Client& c, const LevelRef& ref);
 void transfer_pump(World* w, Client* c);
+// An upload of ref ended (kept or not): the level requests that waited for
+// it are answered.
+void transfer_level_settled(World* w, const LevelRef& ref);

@@ -137,6 +137,10 @@ void world_kick(World* w, Client* c, const char* why) {
 }
 
 void world_client_gone(World* w, Client* c) {
+    // Its uploads end with it; whoever waited for them hears so.
+    std::vector<Upload> uploads = std::move(c->uploads);
+    c->uploads.clear();
+    for (const Upload& u : uploads) world_level_arrived(w, c, u.ref, false);
     if (!c->id) return;
     uint16_t id = c->id;
     log_info("%s (user %u) left", c->account.name, id);

@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "base/strings.h"
+#include "server/levels.h"
 #include "server_fixture.h"
+#include "sim/bike.h"
 #include "sim/level_file.h"
 
 namespace {
@@ -117,6 +119,126 @@ TEST_F(TransferTest, ALevelTheServerLacksIsAskedForCheckedKeptAndServedToOthers)
     char file[64];
     std::snprintf(file, sizeof file, "levels/shortflat_%08X.lev", ref_.identity);
     EXPECT_EQ(read_file((data_->path / file).string()), bytes_);
+}
+
+// A download of the level asked while another player is still uploading it
+// waits for the upload: served when it is kept, refused when it fails.
+TEST_F(TransferTest, ALevelAskedForWhileItIsBeingUploadedIsAnsweredWhenTheUploadEnds) {
+    for (bool completes : {false, true}) {  // a kept level is not asked for again
+        SCOPED_TRACE(completes ? "the upload completes" : "the upload fails");
+        auto ann = connect_as("ann");
+        int id = asked(ann.get());
+        ASSERT_GE(id, 0);
+        // Half the file is in when bob asks.
+        std::vector<uint8_t> half(bytes_.begin(), bytes_.begin() + bytes_.size() / 2);
+        upload(ann.get(), uint16_t(id), half, int32_t(bytes_.size()));
+        auto bob = connect_as("bob");
+        MsgXReq req{};
+        req.transfer_id = 7;
+        req.type = 0;
+        copy_bounded(req.file, "shortflat");
+        size_t mark = bob->got.size();
+        bob->send(MSG_XREQ, &req);
+        // ann's first half was sent before bob logged in; a chat round trip
+        // of ann's shows the server has read it, and bob has had no answer.
+        MsgCChat line{};
+        copy_bounded(line.channel, "#main");
+        copy_bounded(line.text, "halfway");
+        ann->send(MSG_CCHAT, &line);
+        ASSERT_GE(bob->wait_notice("#main", "halfway"), 0);
+        EXPECT_LT(bob->wait_for([](const Received& r) { return r.code == MSG_XFAIL || r.code == MSG_XBEG; }, 0, mark), 0);
+        if (completes) {
+            std::vector<uint8_t> rest(bytes_.begin() + bytes_.size() / 2, bytes_.end());
+            for (size_t at = 0; at < rest.size(); at += 4096) {
+                MsgXData d{};
+                d.transfer_id = uint16_t(id);
+                d.chunk.size = static_cast<uint16_t>(std::min<size_t>(4096, rest.size() - at));
+                std::memcpy(d.chunk.bytes, rest.data() + at, d.chunk.size);
+                ann->send(MSG_XDATA, &d);
+            }
+        } else {
+            MsgXFail f{};
+            f.transfer_id = uint16_t(id);
+            f.reason = 3;
+            ann->send(MSG_XFAIL, &f);
+        }
+        int at = bob->wait_for([](const Received& r) { return r.code == MSG_XFAIL || r.code == MSG_XBEG; }, 3000, mark);
+        ASSERT_GE(at, 0);
+        const Received& answer = bob->got[size_t(at)];
+        if (completes) {
+            ASSERT_EQ(answer.code, MSG_XBEG);
+            EXPECT_EQ(answer.m.xbeg.size, int32_t(bytes_.size()));
+        } else {
+            ASSERT_EQ(answer.code, MSG_XFAIL);
+            EXPECT_EQ(answer.m.xfail.reason, 3);
+        }
+    }
+}
+
+// A run ridden while the server still lacks its level, and finished before
+// the rider's upload of it is complete, is judged when the upload ends.
+TEST_F(TransferTest, ARunThatBeatsItsLevelsUploadIsJudgedWhenTheUploadEnds) {
+    // Throttle alone rides this level to its flower: count the steps on the
+    // server's own reading of the file.
+    ScratchDir scratch;
+    LevelStore levels;
+    ASSERT_EQ(level_store_start(&levels, scratch.path.string()), 0);
+    ASSERT_EQ(level_store_add(&levels, ref_, bytes_.data(), bytes_.size()), 0);
+    const ServerLevel* level = nullptr;
+    ASSERT_EQ(level_store_get(&levels, ref_, &level), 0);
+    BikeState bike;
+    bike_init(&bike, level->collision);
+    int64_t steps = 0;
+    while (bike_run_state(bike) == RUN_RUNNING && steps < 20000) {
+        bike_step(&bike, level->collision, InputFrame{KEY_THROTTLE, 0}, 0);
+        ++steps;
+    }
+    ASSERT_EQ(bike_run_state(bike), uint32_t(RUN_FINISHED));
+    RideBlocks ride;
+    ride.level = ref_;
+    ride.frames = steps;
+    for (int64_t at = 0; at < steps; at += 256) {
+        InputFrame prev = at ? InputFrame{KEY_THROTTLE, 0} : InputFrame{};
+        ride.blocks.push_back(steady_block(KEY_THROTTLE, size_t(std::min<int64_t>(256, steps - at)), prev));
+    }
+
+    struct Case {
+        const char* what;
+        bool upload;  // else the rider's client says it has no such file
+        const char* refusal;  // null: the time is stored
+    };
+    const Case cases[] = {  // a kept level is not asked for again: the failure first
+        {"the upload fails", false, "Time not accepted: the server does not have the level"},
+        {"the upload completes", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ann = connect_as("ann");
+        int id = asked(ann.get());
+        ASSERT_GE(id, 0);
+        size_t mark = ann->got.size();
+        send_ride(ann.get(), ride);
+        if (c.upload) {
+            upload(ann.get(), uint16_t(id), bytes_, int32_t(bytes_.size()));
+        } else {
+            MsgXFail f{};
+            f.transfer_id = uint16_t(id);
+            f.reason = 3;
+            ann->send(MSG_XFAIL, &f);
+        }
+        if (c.refusal) {
+            EXPECT_GE(ann->wait_notice("server", c.refusal, 3000), 0);
+            continue;
+        }
+        int at = ann->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 1; }, 3000, mark);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(ann->got[size_t(at)].m.stime.time, steps);
+        EXPECT_LT(ann->wait_notice("server", "Time not accepted", 0), 0);
+        std::vector<StoreTime> best;
+        ASSERT_EQ(store_.ops->best_times(store_.db, ref_, 10, &best), 0);
+        ASSERT_EQ(best.size(), 1u);
+        EXPECT_EQ(best[0].run.time, steps);
+    }
 }
 
 TEST_F(TransferTest, UploadsThatAreNotTheLevelAskedForAreRefused) {
