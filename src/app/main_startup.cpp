@@ -213,6 +213,7 @@ ErrorCode user_interface_start() {
     start.game_hooks = &hooks;
     // The text styles need the fonts, which exist only with a window.
     if (font_manager.started) {
+        ui_styles_set_screen_height(renderer.height);
         ui_styles_start(&entry_console()->cvars);
         start.rebuild_styles = ui_styles_rebuild;
         start.tab_style = &ui_styles.inactive_tab;

@@ -128,23 +128,25 @@ struct CvarHooks {
     I(ftimescale, 15, 1, 50, SAVED, RESTYLE, "frame-time window vertical scale") \
     B(ui_visible, 1, SAVED, NONE, "draw the user interface") \
     I(ui_margin, 5, 0, 100, SAVED, RELAYOUT, "margin between windows in pixels") \
-    C(ui_fg, 0xEEEEEEFFu, SAVED, RESTYLE, "text colour") \
-    C(ui_bg, 0x00000040u, SAVED, RESTYLE, "window background colour") \
-    C(ui_atabfg, 0xEEEEEEFFu, SAVED, RESTYLE, "active tab text colour") \
-    C(ui_itabfg, 0xEEEEEE60u, SAVED, RESTYLE, "inactive tab text colour") \
-    C(ui_itabbg, 0x00000020u, SAVED, RESTYLE, "inactive tab background colour") \
-    C(ui_dlgbg, 0x000000B0u, SAVED, RESTYLE, "dialog background colour") \
-    C(ui_grayfg, 0xAAAAAAFFu, SAVED, RESTYLE, "grey text colour") \
-    C(ui_timefg, 0xEEEEEE60u, SAVED, RESTYLE, "time stamp colour") \
-    C(ui_privfg, 0x808080FFu, SAVED, RESTYLE, "colour of private replays") \
-    C(ui_publfg, 0x00DD00FFu, SAVED, RESTYLE, "colour of public replays") \
-    C(ui_teamfg, 0xFFDD00FFu, SAVED, RESTYLE, "colour of team names") \
-    C(ui_namefg, 0xFFFF00FFu, SAVED, RESTYLE, "colour of player names") \
-    C(ui_mergefg, 0x00FF00FFu, SAVED, RESTYLE, "colour of merged replays") \
-    C(ui_errfg, 0xFF0000FFu, SAVED, RESTYLE, "colour of error lines") \
-    C(ui_selfg, 0xFFFF00FFu, SAVED, RESTYLE, "selected row text colour") \
-    C(ui_selbg, 0x68680060u, SAVED, RESTYLE, "selected row background colour") \
-    C(ui_scrollfg, 0xAAAAAA60u, SAVED, RESTYLE, "scroll bar colour") \
+    F(ui_scale, 1.0f, 0.5f, 4.0f, SAVED, RESTYLE, "size of the interface on top of the window height's scale") \
+    C(ui_fg, 0xE9EDF3FFu, SAVED, RESTYLE, "text colour") \
+    C(ui_bg, 0x151B26F0u, SAVED, RESTYLE, "window background colour") \
+    C(ui_backdrop, 0x080B11B0u, SAVED, RESTYLE, "colour the level is dimmed with behind menus and dialogs") \
+    C(ui_atabfg, 0xFFFFFFFFu, SAVED, RESTYLE, "active tab text colour") \
+    C(ui_itabfg, 0x9AA5B8FFu, SAVED, RESTYLE, "inactive tab text colour") \
+    C(ui_itabbg, 0x0E131BD0u, SAVED, RESTYLE, "inactive tab background colour") \
+    C(ui_dlgbg, 0x1C2433F8u, SAVED, RESTYLE, "dialog background colour") \
+    C(ui_grayfg, 0x8692A6FFu, SAVED, RESTYLE, "grey text colour") \
+    C(ui_timefg, 0x9AA5B8FFu, SAVED, RESTYLE, "time stamp colour") \
+    C(ui_privfg, 0xB8B8C8FFu, SAVED, RESTYLE, "colour of private replays") \
+    C(ui_publfg, 0x6ED77AFFu, SAVED, RESTYLE, "colour of public replays") \
+    C(ui_teamfg, 0xFFD35CFFu, SAVED, RESTYLE, "colour of team names") \
+    C(ui_namefg, 0xFFD35CFFu, SAVED, RESTYLE, "colour of player names") \
+    C(ui_mergefg, 0x6ED77AFFu, SAVED, RESTYLE, "colour of merged replays") \
+    C(ui_errfg, 0xFF6B6BFFu, SAVED, RESTYLE, "colour of error lines") \
+    C(ui_selfg, 0xFFFFFFFFu, SAVED, RESTYLE, "selected row text colour") \
+    C(ui_selbg, 0x2F6CC9FFu, SAVED, RESTYLE, "selected row background colour") \
+    C(ui_scrollfg, 0x5C6A82FFu, SAVED, RESTYLE, "scroll bar colour") \
     S(ui_timefmt, "%H:%M", 63, SAVED, RESTYLE, "clock format of message times (strftime); \"$\" shows the age") \
     S(ui_datefmt, "$", 63, SAVED, RESTYLE, "date format in lists (strftime); \"$\" shows the age") \
     F(ui_searchtime, 1.0f, 0.0f, 10.0f, SAVED, NONE, "seconds before a list's type-to-search text clears") \

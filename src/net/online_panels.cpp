@@ -331,6 +331,8 @@ void layout(Panel* panel, OnlinePanel& p) {
     l.heading_style = p.list.menu_window ? &ui_styles.title : nullptr;
     l.widths = widths;
     l.capacity = static_cast<int32_t>(std::max<size_t>(1, std::max(p.list.rows.size(), NET_TABLE_CAPACITY)));
+    // In the menus' window a table is a box of its own width.
+    if (p.list.menu_window) l.content_width = ui_px(760);
     list_view_layout(p.view, panel->client_width, panel->client_height, l);
 }
 

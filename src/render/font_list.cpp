@@ -88,10 +88,15 @@ void font_list_clear(DynArray* fonts, const FontPageLoader& loader) {
     fonts->count = 0;
 }
 
-const Font& font_list_find(const DynArray& fonts, const char* name) {
+const Font* font_list_lookup(const DynArray& fonts, const char* name) {
     for (const Font* f = dynarray_begin<Font>(fonts); f != dynarray_end<Font>(fonts); ++f) {
-        if (compare_nocase(f->name, name) == 0) return *f;
+        if (compare_nocase(f->name, name) == 0) return f;
     }
+    return nullptr;
+}
+
+const Font& font_list_find(const DynArray& fonts, const char* name) {
+    if (const Font* f = font_list_lookup(fonts, name)) return *f;
     log_error("Couldn't find font: \"%s\"", name);
     static const Font kNoFont{};
     return fonts.count ? *dynarray_begin<Font>(fonts) : kNoFont;

@@ -22,4 +22,6 @@ ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader);
 void font_list_clear(DynArray* fonts, const FontPageLoader& loader);
 // The first font named `name` (any case); else logs and answers the first
 // font, or an empty font when there is none at all.
+// The first font named `name` (any case), or null; nothing is logged.
+const Font* font_list_lookup(const DynArray& fonts, const char* name);
 const Font& font_list_find(const DynArray& fonts, const char* name);

@@ -56,6 +56,7 @@ void fonts_shutdown() {
 }
 
 const Font& font_find(const char* name) { return font_list_find(font_manager.fonts, name); }
+const Font* font_lookup(const char* name) { return font_list_lookup(font_manager.fonts, name); }
 
 TextExtent text_draw(int32_t x, int32_t y, const char* text, const Font& font, int align,
                      const Mat4& projection) {

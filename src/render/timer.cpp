@@ -12,6 +12,8 @@ TimerSources timer_sources;
 
 namespace {
 
+constexpr float TIMER_OUTLINE[4] = {0.04f, 0.05f, 0.08f, 0.85f};
+
 // Times above this in the personal-times table mean "no time".
 constexpr int32_t PERSONAL_TIME_MAX = 2147483390;
 
@@ -19,7 +21,8 @@ const CvarValues& cv() { return scene.cvars ? *scene.cvars : cvar_defaults(); }
 
 }  // namespace
 
-void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, const Mat4& projection) {
+void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, const Mat4& projection,
+                   float grow) {
     DefaultProgram& prog = renderer.default_prog;
     SegRect rects[TIMER_TEXT_SIZE * SEG_RECTS_MAX_PER_CHAR];
     const int n = seg_text_layout(x, y, text, m, rects, int(sizeof rects / sizeof rects[0]));
@@ -29,7 +32,8 @@ void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, co
         Mat4 mat = projection;
         mat4_translate2(mat, r.x, r.y);
         if (r.slanted) mat4_rotate_z(mat, SEG_SLANT);
-        mat4_scale2(mat, r.w, r.h);
+        mat4_translate2(mat, -grow, -grow);
+        mat4_scale2(mat, r.w + 2 * grow, r.h + 2 * grow);
         uniform_update(prog.mat, mat.m);
         unit_quad_draw(pack_state.quad);
     }
@@ -56,8 +60,16 @@ void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t 
     program_use(&prog.program);
     const Mat4 identity = mat4_identity();
     uniform_update(prog.texmat, identity.m);
-    set_tint(c.timercol, false);
     texture_bind(&renderer.white, 0);
+    // A dark outline under the digits keeps them readable over a white
+    // cloud as over dark ground; it grows with the segments.
+    set_tint(TIMER_OUTLINE, false);
+    for (int i = 0; i < layout.count; ++i) {
+        const TimerText& t = layout.lines[i];
+        const float grow = float(t.metrics.thick < 2 ? 1 : t.metrics.thick);
+        seg_text_draw(t.x, t.y, t.text, t.metrics, view.screen_projection, grow);
+    }
+    set_tint(c.timercol, false);
     for (int i = 0; i < layout.count; ++i) {
         const TimerText& t = layout.lines[i];
         seg_text_draw(t.x, t.y, t.text, t.metrics, view.screen_projection);

@@ -23,7 +23,10 @@ extern TimerSources timer_sources;
 
 // Digits, ':' and '/' with the bottom-left corner at (x, y), y upward, each
 // segment a filled quad of the default program's tint and white texture.
-void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, const Mat4& projection);
+// With grow > 0 every segment is that much larger on each side (the outline
+// drawn under the digits).
+void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, const Mat4& projection,
+                   float grow = 0);
 // One timer; an apple total of -1 means no apple line. Reads timersize,
 // timerthick and timercol from the scene's settings and timerms from the game's.
 void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t apples_total,

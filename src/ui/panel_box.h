@@ -12,7 +12,12 @@
 #include "ui/text_style.h"
 #include "ui/widget_label.h"
 
-constexpr int32_t BOX_PADDING = 10;
+// The padding around a box's text: 10 pixels at 100 %, scaled.
+constexpr int32_t BOX_PAD = 10;
+inline int32_t box_padding() { return ui_px(BOX_PAD); }
+// The height of a one-line box in a style; the window margin, scaled.
+int32_t box_height(const TextStyle& style);
+int32_t box_margin();
 
 // A style's line height, 16 without a font; a text's width, 0 without one.
 int32_t box_line_height(const TextStyle& style);

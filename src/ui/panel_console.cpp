@@ -107,8 +107,9 @@ void rebuild(Panel* panel) {
     list_view_destroy(p.view);
     list_view_init(p.view, one_column ? 2 : 3);
     list_view_layout(p.view, panel->client_width, field_top, layout);
-    label_init(p.field, 6, field_top + FIELD_GAP / 2, panel->client_width - 12, style);
+    label_init(p.field, ui_px(6), field_top + FIELD_GAP / 2, panel->client_width - ui_px(12), style);
     p.view.height = panel->client_height;
+    p.view.box = {0, 0, panel->client_width, panel->client_height};
     reload(p);
 }
 
@@ -155,6 +156,8 @@ void frame(Panel* panel, const Mat4& projection) {
 
 void draw(Panel* panel, const Mat4& projection) {
     LogPanel& p = *log_of(panel);
+    // Inactive first: the whole area, field included, then stays clear.
+    list_set_inactive(p.view.list, panel->inactive != 0);
     list_view_draw_all(p.view, projection);
     p.field.dirty = LABEL_DRAW;
     p.field.drawn_rect = {};

@@ -31,13 +31,16 @@ void controls_fill(ControlsPanel& p) {
 
 void controls_rebuild_op(Panel* panel) {
     ControlsPanel& p = *panel_state<ControlsPanel>(panel);
-    int32_t key_width = std::max<int32_t>(120, panel->client_width / 4);
+    // A box 760 pixels wide at 100 %, or the window's width.
+    const int32_t box = std::min(panel->client_width, ui_px(760));
+    int32_t key_width = std::max<int32_t>(ui_px(120), box / 4);
     int32_t widths[] = {-1, key_width, key_width};
     ListViewLayout layout;
     layout.style = &ui_styles.list_menu_inset;
     layout.heading_style = &ui_styles.title;
     layout.widths = widths;
     layout.capacity = CONTROLS_ROW_COUNT;
+    layout.content_width = box;
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     controls_rebuild(p.controls);
     controls_fill(p);

@@ -9,9 +9,12 @@
 
 namespace {
 
+// The design's spacing at 100 %, scaled with the interface.
 constexpr int32_t HEADING_X = 10;
-constexpr int32_t HEADING_Y = 4;
+constexpr int32_t HEADING_Y = 6;
 constexpr int32_t GAP = 6;
+// The accent line along the top of a box.
+constexpr int32_t ACCENT = 3;
 
 void run_line(void*, const char* line) { ui_post_console_line(line, false); }
 void focus_name(void*, const char* name) { ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, name); }
@@ -64,32 +67,63 @@ void list_view_destroy(ListView& view) { list_destroy(view.list); }
 void list_view_layout(ListView& view, int32_t width, int32_t height, const ListViewLayout& layout) {
     view.width = width;
     view.height = height;
+    const int32_t box_w = layout.content_width > 0 ? std::min(layout.content_width, width) : width;
+    const int32_t x0 = (width - box_w) / 2;
+    const int32_t hx = ui_px(HEADING_X), hy = ui_px(HEADING_Y) + ui_px(ACCENT), gap = ui_px(GAP);
+    view.accent = layout.heading_style != nullptr;
     int32_t top = 0;
     if (layout.heading_style) {
-        label_init(view.heading, HEADING_X, HEADING_Y, width - 2 * HEADING_X, *layout.heading_style);
-        top = HEADING_Y + line_height(layout.heading_style) + GAP;
+        label_init(view.heading, x0 + hx, hy, box_w - 2 * hx, *layout.heading_style);
+        top = hy + line_height(layout.heading_style) + gap;
     } else {
         label_init(view.heading, 0, 0, 0, TextStyle{});
     }
     int32_t bottom = height;
     view.has_footer = layout.footer_style != nullptr;
+    const int32_t footer_height = view.has_footer ? line_height(layout.footer_style) : 0;
     if (view.has_footer) {
-        int32_t footer_height = line_height(layout.footer_style);
-        bottom = height - footer_height - GAP;
-        label_init(view.footer, HEADING_X, bottom + GAP / 2, width - 2 * HEADING_X, *layout.footer_style);
+        bottom = height - footer_height - gap;
+        label_init(view.footer, x0 + hx, bottom + gap / 2, box_w - 2 * hx, *layout.footer_style);
     }
     int32_t list_height = std::max(0, bottom - top);
+    int32_t box_h = height;
     if (layout.max_rows > 0) {
-        int32_t font_height = layout.style->font ? layout.style->font->line_height : 0;
-        list_height = std::min(list_height, font_height * 3 * layout.max_rows / 2 + 2 * layout.style->margin_y);
-        if (view.has_footer) label_set_pos(view.footer, HEADING_X, top + list_height + GAP / 2);
+        // Exactly the rows (a row is the line and its padding), within
+        // the 1.5 line heights a row may take at most.
+        const ListStyle& st = *layout.style;
+        const int32_t font_height = st.font ? st.font->line_height : 0;
+        const int32_t rows_height = (font_height + 2 * st.pad_y) * layout.max_rows + 2 * st.margin_y;
+        list_height = std::min({list_height, rows_height, font_height * 3 * layout.max_rows / 2 + 2 * st.margin_y});
+        if (view.has_footer) label_set_pos(view.footer, x0 + hx, top + list_height + gap / 2);
+        box_h = std::min(height, top + list_height + (view.has_footer ? gap + footer_height : 0) + gap);
     }
+    view.box = {x0, 0, box_w, box_h};
     list_set_bottom_aligned(view.list, layout.bottom_aligned);
-    list_layout(view.list, *layout.style, {0, top, width, list_height}, layout.widths, layout.wrap, layout.capacity);
+    list_layout(view.list, *layout.style, {x0, top, box_w, list_height}, layout.widths, layout.wrap,
+                layout.capacity);
+}
+
+int32_t list_view_fit_width(std::span<const char* const> texts, const TextStyle& style, const ListStyle& list,
+                            int32_t min_width) {
+    int32_t widest = 0;
+    if (style.font) {
+        for (const char* t : texts) widest = std::max(widest, text_width(t, *style.font));
+    }
+    const int32_t room = 2 * list.margin_x + 2 * list.pad_x + list.inset + list.bar_width + 2 * ui_px(HEADING_X);
+    return std::max(min_width, widest + room);
 }
 
 void list_view_draw_all(ListView& view, const Mat4& projection) {
-    panel_fill_background(projection, view.width, view.height, ui_styles.base.bg);
+    constexpr float CLEAR[4] = {0, 0, 0, 0};
+    // An inactive list (the chat over a ride) leaves the scene visible.
+    if (view.list.inactive || view.box.w < view.width || view.box.h < view.height) {
+        panel_fill_background(projection, view.width, view.height, CLEAR);
+    }
+    if (!view.list.inactive) {
+        widget_fill(projection, view.box, ui_styles.base.bg);
+        if (view.accent)
+            widget_fill(projection, {view.box.x, view.box.y, view.box.w, ui_px(ACCENT)}, ui_styles.list_menu.sel_bg);
+    }
     view.heading.dirty = LABEL_DRAW;
     view.heading.drawn_rect = {};
     view.footer.dirty = LABEL_DRAW;

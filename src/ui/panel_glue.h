@@ -31,7 +31,11 @@ struct ListView {
     Label heading;
     Label footer;
     int32_t width = 0, height = 0;
+    // The panel's box inside its area: what is drawn on the background; the
+    // rest of the area stays transparent.
+    PixelRect box{};
     bool has_footer = false;
+    bool accent = false;  // a line in the selection colour along the box's top
 };
 
 ErrorCode list_view_init(ListView& view, int32_t columns);
@@ -46,7 +50,15 @@ struct ListViewLayout {
     int32_t capacity = 0;
     int32_t max_rows = 0;  // above 0: the list is at most 1.5 line heights per row
     bool bottom_aligned = false;
+    // Above 0: the box is that wide (at most the area), centred; else the
+    // whole area. A list of max_rows also ends the box under its last line.
+    int32_t content_width = 0;
 };
+// The width a box needs for texts in a style beside a list of that style:
+// the widest text plus the list's margins, inset, bar and the heading's
+// indent, at least min_width.
+int32_t list_view_fit_width(std::span<const char* const> texts, const TextStyle& style, const ListStyle& list,
+                            int32_t min_width);
 // Lays the view out in width x height; rows are kept when the capacity is.
 void list_view_layout(ListView& view, int32_t width, int32_t height, const ListViewLayout& layout);
 // The panel's area is to be drawn again: background, then everything.

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The box width of a list of files at 100 %.
+constexpr int32_t LIST_WIDTH = 560;
+
 struct ListPanel {
     FileList files;
     ListView view;
@@ -103,6 +106,7 @@ void rebuild(Panel* panel) {
     else
         layout.widths = widths;
     layout.capacity = std::max(1, file_list_count(p.files));
+    layout.content_width = ui_px(LIST_WIDTH);
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     fill(p);
 }

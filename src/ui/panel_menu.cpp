@@ -1,5 +1,6 @@
 #include "ui/panel_menu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -8,6 +9,10 @@
 #include "ui/panel_glue.h"
 
 namespace {
+
+// A menu's box is at least this wide at 100 %.
+constexpr int32_t MENU_MIN_WIDTH = 340;
+constexpr int MENU_MAX_ENTRIES = 16;
 
 struct MenuPanel {
     Menu menu;
@@ -28,10 +33,21 @@ void menu_rebuild(Panel* panel) {
     ListViewLayout layout;
     layout.style = &ui_styles.list_menu_inset;
     layout.heading_style = &ui_styles.title;
-    layout.footer_style = &ui_styles.menu;
+    // Only the play menu shows a line under its entries (the run's result).
+    if (p.menu.table == &menu_table(MENU_PLAY)) layout.footer_style = &ui_styles.menu;
     layout.widths = widths;
     layout.capacity = menu_count(p.menu);
     layout.max_rows = menu_count(p.menu);
+    // As wide as the longest entry or the title, with room for a result line.
+    const char* labels[MENU_MAX_ENTRIES];
+    int n = 0;
+    for (const MenuEntry& entry : p.menu.table->entries) {
+        if (n < MENU_MAX_ENTRIES) labels[n++] = entry.label;
+    }
+    const char* title[] = {panel->title};
+    layout.content_width =
+        std::max(list_view_fit_width({labels, size_t(n)}, ui_styles.menu, *layout.style, ui_px(MENU_MIN_WIDTH)),
+                 list_view_fit_width(title, ui_styles.title, *layout.style, 0));
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     menu_fill(p);
 }

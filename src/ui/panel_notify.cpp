@@ -27,7 +27,8 @@ void notify_frame(Panel* panel, const Mat4& projection) {
             if (p.queue.shown.error && cvars) std::memcpy(style.fg, cvars->ui_errfg, sizeof style.fg);
             label_set_style(p.line, style);
             label_set_text(p.line, p.queue.shown.text);
-            box_place(WND_NOTIFY, p.queue.shown.text, style, renderer.height - box_line_height(style) - 130);
+            // In the timer's band at the top, under the status line's place.
+            box_place(WND_NOTIFY, p.queue.shown.text, style, 2 * box_margin() + box_height(ui_styles.menu));
             // The box gets its new size with the next messages, and then the
             // whole panel is drawn again; drawn now, the text would be cut
             // to the old box for a frame.

@@ -17,6 +17,7 @@ void empty_rebuild(Panel* panel) {
     layout.heading_style = panel->window_id == WND_MENU ? &ui_styles.title : nullptr;
     layout.widths = widths;
     layout.capacity = 1;
+    if (panel->window_id == WND_MENU) layout.content_width = ui_px(560);
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     list_clear(p.view.list);
     list_view_add_row(p.view, {"Not connected"}, {&ui_styles.grey});

@@ -19,9 +19,9 @@ struct PromptPanel {
 
 void prompt_layout(Panel* panel) {
     PromptPanel& p = *panel_state<PromptPanel>(panel);
-    label_init(p.heading, BOX_PADDING, BOX_PADDING, panel->client_width - 2 * BOX_PADDING, ui_styles.menu);
-    int32_t y = BOX_PADDING + box_line_height(ui_styles.menu) + BOX_PADDING;
-    label_init(p.field, BOX_PADDING, y, panel->client_width - 2 * BOX_PADDING, ui_styles.menu);
+    label_init(p.heading, box_padding(), box_padding(), panel->client_width - 2 * box_padding(), ui_styles.menu);
+    int32_t y = box_padding() + box_line_height(ui_styles.menu) + box_padding();
+    label_init(p.field, box_padding(), y, panel->client_width - 2 * box_padding(), ui_styles.menu);
 }
 
 ErrorCode prompt_start(Panel* panel, PromptPanel&, const PanelSetup&) {

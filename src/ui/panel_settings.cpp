@@ -35,12 +35,15 @@ void settings_fill(SettingsPanel& p) {
 
 void settings_rebuild_op(Panel* panel) {
     SettingsPanel& p = *panel_state<SettingsPanel>(panel);
-    int32_t widths[] = {-1, std::max<int32_t>(160, panel->client_width / 3)};
+    // A box 640 pixels wide at 100 %, or the window's width.
+    const int32_t box = std::min(panel->client_width, ui_px(640));
+    int32_t widths[] = {-1, std::max<int32_t>(ui_px(160), box / 3)};
     ListViewLayout layout;
     layout.style = &ui_styles.list_menu_inset;
     layout.heading_style = &ui_styles.title;
     layout.widths = widths;
     layout.capacity = SETTINGS_ROW_COUNT;
+    layout.content_width = box;
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     settings_rebuild(p.settings);
     settings_fill(p);

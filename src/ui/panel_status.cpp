@@ -17,7 +17,7 @@ void status_refresh(Panel* panel) {
     status_text(p.text, input);
     label_set_text(p.line, p.text);
     bool shown = g_status_allowed && p.text[0] != '\0';
-    if (shown) box_place(WND_STATUS, p.text, ui_styles.menu, panels_cvars() ? panels_cvars()->ui_margin : 5);
+    if (shown) box_place(WND_STATUS, p.text, ui_styles.menu, box_margin());
     ui_post_request(WND_STATUS, UI_ANY, UI_REQ_SHOW_WINDOW, shown ? 1 : 0);
 }
 

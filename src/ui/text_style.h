@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "render/mat4.h"
+#include "ui/ui_scale.h"
 
 struct Font;
 struct CvarValues;
@@ -65,14 +66,27 @@ struct UiStyles {
     TextStyle console;
 
     ListStyle list_menu, list_chat, list_net, list_menu_inset, list_dialog, list_console;
+
+    // The interface scale the styles were built for (percent, one of
+    // UI_SCALE_STEPS): fonts are its own sizes, and panels scale their
+    // margins and spacing with ui_px.
+    int32_t scale = 100;
+    // What the scene is dimmed with behind the menus (`ui_backdrop`).
+    float backdrop[4] = {0, 0, 0, 0};
 };
 
 // Looks a font up by name; the program passes font_find.
 using FontFinder = const Font& (*)(const char* name);
 
+// Looks a font up by name without a fallback (null: none); the program
+// passes font_lookup.
+using FontLookup = const Font* (*)(const char* name);
+
 // Builds every style from the cvars. A font cvar that is empty means the
-// `ui_font` font.
-void ui_styles_build(UiStyles& styles, const CvarValues& cvars, FontFinder find);
+// `ui_font` font. At a scale above 100 each font is taken in its size for
+// that scale ("NAME_x150") when lookup finds it, else as it is.
+void ui_styles_build(UiStyles& styles, const CvarValues& cvars, FontFinder find, int32_t scale = 100,
+                     FontLookup lookup = nullptr);
 
 // The program's styles, valid between ui_styles_start and ui_styles_stop.
 extern UiStyles ui_styles;
@@ -85,6 +99,12 @@ bool ui_styles_started();
 // Builds the program's styles again from the cvars given at start; nothing
 // before start. Run by the relayout request.
 void ui_styles_rebuild();
+// The window height the scale follows; true when the scale it gives differs
+// from the one the styles were built for (a relayout is then due).
+bool ui_styles_set_screen_height(int32_t height);
+
+// A length of the design at 100 % in the current interface scale.
+inline int32_t ui_px(int32_t length) { return ui_scaled(length, ui_styles.scale); }
 
 // Draws a line of text with the style's font and alignment (nothing without a
 // font); colour and blending are the caller's, as for text_draw.

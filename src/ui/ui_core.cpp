@@ -6,6 +6,7 @@
 #include "console/cvar_table.h"
 #include "platform/input_dispatch.h"
 #include "render/renderer.h"
+#include "ui/text_style.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_dispatch.h"
 #include "ui/ui_layout.h"
@@ -52,8 +53,11 @@ void post_resize(void*, int width, int height) { ui_screen_resized(width, height
 void cvar_relayout(Csys*) {
     if (core.started) ui_layout();
 }
+// The windows' places follow the scale, which is one of these cvars.
 void cvar_restyle(Csys*) {
-    if (core.started) ui_post_request(UI_ANY, UI_ANY, UI_REQ_RELAYOUT);
+    if (!core.started) return;
+    ui_post_request(UI_ANY, UI_ANY, UI_REQ_RELAYOUT);
+    ui_layout();
 }
 // Which of `nav`, `chat` and `ftime` changed is not told: all three windows
 // follow their cvar.
@@ -148,6 +152,8 @@ void ui_screen_resized(int width, int height) {
     UiMessage message = ui_message(UI_ANY, UI_ANY, UI_IN_SCREEN_SIZE);
     ui_payload_set(&message, UiSizePayload{width, height});
     ui_post(message);
+    // A height that changes the interface scale changes every font.
+    if (ui_styles_set_screen_height(height)) ui_post_request(UI_ANY, UI_ANY, UI_REQ_RELAYOUT);
 }
 
 void ui_layout() {

@@ -12,6 +12,12 @@ struct UiWindowPlace {
 };
 
 constexpr int UI_LAYOUT_WINDOWS = 7;
+// The widest the menus' window gets at 100 % (a panel in it is narrower
+// unless its content needs the room).
+constexpr int UI_MENUS_MAX_WIDTH = 900;
+// The menus are centred on the screen when this much room (at 100 %) is
+// left between the online column and its mirror.
+constexpr int UI_MENUS_MIN_WIDTH = 640;
 
 // The height the run timer takes at the top of the screen.
 int ui_timer_height(int timersize, int timerthick, int screen_height);

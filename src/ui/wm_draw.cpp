@@ -10,6 +10,7 @@
 #include "render/gl_check.h"
 #include "render/gl_state.h"
 #include "render/renderer.h"
+#include "ui/panel_ids.h"
 #include "ui/text_style.h"
 #include "ui/window_manager.h"
 
@@ -43,6 +44,18 @@ void label(const Mat4& projection, int x, int y, const char* text, const TextSty
     program_use(&renderer.default_prog.program);
     set_tint(style.fg, false);
     text_draw(x, y, text, *style.font, 0, projection);
+}
+
+// The menus and the dialogs stand on the scene dimmed by the backdrop, so
+// the level behind never competes with their text.
+bool on_backdrop(const UiWindow& window) {
+    return window.id == WND_MENU || window.id == WND_PROMPT || window.id == WND_QUESTION;
+}
+
+// What stays in front of the backdrop: the menus, the dialogs and the
+// one-line boxes (notification, status, battle status).
+bool in_front(const UiWindow& window) {
+    return on_backdrop(window) || window.id == WND_NOTIFY || window.id == WND_STATUS || window.id == WND_BATTLE;
 }
 
 const char* tab_label(const Panel& panel) { return panel.short_title[0] ? panel.short_title : panel.title; }
@@ -113,10 +126,26 @@ void wm_draw(WindowManager* wm, const Mat4& screen_projection) {
     set_tint(OPAQUE_WHITE, false);
     gl_set_blend(true);
     gl_set_scissor(false);
+    // With a menu or dialog up, the windows that are not in front of it
+    // (navigator, chat, online tables, statistics) are drawn first, then the
+    // backdrop over them and the scene, then the rest.
+    bool dim = false;
     for (int i = 0; i < wm_window_count(*wm); ++i) {
         const UiWindow* window = wm_window_at(*wm, i);
-        if (!(window->state & WINDOW_VISIBLE) || window->texture.name == 0) continue;
-        draw_quad(screen_projection, float(window->x), float(window->y), float(window->width),
-                  float(window->height), window->texture);
+        if ((window->state & WINDOW_VISIBLE) && on_backdrop(*window)) dim = ui_styles.backdrop[3] > 0;
+    }
+    for (int pass = dim ? 0 : 1; pass < 2; ++pass) {
+        if (pass == 1 && dim) {
+            set_tint(ui_styles.backdrop, false);
+            draw_quad(screen_projection, 0, 0, float(renderer.width), float(renderer.height), renderer.white);
+            set_tint(OPAQUE_WHITE, false);
+        }
+        for (int i = 0; i < wm_window_count(*wm); ++i) {
+            const UiWindow* window = wm_window_at(*wm, i);
+            if (!(window->state & WINDOW_VISIBLE) || window->texture.name == 0) continue;
+            if (dim && in_front(*window) != (pass == 1)) continue;
+            draw_quad(screen_projection, float(window->x), float(window->y), float(window->width),
+                      float(window->height), window->texture);
+        }
     }
 }

@@ -3,6 +3,8 @@
 // each alignment, with the quad's top showing the glyph's top row.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <vector>
 
 #include "base/resources.h"
@@ -40,13 +42,29 @@ Image page_image(const char* file) {
 }
 
 TEST_F(FontDraw, StartsEveryFontAndBothMarkers) {
-    EXPECT_EQ(font_manager.fonts.count, 5u);
+    // Five fonts, each also at the seven larger interface scales, whose
+    // lines grow with the scale.
+    const int scales[] = {125, 150, 175, 200, 250, 300, 400};
+    EXPECT_EQ(font_manager.fonts.count, 5u * 8u);
     for (const char* name : {"terminus16", "tahoma16", "tahoma16b", "tahoma21b", "tahoma28b"}) {
         const Font& f = font_find(name);
         EXPECT_STREQ(f.name, name);
         EXPECT_NE(f.pages[0].texture.name, 0u);
         EXPECT_EQ(f.pages[0].loaded, 1);
+        int32_t last_line = f.line_height;
+        for (int scale : scales) {
+            char scaled[64];
+            std::snprintf(scaled, sizeof scaled, "%s_x%d", name, scale);
+            SCOPED_TRACE(scaled);
+            const Font* s = font_lookup(scaled);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->pages[0].loaded, 1);
+            EXPECT_GT(s->line_height, last_line);
+            EXPECT_NEAR(s->line_height, f.line_height * scale / 100, f.line_height * scale / 1000 + 2);
+            last_line = s->line_height;
+        }
     }
+    EXPECT_EQ(font_lookup("tahoma16_x110"), nullptr);
     EXPECT_EQ(font_manager.navobj_even.width % 2, 0u);
     EXPECT_EQ(font_manager.navobj_odd.width % 2, 1u);
     EXPECT_EQ(font_manager.navobj_even.width, font_manager.navobj_even.height);

@@ -1,6 +1,9 @@
 // The UI commands (each one's message on the input queue), the screen
 // layout, and the drain of the input queue into the windows.
 #include "ui/ui_layout.h"
+#include "ui/ui_scale.h"
+#include "render/scene_settings.h"
+#include "console/cvar_table.h"
 #include "ui/ui_notify.h"
 #include "ui_fixture.h"
 
@@ -124,6 +127,7 @@ TEST_F(UiCommands, TestModeIgnoresTheInterfaceCommands) {
 TEST(UiLayout, WindowsForTheScreenAndTheCvars) {
     CvarValues cvars{};
     cvars.ui_margin = 5;
+    cvars.ui_scale = 1.0f;
     cvars.navwidth = 220;
     cvars.navheight = 120;
     cvars.chatwidth = 400;
@@ -139,16 +143,19 @@ TEST(UiLayout, WindowsForTheScreenAndTheCvars) {
     };
     // Timer heights with timerthick 1: 720 high 2*40 + 2*24 + 3 = 131, 1080 high
     // 2*60 + 2*36 + 3 = 195; timersize 1 gives s = 30, raised to 240: 2*13 + 2*8 + 3 = 45.
+    // 1080 rows are drawn at 150 %: margins 8, the navigator 330 x 180.
     const Case cases[] = {
         {1280, 720, false, 0,
-         {{0, 220, 120, 1055, 595}, {4, 1270, 150, 5, 5}, {3, 400, 720 - 15 - 131 - 200, 5, 136},
-          {1, 400, 200, 5, 515}, {2, 630, 660, 325, 30}, {8, 300, 100, 490, 310}, {9, 300, 100, 490, 310}}},
+         {{0, 220, 120, 1055, 595}, {4, 1270, 150, 5, 5}, {3, 256, 454, 5, 136},
+          {1, 400, 120, 5, 595}, {2, 748, 454, 266, 136}, {8, 360, 110, 460, 305}, {9, 360, 110, 460, 305}}},
         {1920, 1080, true, 0,
-         {{0, 220, 120, 850, 955}, {4, 1910, 150, 5, 5}, {3, 400, 1080 - 15 - 195 - 200, 5, 200},
-          {1, 400, 200, 5, 875}, {2, 1100, 1020, 410, 30}, {8, 300, 100, 810, 490}, {9, 300, 100, 810, 490}}},
+         {{0, 330, 180, 795, 892}, {4, 1904, 225, 8, 8}, {3, 384, 681, 8, 203},
+          {1, 600, 180, 8, 892}, {2, 1120, 681, 400, 203}, {8, 540, 165, 690, 458}, {9, 540, 165, 690, 458}}},
+        // Too narrow for a settings box beside the online column: the
+        // menus take the width (the column goes under their backdrop).
         {640, 480, false, 1,
-         {{0, 220, 120, 415, 355}, {4, 630, 150, 5, 5}, {3, 400, 480 - 15 - 45 - 200, 5, 50},
-          {1, 400, 200, 5, 275}, {2, 630, 420, 5, 30}, {8, 300, 100, 170, 190}, {9, 300, 100, 170, 190}}},
+         {{0, 213, 96, 422, 379}, {4, 630, 120, 5, 5}, {3, 128, 324, 5, 50},
+          {1, 400, 96, 5, 379}, {2, 630, 324, 5, 50}, {8, 360, 110, 140, 185}, {9, 360, 110, 140, 185}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -167,6 +174,73 @@ TEST(UiLayout, WindowsForTheScreenAndTheCvars) {
     }
     EXPECT_EQ(ui_timer_height(0, 0, 1400), 2 * 77 + 2 * 46 + 3 * 3);  // k = 1400 / 700 + 1
     EXPECT_EQ(ui_timer_height(10, 2, 480), 2 * 16 + 2 * 10 + 6);    // s = 300
+}
+
+// At every common size and scale the navigator, the chat and console, the
+// online column and the menus each have their own part of the screen, the
+// menus below the timer, all on the screen. Only where no settings box fits
+// beside the online column do the menus take the width over it (it is then
+// drawn under their backdrop).
+TEST(UiLayout, NoWindowCoversAnotherAtAnySize) {
+    const int sizes[][2] = {{640, 480}, {800, 600}, {1280, 720}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    for (float scale : {1.0f, 0.5f, 2.0f}) {
+        for (bool navcenter : {false, true}) {
+            for (const auto& size : sizes) {
+                const int w = size[0], h = size[1];
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " ui_scale " << scale << " navcenter " << navcenter);
+                CvarValues cvars = cvar_defaults();
+                cvars.ui_scale = scale;
+                cvars.navcenter = navcenter;
+                UiWindowPlace p[UI_LAYOUT_WINDOWS];
+                ui_layout_compute(cvars, w, h, p);
+                // nav, online column, chat, menus
+                const UiWindowPlace* kept[] = {&p[0], &p[2], &p[3], &p[4]};
+                for (const UiWindowPlace* a : kept) {
+                    EXPECT_GE(a->x, 0);
+                    EXPECT_GE(a->y, 0);
+                    EXPECT_LE(a->x + a->width, w) << "window " << a->window;
+                    EXPECT_LE(a->y + a->height, h) << "window " << a->window;
+                    for (const UiWindowPlace* b : kept) {
+                        if (a == b) continue;
+                        const bool narrow = w - 2 * (p[2].width + 2 * ui_scaled(cvars.ui_margin, ui_scale_percent(scale, h))) <
+                                            ui_scaled(UI_MENUS_MIN_WIDTH, ui_scale_percent(scale, h));
+                        if (narrow && a->window + b->window == 5 && (a->window == 2 || b->window == 2)) continue;
+                        const bool apart = a->x + a->width <= b->x || b->x + b->width <= a->x ||
+                                           a->y + a->height <= b->y || b->y + b->height <= a->y;
+                        EXPECT_TRUE(apart) << "windows " << a->window << " and " << b->window;
+                    }
+                }
+                EXPECT_GE(p[4].y, ui_timer_height(cvars.timersize, cvars.timerthick, h));
+                // At the scale of the window's height, the main menu fits: at
+                // 100 % its title takes 3 + 6 + 28 + 6 rows, its ten unspaced
+                // rows of 21 and their margins 220, the gap under them 6.
+                if (scale == 1.0f) {
+                    EXPECT_GE(p[4].height, 269 * ui_scale_percent(scale, h) / 100) << "menus " << p[4].height;
+                }
+            }
+        }
+    }
+}
+
+TEST(UiScale, FollowsTheWindowHeightAndTheSetting) {
+    struct Case {
+        float ui_scale;
+        int height;
+        int percent;
+    } cases[] = {
+        {1.0f, 0, 100},    {1.0f, 480, 100},  {1.0f, 720, 100},  {1.0f, 900, 125},  {1.0f, 1080, 150},
+        {1.0f, 1440, 200}, {1.0f, 2160, 300}, {0.5f, 2160, 150}, {2.0f, 1080, 300}, {4.0f, 2160, 400},
+        {0.5f, 480, 100},  {1.2f, 720, 125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ui_scale << " at " << c.height);
+        EXPECT_EQ(ui_scale_percent(c.ui_scale, c.height), c.percent);
+    }
+    EXPECT_EQ(ui_scaled(5, 150), 8);
+    EXPECT_EQ(ui_scaled(1, 100), 1);
+    EXPECT_EQ(ui_scaled(1, 125), 1);
+    EXPECT_EQ(ui_scaled(0, 400), 0);
+    EXPECT_EQ(ui_scaled(220, 300), 660);
 }
 
 UiMessage log_line(int panel, const char* text) {
@@ -203,12 +277,21 @@ TEST_F(UiTest, CvarsShowAndHideTheirWindowsAndRelayout) {
     drain();
     EXPECT_TRUE(wm_find_window(wm(), 1)->state & WINDOW_VISIBLE);
     ui_screen_resized(1280, 720);
-    run("chatheight 250");
+    run("chatheight 100");
     drain();
-    EXPECT_EQ(wm_find_window(wm(), 1)->height, 250);
-    EXPECT_EQ(wm_find_window(wm(), 1)->y, 720 - 5 - 250);
-    EXPECT_EQ(wm_find_window(wm(), 2)->width, 630);
-    EXPECT_EQ(wm_find_window(wm(), 2)->height, 660);
+    EXPECT_EQ(wm_find_window(wm(), 1)->height, 100);
+    EXPECT_EQ(wm_find_window(wm(), 1)->y, 720 - 5 - 100);
+    // The menus: centred clear of the online column (a fifth of the width),
+    // between the timer (131 high) and the navigator's band (120).
+    EXPECT_EQ(wm_find_window(wm(), 2)->width, 1280 - 2 * (256 + 10));
+    EXPECT_EQ(wm_find_window(wm(), 2)->height, 720 - 136 - 120 - 10);
+    // ui_scale is a style: the windows follow it too (150 % on 720 rows,
+    // where a settings box no longer fits beside the online column: the
+    // menus take the width).
+    run("ui_scale 1.5");
+    drain();
+    EXPECT_EQ(wm_find_window(wm(), 2)->width, 1280 - 2 * 8);
+    EXPECT_EQ(wm_find_window(wm(), 1)->height, 144);
 }
 
 TEST_F(UiTest, BeforeAnyWindowOnlyCreationsAreHandled) {

@@ -79,7 +79,6 @@ TEST(UiStyles, ListStylesByTable) {
     const Font* menu = &find(c.ui_menufont);
     const Font* console = &find(c.ui_consolefont);
     const Font* base = &find(c.ui_font);  // chat and net fonts are empty by default
-    const float dialog_sel[4] = {40 / 255.0f, 40 / 255.0f, 0, 176 / 255.0f};
     struct Case {
         const char* name;
         const ListStyle& style;
@@ -87,12 +86,15 @@ TEST(UiStyles, ListStylesByTable) {
         int32_t margin_y, pad_x, inset;
         const float* bg;
         const float* sel_bg;
+        int32_t pad_y = 0;
     } cases[] = {
         {"menu", s.list_menu, menu, 1, menu->line_height / 5, 0, c.ui_bg, c.ui_selbg},
         {"chat", s.list_chat, base, 3, base->line_height / 5, 0, c.ui_bg, c.ui_selbg},
         {"net (padded by the menu font)", s.list_net, base, 5, menu->line_height / 5, 8, c.ui_bg, c.ui_selbg},
-        {"menu inset", s.list_menu_inset, menu, 5, menu->line_height / 5, 8, c.ui_bg, c.ui_selbg},
-        {"dialog", s.list_dialog, menu, 1, menu->line_height / 5, 8, c.ui_dlgbg, dialog_sel},
+        // The lists of the menus' window and the dialogs space their rows.
+        {"menu inset", s.list_menu_inset, menu, 5, menu->line_height / 5, 8, c.ui_bg, c.ui_selbg,
+         menu->line_height / 8},
+        {"dialog", s.list_dialog, menu, 1, menu->line_height / 5, 8, c.ui_dlgbg, c.ui_selbg, menu->line_height / 8},
         {"console", s.list_console, console, 3, console->line_height / 5, 0, c.ui_bg, c.ui_selbg},
     };
     for (const Case& k : cases) {
@@ -101,7 +103,7 @@ TEST(UiStyles, ListStylesByTable) {
         EXPECT_EQ(k.style.margin_x, 5);
         EXPECT_EQ(k.style.margin_y, k.margin_y);
         EXPECT_EQ(k.style.pad_x, k.pad_x);
-        EXPECT_EQ(k.style.pad_y, 0);
+        EXPECT_EQ(k.style.pad_y, k.pad_y);
         EXPECT_EQ(k.style.inset, k.inset);
         EXPECT_EQ(k.style.bar_width, 8);
         EXPECT_TRUE(colour_is(k.style.bg, k.bg));
