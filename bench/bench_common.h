@@ -8,6 +8,7 @@
 #include "sim/collision.h"
 #include "base/fixed.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 
 namespace bench {
 

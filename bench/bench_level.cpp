@@ -9,6 +9,7 @@
 #include "base/stream.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "sim/level_write.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include "console/config.h"
 #include "net/kuski_cache.h"
 #include "net/net.h"
-#include "net/online_panels.h"
 #include "net/net_battle.h"
 #include "net/session.h"
 #include "platform/input_dispatch.h"
@@ -35,6 +34,7 @@
 #include "render/shirt_texture.h"
 #include "render/timer.h"
 #include "ui/panel_battle.h"
+#include "ui/panel_online.h"
 #include "ui/text_style.h"
 #include "ui/ui_core.h"
 #include "ui/ui_create.h"
@@ -225,7 +225,7 @@ ErrorCode user_interface_start() {
     context.chat_log = &session().chat;  // the kuski cache has its own row
     context.kuski_name = status_kuski_name;
     context.spied_name = status_spied_name;
-    context.online_family = online_panel_family();
+    context.online_family = panel_online_family();
     context.times = entry_times();
     bool playing = ui_create(app_start, context);
     ui_layout();

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/console_out.h"
+#include "base/files.h"
 #include "base/strings.h"
 
 namespace {
@@ -173,4 +175,19 @@ int atomic_file_sweep(const char* directory) {
     Sweep sweep{directory, 0};
     list_directory(directory, "*.tmp", sweep_entry, &sweep);
     return sweep.removed;
+}
+
+ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length) {
+    AtomicFile file;
+    ErrorCode result = atomic_file_open(&file, path);
+    if (result > 0) {
+        console_error_notify("Failed to open file for writing: \"%s\": %s", path, atomic_file_reason(file));
+        return result;
+    }
+    result = atomic_file_finish(&file, length ? stream_write(&file.stream, data, length) : ERR_OK);
+    if (result > 0) {
+        console_error_notify("Failed to write to file: \"%s\": %s", path, atomic_file_reason(file));
+        return ERR_IO;
+    }
+    return ERR_OK;
 }

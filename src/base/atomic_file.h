@@ -44,3 +44,11 @@ const char* atomic_file_reason(const AtomicFile& file);
 int atomic_file_sweep(const char* directory);
 // True for a name of the temporaries' form (any process).
 bool atomic_file_is_temporary(const char* name);
+
+// A whole file written like write_whole_file (files.h), through a temporary
+// file in the destination's folder that is flushed to disk and renamed over
+// path only once every byte is written: a failure or a kill midway leaves
+// the old file (or none) and no torn copy. Reports like write_whole_file with
+// the operating system's reason after the path ("...: No space left on
+// device"); 3 on failure, 12 for a path too long.
+ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/stream.h"
 #include "base/strings.h"
@@ -74,21 +73,6 @@ ErrorCode write_whole_file(const char* path, const void* data, uint64_t length) 
     const ErrorCode closed = stream_close(&s);
     if (written > 0 || closed > 0) {
         console_error_notify("Failed to write to file: \"%s\"", path);
-        return ERR_IO;
-    }
-    return ERR_OK;
-}
-
-ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length) {
-    AtomicFile file;
-    ErrorCode result = atomic_file_open(&file, path);
-    if (result > 0) {
-        console_error_notify("Failed to open file for writing: \"%s\": %s", path, atomic_file_reason(file));
-        return result;
-    }
-    result = atomic_file_finish(&file, length ? stream_write(&file.stream, data, length) : ERR_OK);
-    if (result > 0) {
-        console_error_notify("Failed to write to file: \"%s\": %s", path, atomic_file_reason(file));
         return ERR_IO;
     }
     return ERR_OK;

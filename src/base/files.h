@@ -14,12 +14,6 @@ bool file_exists(const char* path);
 void* read_whole_file(const char* path, uint64_t* size_out);
 void free_whole_file(void* buffer);
 ErrorCode write_whole_file(const char* path, const void* data, uint64_t length);
-// The same, through a temporary file in the destination's folder that is
-// flushed to disk and renamed over path only once every byte is written: a
-// failure or a kill midway leaves the old file (or none) and no torn copy.
-// Reports like write_whole_file with the operating system's reason after the
-// path ("...: No space left on device"); 3 on failure, 12 for a path too long.
-ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length);
 ErrorCode remove_file(const char* path);
 ErrorCode make_directory(const char* path);  // 0 created, 14 exists, 1 other failure
 // Calls callback(user, bare name) for every entry matching pattern ("*" when

@@ -195,3 +195,10 @@ void cmd_echo(Csys* cs, int argc, const char* const* argv) {
     // Printed as text, never used as a format.
     cs->print("%s", argv[1]);
 }
+
+ErrorCode csys_init_with_core(Csys* cs) {
+    TRY(csys_init(cs));
+    ErrorCode err = cmd_core_register(cs);
+    if (err > 0) csys_free(cs);
+    return err;
+}

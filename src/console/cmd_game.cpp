@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "console/config.h"
 #include "sim/game.h"
+#include "sim/level_load.h"
 #include "sim/level_names.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "base/resources.h"
 #include "base/stream.h"
 #include "base/strings.h"
+#include "console/cmd_core.h"
 #include "console/cvar.h"
 #include "times/personal_best.h"
 
@@ -97,7 +98,7 @@ ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) 
     console->hooks = hooks;
     console->startup_config = app_start.startup_config;
     Csys* cs = &console->csys;
-    TRY(csys_init(cs));
+    TRY(csys_init_with_core(cs));
     csys_set_print(cs, console_info);
     csys_set_error(cs, console_error);
     csys_set_user(cs, console);

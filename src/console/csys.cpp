@@ -10,7 +10,6 @@
 #include "base/log.h"
 #include "base/stream.h"
 #include "base/strings.h"
-#include "console/cmd_core.h"
 #include "console/cvar.h"
 
 namespace {
@@ -267,6 +266,26 @@ T* find_named(const DynArray& table, const char* name) {
     return nullptr;
 }
 
+ErrorCode add_cvar(Csys* cs, const Cvar& cvar) {
+    if (!cvar.value || !csys_valid_name(cvar.name) || csys_name_taken(cs, cvar.name))
+        return ERR_GENERAL;
+    TRY(dynarray_push(&cs->cvars, &cvar));
+    cvar_reset(dynarray_last<Cvar>(cs->cvars));
+    return 0;
+}
+
+Cvar make_cvar(const char* name, int type, void* variable, int flags, CvarChangeFn on_change) {
+    Cvar cvar{};
+    // A name too long for the record is refused by the validity check, so it
+    // must not be cut short into a valid one here.
+    if (strlen(name) < sizeof cvar.name) copy_bounded(cvar.name, name);
+    cvar.type = type;
+    cvar.value = variable;
+    cvar.flags = flags;
+    cvar.on_change = on_change;
+    return cvar;
+}
+
 }  // namespace
 
 ErrorCode csys_init(Csys* cs) {
@@ -276,7 +295,6 @@ ErrorCode csys_init(Csys* cs) {
     ErrorCode err = dynarray_init_for<Cvar>(&cs->cvars, 64);
     if (err <= 0) err = dynarray_init_for<CsysCommand>(&cs->commands, 64);
     if (err <= 0) err = dynarray_init_for<CsysAlias>(&cs->aliases, 16);
-    if (err <= 0) err = cmd_core_register(cs);
     if (err > 0) {
         csys_free(cs);
         return err;
@@ -466,4 +484,73 @@ ErrorCode csys_write_quoted(Stream* stream, const char* text) {
         TRY(stream_write(stream, p, 1));
     }
     return stream_write(stream, "\"", 1);
+}
+
+// ---- cvars in the table
+
+ErrorCode csys_add_cvar_bool(Csys* cs, const char* name, int* variable, int default_value, int flags,
+                             CvarChangeFn on_change) {
+    if (default_value != 0 && default_value != 1) return ERR_GENERAL;
+    Cvar cvar = make_cvar(name, CVAR_BOOL, variable, flags, on_change);
+    cvar.default_int = default_value;
+    cvar.min_int = 0;
+    cvar.max_int = 1;
+    return add_cvar(cs, cvar);
+}
+
+ErrorCode csys_add_cvar_int(Csys* cs, const char* name, int* variable, int default_value, int min,
+                            int max, int flags, CvarChangeFn on_change) {
+    if (default_value < min || default_value > max) return ERR_GENERAL;
+    Cvar cvar = make_cvar(name, CVAR_INT, variable, flags, on_change);
+    cvar.default_int = default_value;
+    cvar.min_int = min;
+    cvar.max_int = max;
+    return add_cvar(cs, cvar);
+}
+
+ErrorCode csys_add_cvar_float(Csys* cs, const char* name, float* variable, float default_value,
+                              float min, float max, int flags, CvarChangeFn on_change) {
+    // Written so that a NaN anywhere fails.
+    if (!(min <= default_value && default_value <= max)) return ERR_GENERAL;
+    Cvar cvar = make_cvar(name, CVAR_FLOAT, variable, flags, on_change);
+    cvar.default_float = default_value;
+    cvar.min_float = min;
+    cvar.max_float = max;
+    return add_cvar(cs, cvar);
+}
+
+ErrorCode csys_add_cvar_color(Csys* cs, const char* name, float* variable,
+                              const float default_value[4], int flags, CvarChangeFn on_change) {
+    Cvar cvar = make_cvar(name, CVAR_COLOR, variable, flags, on_change);
+    for (int i = 0; i < 4; i++) cvar.default_color[i] = default_value[i];
+    return add_cvar(cs, cvar);
+}
+
+ErrorCode csys_add_cvar_string(Csys* cs, const char* name, char* variable,
+                               const char* default_value, int min_length, int max_length,
+                               int flags, CvarChangeFn on_change) {
+    if (!default_value || min_length < 0 || min_length > max_length) return ERR_GENERAL;
+    size_t length = strlen(default_value);
+    if (length < static_cast<size_t>(min_length) || length > static_cast<size_t>(max_length))
+        return ERR_GENERAL;
+    Cvar cvar = make_cvar(name, CVAR_STRING, variable, flags, on_change);
+    cvar.default_text = default_value;
+    cvar.min_int = min_length;
+    cvar.max_int = max_length;
+    return add_cvar(cs, cvar);
+}
+
+void cvar_print(const Csys* cs, const Cvar* cvar) {
+    // Strings may be up to 255 characters and double when escaped.
+    char value[2 * 256 + 8];
+    bool wide = cs->print_style == 1;
+    if (cvar->type == CVAR_STRING) {
+        const char* text = static_cast<const char*>(cvar->value);
+        if ((cvar->flags & CVAR_SECRET) && text[0]) text = CVAR_MASK;
+        csys_escape_quotes(value, text, sizeof value);
+        cs->print(wide ? "%-16s = \"%s\"" : "%s = \"%s\"", cvar->name, value);
+    } else {
+        cvar_format(cvar, value, sizeof value);
+        cs->print(wide ? "%-16s = %s" : "%s = %s", cvar->name, value);
+    }
 }

@@ -9,12 +9,13 @@
 #include <span>
 #include "base/dynarray.h"
 #include "base/errors.h"
+#include "console/cvar.h"
 
 struct Csys;
-struct Cvar;
 struct Stream;
 
 constexpr int CSYS_NAME_SIZE = 16;    // names: 1 to 15 characters
+static_assert(CSYS_NAME_SIZE == CVAR_NAME_SIZE);
 constexpr int CSYS_TEXT_SIZE = 1024;  // one command, an alias text
 constexpr int CSYS_MAX_ARGS = 16;
 constexpr int CSYS_ARG_SIZE = 128;    // one argument: at most 127 characters
@@ -45,7 +46,7 @@ enum : int {
 
 // Output: printf-style; the console start-up points these at the console
 // information and error channels.
-using CsysPrintFn = void (*)(const char* format, ...);
+using CsysPrintFn = CvarPrintFn;
 // argv[0] is the command name as invoked (with its "+"/"-" prefix, if any).
 using CsysHandler = void (*)(Csys* cs, int argc, const char* const* argv);
 
@@ -146,3 +147,22 @@ size_t csys_escape_quotes(char* destination, const char* text, size_t size);
 // it takes the character after a backslash literally, so quotes and
 // backslashes both get one.
 ErrorCode csys_write_quoted(Stream* stream, const char* text);
+
+// Registration: 1 when the name is invalid or taken or the default is out of
+// range, 2 when memory runs out. On success the variable holds the default.
+ErrorCode csys_add_cvar_bool(Csys* cs, const char* name, int* variable, int default_value, int flags,
+                             CvarChangeFn on_change);
+ErrorCode csys_add_cvar_int(Csys* cs, const char* name, int* variable, int default_value, int min,
+                            int max, int flags, CvarChangeFn on_change);
+ErrorCode csys_add_cvar_float(Csys* cs, const char* name, float* variable, float default_value,
+                              float min, float max, int flags, CvarChangeFn on_change);
+ErrorCode csys_add_cvar_color(Csys* cs, const char* name, float* variable,
+                              const float default_value[4], int flags, CvarChangeFn on_change);
+ErrorCode csys_add_cvar_string(Csys* cs, const char* name, char* variable,
+                               const char* default_value, int min_length, int max_length,
+                               int flags, CvarChangeFn on_change);
+
+// Prints "name = value" (strings quoted, quotes escaped) through cs->print,
+// in the interpreter's print style. A secret cvar shows CVAR_MASK for any
+// value but the empty one.
+void cvar_print(const Csys* cs, const Cvar* cvar);

@@ -1,4 +1,4 @@
-// Cvar registration, parsing, printing and stepping.
+// Cvar values: parsing, formatting, defaults and stepping.
 #include "console/cvar.h"
 
 #include <cfloat>
@@ -11,26 +11,6 @@
 #include "base/strings.h"
 
 namespace {
-
-ErrorCode add_cvar(Csys* cs, const Cvar& cvar) {
-    if (!cvar.value || !csys_valid_name(cvar.name) || csys_name_taken(cs, cvar.name))
-        return ERR_GENERAL;
-    TRY(dynarray_push(&cs->cvars, &cvar));
-    cvar_reset(dynarray_last<Cvar>(cs->cvars));
-    return 0;
-}
-
-Cvar make_cvar(const char* name, int type, void* variable, int flags, CvarChangeFn on_change) {
-    Cvar cvar{};
-    // A name too long for the record is refused by the validity check, so it
-    // must not be cut short into a valid one here.
-    if (strlen(name) < sizeof cvar.name) copy_bounded(cvar.name, name);
-    cvar.type = type;
-    cvar.value = variable;
-    cvar.flags = flags;
-    cvar.on_change = on_change;
-    return cvar;
-}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -77,58 +57,6 @@ float parse_float(const char* text) {
 
 }  // namespace
 
-ErrorCode csys_add_cvar_bool(Csys* cs, const char* name, int* variable, int default_value, int flags,
-                             CvarChangeFn on_change) {
-    if (default_value != 0 && default_value != 1) return ERR_GENERAL;
-    Cvar cvar = make_cvar(name, CVAR_BOOL, variable, flags, on_change);
-    cvar.default_int = default_value;
-    cvar.min_int = 0;
-    cvar.max_int = 1;
-    return add_cvar(cs, cvar);
-}
-
-ErrorCode csys_add_cvar_int(Csys* cs, const char* name, int* variable, int default_value, int min,
-                            int max, int flags, CvarChangeFn on_change) {
-    if (default_value < min || default_value > max) return ERR_GENERAL;
-    Cvar cvar = make_cvar(name, CVAR_INT, variable, flags, on_change);
-    cvar.default_int = default_value;
-    cvar.min_int = min;
-    cvar.max_int = max;
-    return add_cvar(cs, cvar);
-}
-
-ErrorCode csys_add_cvar_float(Csys* cs, const char* name, float* variable, float default_value,
-                              float min, float max, int flags, CvarChangeFn on_change) {
-    // Written so that a NaN anywhere fails.
-    if (!(min <= default_value && default_value <= max)) return ERR_GENERAL;
-    Cvar cvar = make_cvar(name, CVAR_FLOAT, variable, flags, on_change);
-    cvar.default_float = default_value;
-    cvar.min_float = min;
-    cvar.max_float = max;
-    return add_cvar(cs, cvar);
-}
-
-ErrorCode csys_add_cvar_color(Csys* cs, const char* name, float* variable,
-                              const float default_value[4], int flags, CvarChangeFn on_change) {
-    Cvar cvar = make_cvar(name, CVAR_COLOR, variable, flags, on_change);
-    for (int i = 0; i < 4; i++) cvar.default_color[i] = default_value[i];
-    return add_cvar(cs, cvar);
-}
-
-ErrorCode csys_add_cvar_string(Csys* cs, const char* name, char* variable,
-                               const char* default_value, int min_length, int max_length,
-                               int flags, CvarChangeFn on_change) {
-    if (!default_value || min_length < 0 || min_length > max_length) return ERR_GENERAL;
-    size_t length = strlen(default_value);
-    if (length < static_cast<size_t>(min_length) || length > static_cast<size_t>(max_length))
-        return ERR_GENERAL;
-    Cvar cvar = make_cvar(name, CVAR_STRING, variable, flags, on_change);
-    cvar.default_text = default_value;
-    cvar.min_int = min_length;
-    cvar.max_int = max_length;
-    return add_cvar(cs, cvar);
-}
-
 void color_from_rgba(float out[4], uint32_t rgba) {
     for (int i = 0; i < 4; i++) out[i] = static_cast<float>((rgba >> (24 - 8 * i)) & 0xFF) / 255.0f;
 }
@@ -166,22 +94,7 @@ int cvar_format(const Cvar* cvar, char* buffer, size_t size) {
     return static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1);
 }
 
-void cvar_print(const Csys* cs, const Cvar* cvar) {
-    // Strings may be up to 255 characters and double when escaped.
-    char value[2 * 256 + 8];
-    bool wide = cs->print_style == 1;
-    if (cvar->type == CVAR_STRING) {
-        const char* text = static_cast<const char*>(cvar->value);
-        if ((cvar->flags & CVAR_SECRET) && text[0]) text = CVAR_MASK;
-        csys_escape_quotes(value, text, sizeof value);
-        cs->print(wide ? "%-16s = \"%s\"" : "%s = \"%s\"", cvar->name, value);
-    } else {
-        cvar_format(cvar, value, sizeof value);
-        cs->print(wide ? "%-16s = %s" : "%s = %s", cvar->name, value);
-    }
-}
-
-bool cvar_parse(Cvar* cvar, const char* text, CsysPrintFn error) {
+bool cvar_parse(Cvar* cvar, const char* text, CvarPrintFn error) {
     switch (cvar->type) {
     case CVAR_BOOL:
         *static_cast<int*>(cvar->value) = parse_integer(text) != 0 ? 1 : 0;

@@ -1,12 +1,18 @@
 // Cvars: typed, named settings bound to variables that their modules own.
 // The console reads and writes a variable through its cvar, checks new
 // values against the type and range, and calls the change callback so the
-// owner can react. Cvars live in the interpreter's cvar table.
+// owner can react. Cvars live in the interpreter's cvar table, which adds
+// and prints them (console/csys.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include "base/errors.h"
-#include "console/csys.h"
+
+struct Csys;
+
+constexpr int CVAR_NAME_SIZE = 16;  // as the interpreter's names: 1 to 15 characters
+// Messages: printf-style, as the interpreter's channels.
+using CvarPrintFn = void (*)(const char* format, ...);
 
 enum CvarType : int {
     CVAR_BOOL = 0,
@@ -26,7 +32,7 @@ using CvarChangeFn = void (*)(Csys* cs);
 constexpr const char* CVAR_MASK = "********";
 
 struct Cvar {
-    char name[CSYS_NAME_SIZE];
+    char name[CVAR_NAME_SIZE];
     int type;
     // int* (bool, int), float* (float), float[4] (colour: r, g, b, a in 0..1),
     // or char[max + 1] (string).
@@ -42,20 +48,6 @@ struct Cvar {
     const char* help;            // one line for `help` and `find`, or null; must outlive the cvar
 };
 
-// Registration: 1 when the name is invalid or taken or the default is out of
-// range, 2 when memory runs out. On success the variable holds the default.
-ErrorCode csys_add_cvar_bool(Csys* cs, const char* name, int* variable, int default_value, int flags,
-                             CvarChangeFn on_change);
-ErrorCode csys_add_cvar_int(Csys* cs, const char* name, int* variable, int default_value, int min,
-                            int max, int flags, CvarChangeFn on_change);
-ErrorCode csys_add_cvar_float(Csys* cs, const char* name, float* variable, float default_value,
-                              float min, float max, int flags, CvarChangeFn on_change);
-ErrorCode csys_add_cvar_color(Csys* cs, const char* name, float* variable,
-                              const float default_value[4], int flags, CvarChangeFn on_change);
-ErrorCode csys_add_cvar_string(Csys* cs, const char* name, char* variable,
-                               const char* default_value, int min_length, int max_length,
-                               int flags, CvarChangeFn on_change);
-
 // Colour helpers: RRGGBBAA <-> four floats (channel / 255; packing clamps
 // each channel to [0, 1] and truncates channel * 255).
 void color_from_rgba(float out[4], uint32_t rgba);
@@ -64,13 +56,9 @@ uint32_t color_to_rgba(const float color[4]);
 // The value as text: bool and int "%d", float "%.3f", colour "%08X", string
 // as is (truncated to the buffer). Returns the length written.
 int cvar_format(const Cvar* cvar, char* buffer, size_t size);
-// Prints "name = value" (strings quoted, quotes escaped) through cs->print,
-// in the interpreter's print style. A secret cvar shows CVAR_MASK for any
-// value but the empty one.
-void cvar_print(const Csys* cs, const Cvar* cvar);
 // Parses and stores text. False, after a message through error, when the text
 // is rejected; true whenever the value was stored (even if unchanged).
-bool cvar_parse(Cvar* cvar, const char* text, CsysPrintFn error);
+bool cvar_parse(Cvar* cvar, const char* text, CvarPrintFn error);
 // Stores the default.
 void cvar_reset(Cvar* cvar);
 

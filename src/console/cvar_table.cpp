@@ -1,5 +1,6 @@
 // Registration of the program's cvars from the rows of VURIX_CVARS.
 #include "console/cvar_table.h"
+#include "console/csys.h"
 
 #include <cstddef>
 

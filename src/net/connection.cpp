@@ -14,6 +14,7 @@
 #include "net/net_battle.h"
 #include "net/net_commands.h"
 #include "net/net_files.h"
+#include "net/net_ui.h"
 #include "net/proto/socket.h"
 #include "net/session.h"
 
@@ -182,6 +183,7 @@ ErrorCode net_init() {
         netbuf_free(&net.buffers);
         return modules;
     }
+    session_set_hooks({net_files_user_seen, net_battle_clear});
     net.state = NET_STATE_DISCONNECTED;
     net.leftover = 0.0f;
     for (NetHandler& h : net.handlers) h = nullptr;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/archive.h"
+#include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/crc32.h"
 #include "base/files.h"

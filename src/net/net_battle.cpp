@@ -14,6 +14,7 @@
 #include "net/net_files.h"
 #include "net/session.h"
 #include "sim/game.h"
+#include "sim/level_load.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "net/net.h"
 #include "net/session.h"
 #include "sim/game.h"
-#include "ui/ui_net.h"
 
 #define HIGH_NAME_BYTES                                                                                           \
     "\x82\x84\x85\x86\x87\x89\x91\x92\x96\x9C\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF\xB1" \
@@ -118,12 +117,16 @@ void cmd_login(Csys* cs, int argc, const char* const* argv) {
 
 void cmd_netstats(Csys*, int, const char* const*) { net_print_stats(); }
 
-void send_chat(const char* channel, const char* text) {
+}  // namespace
+
+void net_send_chat(const char* channel, const char* text) {
     MsgCChat m{};
     std::snprintf(m.channel, sizeof m.channel, "%s", channel);
     std::snprintf(m.text, sizeof m.text, "%s", text);
     net_send(MSG_CCHAT, &m);
 }
+
+namespace {
 
 void cmd_say(Csys* cs, int argc, const char* const* argv) {
     if (argc != 2 && argc != 3) {
@@ -134,7 +137,7 @@ void cmd_say(Csys* cs, int argc, const char* const* argv) {
         console_error("Need to be connected to use chat");
         return;
     }
-    send_chat(argc == 3 ? argv[2] : "#main", argv[1]);
+    net_send_chat(argc == 3 ? argv[2] : "#main", argv[1]);
 }
 
 void cmd_rcon(Csys* cs, int argc, const char* const* argv) {
@@ -146,7 +149,7 @@ void cmd_rcon(Csys* cs, int argc, const char* const* argv) {
         console_error("Need to be connected to send rcon commands");
         return;
     }
-    send_chat("rcon", argv[1]);
+    net_send_chat("rcon", argv[1]);
 }
 
 void cmd_recpublic(Csys* cs, int argc, const char* const* argv) {
@@ -199,15 +202,6 @@ bool spying(void*) { return session_spied_user() != nullptr; }
 void stop_spying(void*) { session_move_spy_cursor(0); }
 void disconnect(void*) { net_disconnect(); }
 
-bool ui_connected(void*) { return net_is_connected(); }
-void ui_say(void*, const char* text, const char* channel) {
-    if (!net_is_connected()) {
-        console_error("Need to be connected to use chat");
-        return;
-    }
-    send_chat(channel, text);
-}
-
 }  // namespace
 
 ErrorCode net_register_commands(Csys* cs) {
@@ -227,8 +221,3 @@ void net_fill_game_hooks(GameHooks* hooks) {
 }
 
 void net_fill_console_hooks(ConsoleHooks* hooks) { hooks->disconnect = disconnect; }
-
-void net_install_ui_hooks(bool on) {
-    static const UiNetHooks hooks = {nullptr, ui_connected, ui_say};
-    ui_set_net_hooks(on ? &hooks : nullptr);
-}

@@ -19,9 +19,9 @@ void net_set_cvar_hooks(CvarHooks* hooks);
 void net_fill_command_hooks(GameCommandHooks* hooks);
 void net_fill_game_hooks(GameHooks* hooks);
 void net_fill_console_hooks(ConsoleHooks* hooks);
-// What the user interface asks of the client: connected, and saying a line
-// typed in the chat panel. Installed while the client runs.
-void net_install_ui_hooks(bool on);
+// Says text on a channel ("#main", "rcon"); a failed send drops the
+// connection.
+void net_send_chat(const char* channel, const char* text);
 
 // The characters the user-name and password prompts accept.
 extern const char NET_USER_CHARACTERS[];

@@ -14,8 +14,6 @@
 #include "base/ui_queue.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
-#include "net/net_battle.h"
-#include "net/net_files.h"
 #include "sim/dstate.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"
@@ -23,6 +21,7 @@
 namespace {
 
 Session g_session;
+SessionHooks g_hooks;
 
 void copy_text(char* out, size_t size, const char* text) {
     size_t n = strnlen(text, size - 1);
@@ -170,7 +169,7 @@ void on_suser(uint8_t, const NetMessage& m) {
         s.own_kuski_id = user->kuski_id;
         if (game_started()) game_set_kuski_id(user->kuski_id);
     }
-    net_files_user_seen(*user);
+    if (g_hooks.user_seen) g_hooks.user_seen(*user);
     session_refresh_players();
 }
 
@@ -330,6 +329,8 @@ void online_lists_free() {
     s.lists_ready = false;
 }
 
+void session_set_hooks(const SessionHooks& hooks) { g_hooks = hooks; }
+
 void session_clear() {
     Session& s = g_session;
     if (!s.lists_ready) return;
@@ -341,7 +342,7 @@ void session_clear() {
     clear_tables();
     eev_clear();
     while (!ringqueue_empty(s.battle_queue)) ringqueue_pop(&s.battle_queue);
-    net_battle_clear();
+    if (g_hooks.cleared) g_hooks.cleared();
     s.last_sent = -1;
     s.level_confirmed = false;
     session_refresh_players();

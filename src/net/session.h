@@ -109,6 +109,15 @@ struct Session {
     LevelRef seen_level;
 };
 
+// What the session tells the parts of the client above it: a user appeared
+// or changed (the file transfers learn its kuski and shirt), and the session
+// was cleared (the battles end). The connection installs them at start-up.
+struct SessionHooks {
+    void (*user_seen)(const NetUser& user) = nullptr;
+    void (*cleared)() = nullptr;
+};
+void session_set_hooks(const SessionHooks& hooks);
+
 // Start-up row "online lists": the players and spy lists, the tables, the
 // eev queue, the chat log and the battle queue; then a cleared session.
 ErrorCode online_lists_init();

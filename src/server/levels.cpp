@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/atomic_file.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/resources.h"

@@ -3,7 +3,7 @@
 // state, take apples and change gravity.
 #pragma once
 #include <cstdint>
-#include "sim/bike.h"
+#include "sim/bike_state.h"
 #include "base/fixed.h"
 
 struct LevelCollision;

@@ -4,7 +4,7 @@
 // fixed-point arithmetic as the rest of the step.
 #pragma once
 #include <cstdint>
-#include "sim/bike.h"
+#include "sim/bike_state.h"
 #include "base/fixed.h"
 
 struct LevelCollision;

@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "sim/dstate.h"
 #include "sim/game_eev.h"
+#include "sim/level_load.h"
 #include "sim/level_names.h"
 #include "sim/playback.h"
 #include "sim/rec_file.h"

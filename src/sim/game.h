@@ -15,6 +15,7 @@
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "sim/recorder.h"
 #include "sim/replay.h"
 

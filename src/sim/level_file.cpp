@@ -7,7 +7,6 @@
 #include "base/reader.h"
 #include "base/stream.h"
 #include "base/strings.h"
-#include "sim/collision.h"
 
 namespace {
 
@@ -309,35 +308,6 @@ uint32_t level_compute_identity(const LevelFile& level) {
     }
     feed.flush();
     return feed.crc;
-}
-
-ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream, const char* path) {
-    ErrorCode e = level_read(level, stream);
-    if (e > 0) {
-        switch (e) {
-        case ERR_LEVEL_POLYGONS:
-            console_error("Level exceeds polygon limit (%d)", static_cast<int>(LEVEL_POLYGON_LIMIT));
-            break;
-        case ERR_LEVEL_VERTICES:
-            console_error("Level exceeds vertex limit (%d)", static_cast<int>(LEVEL_VERTEX_LIMIT));
-            break;
-        case ERR_LEVEL_OBJECTS:
-            console_error("Level exceeds object limit (%d)", static_cast<int>(LEVEL_OBJECT_LIMIT));
-            break;
-        case ERR_LEVEL_PICTURES:
-            console_error("Level exceeds picture limit (%d)", static_cast<int>(LEVEL_PICTURE_LIMIT));
-            break;
-        default:
-            console_error("Failed to read level: \"%s\"", path);
-            break;
-        }
-        return ERR_GENERAL;
-    }
-    if (collision_build(collision, *level, INT64_MAX) > 0) {
-        console_error("Failed to build level data for level: \"%s\"", path);
-        return ERR_GENERAL;
-    }
-    return ERR_OK;
 }
 
 ErrorCode level_add_polygon(LevelFile* level, int32_t grass, const FixedVec2* vertices, size_t count) {

@@ -1,18 +1,16 @@
 // Level files: the .lev reader, the in-memory level record it fills, the
 // rules that make a level playable, the level identity (a CRC-32 over the
 // loaded content, not the file bytes) and the LevelRef by which replays,
-// commands and the server name a level. Loading also builds the collision
-// data (sim/collision.h); finding files by reference is sim/level_load.cpp.
+// commands and the server name a level. Loading with the collision data and
+// finding files by reference is sim/level_load.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include "base/dynarray.h"
 #include "base/errors.h"
-#include "base/resources.h"
 #include "base/fixed.h"
 
 struct Stream;
-struct LevelCollision;
 
 enum : uint8_t {
     OBJECT_FLOWER = 1,
@@ -111,10 +109,6 @@ ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size);
 ErrorCode level_validate(LevelFile* level);
 uint32_t level_compute_identity(const LevelFile& level);
 
-// level_read, then the collision build, reporting failures on the console
-// with `path`; returns 1 for any failure.
-ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream, const char* path);
-
 // Filling a record in memory (fixtures, the level compiler, the writer's
 // callers). Objects are appended in the order given, as a file would list them.
 ErrorCode level_add_polygon(LevelFile* level, int32_t grass, const FixedVec2* vertices, size_t count);
@@ -137,38 +131,10 @@ uint64_t level_vertex_count(const LevelFile& level);
 bool level_ref_equal(const LevelRef& a, const LevelRef& b);
 LevelRef level_ref_make(const char* name, uint32_t identity);
 
-// ---- Finding and loading level files (sim/level_load.cpp) ----
-
+// Where a level comes from.
 enum : int {
     LEVEL_SOURCE_EXTERNAL = 0,
     LEVEL_SOURCE_INTERNAL = 1,
     LEVEL_SOURCE_OFFLINE = 2,
     LEVEL_SOURCE_AUTO = 4,
 };
-
-// Where level files live. The console binds the directories to the cvars
-// `extdir` and `offlinedir`; internal levels come from "res/" or, through
-// `open_resource` (the resource registry's opener: 14 when missing), from the
-// archive. Tests may install their own opener.
-struct LevelDirs {
-    char extdir[256] = "lev";
-    char offlinedir[256] = "lev/offline";
-    ErrorCode (*open_resource)(Stream* stream, const char* name) = resource_open;
-};
-
-// Finds the file for ref.name in `source` (AUTO picks one), loads it and
-// checks the identity. 14 when the file is missing (callers may download it);
-// otherwise 0 or 1 after a console message. On success base_name receives the
-// file's base name (at most 15 characters) and *source_used the source.
-ErrorCode level_load_by_ref(LevelCollision* collision, LevelFile* level, const LevelRef& ref,
-                            int source, const LevelDirs& dirs, char (&base_name)[LEVEL_NAME_SIZE],
-                            int* source_used);
-// Loads a level file named by a path (the command line); base_name as above.
-ErrorCode level_load_by_path(LevelCollision* collision, LevelFile* level, const char* path,
-                             char (&base_name)[LEVEL_NAME_SIZE]);
-// Builds the path of ref's file in an external or offline source.
-void level_source_path(char (&path)[256], const LevelDirs& dirs, int source, const char* name);
-// Deletes the offline copy of a level when its identity equals ref's.
-// 0 deleted (the caller refreshes the offline list), 14 nothing to delete,
-// 3 the file could not be removed.
-ErrorCode level_remove_offline_copy(const LevelRef& ref, const LevelDirs& dirs);

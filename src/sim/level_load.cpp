@@ -1,5 +1,7 @@
 // Finding level files by reference or path, loading them and checking their
 // identity.
+#include "sim/level_load.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +37,35 @@ ErrorCode load_from_file(LevelCollision* collision, LevelFile* level, const char
 }
 
 }  // namespace
+
+ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream, const char* path) {
+    ErrorCode e = level_read(level, stream);
+    if (e > 0) {
+        switch (e) {
+        case ERR_LEVEL_POLYGONS:
+            console_error("Level exceeds polygon limit (%d)", static_cast<int>(LEVEL_POLYGON_LIMIT));
+            break;
+        case ERR_LEVEL_VERTICES:
+            console_error("Level exceeds vertex limit (%d)", static_cast<int>(LEVEL_VERTEX_LIMIT));
+            break;
+        case ERR_LEVEL_OBJECTS:
+            console_error("Level exceeds object limit (%d)", static_cast<int>(LEVEL_OBJECT_LIMIT));
+            break;
+        case ERR_LEVEL_PICTURES:
+            console_error("Level exceeds picture limit (%d)", static_cast<int>(LEVEL_PICTURE_LIMIT));
+            break;
+        default:
+            console_error("Failed to read level: \"%s\"", path);
+            break;
+        }
+        return ERR_GENERAL;
+    }
+    if (collision_build(collision, *level, INT64_MAX) > 0) {
+        console_error("Failed to build level data for level: \"%s\"", path);
+        return ERR_GENERAL;
+    }
+    return ERR_OK;
+}
 
 void level_source_path(char (&path)[256], const LevelDirs& dirs, int source, const char* name) {
     const char* directory = source == LEVEL_SOURCE_OFFLINE ? dirs.offlinedir : dirs.extdir;

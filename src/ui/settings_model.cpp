@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/csys.h"
 #include "console/cvar.h"
 
 namespace {

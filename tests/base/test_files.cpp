@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/files.h"
 #include "../common/temp_dir.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cmd_core.h"
 #include "console/csys.h"
 
 namespace csys_test {
@@ -53,7 +54,7 @@ class CsysFixture : public ::testing::Test {
 protected:
     Csys cs;
     void SetUp() override {
-        ASSERT_EQ(csys_init(&cs), 0);
+        ASSERT_EQ(csys_init_with_core(&cs), 0);
         csys_set_print(&cs, capture_print);
         csys_set_error(&cs, capture_error);
         csys_set_print_style(&cs, 0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "console/cmd_core.h"
 #include "console/cvar.h"
 #include "console/cvar_table.h"
 #include "csys_fixture.h"
@@ -398,7 +399,7 @@ TEST_F(CvarTable, HooksReachTheirCvars) {
     for (int n : g_hook_calls) EXPECT_EQ(n, 0);
     // The pending hooks are harmless no-ops.
     Csys other;
-    ASSERT_EQ(csys_init(&other), 0);
+    ASSERT_EQ(csys_init_with_core(&other), 0);
     CvarValues other_values;
     ASSERT_EQ(cvar_table_register(&other, &other_values, cvar_hooks_pending()), 0);
     EXPECT_EQ(csys_execute(&other, "fullscreen 0;lgr x;freespy 1;hidden 1", true, 1), 0);

@@ -26,7 +26,7 @@ struct Console {
     CvarValues values;
     CvarValues defaults;
     Console() {
-        if (csys_init(&cs) > 0) std::abort();
+        if (csys_init_with_core(&cs) > 0) std::abort();
         csys_set_print(&cs, discard);
         csys_set_error(&cs, discard);
         if (csys_add_command(&cs, "echo", cmd_echo, 0) > 0 || csys_add_command(&cs, "left", hold, CMD_HOLD) > 0 ||

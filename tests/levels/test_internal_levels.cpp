@@ -15,6 +15,7 @@
 #include "sim/collision.h"
 #include "sim/internal_levels.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "sim/level_names.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "net/net_files.h"
 #include "net_peer.h"
 #include "sim/game.h"
+#include "sim/level_load.h"
 
 namespace {
 

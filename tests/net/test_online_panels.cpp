@@ -10,11 +10,11 @@
 #include <filesystem>
 
 #include "net/net.h"
-#include "net/online_panels.h"
 #include "net/session.h"
 #include "replay_test_util.h"
 #include "sim/game.h"
 #include "times/time_store.h"
+#include "ui/online_list.h"
 #include "ui/panel_glue.h"
 
 namespace {

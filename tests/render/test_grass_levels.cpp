@@ -11,6 +11,7 @@
 #include "render/grass_line.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "base/stream.h"
 #include "base/strings.h"
+#include "sim/level_load.h"
 #include "sim/level_write.h"
 
 namespace {

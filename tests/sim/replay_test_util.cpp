@@ -8,6 +8,7 @@
 #include <random>
 
 #include "sim/dstate.h"
+#include "sim/level_load.h"
 #include "sim/level_write.h"
 #include "sim/recorder.h"
 

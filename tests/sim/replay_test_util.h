@@ -9,6 +9,7 @@
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "sim/replay.h"
 
 // A flat floor (y = 0 from x = -50 to 50), the start at (0, 0.4) and a flower

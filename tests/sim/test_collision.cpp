@@ -8,6 +8,7 @@
 #include "level_test_util.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "sim/level_write.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/files.h"
 #include "level_read.h"
 #include "nav_field.h"

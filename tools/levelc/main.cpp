@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/files.h"
 #include "level_read.h"
 #include "level_source.h"

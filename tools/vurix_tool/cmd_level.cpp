@@ -5,6 +5,7 @@
 #include "json.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "tool_commands.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "sim/collision.h"
 #include "sim/dstate.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "sim/playback.h"
 #include "sim/rec_file.h"
 #include "sim/replay.h"

@@ -14,6 +14,7 @@
 #include "sim/collision.h"
 #include "sim/dstate.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "tool_commands.h"
 
 namespace {
