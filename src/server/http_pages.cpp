@@ -205,7 +205,8 @@ void page_level(HttpService* s, const LevelRef& level, HttpReply* r) {
     int32_t finishers = 0;
     {
         SqlLease db(&s->db);
-        if (web_level_table(&db, level, WEB_TABLE_SIZE, &table) > 0 || web_level_finishers(&db, level, &finishers) > 0)
+        if (web_level_table(&db, level, WEB_TABLE_SIZE, &table) > 0 ||
+            web_finishers(s, &db, level, table.size(), &finishers) > 0)
             return page_failed(r);
     }
     std::string file;

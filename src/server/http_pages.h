@@ -21,6 +21,11 @@ std::string web_level_title(const LevelRef& level);
 ErrorCode web_known_levels(HttpService* s, SqlLease* db, std::vector<WebLevel>* out);
 // The level's file, when this server has it.
 bool web_level_file(HttpService* s, const LevelRef& level, std::string* bytes);
+// The number of players who finished a level whose table (at most
+// WEB_TABLE_SIZE rows) has table_rows of them: exact below a full table,
+// otherwise counted at most WEB_COUNT_KEEP_MS ago.
+constexpr int64_t WEB_COUNT_KEEP_MS = 5000;
+ErrorCode web_finishers(HttpService* s, SqlLease* db, const LevelRef& level, size_t table_rows, int32_t* out);
 // Sorts levels by "name" (the default), "record", "finishers" or "date".
 void web_sort_levels(std::vector<WebLevel>* levels, const std::string& key);
 

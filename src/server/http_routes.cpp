@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "server/client.h"
+#include "server/monotonic.h"
 #include "server/http_pages.h"
 #include "server/http_text.h"
 #include "server/store.h"
@@ -79,6 +80,28 @@ bool web_level_file(HttpService* s, const LevelRef& level, std::string* bytes) {
     bytes->assign(static_cast<const char*>(data), static_cast<size_t>(size));
     free_whole_file(data);
     return true;
+}
+
+ErrorCode web_finishers(HttpService* s, SqlLease* db, const LevelRef& level, size_t table_rows, int32_t* out) {
+    if (table_rows < static_cast<size_t>(WEB_TABLE_SIZE)) {
+        *out = static_cast<int32_t>(table_rows);
+        return ERR_OK;
+    }
+    const std::string key = level_key(level);
+    const int64_t now = monotonic_ms();
+    {
+        std::lock_guard<std::mutex> hold(s->counted_lock);
+        auto it = s->counted.find(key);
+        if (it != s->counted.end() && now - it->second.at_ms < WEB_COUNT_KEEP_MS) {
+            *out = it->second.finishers;
+            return ERR_OK;
+        }
+    }
+    TRY(web_level_finishers(db, level, out));
+    std::lock_guard<std::mutex> hold(s->counted_lock);
+    if (s->counted.size() > 4096) s->counted.clear();  // a crawler's worth of levels: start again
+    s->counted[key] = HttpService::Counted{*out, now};
+    return ERR_OK;
 }
 
 void web_sort_levels(std::vector<WebLevel>* levels, const std::string& key) {

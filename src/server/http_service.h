@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ struct HttpService {
     // The internal levels' files, read at start on the starting thread,
     // since the resource archive belongs to it.
     std::map<std::string, std::string> internal_files;  // by level key
+    // How many players finished a level with a full table, remembered for
+    // a few seconds: counting them reads every run of the level, the table
+    // itself only its top.
+    struct Counted {
+        int32_t finishers = 0;
+        int64_t at_ms = 0;
+    };
+    std::mutex counted_lock;
+    std::map<std::string, Counted> counted;
 };
 
 // Opens the read connections and starts listening. 13 for an address that
