@@ -29,7 +29,8 @@ const char WEB_STYLESHEET[] =
     "td.num,th.num{text-align:right}td.time{font-variant-numeric:tabular-nums;font-family:ui-monospace,monospace}"
     "ul.online{padding-left:1.2em}"
     "footer{color:var(--dim);font-size:.85em;text-align:center;padding:1em}"
-    "@media(max-width:40em){th,td{padding:.25em .35em}body{font-size:15px}.hide-narrow{display:none}}";
+    "@media(max-width:40em){th,td{padding:.25em .35em;white-space:normal}td.time{white-space:nowrap}"
+    "body{font-size:15px}.hide-narrow{display:none}}";
 
 namespace {
 
