@@ -30,9 +30,10 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.clos
 cp "$run_dir/vurix-server" "$run_dir/vurix-bots" "$run_dir/vurix-tool" "$work/"
 [[ -f $run_dir/vurix.res ]] && cp "$run_dir/vurix.res" "$work/"
 cp -r "$run_dir/rec" "$work/rec"
+# The rider sends a recorded run, ridden with seed 0: every connection gets that seed.
 port=$(free_port)
 web=$(free_port)
-(cd "$work" && exec ./vurix-server --data "$work/data" --listen "127.0.0.1:$port" --http "127.0.0.1:$web" \
+(cd "$work" && exec ./vurix-server --data "$work/data" --listen "127.0.0.1:$port" --http "127.0.0.1:$web" --seed 0 \
   --open-registration 2>"$work/server.log") &
 server=$!
 wait_grep "listening on" "$work/server.log" 20 || fail "the server did not start: $(cat "$work/server.log")"
