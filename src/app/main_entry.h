@@ -53,6 +53,13 @@ bool entry_local_personal_best(int32_t* time);
 // The online players as the scene draws them (main_online.cpp).
 void entry_scene_online_install();
 
+struct Audio;
+// The game's sound (main_audio.cpp): its start-up row and the frame's riders.
+Audio* entry_audio();
+ErrorCode entry_audio_start();
+void entry_audio_stop();
+void entry_audio_update();
+
 // Key bindings released at the ordinary end of the main loop, so the "-"
 // half of every held command runs before the modules shut down.
 void entry_release_keys();

@@ -22,6 +22,7 @@ ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     if (ui_dispatch(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
     if (entry_game_update() > 0) return ERR_GENERAL;
     net_update(frame_clock.frame_time);
+    entry_audio_update();
     if (background) return ERR_OK;
     // The scene, overlays and user interface; with -d the frame goes to
     // standard output as bottom-up RGB rows before the swap.

@@ -260,6 +260,7 @@ const StartupStep kStartup[] = {
     {"console", entry_console_start, entry_console_stop, true},
     {"times store", entry_times_start, entry_times_stop, true},
     {"window", window_row_start, window_row_stop, true},
+    {"sound", entry_audio_start, entry_audio_stop, true},
     {"shaders", shaders_start, renderer_shutdown},
     {"textures", textures_start, pack_shutdown},
     {"fonts", fonts_init, fonts_shutdown},

@@ -160,6 +160,12 @@ struct CvarHooks {
     S(ui_netfont, "", 63, SAVED, RESTYLE, "online window font; empty for the default font") \
     S(ui_tabfont, "tahoma16b", 63, SAVED, RESTYLE, "tab font") \
     S(ui_titlefont, "tahoma28b", 63, SAVED, RESTYLE, "title font") \
+    B(sound, 1, SAVED, NONE, "play sound") \
+    I(volume, 80, 0, 100, SAVED, NONE, "overall loudness of the sound, percent") \
+    I(enginevolume, 70, 0, 100, SAVED, NONE, "loudness of the engines, percent") \
+    I(effectsvolume, 80, 0, 100, SAVED, NONE, "loudness of the ride's events (impacts, apples, flower, death, volts, turns), percent") \
+    I(menuvolume, 60, 0, 100, SAVED, NONE, "loudness of menu, notification, chat and battle sounds, percent") \
+    B(mutefocus, 1, SAVED, NONE, "silence the sound while the window is in the background") \
     S(lastext, "", 15, SAVED, NONE, "last external level played") \
     S(lastoff, "", 15, SAVED, NONE, "last offline level played") \
     S(lastint, "QWQUU001", 15, SAVED, NONE, "last internal level played") \

@@ -120,8 +120,12 @@ grep -qF "installed mode: working in \"$data\", resources from \"$prefix/share/v
 grep -q "Failed" "$work/err" && fail "ordinary start reported: $(grep Failed "$work/err")"
 written=$(find "$prefix" -newer "$work/before" | head -3)
 [[ -z $written ]] || fail "written into the prefix: $written"
-[[ -z $(find "$home" -maxdepth 1 -newer "$work/before" ! -name .local ! -path "$home") ]] ||
+# The system's sound client (PulseAudio's library, which SDL tries first)
+# keeps its own folder under .config; anything else there is the game's.
+[[ -z $(find "$home" -maxdepth 1 -newer "$work/before" ! -name .local ! -name .config ! -path "$home") ]] ||
   fail "files beside the data folder: $(ls -A "$home")"
+[[ ! -d $home/.config ]] || [[ -z $(find "$home/.config" -mindepth 1 -maxdepth 1 ! -name pulse) ]] ||
+  fail "files in .config beside the sound client's: $(ls -A "$home/.config")"
 
 # A shipped proof replay plays to its end with -c 30 -o: as many frames as
 # its steps last at 30 per second. Named relative to the folder the game is

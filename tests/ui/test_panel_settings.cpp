@@ -41,7 +41,7 @@ TEST_F(SettingsPanel, EveryCvarRowNamesARealCvar) {
             EXPECT_NE(csys_find_cvar(&console_.csys, row.name), nullptr) << row.name;
         }
     }
-    EXPECT_EQ(headers, 6);
+    EXPECT_EQ(headers, 7);
 }
 
 TEST_F(SettingsPanel, ValuesShowAsOnOffIntegersAndDecimals) {
@@ -115,7 +115,7 @@ TEST_F(SettingsPanel, ResetRowPutsEveryListedCvarBack) {
     ASSERT_FALSE(rec_.said.empty());
     EXPECT_EQ(rec_.said.front(), "default fullscreen");
     EXPECT_EQ(rec_.said.back(), "refresh");
-    EXPECT_EQ(rec_.said.size(), 38u);  // 37 cvar rows and the refresh
+    EXPECT_EQ(rec_.said.size(), 44u);  // 43 cvar rows and the refresh
 }
 
 TEST_F(SettingsPanel, DeactivationLeavesEditModeOnTheFirstRow) {

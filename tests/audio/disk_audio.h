@@ -1,0 +1,62 @@
+// The game's sound record on SDL's disk audio driver, in the test's own
+// process: the samples the mixer renders land in a file in a scratch folder.
+// The test stands in for the game: it stamps frames on the timeline well
+// ahead of the device (waiting for room in the queue, which the game never
+// does), so what is written depends on the frames alone, not on how busy
+// the machine is.
+#pragma once
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio_signal.h"
+#include "../common/temp_dir.h"
+
+namespace audio_test {
+
+struct DiskAudio {
+    ScratchDir dir;
+    std::string file;
+    std::unique_ptr<Audio> audio = std::make_unique<Audio>();
+    AudioSettings settings;
+    uint64_t origin = 0;  // timeline sample the test's first frame starts at
+    uint64_t cursor = 0;  // where the next frame starts
+
+    // Opens the device; the disk driver writes a buffer every `delay_ms`.
+    bool open(int delay_ms = 2) {
+        file = dir.path.string() + "/out.raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", std::to_string(delay_ms).c_str(), 1);
+        if (audio_start(audio.get()) > 0 || !audio_device_is_open(audio->device)) return false;
+        // A quarter of a second of silence first, so nothing is late.
+        origin = audio_device_now(&audio->device) + AUDIO_RATE / 4;
+        cursor = origin;
+        return true;
+    }
+
+    // Starts a frame of `samples` on the timeline, once the queue has room.
+    void begin(uint64_t samples, uint32_t flags = 0) {
+        while (frame_queue_size(&audio->queue) >= FRAME_QUEUE_SLOTS - 1) SDL_Delay(1);
+        audio_frame_begin_at(audio.get(), cursor, cursor + samples, settings, true, flags);
+        cursor += samples;
+    }
+    void end() { audio_frame_end(audio.get()); }
+
+    // Lets the device play past the last frame plus tail samples, closes it
+    // and reads the file back as mono, starting at the origin.
+    std::vector<float> finish(uint64_t tail = AUDIO_RATE / 2) {
+        while (audio_device_now(&audio->device) < cursor + tail) SDL_Delay(2);
+        audio_stop(audio.get());
+        std::vector<float> all = mono(read_raw(file));
+        if (all.size() <= origin) return {};
+        return std::vector<float>(all.begin() + long(origin), all.end());
+    }
+};
+
+}  // namespace audio_test
