@@ -1,5 +1,6 @@
 #include "server/password_worker.h"
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -12,39 +13,54 @@ void password_job_run(PasswordJob* job, PasswordCost cost) {
         job->ok = password_check(job->account.password, job->received);
 }
 
-ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost) {
+namespace {
+
+void work(PasswordWorker* w) {
+    std::unique_lock<std::mutex> hold(w->lock);
+    for (;;) {
+        w->wake.wait(hold, [w] { return w->stopping || !w->jobs.empty(); });
+        if (w->stopping) return;
+        PasswordJob job = w->jobs.front();
+        w->jobs.pop_front();
+        hold.unlock();
+        w->run(&job, w->cost);
+        std::memset(job.received, 0, sizeof job.received);
+        hold.lock();
+        w->done.push_back(job);
+        uint64_t one = 1;
+        if (write(w->event_fd, &one, sizeof one) < 0) {
+            // The counter cannot overflow here; a failed write only delays the wake-up.
+        }
+    }
+}
+
+}  // namespace
+
+ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost, unsigned threads) {
     w->cost = cost;
+    if (!w->run) w->run = password_job_run;
     w->event_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (w->event_fd < 0) return ERR_SYSTEM;
-    w->thread = std::thread([w] {
-        std::unique_lock<std::mutex> hold(w->lock);
-        for (;;) {
-            w->wake.wait(hold, [w] { return w->stopping || !w->jobs.empty(); });
-            if (w->stopping) return;
-            PasswordJob job = w->jobs.front();
-            w->jobs.pop_front();
-            hold.unlock();
-            password_job_run(&job, w->cost);
-            std::memset(job.received, 0, sizeof job.received);
-            hold.lock();
-            w->done.push_back(job);
-            uint64_t one = 1;
-            if (write(w->event_fd, &one, sizeof one) < 0) {
-                // The counter cannot overflow here; a failed write only delays the wake-up.
-            }
-        }
-    });
+    if (threads == 0) {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        threads = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned>(CPU_COUNT(&cpus))
+                                                                 : std::thread::hardware_concurrency();
+        if (threads == 0) threads = 1;
+    }
+    for (unsigned i = 0; i < threads; ++i) w->threads.emplace_back(work, w);
     return ERR_OK;
 }
 
 void password_worker_stop(PasswordWorker* w) {
-    if (w->thread.joinable()) {
+    if (!w->threads.empty()) {
         {
             std::lock_guard<std::mutex> hold(w->lock);
             w->stopping = true;
         }
         w->wake.notify_all();
-        w->thread.join();
+        for (std::thread& t : w->threads) t.join();
+        w->threads.clear();
     }
     if (w->event_fd >= 0) close(w->event_fd);
     w->event_fd = -1;

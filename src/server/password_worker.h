@@ -1,7 +1,7 @@
 // Password hashing off the socket thread. Argon2id is slow on purpose (tens
 // of milliseconds and megabytes per check), so the socket loop hands each
-// login's check to this worker and goes on relaying; the result comes back
-// through an eventfd the loop watches. Jobs carry the connection's serial
+// login's check to a pool of worker threads, one per core, and goes on
+// relaying; the results come back through an eventfd the loop watches. Jobs carry the connection's serial
 // number, so a result for a connection that has gone meanwhile is dropped.
 #pragma once
 #include <condition_variable>
@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/errors.h"
 #include "server/password.h"
@@ -22,20 +23,24 @@ struct PasswordJob {
     bool ok = false;  // the check passed, or the hash was made into account.password
 };
 
+void password_job_run(PasswordJob* job, PasswordCost cost);
+
 struct PasswordWorker {
-    std::thread thread;
+    std::vector<std::thread> threads;
     std::mutex lock;
     std::condition_variable wake;
     std::deque<PasswordJob> jobs, done;
     bool stopping = false;
     int event_fd = -1;  // readable while results wait
     PasswordCost cost = PasswordCost::Interactive;
+    // The work of one job (password_job_run; a test's stand-in).
+    void (*run)(PasswordJob* job, PasswordCost cost) = nullptr;
 };
 
-ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost);
+// threads 0: one per core the process may run on.
+ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost, unsigned threads = 0);
 void password_worker_stop(PasswordWorker* w);
 void password_worker_submit(PasswordWorker* w, PasswordJob job);
 // Takes every finished job (and clears the eventfd).
 std::deque<PasswordJob> password_worker_results(PasswordWorker* w);
-// The same work on the calling thread.
-void password_job_run(PasswordJob* job, PasswordCost cost);
+
