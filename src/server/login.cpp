@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <memory>
 
 #include "base/log.h"
 #include "base/strings.h"
@@ -40,21 +41,10 @@ void login_failed(World* w, Client* c, const char* text) {
 
 }  // namespace
 
-void login_checked(World* w, Client* c, PasswordJob& job) {
-    StoreUser account = job.account;
-    if (job.create) {
-        ErrorCode e = job.ok ? w->store->ops->user_add(w->store->db, &account) : ERR_MEMORY;
-        if (e > 0) {
-            login_failed(w, c, e == ERR_NOT_FOUND ? "Login failed: incorrect password"
-                                                  : "Login failed: the account could not be made");
-            return;
-        }
-        log_info("registered %s at first login from %s", account.name, c->address.c_str());
-    } else if (!job.ok) {
-        log_info("login of %s from %s: incorrect password", account.name, c->address.c_str());
-        login_failed(w, c, "Login failed: incorrect password");
-        return;
-    }
+namespace {
+
+// The account is known and its password right: c joins the world.
+void welcome(World* w, Client* c, StoreUser account) {
     // A second login replaces the first connection.
     for (auto& other : w->clients)
         if (other.get() != c && other->id && other->account.id == account.id) {
@@ -70,6 +60,7 @@ void login_checked(World* w, Client* c, PasswordJob& job) {
     c->id = id;
     c->account = account;
     std::memset(c->account.password, 0, sizeof c->account.password);
+    std::memset(account.password, 0, sizeof account.password);
     w->users[id] = c;
     c->chat = RateLimit{kChatBurst, kChatRate, kChatBurst, w->now_ms};
     c->transfers = RateLimit{kTransferBurst, kTransferRate, kTransferBurst, w->now_ms};
@@ -92,26 +83,17 @@ void login_checked(World* w, Client* c, PasswordJob& job) {
                  online == 1 ? "" : "s");
 }
 
-void login_request(World* w, Client* c, const MsgCLogin& m) {
-    if (c->id || c->closing || c->login_pending) return;
-    if (m.version != PROTOCOL_VERSION) {
-        world_notice(w, c, "server", true, "Login failed: protocol version %u, this server speaks %u", m.version,
-                     PROTOCOL_VERSION);
-        c->closing = true;
-        return;
-    }
-    PasswordJob job;
-    job.serial = c->serial;
-    copy_bounded(job.received, m.pwdhash);
-    ErrorCode e = store_user_name_valid(m.user) ? w->store->ops->user_by_name(w->store->db, m.user, &job.account)
-                                                : ERR_NOT_FOUND;
-    if (e == ERR_NOT_FOUND && w->options.open_registration && store_user_name_valid(m.user) &&
-        password_received_valid(m.pwdhash)) {
+
+// Looked up: the password check comes next.
+void looked_up(World* w, Client* c, PasswordJob& job, ErrorCode e, bool may_register) {
+    if (e == ERR_NOT_FOUND && may_register) {
         job.create = true;
+        char name[STORE_NAME_SIZE];
+        copy_bounded(name, job.account.name);
         job.account = StoreUser{};
-        copy_bounded(job.account.name, m.user);
+        copy_bounded(job.account.name, name);
     } else if (e == ERR_NOT_FOUND) {
-        log_info("login from %s: no user \"%s\"", c->address.c_str(), m.user);
+        log_info("login from %s: no user \"%s\"", c->address.c_str(), job.account.name);
         login_failed(w, c, "Login failed: user doesn't exist");
         return;
     } else if (e > 0) {
@@ -125,4 +107,78 @@ void login_request(World* w, Client* c, const MsgCLogin& m) {
     }
     password_job_run(&job, w->options.password_cost);
     login_checked(w, c, job);
+}
+
+}  // namespace
+
+void login_checked(World* w, Client* c, PasswordJob& job) {
+    StoreUser account = job.account;
+    if (!job.ok) {
+        log_info("login of %s from %s: incorrect password", account.name, c->address.c_str());
+        login_failed(w, c, job.create ? "Login failed: the account could not be made" : "Login failed: incorrect password");
+        return;
+    }
+    if (!job.create) {
+        welcome(w, c, account);
+        return;
+    }
+    // A new account: made on the store worker; the client's later messages
+    // wait for it.
+    auto made = std::make_shared<StoreUser>(account);
+    c->login_pending = true;
+    world_store(
+        w, c, [made](Store* s) { return s->ops->user_add(s->db, made.get()); },
+        [made](World* world, Client* to, ErrorCode e) {
+            std::shared_ptr<StoreUser> hold = made;
+            if (!to) return;
+            to->login_pending = false;
+            if (e > 0) {
+                // 14: someone registered the name meanwhile.
+                login_failed(world, to, e == ERR_NOT_FOUND ? "Login failed: incorrect password"
+                                                      : "Login failed: the account could not be made");
+            } else {
+                log_info("registered %s at first login from %s", made->name, to->address.c_str());
+                welcome(world, to, *made);
+            }
+            std::memset(made->password, 0, sizeof made->password);
+            world_take_frames(world, to);
+        });
+}
+
+void login_request(World* w, Client* c, const MsgCLogin& m) {
+    if (c->id || c->closing || c->login_pending) return;
+    if (m.version != PROTOCOL_VERSION) {
+        world_notice(w, c, "server", true, "Login failed: protocol version %u, this server speaks %u", m.version,
+                     PROTOCOL_VERSION);
+        c->closing = true;
+        return;
+    }
+    auto job = std::make_shared<PasswordJob>();
+    job->serial = c->serial;
+    copy_bounded(job->received, m.pwdhash);
+    copy_bounded(job->account.name, m.user);
+    bool valid = store_user_name_valid(m.user);
+    bool may_register = w->options.open_registration && valid && password_received_valid(m.pwdhash);
+    if (!valid) {
+        looked_up(w, c, *job, ERR_NOT_FOUND, false);
+        return;
+    }
+    // The account is read on the store worker; the client's later messages wait.
+    c->login_pending = true;
+    world_store(
+        w, c,
+        [job](Store* s) {
+            char name[STORE_NAME_SIZE];
+            copy_bounded(name, job->account.name);
+            ErrorCode e = s->ops->user_by_name(s->db, name, &job->account);
+            if (e > 0) copy_bounded(job->account.name, name);
+            return e;
+        },
+        [job, may_register](World* world, Client* to, ErrorCode e) {
+            if (!to) return;
+            to->login_pending = false;
+            looked_up(world, to, *job, e, may_register);
+            std::memset(job->received, 0, sizeof job->received);
+            if (!to->login_pending) world_take_frames(world, to);
+        });
 }

@@ -57,14 +57,25 @@ void world_receive(World* w, Client* c, uint8_t code, const NetMessage& m) {
 void world_password_results(World* w) {
     if (!w->passwords) return;
     for (PasswordJob& job : password_worker_results(w->passwords)) {
-        for (auto& c : w->clients) {
-            if (c->serial != job.serial || !c->login_pending) continue;
+        Client* c = world_client_by_serial(w, job.serial);
+        if (c && c->login_pending) {
             c->login_pending = false;
-            if (!c->dead) login_checked(w, c.get(), job);
-            std::memset(job.account.password, 0, sizeof job.account.password);
-            world_take_frames(w, c.get());
-            break;
+            if (!c->dead) login_checked(w, c, job);
+            world_take_frames(w, c);
         }
+        std::memset(job.account.password, 0, sizeof job.account.password);
+    }
+}
+
+void world_store_results(World* w) {
+    if (!w->store_worker) return;
+    for (StoreJob& job : store_worker_results(w->store_worker)) {
+        Client* c = job.serial ? world_client_by_serial(w, job.serial) : nullptr;
+        if (c && c->dead) c = nullptr;
+        // A finish is answered by its record: a kept run comes back a second
+        // time, committed, with a record of its own.
+        if (job.finish) run_check_stored(w, c, *job.finish);
+        else if (job.done) job.done(w, c, job.result);
     }
 }
 

@@ -7,11 +7,13 @@
 
 // Handles one decoded message.
 void world_receive(World* w, Client* c, uint8_t code, const NetMessage& m);
-// Takes the complete frames of c's receive half; a malformed frame drops c.
-// Stops while c's login waits for its password check.
-void world_take_frames(World* w, Client* c);
+// (world_take_frames, declared in server/world.h, takes the complete frames
+// of c's receive half; a malformed frame drops c. It stops while c's login
+// waits for its password check or its account.)
 // Finishes the logins whose password checks are done.
 void world_password_results(World* w);
+// Hands the store worker's answers to those who wait for them.
+void world_store_results(World* w);
 // Periodic work: battles' clocks, login timeouts, transfer chunks.
 void world_tick(World* w);
 // The work that may wait for the sockets, the live runs' simulation, for

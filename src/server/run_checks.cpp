@@ -1,6 +1,7 @@
 #include "server/run_checks.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/format.h"
 #include "base/log.h"
@@ -41,6 +42,8 @@ void announce(World* w, Client* c, const StoreTime& t, bool new_best) {
     });
 }
 
+void stored(World* w, Client* c, const StoreFinish& f) { run_check_stored(w, c, f); }
+
 void judge(World* w, Client* c, LiveRun* run, const Ending& e) {
     bool claimed = (e.end_state & 3) == RUN_FINISHED;
     std::vector<uint8_t> rec;
@@ -54,17 +57,8 @@ void judge(World* w, Client* c, LiveRun* run, const Ending& e) {
     }
     // A battle run of no apples, or a run that is neither, is not kept.
     if (!v.kept || (!v.finished && v.apples == 0)) return;
-    // The account may have been deleted (vurix-server user del) while its
-    // player was online: a run stored under its id would belong to no one,
-    // or to whoever gets that id next.
-    StoreUser still;
-    ErrorCode found = w->store->ops->user_by_id(w->store->db, c->account.id, &still);
-    if (found == ERR_NOT_FOUND || (found <= 0 && std::strcmp(still.name, c->account.name) != 0)) {
-        log_warning("%s: finished a run after the account was deleted", c->account.name);
-        world_kick(w, c, "Time not stored: your account no longer exists");
-        return;
-    }
-    StoreTime t;
+    auto f = std::make_shared<StoreFinish>();
+    StoreTime& t = f->record.time;
     t.run.kuski = c->account.id;
     t.run.battle = e.in_battle ? e.battle_id : -1;
     t.run.level = run->level->ref;
@@ -74,20 +68,40 @@ void judge(World* w, Client* c, LiveRun* run, const Ending& e) {
     t.run.finished = v.finished;
     copy_bounded(t.name, c->account.name);
     t.team_id = c->account.team_id;
-    std::vector<StoreTime> previous;
-    if (v.finished) w->store->ops->personal_times(w->store->db, t.run.level, c->account.id, 1, &previous);
+    f->record.rec = std::move(rec);
     // The time reaches clients only once its transaction has committed.
-    if (w->store->ops->run_add(w->store->db, &t.run, rec.data(), rec.size()) > 0) {
-        log_error("%s: a run on \"%s\" could not be stored", c->account.name, t.run.level.name);
-        world_notice(w, c, "server", true, "Time not stored: the server cannot reach its database");
-        return;
-    }
-    ++w->stats.runs_stored;
-    if (v.finished) announce(w, c, t, previous.empty() || v.time < previous[0].run.time);
-    if (e.in_battle) battle_result(w, t);
+    world_store(
+        w, c, [f](Store* s) { return store_finish_run(s, f.get()); },
+        [f](World* world, Client* to, ErrorCode) { stored(world, to, *f); }, f);
 }
 
 }  // namespace
+
+void run_check_stored(World* w, Client* c, const StoreFinish& f) {
+    const StoreTime& t = f.record.time;
+    if (f.no_account) {
+        log_warning("%s: finished a run after the account was deleted", t.name);
+        if (c) world_kick(w, c, "Time not stored: your account no longer exists");
+        return;
+    }
+    if (f.kept) {
+        ++w->stats.runs_kept;
+        log_warning("%s: a run on \"%s\" kept until the database is back", t.name, t.run.level.name);
+        if (c) world_notice(w, c, "server", false, "Time kept, will be stored when the database is back");
+        return;
+    }
+    if (!f.committed) {
+        ++w->stats.runs_unstored;
+        log_error("%s: a run on \"%s\" could not be stored", t.name, t.run.level.name);
+        if (c) world_notice(w, c, "server", true, "Time not stored: the server cannot reach its database");
+        return;
+    }
+    ++w->stats.runs_stored;
+    // The rider may have gone meanwhile: the others still hear of the time
+    // only through the rider's connection (who may see it).
+    if (c && t.run.finished) announce(w, c, t, f.new_best);
+    if (t.run.battle >= 0 && t.run.battle == w->battles.current.id) battle_result(w, t);
+}
 
 void run_check_finish(World* w, Client* c, const MsgCFin& m) {
     if (c->last_event != EVENT_BEG && c->last_event != EVENT_INPUTS) return;

@@ -21,6 +21,7 @@ struct ServerLoop {
     int port = 0;        // the port bound (useful with port 0)
     std::atomic<bool> stop{false};  // another thread's way to stop the loop
     PasswordWorker passwords;
+    StoreWorker store_worker;
     // Called on the loop's thread after every pass (the web pages' copy of
     // who is online); it must be quick.
     void (*after_pass)(void* user, const World* w) = nullptr;

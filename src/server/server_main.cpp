@@ -156,6 +156,16 @@ struct Loop {
 
     void password_results() {
         world_password_results(&s->world);
+        resume_reading();
+    }
+
+    void store_results() {
+        world_store_results(&s->world);
+        resume_reading();
+    }
+
+    // The clients whose logins are done are read again.
+    void resume_reading() {
         for (auto& c : s->world.clients) {
             if (!c->read_paused || c->login_pending || c->dead) continue;
             c->read_paused = false;
@@ -245,6 +255,7 @@ struct Loop {
             if (!c->removing) continue;
             world_client_gone(&s->world, c.get());
             by_fd.erase(c->fd);
+            s->world.by_serial.erase(c->serial);
             epoll_ctl(s->epoll_fd, EPOLL_CTL_DEL, c->fd, nullptr);
             shutdown(c->fd, SHUT_RDWR);
             close(c->fd);
@@ -275,11 +286,14 @@ ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store,
     TRY(world_start(&s->world, options, store));
     TRY(password_worker_start(&s->passwords, options.password_cost));
     s->world.passwords = &s->passwords;
+    TRY(store_worker_start(&s->store_worker, store, journal_path(options.data_dir)));
+    s->world.store_worker = &s->store_worker;
     s->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
     if (s->epoll_fd < 0) return ERR_SYSTEM;
     TRY(listen_on(s, options.host, options.port));
     for (int fd : s->listen_fds) watch(s->epoll_fd, fd, EPOLLIN, EPOLL_CTL_ADD);
     watch(s->epoll_fd, s->passwords.event_fd, EPOLLIN, EPOLL_CTL_ADD);
+    watch(s->epoll_fd, s->store_worker.event_fd, EPOLLIN, EPOLL_CTL_ADD);
     if (handle_signals) {
         s->signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
         if (s->signal_fd < 0) return ERR_SYSTEM;
@@ -312,6 +326,11 @@ ErrorCode server_run(ServerLoop* s) {
             int fd = events[i].data.fd;
             if (fd == s->passwords.event_fd) {
                 loop.password_results();
+                loop.flush_dirty();
+                continue;
+            }
+            if (fd == s->store_worker.event_fd) {
+                loop.store_results();
                 loop.flush_dirty();
                 continue;
             }
@@ -357,16 +376,25 @@ ErrorCode server_run(ServerLoop* s) {
         epoll_wait(s->epoll_fd, events, 256, 20);
         loop.sweep();
     }
-    log_info("server stopped: %llu runs checked, %llu stored, %llu refused",
-             static_cast<unsigned long long>(w->stats.runs_checked),
-             static_cast<unsigned long long>(w->stats.runs_stored),
-             static_cast<unsigned long long>(w->stats.runs_refused));
     return ERR_OK;
 }
 
 void server_close(ServerLoop* s) {
     password_worker_stop(&s->passwords);
     s->world.passwords = nullptr;
+    // The store work still queued is done (a finish the database cannot
+    // take goes into the journal) before the figures are told.
+    bool served = s->store_worker.thread.joinable();
+    store_worker_stop(&s->store_worker);
+    s->world.store_worker = nullptr;
+    const WorldStats& st = s->world.stats;
+    const StoreWorker& sw = s->store_worker;
+    if (served)
+        log_info("server stopped: %llu runs checked, %llu stored, %llu refused, %llu kept for later, "
+                 "%llu not stored (%zu waiting in the journal)",
+                 static_cast<unsigned long long>(st.runs_checked), static_cast<unsigned long long>(st.runs_stored),
+                 static_cast<unsigned long long>(st.runs_refused), static_cast<unsigned long long>(sw.runs_kept),
+                 static_cast<unsigned long long>(sw.runs_unstored + sw.runs_dropped), sw.journal.records.size());
     world_stop(&s->world);
     for (int fd : s->listen_fds) close(fd);
     s->listen_fds.clear();

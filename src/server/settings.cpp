@@ -1,5 +1,7 @@
 #include "server/settings.h"
 
+#include <memory>
+
 #include "base/strings.h"
 #include "server/battle.h"
 #include "server/visibility.h"
@@ -7,16 +9,38 @@
 namespace {
 
 void set_replay_public(World* w, Client* c, int64_t replay_id, uint8_t state) {
-    if (w->store->ops->replay_set_public(w->store->db, replay_id, c->account.id, state) > 0) {
-        world_notice(w, c, "server", true, "No replay %lld of yours", static_cast<long long>(replay_id));
-        return;
-    }
-    MsgSRecPub m{};
-    m.replay_id = replay_id;
-    m.state = state;
-    world_for_each_user(w, [&](Client* o) {
-        if (o == c || world_can_see(*o, *c)) world_send(w, o, MSG_SRECPUB, &m);
-    });
+    int32_t kuski = c->account.id;
+    world_store(
+        w, c, [=](Store* s) { return s->ops->replay_set_public(s->db, replay_id, kuski, state); },
+        [=](World* world, Client* to, ErrorCode e) {
+            if (!to) return;
+            if (e > 0) {
+                world_notice(world, to, "server", true, "No replay %lld of yours", static_cast<long long>(replay_id));
+                return;
+            }
+            MsgSRecPub m{};
+            m.replay_id = replay_id;
+            m.state = state;
+            world_for_each_user(world, [&](Client* o) {
+                if (o == to || world_can_see(*o, *to)) world_send(world, o, MSG_SRECPUB, &m);
+            });
+        });
+}
+
+// cset 6: a kuski's name by id.
+void send_kuski(World* w, Client* c, int64_t id) {
+    if (id < 1 || id > INT32_MAX) return;
+    auto u = std::make_shared<StoreUser>();
+    world_store(
+        w, c, [u, id](Store* s) { return s->ops->user_by_id(s->db, static_cast<int32_t>(id), u.get()); },
+        [u](World* world, Client* to, ErrorCode e) {
+            if (!to || e > 0) return;
+            MsgSKuski k{};
+            k.kuski_id = u->id;
+            k.shirt_crc = 0;
+            copy_bounded(k.name, u->name);
+            world_send(world, to, MSG_SKUSKI, &k);
+        });
 }
 
 }  // namespace
@@ -37,18 +61,9 @@ void setting_change(World* w, Client* c, const MsgCSet& m) {
     case 5:
         c->pubrecs = REPLAY_PUBLIC_TO_VISIBLE;
         break;
-    case 6: {
-        StoreUser u;
-        if (m.value < 1 || m.value > INT32_MAX ||
-            w->store->ops->user_by_id(w->store->db, static_cast<int32_t>(m.value), &u) > 0)
-            break;
-        MsgSKuski k{};
-        k.kuski_id = u.id;
-        k.shirt_crc = 0;
-        copy_bounded(k.name, u.name);
-        world_send(w, c, MSG_SKUSKI, &k);
+    case 6:
+        send_kuski(w, c, m.value);
         break;
-    }
     case 7:
         battle_control(w, c, m.value);
         break;

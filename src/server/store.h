@@ -74,6 +74,11 @@ struct StoreOps {
     // The schema version the database is at.
     int (*schema_version)(void* db);
     void (*close)(void* db);
+    // False once the connection to a database server was lost (an embedded
+    // file is always reachable).
+    bool (*reachable)(void* db);
+    // Connects again; 3 while the database cannot be reached.
+    ErrorCode (*reconnect)(void* db);
 };
 
 struct Store {

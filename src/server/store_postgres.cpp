@@ -278,9 +278,23 @@ void close_db(void* db) {
     delete d;
 }
 
+void quiet_notice(void*, const char*) {}
+
+bool reachable(void* db) { return PQstatus(conn_of(db)) == CONNECTION_OK; }
+
+// The server restarted or the network broke: libpq connects again with the
+// same parameters. A connection that comes back is used at once.
+ErrorCode reconnect(void* db) {
+    PGconn* c = conn_of(db);
+    PQreset(c);
+    if (PQstatus(c) != CONNECTION_OK) return ERR_IO;
+    PQsetNoticeProcessor(c, quiet_notice, nullptr);
+    return ERR_OK;
+}
+
 const StoreOps kOps = {user_add,   user_by_name,  user_by_id,     user_set_password, user_delete,
                        user_list,  run_add,       replay_get,     replay_set_public, best_times,
-                       personal_times, schema_version, close_db};
+                       personal_times, schema_version, close_db, reachable, reconnect};
 
 ErrorCode migrate(PGconn* c) {
     Tx tx(c);
@@ -314,8 +328,6 @@ ErrorCode migrate(PGconn* c) {
     }
     return tx.commit();
 }
-
-void quiet_notice(void*, const char*) {}
 
 }  // namespace
 

@@ -334,7 +334,8 @@ void close_db(void* db) {
 
 const StoreOps kOps = {user_add,   user_by_name,  user_by_id,     user_set_password, user_delete,
                        user_list,  run_add,       replay_get,     replay_set_public, best_times,
-                       personal_times, schema_version, close_db};
+                       personal_times, schema_version, close_db,
+                       [](void*) { return true; }, [](void*) -> ErrorCode { return ERR_OK; }};
 
 ErrorCode migrate(SqliteDb* d) {
     sqlite3* h = d->db;

@@ -1,5 +1,7 @@
 #include "server/times.h"
 
+#include <memory>
+
 #include "base/log.h"
 #include "base/strings.h"
 
@@ -29,14 +31,29 @@ void times_send(World* w, Client* to, uint8_t type, const StoreTime& t, bool lat
 }
 
 void times_send_tables(World* w, Client* c) {
-    std::vector<StoreTime> best, mine;
-    if (w->store->ops->best_times(w->store->db, c->level, TIMES_TABLE_SIZE, &best) > 0 ||
-        w->store->ops->personal_times(w->store->db, c->level, c->account.id, TIMES_TABLE_SIZE, &mine) > 0) {
-        log_error("%s: times of \"%s\" not read", c->account.name, c->level.name);
-        return;
-    }
-    // The client keeps the newest entry it is sent: slowest first, so the
-    // tables end up in order whatever the client does with ties.
-    for (auto it = best.rbegin(); it != best.rend(); ++it) times_send(w, c, TIME_BEST, *it);
-    for (auto it = mine.rbegin(); it != mine.rend(); ++it) times_send(w, c, TIME_PERSONAL, *it);
+    struct Tables {
+        LevelRef level;
+        int32_t kuski;
+        std::vector<StoreTime> best, mine;
+    };
+    auto t = std::make_shared<Tables>();
+    t->level = c->level;
+    t->kuski = c->account.id;
+    world_store(
+        w, c,
+        [t](Store* s) {
+            TRY(s->ops->best_times(s->db, t->level, TIMES_TABLE_SIZE, &t->best));
+            return s->ops->personal_times(s->db, t->level, t->kuski, TIMES_TABLE_SIZE, &t->mine);
+        },
+        [t](World* world, Client* to, ErrorCode e) {
+            if (!to || !to->on_level || !level_ref_equal(to->level, t->level)) return;  // gone elsewhere meanwhile
+            if (e > 0) {
+                log_error("%s: times of \"%s\" not read", to->account.name, t->level.name);
+                return;
+            }
+            // The client keeps the newest entry it is sent: slowest first, so
+            // the tables end up in order whatever the client does with ties.
+            for (auto it = t->best.rbegin(); it != t->best.rend(); ++it) times_send(world, to, TIME_BEST, *it);
+            for (auto it = t->mine.rbegin(); it != t->mine.rend(); ++it) times_send(world, to, TIME_PERSONAL, *it);
+        });
 }

@@ -110,17 +110,31 @@ void transfer_request(World* w, Client* c, const MsgXReq& m) {
         return;
     }
     case XFER_REPLAY: {
-        StoreRun run;
-        auto bytes = std::make_shared<std::vector<uint8_t>>();
-        if (w->store->ops->replay_get(w->store->db, m.key, &run, bytes.get()) > 0 || !replay_visible(w, *c, run)) {
-            send_fail(w, c, m.transfer_id, XFER_UNREADABLE);
-            return;
-        }
-        StoreUser driver;
-        char name[NET_FILE_NAME];
-        if (w->store->ops->user_by_id(w->store->db, run.kuski, &driver) > 0) copy_bounded(driver.name, "kuski");
-        std::snprintf(name, sizeof name, "%.15s%.15s", run.level.name, driver.name);
-        start_download(w, c, m.transfer_id, name, std::move(bytes));
+        struct Found {
+            StoreRun run;
+            StoreUser driver;
+            std::shared_ptr<std::vector<uint8_t>> bytes = std::make_shared<std::vector<uint8_t>>();
+        };
+        auto f = std::make_shared<Found>();
+        int64_t key = m.key;
+        uint16_t id = m.transfer_id;
+        world_store(
+            w, c,
+            [f, key](Store* s) -> ErrorCode {
+                TRY(s->ops->replay_get(s->db, key, &f->run, f->bytes.get()));
+                if (s->ops->user_by_id(s->db, f->run.kuski, &f->driver) > 0) copy_bounded(f->driver.name, "kuski");
+                return ERR_OK;
+            },
+            [f, id](World* world, Client* to, ErrorCode e) {
+                if (!to) return;
+                if (e > 0 || !replay_visible(world, *to, f->run)) {
+                    send_fail(world, to, id, XFER_UNREADABLE);
+                    return;
+                }
+                char name[NET_FILE_NAME];
+                std::snprintf(name, sizeof name, "%.15s%.15s", f->run.level.name, f->driver.name);
+                start_download(world, to, id, name, std::move(f->bytes));
+            });
         return;
     }
     default:  // shirts and the types only a client serves

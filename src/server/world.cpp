@@ -61,6 +61,27 @@ void world_stop(World* w) {
         if (c->fd >= 0) close(c->fd);
     }
     w->clients.clear();
+    w->by_serial.clear();
+}
+
+Client* world_client_by_serial(World* w, uint64_t serial) {
+    auto it = w->by_serial.find(serial);
+    return it == w->by_serial.end() || it->second->removing ? nullptr : it->second;
+}
+
+void world_store(World* w, Client* c, std::function<ErrorCode(Store*)> work,
+                 std::function<void(World*, Client*, ErrorCode)> done, std::shared_ptr<StoreFinish> finish) {
+    if (!w->store_worker) {
+        ErrorCode e = work(w->store);
+        if (done) done(w, c, e);
+        return;
+    }
+    StoreJob job;
+    job.serial = c ? c->serial : 0;
+    job.work = std::move(work);
+    job.done = std::move(done);
+    job.finish = std::move(finish);
+    store_worker_submit(w->store_worker, std::move(job));
 }
 
 Client* world_add_client(World* w, int fd, const char* address) {
@@ -71,6 +92,7 @@ Client* world_add_client(World* w, int fd, const char* address) {
     c->connected_ms = w->now_ms;
     c->address = address;
     Client* raw = c.get();
+    w->by_serial[raw->serial] = raw;
     w->clients.push_back(std::move(c));
     return raw;
 }

@@ -7,7 +7,9 @@
 // (server/server.h) moves the bytes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "net/proto/codec.h"
@@ -17,6 +19,7 @@
 #include "server/options.h"
 #include "server/password_worker.h"
 #include "server/store.h"
+#include "server/store_worker.h"
 
 constexpr uint16_t PROTOCOL_VERSION = 2;
 
@@ -24,6 +27,8 @@ struct WorldStats {
     uint64_t runs_checked = 0;
     uint64_t runs_stored = 0;
     uint64_t runs_refused = 0;
+    uint64_t runs_kept = 0;      // put into the journal for later
+    uint64_t runs_unstored = 0;  // verified, but neither stored nor kept
     uint64_t dropped_slow = 0;
     uint64_t dropped_protocol = 0;
 };
@@ -45,6 +50,8 @@ struct World {
     Client* users[65536] = {};  // by user id
     BattleState battles;
     PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread
+    StoreWorker* store_worker = nullptr;  // null: store work runs on the socket thread
+    std::unordered_map<uint64_t, Client*> by_serial;
     uint64_t next_serial = 1;
     size_t next_seed = 0;  // the next of options.seeds to hand out
     bool stopping = false;  // a shutdown was asked for
@@ -83,6 +90,15 @@ void world_kick(World* w, Client* c, const char* why);
 // upload failed or was refused. It is answered by server/messages.cpp, which
 // knows every concern that waits for a level.
 void world_level_arrived(World* w, Client* c, const LevelRef& ref, bool stored);
+
+// Store work for c (null: for no one): `work` runs on the store worker,
+// `done` back on the socket thread with c, or null when c has gone.
+void world_store(World* w, Client* c, std::function<ErrorCode(Store*)> work,
+                 std::function<void(World*, Client*, ErrorCode)> done, std::shared_ptr<StoreFinish> finish = {});
+// The client of a serial number, or null once it has gone.
+Client* world_client_by_serial(World* w, uint64_t serial);
+// Takes c's frames that waited (server/messages.cpp): after its login.
+void world_take_frames(World* w, Client* c);
 
 // Every logged-in client that is not dead.
 template <typename F>

@@ -1,0 +1,207 @@
+#include "server/store_worker.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/log.h"
+#include "server/monotonic.h"
+
+ErrorCode store_finish_run(Store* store, StoreFinish* f) {
+    StoreTime& t = f->record.time;
+    // The account may have been deleted (vurix-server user del) while its
+    // player was online: a run stored under its id would belong to no one,
+    // or to whoever gets that id next.
+    StoreUser still;
+    ErrorCode found = store->ops->user_by_id(store->db, t.run.kuski, &still);
+    if (found == ERR_NOT_FOUND || (found <= 0 && std::strcmp(still.name, t.name) != 0)) {
+        f->no_account = true;
+        return ERR_NOT_FOUND;
+    }
+    if (found > 0) return found;
+    std::vector<StoreTime> previous;
+    if (t.run.finished) TRY(store->ops->personal_times(store->db, t.run.level, t.run.kuski, 1, &previous));
+    TRY(store->ops->run_add(store->db, &t.run, f->record.rec.data(), f->record.rec.size()));
+    f->new_best = t.run.finished && (previous.empty() || t.run.time < previous[0].run.time);
+    f->committed = true;
+    return ERR_OK;
+}
+
+namespace {
+
+void answer(StoreWorker* w, StoreJob job) {
+    std::lock_guard<std::mutex> hold(w->lock);
+    w->done.push_back(std::move(job));
+    uint64_t one = 1;
+    if (write(w->event_fd, &one, sizeof one) < 0) {
+        // The counter cannot overflow here; a failed write only delays the wake-up.
+    }
+}
+
+bool lost(StoreWorker* w) { return !w->store->ops->reachable(w->store->db); }
+
+void went_down(StoreWorker* w) {
+    if (!w->down) log_error("the database cannot be reached; trying again in the background");
+    w->down = true;
+    w->retry_at_ms = monotonic_ms() + w->retry_ms;
+    w->retry_ms = std::min(w->retry_ms * 2, STORE_RETRY_MAX_MS);
+}
+
+// Commits the journal's records in order; stops at the first the database
+// cannot take for want of a connection.
+void replay_journal(StoreWorker* w) {
+    size_t committed = 0;
+    while (committed < w->journal.records.size()) {
+        StoreJob& a = w->journal_answers[committed];
+        StoreFinish f;
+        f.record = w->journal.records[committed];
+        ErrorCode e = store_finish_run(w->store, &f);
+        if (e > 0 && !f.no_account && lost(w)) {
+            went_down(w);
+            break;
+        }
+        if (e > 0 && !f.no_account) {
+            ++w->runs_dropped;
+            log_error("a kept run of %s refused by the database (%d), dropped", f.record.time.name, e);
+        } else if (f.no_account) {
+            ++w->runs_dropped;
+            log_warning("a kept run of %s dropped: the account no longer exists", f.record.time.name);
+        } else {
+            log_info("a kept run of %s on \"%s\" stored (replay %lld)", f.record.time.name,
+                     f.record.time.run.level.name, static_cast<long long>(f.record.time.run.replay_id));
+        }
+        if (a.finish) {
+            // A new record: the loop may still be reading the first answer's.
+            a.finish = std::make_shared<StoreFinish>(f);
+            a.result = e;
+            answer(w, a);
+        }
+        ++committed;
+    }
+    if (committed && journal_drop_front(&w->journal, committed) > 0)
+        log_error("%s could not be rewritten: its stored runs may be stored again", w->journal.path.c_str());
+    w->journal_answers.erase(w->journal_answers.begin(),
+                             w->journal_answers.begin() + static_cast<std::ptrdiff_t>(committed));
+}
+
+void try_again(StoreWorker* w) {
+    if (w->store->ops->reconnect(w->store->db) > 0) {
+        went_down(w);
+        return;
+    }
+    log_info("the database is reachable again");
+    w->down = false;
+    w->retry_ms = STORE_RETRY_FIRST_MS;
+    replay_journal(w);
+}
+
+void run_job(StoreWorker* w, StoreJob& job) {
+    ErrorCode e = ERR_IO;
+    // While the database is away, or runs are waiting in the journal (they
+    // go first), the job fails at once without waiting on the network.
+    if (!w->down && w->journal.records.empty()) {
+        e = job.work(w->store);
+        if (e == ERR_IO && lost(w)) {
+            // Often only this connection was lost (the database restarted).
+            if (w->store->ops->reconnect(w->store->db) <= 0) {
+                log_info("connected to the database again");
+                e = job.work(w->store);
+            }
+            if (e == ERR_IO && lost(w)) went_down(w);
+        }
+    }
+    if (job.finish && e > 0 && !job.finish->no_account && !job.finish->committed) {
+        if (journal_append(&w->journal, job.finish->record) <= 0) {
+            ++w->runs_kept;
+            job.finish->kept = true;
+            w->journal_answers.push_back(job);
+            e = ERR_OK;
+        } else {
+            ++w->runs_unstored;
+            log_error("a run of %s could be neither stored nor kept", job.finish->record.time.name);
+        }
+    }
+    job.result = e;
+    answer(w, std::move(job));
+}
+
+}  // namespace
+
+ErrorCode store_worker_start(StoreWorker* w, Store* store, const std::string& journal_file) {
+    w->store = store;
+    w->event_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (w->event_fd < 0) return ERR_SYSTEM;
+    if (!journal_file.empty()) {
+        if (journal_open(&w->journal, journal_file) > 0) {
+            log_error("%s cannot be read", journal_file.c_str());
+            return ERR_IO;
+        }
+        w->journal_answers.assign(w->journal.records.size(), StoreJob{});
+        if (!w->journal.records.empty())
+            log_info("%zu kept runs in %s: storing them first", w->journal.records.size(), journal_file.c_str());
+    }
+    w->thread = std::thread([w] {
+        replay_journal(w);
+        std::unique_lock<std::mutex> hold(w->lock);
+        for (;;) {
+            bool retry = w->down || !w->journal.records.empty();
+            if (retry) {
+                int64_t wait = std::max<int64_t>(0, w->retry_at_ms - monotonic_ms());
+                w->wake.wait_for(hold, std::chrono::milliseconds(wait),
+                                 [w] { return w->stopping || !w->jobs.empty(); });
+            } else {
+                w->wake.wait(hold, [w] { return w->stopping || !w->jobs.empty(); });
+            }
+            if ((w->down || !w->journal.records.empty()) && monotonic_ms() >= w->retry_at_ms) {
+                hold.unlock();
+                if (w->down) try_again(w);
+                else replay_journal(w);
+                if (!w->journal.records.empty() && !w->down) w->retry_at_ms = monotonic_ms() + w->retry_ms;
+                hold.lock();
+            }
+            if (w->jobs.empty()) {
+                if (w->stopping) return;
+                continue;
+            }
+            StoreJob job = std::move(w->jobs.front());
+            w->jobs.pop_front();
+            hold.unlock();
+            run_job(w, job);
+            hold.lock();
+        }
+    });
+    return ERR_OK;
+}
+
+void store_worker_stop(StoreWorker* w) {
+    if (w->thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(w->lock);
+            w->stopping = true;
+        }
+        w->wake.notify_all();
+        w->thread.join();
+    }
+    if (w->event_fd >= 0) close(w->event_fd);
+    w->event_fd = -1;
+}
+
+void store_worker_submit(StoreWorker* w, StoreJob job) {
+    {
+        std::lock_guard<std::mutex> hold(w->lock);
+        w->jobs.push_back(std::move(job));
+    }
+    w->wake.notify_one();
+}
+
+std::deque<StoreJob> store_worker_results(StoreWorker* w) {
+    uint64_t count = 0;
+    if (read(w->event_fd, &count, sizeof count) < 0) {
+        // Nothing waited; the queue below says the same.
+    }
+    std::lock_guard<std::mutex> hold(w->lock);
+    std::deque<StoreJob> out;
+    out.swap(w->done);
+    return out;
+}
