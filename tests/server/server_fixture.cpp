@@ -20,9 +20,12 @@ void ServerTest::SetUp() {
     internal_level_identities_set(internal_level_table_builtin());
     ASSERT_EQ(password_start(), 0);
     data_ = std::make_unique<ScratchDir>();
-    db_ = std::make_unique<TestDb>(Backend::Sqlite);
-    ASSERT_TRUE(db_->ok());
-    ASSERT_EQ(store_open(&store_, db_->url.c_str(), nullptr), 0);
+    if (url_.empty()) {
+        db_ = std::make_unique<TestDb>(Backend::Sqlite);
+        ASSERT_TRUE(db_->ok());
+        url_ = db_->url;
+    }
+    ASSERT_EQ(store_open(&store_, url_.c_str(), nullptr), 0);
     struct Account {
         const char* name;
         const char* team;

@@ -27,6 +27,9 @@ protected:
     std::unique_ptr<WireClient> connect_as(const char* user, const char* password = "pw");
     std::unique_ptr<WireClient> connect_raw(int rcvbuf = 0);
 
+    // The database served: a fresh SQLite file unless a fixture sets it
+    // before SetUp.
+    std::string url_;
     ServerOptions options_;
     // Handed to the loop before it runs (ServerLoop::after_pass).
     void (*after_pass_)(void*, const World*) = nullptr;

@@ -60,6 +60,33 @@ std::atomic<int> g_counter{0};
 
 }  // namespace
 
+namespace {
+
+bool cluster_command(const char* what, const std::string& state) {
+    std::string cmd = std::string("bash " VURIX_SOURCE_DIR "/tests/server/pg_cluster.sh ") + what + " " + state;
+    return std::system(cmd.c_str()) == 0;
+}
+
+}  // namespace
+
+bool PrivateCluster::start() {
+    state = "/tmp/vurix_pg_own_" + std::to_string(getpid()) + "_" + std::to_string(g_counter++);
+    if (!cluster_command("start", state)) return false;
+    std::ifstream in(state);
+    std::string dir, params;
+    std::getline(in, dir);
+    std::getline(in, params);
+    url = "postgresql:///postgres?" + params;
+    return true;
+}
+
+bool PrivateCluster::halt() { return cluster_command("halt", state); }
+bool PrivateCluster::resume() { return cluster_command("resume", state); }
+
+PrivateCluster::~PrivateCluster() {
+    if (!state.empty()) cluster_command("stop", state);
+}
+
 const char* backend_name(Backend b) { return b == Backend::Sqlite ? "sqlite" : "postgres"; }
 
 TestDb::TestDb(Backend b) : backend(b) {

@@ -22,3 +22,15 @@ struct TestDb {
 };
 
 const char* backend_name(Backend b);
+
+// A PostgreSQL cluster of a test's own, for outages the shared one must not
+// see: halt stops it at once (as a crash would), resume starts it again on
+// the same data. Its database "postgres" is the test's.
+struct PrivateCluster {
+    std::string state;
+    std::string url;  // postgresql:///postgres?... once started
+    bool start();
+    bool halt();
+    bool resume();
+    ~PrivateCluster();
+};
