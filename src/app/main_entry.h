@@ -41,14 +41,18 @@ void entry_game_dispatch_hooks(DispatchHooks* hooks);
 
 struct TimeStore;
 struct Replay;
+struct LevelRef;
 // The local times (main_times.cpp): the store's start-up row, the store
 // itself (null when it could not be opened), the game's hook for a finished
 // run, and the rider's own best on the loaded level.
 ErrorCode entry_times_start();
 void entry_times_stop();
 TimeStore* entry_times();
-void entry_run_finished(void* user, const Replay& run);
+bool entry_run_finished(void* user, const Replay& run);
 bool entry_local_personal_best(int32_t* time);
+bool entry_load_personal_best(void* user, const LevelRef& level, Replay* ghost);
+// The timer's split difference for the live ride against the personal best.
+void entry_times_timer_install();
 
 // The online players as the scene draws them (main_online.cpp).
 void entry_scene_online_install();

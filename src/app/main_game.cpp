@@ -28,6 +28,7 @@ ErrorCode entry_game_start() {
     ui_fill_game_hooks(&hooks);
     net_fill_online_game_hooks(&hooks);
     hooks.run_finished = entry_run_finished;
+    hooks.load_personal_best = entry_load_personal_best;
     game_set_hooks(&hooks);
     static GameCommandHooks command_hooks;
     net_fill_online_command_hooks(&command_hooks);

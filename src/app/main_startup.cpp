@@ -151,6 +151,7 @@ ErrorCode scene_start() {
     TRY(scene_init());
     grass_hooks_install(scene.overlays);
     timer_hooks_install(scene.overlays);
+    entry_times_timer_install();
     entry_scene_online_install();
     return ERR_OK;
 }

@@ -17,7 +17,10 @@
 #include "sim/bike.h"
 #include "sim/game.h"
 #include "times/level_progress.h"
+#include "render/timer.h"
+#include "sim/rec_file.h"
 #include "times/personal_best.h"
+#include "times/splits.h"
 #include "ui/panel_ids.h"
 
 namespace {
@@ -34,6 +37,50 @@ struct BestCache {
     int32_t time = 0;
 };
 BestCache best_cache;
+
+// The splits of the personal best on the loaded level, and the ride being
+// timed against them. A new best is taken only when the next ride starts,
+// so the finish that set it is still compared with the one before.
+struct SplitState {
+    bool made = false;
+    bool loaded = false;
+    bool stale = false;
+    LevelRef level;
+    Splits best;
+    SplitTracker tracker;
+    Replay scratch;
+};
+SplitState split_state;
+
+void load_splits() {
+    SplitState& s = split_state;
+    s.loaded = true;
+    s.stale = false;
+    s.level = game_state().level_ref;
+    s.best = Splits{};
+    s.tracker = SplitTracker{};
+    if (!s.made) s.made = replay_init(&s.scratch) <= 0;
+    char path[PATH_SIZE];
+    pb_replay_path(path, game_settings()->recdir, s.level);
+    if (!s.made || !file_exists(path) || replay_load_file(&s.scratch, path) > 0) return;
+    if (!level_ref_equal(s.scratch.level, s.level)) return;
+    Replay run;
+    if (replay_init(&run) > 0) return;
+    if (replay_copy(&run, &s.scratch) <= 0) (void)splits_of_replay(run, game_collision(), &s.scratch, &s.best);
+    replay_destroy(&run);
+}
+
+// The live ride only: a replay or another player is not the rider's run.
+bool timer_split(void*, const BikeState& ride, int64_t* diff) {
+    if (!entry_times() || !game_started() || !game_state().level_loaded) return false;
+    const Game& g = game_state();
+    if (g.mode > GAME_MODE_GHOST || &ride != &g.live) return false;
+    SplitState& s = split_state;
+    const bool new_ride = ride.frame < s.tracker.frame;
+    if (!s.loaded || !level_ref_equal(s.level, g.level_ref) || (s.stale && new_ride)) load_splits();
+    split_tracker_update(&s.tracker, s.best, ride);
+    return split_tracker_shown(s.tracker, ride.frame, diff);
+}
 
 const char* rider() { return times_rider(entry_console()->cvars.name); }
 
@@ -57,14 +104,27 @@ ErrorCode entry_times_start() {
     return ERR_OK;
 }
 
-void entry_times_stop() { time_store_close(&program_times); }
+void entry_times_stop() {
+    time_store_close(&program_times);
+    if (split_state.made) replay_destroy(&split_state.scratch);
+    split_state = SplitState{};
+}
+
+void entry_times_timer_install() { timer_sources.split = timer_split; }
+
+bool entry_load_personal_best(void*, const LevelRef& level, Replay* ghost) {
+    if (!entry_times()) return false;
+    char path[PATH_SIZE];
+    pb_replay_path(path, game_settings()->recdir, level);
+    return file_exists(path) && replay_load_file(ghost, path) <= 0;
+}
 
 // Battle runs (no flower to reach) are not times of the level.
-void entry_run_finished(void*, const Replay& run) {
+bool entry_run_finished(void*, const Replay& run) {
     TimeStore* store = entry_times();
-    if (!store || (run.options & BIKE_OPTION_NO_FLOWER)) return;
+    if (!store || (run.options & BIKE_OPTION_NO_FLOWER)) return false;
     TimeAdded added;
-    if (pb_record_run(store, run, rider(), game_settings()->recdir, timestamp_now(), &added) > 0) return;
+    if (pb_record_run(store, run, rider(), game_settings()->recdir, timestamp_now(), &added) > 0) return false;
     if (added.personal_best && added.previous_personal >= 0) {
         char now[32], before[32];
         const bool ms = game_settings()->timerms != 0;
@@ -73,7 +133,9 @@ void entry_run_finished(void*, const Replay& run) {
         console_info_notify("New personal best: %s (was %s)", now, before);
     }
     best_cache.valid = false;
+    if (added.personal_best) split_state.stale = true;
     refresh_time_panels();
+    return added.personal_best;
 }
 
 bool entry_local_personal_best(int32_t* time) {

@@ -100,6 +100,7 @@ struct CvarHooks {
     F(spymulslow, 1.0f, 0.001f, 1000.0f, SAVED, NONE, "free camera speed") \
     F(spymulfast, 4.0f, 0.001f, 1000.0f, SAVED, NONE, "free camera speed while spyfast is held") \
     B(recloop, 1, SAVED, NONE, "replays start again when they end") \
+    B(autoghost, 1, SAVED, NONE, "ride against your best run of a level as a ghost whenever you start it") \
     S(recfmt, "%l%n%t", 31, SAVED, NONE, "name of saved replays: %l level, %n name, %t time") \
     B(noescrestart, 0, SAVED, NONE, "play restarts a run in progress") \
     F(deathdelay, 0.0f, 0.0f, 1.0f, SAVED, NONE, "seconds the keys stay locked after a run ends") \

@@ -41,6 +41,7 @@ ErrorCode settings_bind(Csys* cs) {
     BIND(spymulslow, game.spymulslow);
     BIND(spymulfast, game.spymulfast);
     BIND(recloop, game.recloop);
+    BIND(autoghost, game.autoghost);
     BIND(recfmt, game.recfmt);
     BIND(noescrestart, game.noescrestart);
     BIND(turndebnc, game.turndebnc);

@@ -76,6 +76,32 @@ void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t 
     }
 }
 
+namespace {
+
+TimerSettings settings_now() {
+    const CvarValues& c = cv();
+    TimerSettings settings;
+    settings.timersize = c.timersize;
+    settings.timerthick = c.timerthick;
+    settings.timerms = game_settings()->timerms != 0;
+    return settings;
+}
+
+void split_draw(int64_t diff, const SceneView& view) {
+    const TimerText line = timer_split_line(diff, settings_now(), view.height);
+    DefaultProgram& prog = renderer.default_prog;
+    gl_set_blend(true);
+    gl_set_depth_test(false);
+    program_use(&prog.program);
+    const Mat4 identity = mat4_identity();
+    uniform_update(prog.texmat, identity.m);
+    set_tint(diff < 0 ? TIMER_SPLIT_AHEAD : TIMER_SPLIT_BEHIND, false);
+    texture_bind(&renderer.white, 0);
+    seg_text_draw(line.x, line.y, line.text, line.metrics, view.screen_projection);
+}
+
+}  // namespace
+
 void timer_scene_draw(const SceneView& view, const BikeState* followed) {
     const TimerSources& src = timer_sources;
     int32_t personal = 0;
@@ -94,6 +120,8 @@ void timer_scene_draw(const SceneView& view, const BikeState* followed) {
                               ? int64_t(game_level().apple_count)
                               : -1;
     timer_draw(followed->frame, followed->last_apple_frame, followed->apples_taken, total, view, false);
+    int64_t diff = 0;
+    if (src.split && src.split(src.user, *followed, &diff)) split_draw(diff, view);
 }
 
 namespace {

@@ -12,12 +12,18 @@ struct SceneOverlays;
 struct SceneView;
 struct BikeState;
 
-// Where the left timer's time comes from (the online personal-times table).
-// Null, or false from the function: no left timer.
+// Where the left timer's time comes from (the personal best, online or
+// offline), and the split difference to show under it for the ridden bike
+// (steps, negative when ahead). Null, or false from a function: not shown.
 struct TimerSources {
     void* user = nullptr;
     bool (*personal_time)(void* user, int32_t* time) = nullptr;
+    bool (*split)(void* user, const BikeState& ride, int64_t* diff) = nullptr;
 };
+
+// The split's colours: ahead of the best, and behind it (or level with it).
+constexpr float TIMER_SPLIT_AHEAD[4] = {0.35f, 1.0f, 0.35f, 1.0f};
+constexpr float TIMER_SPLIT_BEHIND[4] = {1.0f, 0.35f, 0.3f, 1.0f};
 
 extern TimerSources timer_sources;
 

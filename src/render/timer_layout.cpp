@@ -46,7 +46,7 @@ void set_colons(TimerMetrics& m) {
 int32_t slash_height(const TimerMetrics& m) { return int32_t(double(2 * m.vlen + 3 * m.thick) * SLASH_STRETCH); }
 
 float advance(char c, const TimerMetrics& m) {
-    if (c >= '0' && c <= '9') return float(m.gap + m.hlen + 2 * m.thick);
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-') return float(m.gap + m.hlen + 2 * m.thick);
     if (c == ':') return float(m.gap + 2 * m.thick);
     if (c == '/') return float(m.gap + m.thick) + float(slash_height(m)) * SLASH_LEAN;
     return 0;
@@ -123,10 +123,28 @@ int seg_text_layout(float x, float y, const char* text, const TimerMetrics& m, S
             put(x, y + float(m.colon_high), 2 * t, 2 * t, false);
         } else if (*c == '/') {
             put(x, y, t, float(slash_height(m)), true);
+        } else if (*c == '-' || *c == '+') {
+            // The middle segment; a plus crosses it with an upright bar as
+            // long, centred on it.
+            put(x + t, y + t + v, a, t, false);
+            if (*c == '+') put(x + t + (a - t) / 2, y + t + v + t / 2 - a / 2, t, a, false);
         }
         x += advance(*c, m);
     }
     return n;
+}
+
+TimerText timer_split_line(int64_t diff, const TimerSettings& st, int screen_height) {
+    TimerText line;
+    const int32_t s = timer_size(st.timersize, screen_height);
+    const TimerMetrics m = timer_metrics(s, st.timerthick);
+    line.metrics = timer_metrics_small(s, st.timerthick);
+    line.text[0] = diff < 0 ? '-' : '+';
+    format_race_time(line.text + 1, sizeof line.text - 1, clamp_ticks(diff < 0 ? -diff : diff), st.timerms);
+    const float main_y = float(screen_height - 3 * m.thick - 2 * m.vlen - s / 18);
+    line.x = float(m.margin);
+    line.y = main_y - float(2 * line.metrics.vlen + 3 * line.metrics.thick + 3 * line.metrics.gap);
+    return line;
 }
 
 TimerLayout timer_layout(const TimerInput& in, const TimerSettings& st, int screen_width, int screen_height) {

@@ -24,7 +24,7 @@ TimerMetrics timer_metrics(int32_t s, int timerthick);
 // The smaller characters of the apple line.
 TimerMetrics timer_metrics_small(int32_t s, int timerthick);
 
-// Width in pixels of the characters drawn (digits, ':' and '/'; anything
+// Width in pixels of the characters drawn (digits, ':', '/', '+' and '-'; anything
 // else takes no room), without the gap after the last one.
 float seg_text_width(const char* text, const TimerMetrics& m);
 
@@ -72,3 +72,7 @@ struct TimerLayout {
 // The strings of one timer: the time, then (right timer with an apple total)
 // the last apple's time when an apple was taken and the apple count.
 TimerLayout timer_layout(const TimerInput& in, const TimerSettings& settings, int screen_width, int screen_height);
+
+// The split difference (steps, negative ahead) in the apple line's size under
+// the left timer, with its sign: "-00:01:24", "+00:00:02".
+TimerText timer_split_line(int64_t diff, const TimerSettings& settings, int screen_height);

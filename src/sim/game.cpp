@@ -100,7 +100,26 @@ bool debounce_turn(bool held) {
     return false;
 }
 
+void set_mode(int mode);
+
+// The finished run in replay A has become the personal best the automatic
+// ghost rides: it takes B's place before A is cleared for the new run (and
+// a level ridden without a ghost gets one after its first finish).
+void renew_auto_ghost() {
+    if (!g->auto_ghost_stale) return;
+    g->auto_ghost_stale = false;
+    const bool automatic =
+        (g->mode == GAME_MODE_PLAY && !g->ghost_refused) || (g->mode == GAME_MODE_GHOST && g->auto_ghost);
+    if (!automatic || !g->level_loaded || replay_copy(g->b, g->a) > 0) return;
+    replay_restart(g->b, collision());
+    copy_bounded(g->replay_name_b, PERSONAL_BEST_NAME);
+    g->kuski_b = g->kuski_own;
+    g->auto_ghost = true;
+    if (g->mode != GAME_MODE_GHOST) set_mode(GAME_MODE_GHOST);
+}
+
 void run_start() {
+    renew_auto_ghost();
     uint8_t battle = g->battle_level ? 1 : 0;
     g->run_options = g->battle_level ? uint32_t{BIKE_OPTION_NO_FLOWER} : 0u;
     g->accumulator = 0.0f;
@@ -121,7 +140,9 @@ void run_end() {
         uint8_t state = static_cast<uint8_t>(bike_run_state(g->live));
         push_event(EEV_END, &state, 1);
     }
-    if (bike_run_state(g->live) == RUN_FINISHED && g_hooks.run_finished) g_hooks.run_finished(g_hooks.user, *g->a);
+    if (bike_run_state(g->live) == RUN_FINISHED && g_hooks.run_finished &&
+        g_hooks.run_finished(g_hooks.user, *g->a))
+        g->auto_ghost_stale = g_settings.autoghost != 0;
 }
 
 void end_live_run() {
@@ -188,11 +209,27 @@ void enter_play(int mode) {
     run_start();
 }
 
+// With autoghost on, a level started in play mode gets the rider's best
+// run of it as the ghost, when there is one for this very level.
+bool take_auto_ghost() {
+    g->auto_ghost = false;
+    g->auto_ghost_stale = false;
+    g->ghost_refused = false;
+    if (!g_settings.autoghost || !g_hooks.load_personal_best) return false;
+    if (!g_hooks.load_personal_best(g_hooks.user, g->level_ref, g->spare_b)) return false;
+    if (!level_ref_equal(g->spare_b->level, g->level_ref)) return false;
+    std::swap(g->b, g->spare_b);
+    copy_bounded(g->replay_name_b, PERSONAL_BEST_NAME);
+    g->kuski_b = kuski_find(g->b->kuski, false);
+    g->auto_ghost = true;
+    return true;
+}
+
 void enter_after_load(bool free_camera) {
     if (free_camera)
         game_set_free_camera(true);
     else
-        enter_play(GAME_MODE_PLAY);
+        enter_play(take_auto_ghost() ? GAME_MODE_GHOST : GAME_MODE_PLAY);
 }
 
 // ---- steps
@@ -546,6 +583,8 @@ void game_set_free_camera(bool on) {
 }
 
 ErrorCode game_ghost(const char* name, LevelRef* missing) {
+    g->auto_ghost = false;
+    g->auto_ghost_stale = false;
     if (name) {
         TRY(load_rec_named(g->spare_b, name));
         TRY(take_replay_level(g->spare_b->level, missing));
@@ -563,6 +602,7 @@ ErrorCode game_ghost(const char* name, LevelRef* missing) {
 
 void game_unghost() {
     if (g->mode != GAME_MODE_GHOST) return;
+    g->ghost_refused = true;
     set_mode(GAME_MODE_PLAY);
 }
 

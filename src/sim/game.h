@@ -36,6 +36,7 @@ constexpr ErrorCode GAME_LEVEL_MISSING = 1000;
 
 constexpr int REPLAY_NAME_SIZE = 32;
 constexpr const char* LAST_RUN_NAME = "<last run>";
+constexpr const char* PERSONAL_BEST_NAME = "<personal best>";
 
 // Speed keys, slowest first: slow128 ... slow2, then fast2 ... fast128.
 constexpr int SPEED_STEPS = 7;  // 2, 4, ..., 128
@@ -68,6 +69,7 @@ struct GameSettings {
     int noescrestart = 0;
     int turndebnc = 0;  // steps
     int recloop = 1;
+    int autoghost = 1;  // a level started in play mode gets its personal best as the ghost
     float spymulslow = 1.0f;
     float spymulfast = 4.0f;
     int timerms = 0;
@@ -106,8 +108,13 @@ struct GameHooks {
     // The level of a running apple battle (false when none runs).
     bool (*apple_battle_level)(void* user, LevelRef* level) = nullptr;
     // A live run just finished (the flower reached with every apple taken);
-    // its complete recording is `run`, with the level and result set.
-    void (*run_finished)(void* user, const Replay& run) = nullptr;
+    // its complete recording is `run`, with the level and result set. True
+    // when it became the level's personal best: an automatic ghost then
+    // takes it at the next run start.
+    bool (*run_finished)(void* user, const Replay& run) = nullptr;
+    // With autoghost on: reads the personal-best replay of `level` into
+    // `ghost` (true), or leaves it and answers false when there is none.
+    bool (*load_personal_best)(void* user, const LevelRef& level, Replay* ghost) = nullptr;
 };
 
 struct Game {
@@ -139,6 +146,11 @@ struct Game {
     float accumulator = 0.0f;
     bool normal_speed = true;
     int merge_view = 0;  // 0 follows replay A, 1 replay B
+    // The ghost is the personal best, set by autoghost; a new best replaces
+    // it at the next run start.
+    bool auto_ghost = false;
+    bool auto_ghost_stale = false;
+    bool ghost_refused = false;  // unghost on this level: no automatic ghost until the next load
     int64_t loop_count = 0;
     char replay_name_a[REPLAY_NAME_SIZE] = {};
     char replay_name_b[REPLAY_NAME_SIZE] = {};

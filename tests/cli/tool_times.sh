@@ -20,6 +20,8 @@ inputs() {
   for ((i = 0; i < $3; i++)); do printf '\x01\x00'; done >>"$1"
 }
 cd "$work" || exit 1
+# The data folder is the scratch one: the player's own store is never read.
+export XDG_DATA_HOME="$work/data"
 inputs fast.bin 0 3000
 inputs slow.bin 200 3000
 fast=$(field result "$("$tool" record "$level" fast.bin fast.rec 2>/dev/null)")

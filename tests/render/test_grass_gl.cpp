@@ -273,3 +273,58 @@ TEST_F(GrassSceneTest, SwitchesChangeTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sources a program installs: a personal best and a split under it.
+int64_t g_split = 0;
+bool test_best(void*, int32_t* time) {
+    *time = 4321;
+    return true;
+}
+bool test_split(void*, const BikeState&, int64_t* diff) {
+    *diff = g_split;
+    return g_split != 0;
+}
+
+}  // namespace
+
+// The personal best at the left, and under it the split: green when ahead,
+// red when behind, with its sign; nothing under it without one.
+TEST_F(GrassSceneTest, TimerShowsThePersonalBestAndTheSplit) {
+    for (int i = 0; i < 5; ++i) game_update(1.0f / 50);
+    timer_sources = TimerSources{nullptr, test_best, test_split};
+    g_split = 0;
+    const png_io::RgbImage best_only = grab();
+    g_split = -52;
+    const png_io::RgbImage ahead = grab();
+    g_split = 1234;
+    const png_io::RgbImage behind = grab();
+    timer_sources = TimerSources{};
+    // What the split adds to the frame is in the colour of its sign.
+    auto added = [&](const png_io::RgbImage& f, bool green) {
+        size_t n = 0;
+        for (size_t i = 0; i < f.rgb.size(); i += 3) {
+            if (f.rgb[i] == best_only.rgb[i] && f.rgb[i + 1] == best_only.rgb[i + 1]) continue;
+            const int r = f.rgb[i], g = f.rgb[i + 1];
+            n += green ? g > r + 60 : r > g + 60;
+        }
+        return n;
+    };
+    EXPECT_GT(added(ahead, true), 40u);
+    EXPECT_EQ(added(ahead, false), 0u);
+    EXPECT_GT(added(behind, false), 40u);
+    EXPECT_EQ(added(behind, true), 0u);
+    const std::string ref = std::string(VURIX_SOURCE_DIR) + "/tests/render/ref/scene_timer_split.png";
+    png_io::RgbImage want;
+    if (std::getenv("VURIX_UPDATE_REFS") || !png_io::read(ref, &want)) {
+        ASSERT_TRUE(png_io::write(ref, ahead)) << ref;
+        FAIL() << "reference written: " << ref << " (look at it, then commit it)";
+    }
+    const size_t outliers = differing(ahead, want);
+    if (outliers > size_t(OUTLIER_SHARE * FRAME_WIDTH * FRAME_HEIGHT)) {
+        const std::string got = (scratch.path.parent_path() / "scene_timer_split.got.png").string();
+        png_io::write(got, ahead);
+        FAIL() << outliers << " pixels differ from " << ref << "; this frame: " << got;
+    }
+}

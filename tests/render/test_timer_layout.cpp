@@ -66,7 +66,7 @@ TEST(TimerText, Widths) {
     const float digit = float(m.gap + m.hlen + 2 * m.thick), colon = float(m.gap + 2 * m.thick);
     EXPECT_FLOAT_EQ(seg_text_width("01:23:45", m), 6 * digit + 2 * colon - float(m.gap));
     EXPECT_FLOAT_EQ(seg_text_width("01:23:456", m), 7 * digit + 2 * colon - float(m.gap));
-    EXPECT_FLOAT_EQ(seg_text_width("1a-2 ", m), seg_text_width("12", m));  // others take no room
+    EXPECT_FLOAT_EQ(seg_text_width("1a=2 ", m), seg_text_width("12", m));  // others take no room
     EXPECT_FLOAT_EQ(seg_text_width("", m), 0);
     const float bar = float(int((2 * m.vlen + 3 * m.thick) * 1.0203388));
     EXPECT_FLOAT_EQ(seg_text_width("/", m), float(m.thick) + bar * 0.19866933f);
@@ -136,6 +136,31 @@ TEST(TimerText, ColonSlashAndSkippedCharacters) {
     // A short output array gets what fits; the count says how many there are.
     SegRect few[3];
     EXPECT_EQ(seg_text_layout(0, 0, "88", m, few, 3), 14);
+}
+
+// The split's signs: a minus is the middle segment, a plus crosses it with
+// an upright bar of the same length; both advance like a digit.
+TEST(TimerText, PlusAndMinus) {
+    const TimerMetrics m = simple();
+    const std::vector<SegRect> minus = rects("-", m, 10, 20);
+    const std::vector<SegRect> eight_middle = rects("8", m, 10, 20);
+    ASSERT_EQ(minus.size(), 1u);
+    EXPECT_FLOAT_EQ(minus[0].x, eight_middle[3].x);
+    EXPECT_FLOAT_EQ(minus[0].y, eight_middle[3].y);
+    EXPECT_FLOAT_EQ(minus[0].w, eight_middle[3].w);
+    const std::vector<SegRect> plus = rects("+", m, 10, 20);
+    ASSERT_EQ(plus.size(), 2u);
+    EXPECT_FLOAT_EQ(plus[1].h, plus[0].w);
+    EXPECT_FLOAT_EQ(plus[1].x + plus[1].w / 2, plus[0].x + plus[0].w / 2);
+    EXPECT_FLOAT_EQ(plus[1].y + plus[1].h / 2, plus[0].y + plus[0].h / 2);
+    EXPECT_FLOAT_EQ(seg_text_width("+1", m), seg_text_width("11", m));
+
+    TimerSettings st;
+    const TimerText behind = timer_split_line(1234, st, 768);
+    EXPECT_STREQ(behind.text, "+00:02:46");
+    const TimerText ahead = timer_split_line(-52, st, 768);
+    EXPECT_STREQ(ahead.text, "-00:00:10");
+    EXPECT_FLOAT_EQ(ahead.x, float(timer_metrics(timer_size(0, 768), 1).margin));
 }
 
 TEST(TimerLayout, LinesOfOneTimer) {

@@ -17,6 +17,7 @@
 #include "sim/game_eev.h"
 #include "sim/input_block.h"
 #include "sim/playback.h"
+#include "sim/rec_file.h"
 
 namespace {
 
@@ -728,4 +729,100 @@ TEST_F(GameTest, DownloadedReplaysFromMemory) {
     EXPECT_EQ(g.mode, GAME_MODE_MERGE);
     EXPECT_STREQ(g.replay_name_a, "one");
     free_whole_file(bytes);
+}
+
+namespace {
+
+// The personal best the hooks hand out: a saved replay file, or none.
+struct BestHooks {
+    std::string path;
+    int finished = 0;
+    bool new_best = true;
+};
+BestHooks g_best;
+
+void install_best_hooks() {
+    GameHooks h;
+    h.load_personal_best = [](void*, const LevelRef&, Replay* ghost) {
+        return !g_best.path.empty() && replay_load_file(ghost, g_best.path.c_str()) <= 0;
+    };
+    h.run_finished = [](void*, const Replay&) {
+        g_best.finished++;
+        return g_best.new_best;
+    };
+    game_set_hooks(&h);
+}
+
+}  // namespace
+
+// autoghost: a level started in play mode rides against its personal best;
+// a new best takes the ghost's place at the next start (and a level without
+// one gets it after its first finish); unghost and a chosen ghost stay.
+TEST_F(GameTest, AutoghostRidesAgainstThePersonalBest) {
+    CustomLevel layout;
+    layout.flower_x = -3;
+    write_level("short", layout);
+    write_level("other", CustomLevel{});
+    g_best = BestHooks{};
+    install_best_hooks();
+    const Game& g = game_state();
+
+    // No best yet: play mode; the first finish becomes the ghost.
+    load("short");
+    EXPECT_EQ(g.mode, GAME_MODE_PLAY);
+    game_keys()->throttle = true;
+    for (int i = 0; i < 20000 && g.playing; ++i) step(1);
+    ASSERT_EQ(bike_run_state(g.live), RUN_FINISHED);
+    EXPECT_EQ(g_best.finished, 1);
+    const int64_t first_time = g.a->result;
+    ASSERT_EQ(game_save_replay("best"), ERR_OK);
+    game_request_play();
+    step(1);
+    EXPECT_EQ(g.mode, GAME_MODE_GHOST);
+    EXPECT_STREQ(g.replay_name_b, PERSONAL_BEST_NAME);
+    EXPECT_EQ(g.b->result, first_time);
+    EXPECT_EQ(replay_frame(*g.b), g.live.frame);  // in step with the new ride
+
+    // The saved best comes back as the ghost when the level is loaded, not
+    // on another level and not with autoghost off.
+    g_best.path = dir + "/rec/best.rec";
+    struct Case {
+        const char* level;
+        int autoghost;
+        int mode;
+    };
+    const Case cases[] = {{"short", 1, GAME_MODE_GHOST}, {"other", 1, GAME_MODE_PLAY}, {"short", 0, GAME_MODE_PLAY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " autoghost " + std::to_string(c.autoghost));
+        game_settings()->autoghost = c.autoghost;
+        load(c.level);
+        EXPECT_EQ(g.mode, c.mode);
+        if (c.mode == GAME_MODE_GHOST) {
+            EXPECT_EQ(g.b->result, first_time);
+        }
+    }
+    game_settings()->autoghost = 1;
+
+    // Not a new best: the ghost stays. Unghosted: no ghost comes back.
+    load("short");
+    g_best.new_best = false;
+    for (int i = 0; i < 20000 && g.playing; ++i) step(1);
+    game_request_play();
+    step(1);
+    EXPECT_EQ(g.mode, GAME_MODE_GHOST);
+    game_unghost();
+    g_best.new_best = true;
+    for (int i = 0; i < 20000 && g.playing; ++i) step(1);
+    game_request_play();
+    step(1);
+    EXPECT_EQ(g.mode, GAME_MODE_PLAY);
+    // A ghost the player chose is not replaced by a new best.
+    ASSERT_EQ(game_ghost("best", nullptr), ERR_OK);
+    for (int i = 0; i < 20000 && g.playing; ++i) step(1);
+    ASSERT_EQ(g_best.finished, 4);
+    game_request_play();
+    step(1);
+    EXPECT_EQ(g.mode, GAME_MODE_GHOST);
+    EXPECT_STREQ(g.replay_name_b, "best");
+    game_keys()->throttle = false;
 }

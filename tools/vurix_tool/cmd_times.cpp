@@ -1,7 +1,8 @@
 // vurix-tool times [LEVEL] [--store FILE] [--add FILE.rec [--rider NAME]]:
 // the game's local store of finished runs as JSON, every level or only the
-// one named. The store is times.db of the working directory (a portable
-// copy's folder) when there is one, else the one in the player's data folder;
+// one named. The store is times.db of the working directory when there is
+// one or the directory holds vurix.res (a portable copy), else the one in the
+// player's data folder;
 // --store names another file. --add first puts a finished replay's time in
 // as the game does at the end of a run (under the rider, "Player" by
 // default), keeping it as rec/pb/LEVEL.rec of the working directory when it
@@ -23,13 +24,15 @@
 
 namespace {
 
-bool default_store_path(char (&path)[PATH_SIZE]) {
-    if (file_exists(TIME_STORE_FILE)) {
+// A portable copy (its archive here) keeps its store here too.
+bool default_store_path(char (&path)[PATH_SIZE], bool adding) {
+    if (file_exists(TIME_STORE_FILE) || file_exists("vurix.res")) {
         std::snprintf(path, sizeof path, "%s", TIME_STORE_FILE);
         return true;
     }
     char data[PATH_SIZE];
     if (!user_data_directory_from_environment(data, "vurix")) return false;
+    if (adding && make_directories(data) > 0) return false;
     return path_join(path, data, TIME_STORE_FILE, "") < PATH_SIZE - 1;
 }
 
@@ -106,7 +109,7 @@ int tool_times(int argc, char** argv) {
     char path[PATH_SIZE];
     if (store_arg) {
         if (std::snprintf(path, sizeof path, "%s", store_arg) >= PATH_SIZE) return tool_fail("times", "path too long");
-    } else if (!default_store_path(path)) {
+    } else if (!default_store_path(path, add != nullptr)) {
         return tool_fail("times", "no data folder: neither XDG_DATA_HOME nor a home folder is known");
     }
     if (rider && !add) return tool_usage_error("times");
