@@ -95,8 +95,12 @@ void split_draw(int64_t diff, const SceneView& view) {
     program_use(&prog.program);
     const Mat4 identity = mat4_identity();
     uniform_update(prog.texmat, identity.m);
-    set_tint(diff < 0 ? TIMER_SPLIT_AHEAD : TIMER_SPLIT_BEHIND, false);
     texture_bind(&renderer.white, 0);
+    // Outlined as the timer's own digits are.
+    set_tint(TIMER_OUTLINE, false);
+    seg_text_draw(line.x, line.y, line.text, line.metrics, view.screen_projection,
+                  float(line.metrics.thick < 2 ? 1 : line.metrics.thick));
+    set_tint(diff < 0 ? TIMER_SPLIT_AHEAD : TIMER_SPLIT_BEHIND, false);
     seg_text_draw(line.x, line.y, line.text, line.metrics, view.screen_projection);
 }
 
