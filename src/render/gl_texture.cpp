@@ -26,7 +26,11 @@ ErrorCode ensure_name(Texture& t) {
     return ERR_OK;
 }
 
-// Uploads level 0 and rebuilds the mip chain from it.
+// Uploads level 0, the only level: every texture is sampled with GL_LINEAR
+// or GL_NEAREST (texture_set_filter), never through a mip chain, so none is
+// built (on llvmpipe that was the largest cost of start-up). Capping the
+// chain at level 0 keeps a texture complete under GL's default minifying
+// filter too, which names mip levels.
 ErrorCode upload(Texture& t, const void* pixels, uint32_t width, uint32_t height, GLenum pixel_format,
                  GLenum internal_format) {
     GLint max_size = 0;
@@ -42,7 +46,7 @@ ErrorCode upload(Texture& t, const void* pixels, uint32_t width, uint32_t height
     GL_CALL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
     GL_CALL(glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal_format), GLsizei(width), GLsizei(height), 0,
                          pixel_format, GL_UNSIGNED_BYTE, pixels));
-    GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));
+    GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
     texture_bind(nullptr, 0);
     t.internal_format = internal_format;
     t.width = width;

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Start-up, frame and memory figures of vurix beside the floor program's
+# (bench/floor/floor.cpp: an SDL2 window with a GL 3.3 core context that
+# compiles one shader, clears and swaps, or with --textured draws one
+# textured pass over the window), measured in the same run under Xvfb and
+# llvmpipe, in alternating rounds, as medians:
+#   start -> first frame   vurix's main menu / the floor's first cleared frame
+#   720p frame             a proof replay at 1280x720 / one textured pass,
+#                          wall and CPU milliseconds per frame, both with -d
+#                          (the frame read back and written to a pipe)
+#   peak memory            vurix in its main menu / the floor, maximum RSS
+# With --instructions, callgrind also counts the instructions to the first
+# frame and per 720p frame (LP_NUM_THREADS=0: llvmpipe on the calling
+# thread, so the count is the whole work; slow).
+# --game PATH measures another vurix executable (an older build, for a
+# before/after figure) with the build's archive.
+# Usage: bash bench/startup.sh [build directory] [--rounds N] [--instructions] [--game PATH]
+#        (default build/release, 5 rounds)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build/release
+rounds=5
+instructions=0
+game=
+while (($#)); do
+  case $1 in
+    --rounds) rounds=$2; shift 2 ;;
+    --game) game=$2; shift 2 ;;
+    --instructions) instructions=1; shift ;;
+    -*) echo "usage: startup.sh [build directory] [--rounds N] [--instructions] [--game PATH]" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
+build=$(cd "$build" && pwd)
+floor=$build/bench/vurix-floor
+for f in "$build/run/vurix" "$build/run/vurix.res" "$floor"; do
+  [[ -e $f ]] || { echo "startup: $f is missing (build with benchmarks first)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A portable copy of the game of its own, so nothing here touches the
+# build's settings; its first start (which makes its folders) is not counted.
+mkdir -p "$work/run/rec"
+cp "${game:-$build/run/vurix}" "$work/run/vurix"
+cp "$build/run/vurix.res" "$work/run/"
+replay=QWQUU002
+cp "$build/run/rec/$replay.rec" "$work/run/rec/"
+steps=$("$build/run/vurix-tool" replay "$build/run/rec/$replay.rec" | sed -n 's/.*"frames":\([0-9]*\).*/\1/p')
+W=1280 H=720
+
+cat >"$work/measure.sh" <<'EOF'
+set -euo pipefail
+cd "$work/run"
+frame_bytes=$((W * H * 3))
+# first_frame COMMAND...: milliseconds from exec to the first whole frame on the pipe.
+first_frame() {
+  python3 - "$frame_bytes" "$@" <<'PY'
+import subprocess, sys, time
+need = int(sys.argv[1])
+t0 = time.monotonic()
+p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+got = 0
+while got < need:
+    chunk = p.stdout.read1(need - got)
+    if not chunk:
+        break
+    got += len(chunk)
+t1 = time.monotonic()
+p.kill(); p.wait()
+print("%.1f" % ((t1 - t0) * 1000) if got == need else "nan")
+PY
+}
+# frames COUNT COMMAND...: wall and CPU milliseconds per frame of a whole run.
+frames() {
+  local n=$1; shift
+  local t0 t1
+  t0=$(date +%s.%N)
+  /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" 2>/dev/null >/dev/null || true
+  t1=$(date +%s.%N)
+  read -r user sys < <(tail -1 "$work/time.txt")
+  awk -v n="$n" -v t0="$t0" -v t1="$t1" -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f %.2f", (t1 - t0) * 1000 / n, (u + s) * 1000 / n }'
+}
+# peak COMMAND...: maximum resident set in MB of a run cut after 30 frames.
+peak() {
+  /usr/bin/time -f "%M" -o "$work/rss.txt" bash -c '"$@" | head -c $((30 * '"$frame_bytes"')) >/dev/null' _ "$@" 2>/dev/null || true
+  awk '{ printf "%.1f", $1 / 1024 }' < <(tail -1 "$work/rss.txt")
+}
+./vurix -r ${W}x${H} -w -c 30 -d 2>/dev/null | head -c $frame_bytes >/dev/null || true
+n=$((steps * 30 / 500))
+for ((i = 0; i < rounds; i++)); do
+  echo "startup vurix $(first_frame ./vurix -r ${W}x${H} -w -c 30 -d)"
+  echo "startup floor $(first_frame "$floor" -r ${W}x${H} -d)"
+  # The replay's frames less its start-up, which the line above measures.
+  echo "frame vurix $(frames "$n" ./vurix -r ${W}x${H} -w -c 30 -d -o rec/$replay.rec)"
+  echo "frame floor $(frames "$n" "$floor" -r ${W}x${H} -d --textured --frames "$n")"
+  echo "memory vurix $(peak ./vurix -r ${W}x${H} -w -c 30 -d)"
+  echo "memory floor $(peak "$floor" -r ${W}x${H} -d)"
+done
+if ((instructions)); then
+  count() {  # instructions of a whole run under callgrind
+    LP_NUM_THREADS=0 valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/cg.log" || true
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/cg.log"
+  }
+  echo "instr-first vurix $(count bash -c "./vurix -r ${W}x${H} -w -c 30 -d | head -c $frame_bytes")"
+  echo "instr-first floor $(count "$floor" -r ${W}x${H} -d --frames 1)"
+fi
+EOF
+
+xvfb-run -a -s "-screen 0 1920x1080x24" env work="$work" floor="$floor" W=$W H=$H steps="$steps" \
+  rounds="$rounds" replay="$replay" instructions="$instructions" bash "$work/measure.sh" >"$work/raw.txt"
+
+# Medians of each figure; the frame line subtracts vurix's own start-up.
+python3 - "$work/raw.txt" "$steps" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    parts = line.split()
+    rows.setdefault((parts[0], parts[1]), []).append([float(x) for x in parts[2:]])
+def med(key, i=0):
+    values = [r[i] for r in rows.get(key, []) if r[i] == r[i]]
+    return statistics.median(values) if values else float("nan")
+frames = int(sys.argv[2]) * 30 // 500
+sv, sf = med(("startup", "vurix")), med(("startup", "floor"))
+# vurix's replay run includes its start-up; take it out of the per-frame wall time.
+fv = med(("frame", "vurix")) - sv / frames
+fvc, ff, ffc = med(("frame", "vurix"), 1), med(("frame", "floor")), med(("frame", "floor"), 1)
+mv, mf = med(("memory", "vurix")), med(("memory", "floor"))
+print("%-34s %12s %12s %7s" % ("figure", "vurix", "floor", "ratio"))
+print("%-34s %9.0f ms %9.0f ms %6.2fx" % ("start -> first frame", sv, sf, sv / sf))
+print("%-34s %9.2f ms %9.2f ms %6.2fx" % ("720p frame, wall (%d frames)" % frames, fv, ff, fv / ff))
+print("%-34s %9.2f ms %9.2f ms %6.2fx" % ("720p frame, CPU", fvc, ffc, fvc / ffc))
+print("%-34s %9.1f MB %9.1f MB %6.2fx" % ("peak memory (main menu)", mv, mf, mv / mf))
+if ("instr-first", "vurix") in rows:
+    iv, i_f = med(("instr-first", "vurix")), med(("instr-first", "floor"))
+    print("%-34s %10.2f G %10.2f G %6.2fx" % ("instructions to the first frame", iv / 1e9, i_f / 1e9, iv / i_f))
+PY
