@@ -119,8 +119,8 @@ TEST_P(MenuPictures, Settings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MenuPictures, ::testing::Values(Size{800, 600}, Size{1920, 1080}, Size{3840, 2160}),
-                         [](const ::testing::TestParamInfo<Size>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const ::testing::TestParamInfo<Size>& size) {
+                             return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
                          });
 
 }  // namespace
