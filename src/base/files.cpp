@@ -19,10 +19,17 @@ bool file_exists(const char* path) {
     return stat(path, &st) == 0;
 }
 
+bool file_is_special(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+const char* file_open_note(const char* path) { return file_is_special(path) ? ": not a regular file" : ""; }
+
 void* read_whole_file(const char* path, uint64_t* size_out) {
     Stream s;
     if (stream_open(&s, path, STREAM_READ) > 0) {
-        console_error_notify("Failed to open file: \"%s\"", path);
+        console_error_notify("Failed to open file: \"%s\"%s", path, file_open_note(path));
         return nullptr;
     }
     uint64_t size = 0;
@@ -112,6 +119,13 @@ ErrorCode list_directory(const char* directory, const char* pattern, ListCallbac
     ErrorCode result = ERR_OK;
     while (const dirent* e = readdir(d)) {
         if (fnmatch(match, e->d_name, FNM_NOESCAPE | FNM_CASEFOLD) != 0) continue;
+        // FIFOs, sockets and devices are never files of ours: opening one
+        // could block, so they are left out of every listing.
+        if (e->d_type != DT_REG && e->d_type != DT_DIR && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            char entry[PATH_SIZE];
+            if (path_join(entry, dir, e->d_name, nullptr) < PATH_SIZE - 1 && file_is_special(entry)) continue;
+        }
         const ErrorCode r = callback(user, e->d_name);
         if (r > 0) {
             result = r;

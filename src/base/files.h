@@ -9,6 +9,12 @@ constexpr int PATH_SIZE = 256;
 constexpr uint64_t WHOLE_FILE_LIMIT = 4194304;  // read_whole_file refuses larger files
 
 bool file_exists(const char* path);
+// True for a path that exists but is neither a regular file nor a directory
+// (a FIFO, a socket, a device), after following symlinks.
+bool file_is_special(const char* path);
+// ": not a regular file" for such a path, else "": appended to the
+// "Failed to open file" messages so the player sees why.
+const char* file_open_note(const char* path);
 // Newly allocated (heap_allocator) buffer with the file's bytes, or null after a
 // message on the console error channel. The buffer has one extra zero byte.
 void* read_whole_file(const char* path, uint64_t* size_out);

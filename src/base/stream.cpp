@@ -3,7 +3,9 @@
 // sought anywhere never makes them touch bytes outside the block.
 #include "base/stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,12 +46,33 @@ ErrorCode stream_open(Stream* s, const char* path, int mode) {
     if (mode & STREAM_EXCLUSIVE) m[n++] = 'x';
     m[n] = '\0';
 
-    FILE* f = std::fopen(path, m);
-    if (!f) return ERR_IO;
-    // A directory opens for reading here but is no file to stream.
+    // Opened without blocking: a FIFO (or a device) named where a file was
+    // expected would otherwise stop the program in the open for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    const bool both = (mode & STREAM_UPDATE) || (read && (write || append));
+    if (append) {
+        flags |= (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    } else if (read) {
+        flags |= both ? O_RDWR : O_RDONLY;
+    } else {
+        flags |= (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    }
+    if (mode & STREAM_EXCLUSIVE) flags |= O_EXCL;
+    const int fd = ::open(path, flags, 0666);
+    if (fd < 0) return ERR_IO;
+    // What is read must be a regular file (a symlink counts as what it
+    // points at); a directory or a FIFO is no file to stream. Writing to a
+    // device stays allowed.
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (read && !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return ERR_IO;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode & STREAM_EXCLUSIVE) m[n - 1] = '\0';  // fdopen takes no 'x'
+    FILE* f = fdopen(fd, m);
+    if (!f) {
+        ::close(fd);
         return ERR_IO;
     }
     s->mode = mode;

@@ -10,6 +10,38 @@ constexpr uint64_t INITIAL_CAPACITY = 8;
 
 RingQueue g_input;
 RingQueue g_output;
+int64_t g_compact_at = UI_INPUT_LOG_LINES_HELD * 2;  // input count that triggers a compaction
+
+// Drops the oldest log lines of the input queue until at most
+// UI_INPUT_LOG_LINES_HELD are left; every other message keeps its place.
+// Log lines carry no owned data, so dropping one releases nothing.
+void compact_log_lines(RingQueue* queue) {
+    const int64_t count = ringqueue_count(*queue);
+    const int64_t mask = queue->capacity - 1;
+    int64_t lines = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        lines += static_cast<const UiMessage*>(ringqueue_slot(*queue, (queue->head + i) & mask))->kind == UI_IN_LOG_LINE;
+    }
+    int64_t drop = lines - UI_INPUT_LOG_LINES_HELD;
+    if (drop <= 0) return;
+    int64_t kept = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        void* from = ringqueue_slot(*queue, (queue->head + i) & mask);
+        if (drop > 0 && static_cast<const UiMessage*>(from)->kind == UI_IN_LOG_LINE) {
+            --drop;
+            continue;
+        }
+        void* to = ringqueue_slot(*queue, (queue->head + kept) & mask);
+        if (to != from) std::memcpy(to, from, queue->element_size);
+        ++kept;
+    }
+    if (kept == 0) {
+        queue->head = 0;
+        queue->tail = -1;
+    } else {
+        queue->tail = (queue->head + kept - 1) & mask;
+    }
+}
 
 bool started(const RingQueue& queue) {
     return queue.data != nullptr && queue.element_size == sizeof(UiMessage);
@@ -76,7 +108,22 @@ void ui_output_stop() {
 RingQueue* ui_input_queue() { return &g_input; }
 RingQueue* ui_output_queue() { return &g_output; }
 
-bool ui_post(const UiMessage& message) { return push(&g_input, message, "failed to push ui input queue"); }
+bool ui_post(const UiMessage& message) {
+    // Until the user interface drains the queue (before its window exists,
+    // or while a huge config runs) console lines would pile up without end;
+    // the panel shows only the last ones anyway. The trigger moves up with
+    // the other messages so a compaction stays rare.
+    if (message.kind == UI_IN_LOG_LINE && started(g_input)) {
+        const int64_t count = ringqueue_count(g_input);
+        if (count < UI_INPUT_LOG_LINES_HELD * 2) {
+            g_compact_at = UI_INPUT_LOG_LINES_HELD * 2;
+        } else if (count >= g_compact_at) {
+            compact_log_lines(&g_input);
+            g_compact_at = std::max<int64_t>(UI_INPUT_LOG_LINES_HELD * 2, ringqueue_count(g_input) * 2);
+        }
+    }
+    return push(&g_input, message, "failed to push ui input queue");
+}
 bool ui_post_output(const UiMessage& message) {
     return push(&g_output, message, "failed to push ui output queue");
 }

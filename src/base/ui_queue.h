@@ -131,8 +131,12 @@ T ui_payload_get(const UiMessage& message) {
 UiMessage ui_message(int window, int panel, int kind);
 UiMessage ui_request(int window, int panel, int code, int argument = 0);
 
-// Start-up and shut-down of each queue (initial capacity 8, growing without
-// a fixed limit). A message posted to a queue that is not started (tools,
+// Console log lines the input queue holds at most once it has grown past
+// twice as many messages: older ones are dropped first.
+constexpr int64_t UI_INPUT_LOG_LINES_HELD = 1024;
+
+// Start-up and shut-down of each queue (initial capacity 8, growing as
+// needed; log lines bounded as above). A message posted to a queue that is not started (tools,
 // tests) is dropped without a word.
 ErrorCode ui_input_start();
 void ui_input_stop();

@@ -357,6 +357,7 @@ ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source) {
         return ERR_GENERAL;
     }
     if (text[0] == '\0' || text[0] == '#') return 0;
+    if (cs->depth == 0) cs->line_commands = 0;
     cs->depth++;
     bool outer_quiet = cs->quiet;
     cs->quiet = quiet;
@@ -379,6 +380,12 @@ ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source) {
             break;
         }
         if (c == '\0' || (c == ';' && !in_quotes)) {
+            if (++cs->line_commands > CSYS_LINE_BUDGET) {
+                cs->error("too many commands from one line (more than %d): stopped", CSYS_LINE_BUDGET);
+                cs->unwinding = true;
+                result = ERR_GENERAL;
+                break;
+            }
             result = run_command(cs, start, static_cast<size_t>(p - start), source);
             if (result > 0 || cs->unwinding) {
                 result = ERR_GENERAL;

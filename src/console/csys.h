@@ -20,6 +20,9 @@ constexpr int CSYS_TEXT_SIZE = 1024;  // one command, an alias text
 constexpr int CSYS_MAX_ARGS = 16;
 constexpr int CSYS_ARG_SIZE = 128;    // one argument: at most 127 characters
 constexpr int CSYS_MAX_DEPTH = 63;    // nested csys_execute calls
+// Commands one outermost line may run, aliases and exec'd files included:
+// the depth limit alone lets four calls per alias over 39 levels run 4^39.
+constexpr int CSYS_LINE_BUDGET = 100000;
 
 // Command flags.
 enum : uint32_t {
@@ -75,6 +78,7 @@ struct Csys {
     bool quiet = false;    // no echo of cvar changes and alias definitions
     bool pressed = false;  // for the running handler: plain or "+" true, "-" false
     int depth = 0;         // nesting of csys_execute
+    int line_commands = 0; // commands run for the current outermost line
     int print_style = 1;   // 0 "%s = %s", 1 "%-16s = %s"
     void* user = nullptr;
     DynArray cvars;     // of Cvar

@@ -38,6 +38,21 @@ bool parse_color(const char* text, int channels[4]) {
 // Decimal integers saturate instead of overflowing; non-numbers read as 0.
 long long parse_integer(const char* text) { return strtoll(text, nullptr, 10); }
 
+// True when nothing but blanks follows a number that ended at end.
+bool only_blanks(const char* text, const char* end) {
+    if (end == text) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0';
+}
+
+// The whole text as one decimal integer (saturating), or false: a setting
+// must not take "1e9" as 1 or "2abc" as 2.
+bool parse_whole_integer(const char* text, long long* out) {
+    char* end = nullptr;
+    *out = strtoll(text, &end, 10);
+    return only_blanks(text, end);
+}
+
 int clamp_int(long long v, int lo, int hi) {
     if (v < lo) return lo;
     if (v > hi) return hi;
@@ -48,11 +63,18 @@ int clamp_to_int(long long v) { return clamp_int(v, INT32_MIN, INT32_MAX); }
 
 // A decimal number as a float; values beyond the float range become
 // infinities rather than an out-of-range conversion.
-float parse_float(const char* text) {
-    double v = strtod(text, nullptr);
+float float_of(double v) {
     if (v > FLT_MAX) return INFINITY;
     if (v < -FLT_MAX) return -INFINITY;
     return static_cast<float>(v);
+}
+
+float parse_float(const char* text) { return float_of(strtod(text, nullptr)); }
+
+bool parse_whole_float(const char* text, float* out) {
+    char* end = nullptr;
+    *out = float_of(strtod(text, &end));
+    return only_blanks(text, end);
 }
 
 }  // namespace
@@ -100,7 +122,11 @@ bool cvar_parse(Cvar* cvar, const char* text, CvarPrintFn error) {
         *static_cast<int*>(cvar->value) = parse_integer(text) != 0 ? 1 : 0;
         return true;
     case CVAR_INT: {
-        long long v = parse_integer(text);
+        long long v = 0;
+        if (!parse_whole_integer(text, &v)) {
+            error("value for \"%s\" is not a number", cvar->name);
+            return false;
+        }
         if (v < cvar->min_int || v > cvar->max_int) {
             error("value for \"%s\" must be in range [%d,%d]", cvar->name, cvar->min_int, cvar->max_int);
             return false;
@@ -111,7 +137,11 @@ bool cvar_parse(Cvar* cvar, const char* text, CvarPrintFn error) {
     case CVAR_FLOAT: {
         // Compared as stored, so a bound typed as written (0.001) is accepted;
         // the test is written so that NaN is refused too.
-        float v = parse_float(text);
+        float v = 0;
+        if (!parse_whole_float(text, &v)) {
+            error("value for \"%s\" is not a number", cvar->name);
+            return false;
+        }
         if (!(v >= cvar->min_float && v <= cvar->max_float)) {
             error("value for \"%s\" must be in range [%.3f,%.3f]", cvar->name,
                   static_cast<double>(cvar->min_float), static_cast<double>(cvar->max_float));

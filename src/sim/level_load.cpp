@@ -28,7 +28,7 @@ void base_name_of(char (&out)[LEVEL_NAME_SIZE], const char* path) {
 ErrorCode load_from_file(LevelCollision* collision, LevelFile* level, const char* path) {
     Stream stream;
     if (stream_open(&stream, path, STREAM_READ) > 0) {
-        console_error("Failed to open file: \"%s\"", path);
+        console_error("Failed to open file: \"%s\"%s", path, file_open_note(path));
         return ERR_GENERAL;
     }
     ErrorCode e = level_load(collision, level, &stream, path);

@@ -5,6 +5,7 @@
 #include "base/allocator.h"
 #include "base/atomic_file.h"
 #include "base/console_out.h"
+#include "base/files.h"
 #include "base/reader.h"
 #include "base/stream.h"
 #include "base/strings.h"
@@ -128,7 +129,7 @@ ErrorCode replay_write(const Replay* replay, Stream* stream) {
 ErrorCode replay_load_file(Replay* replay, const char* path) {
     Stream stream;
     if (stream_open(&stream, path, STREAM_READ) > 0) {
-        console_error("Failed to open file: \"%s\"", path);
+        console_error("Failed to open file: \"%s\"%s", path, file_open_note(path));
         return ERR_IO;
     }
     ErrorCode err = replay_read(replay, &stream);

@@ -2,6 +2,9 @@
 // text lines and path helpers, in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,6 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/console_out.h"
 #include "base/files.h"
+#include "base/stream.h"
 #include "../common/temp_dir.h"
 
 namespace {
@@ -273,3 +277,42 @@ TEST(PathTrim, DirectoryFileNameExtension) {
 }
 
 }  // namespace
+
+// FIFOs, sockets and devices where a file is expected: opening one for
+// reading must neither block nor succeed, and listings leave them out. The
+// alarm ends the test (as a failure) if an open blocks after all.
+TEST_F(Files, SpecialFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(path("pipe.lev").c_str(), 0600), 0);
+    put("real.lev", "x");
+    ASSERT_EQ(symlink(path("real.lev").c_str(), path("link.lev").c_str()), 0);
+    ASSERT_EQ(symlink(path("pipe.lev").c_str(), path("pipelink.lev").c_str()), 0);
+    alarm(30);
+    struct Case {
+        const char* name;
+        bool opens;
+    };
+    for (const Case& c : {Case{"pipe.lev", false}, Case{"pipelink.lev", false}, Case{"real.lev", true},
+                          Case{"link.lev", true}}) {
+        Stream s;
+        const ErrorCode r = stream_open(&s, path(c.name).c_str(), STREAM_READ);
+        EXPECT_EQ(r <= 0, c.opens) << c.name;
+        if (r <= 0) stream_close(&s);
+        EXPECT_EQ(file_is_special(path(c.name).c_str()), !c.opens) << c.name;
+    }
+    uint64_t size = 0;
+    EXPECT_EQ(read_whole_file(path("pipe.lev").c_str(), &size), nullptr);
+    EXPECT_EQ(errors_.back(), "!Failed to open file: \"" + path("pipe.lev") + "\": not a regular file");
+    TextLines lines;
+    EXPECT_GT(textlines_read(&lines, path("pipe.lev").c_str()), 0);
+    // Writing to a FIFO nobody reads fails instead of waiting for a reader.
+    EXPECT_EQ(write_whole_file(path("pipe.lev").c_str(), "x", 1), ERR_IO);
+    alarm(0);
+
+    std::vector<std::string> seen;
+    list_directory(dir_.c_str(), "*.lev", [](void* user, const char* name) -> ErrorCode {
+        static_cast<std::vector<std::string>*>(user)->push_back(name);
+        return ERR_OK;
+    }, &seen);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"link.lev", "real.lev"}));
+}

@@ -123,6 +123,36 @@ TEST_F(UiQueues, MessageLogKeepsTheLast128AndPostsEachLine) {
     message_log_free(&log);
 }
 
+// A runaway config before the window exists: 200000 console lines with a
+// few other messages among them. The queue keeps every other message in
+// order and only the newest log lines, so it stays small.
+TEST_F(UiQueues, LogLinesWaitingForTheInterfaceAreBounded) {
+    MessageLog log;
+    ASSERT_EQ(message_log_init(&log, MESSAGE_LOG_CONSOLE), 0);
+    const int lines = 200000;
+    for (int i = 0; i < lines; ++i) {
+        if (i % 50000 == 0) {
+            ASSERT_TRUE(ui_post_request(2, 3, UI_REQ_REFRESH, i));
+        }
+        message_log_add(&log, log_record_make(0, "", std::to_string(i).c_str()), 1);
+        ASSERT_LE(ringqueue_count(*ui_input_queue()), 4 * UI_INPUT_LOG_LINES_HELD) << i;
+    }
+    EXPECT_LE(ui_input_queue()->capacity, 4 * UI_INPUT_LOG_LINES_HELD);
+    std::vector<int> requests;
+    std::vector<int> texts;
+    for (const UiMessage& m : drain_input()) {
+        if (m.kind == UI_IN_REQUEST) requests.push_back(ui_payload_get<UiRequestPayload>(m).argument);
+        if (m.kind == UI_IN_LOG_LINE) texts.push_back(std::stoi(ui_payload_get<LogRecord>(m).text));
+    }
+    EXPECT_EQ(requests, (std::vector<int>{0, 50000, 100000, 150000}));
+    ASSERT_GE(texts.size(), size_t(UI_INPUT_LOG_LINES_HELD));
+    EXPECT_EQ(texts.back(), lines - 1);
+    for (size_t i = 1; i < texts.size(); ++i) {
+        ASSERT_EQ(texts[i], texts[i - 1] + 1) << i;  // the newest, in order
+    }
+    message_log_free(&log);
+}
+
 TEST(LogRecordMake, CutsSenderAndText) {
     LogRecord record = log_record_make(1, std::string(30, 's').c_str(), std::string(300, 'x').c_str());
     EXPECT_EQ(std::string(record.sender), std::string(19, 's'));

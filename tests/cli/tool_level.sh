@@ -45,6 +45,11 @@ cp "$seeds/tiny.lev" "$work/limit.lev"
 printf '\x00\x00\x00\x00\x10\x6a\xf8\x40' | dd of="$work/limit.lev" bs=1 seek=130 conv=notrunc status=none
 check_failure limit "$work/limit.lev" "Level exceeds polygon limit (100000)"
 check_failure missing "$work/none.lev" "Failed to open file: \"$work/none.lev\""
+# A FIFO is refused at once instead of blocking the open for ever.
+mkfifo "$work/fifo.lev"
+out=$(timeout 60 "$tool" level "$work/fifo.lev" 2>&1); code=$?
+[[ $code -eq 1 && $out == "Failed to open file: \"$work/fifo.lev\": not a regular file" ]] ||
+  fail "fifo: code $code output $out"
 
 # Usage errors exit 2.
 "$tool" level >/dev/null 2>&1; code=$?

@@ -313,6 +313,30 @@ TEST_F(Interpreter, NestingLimitStopsTheWholeChain) {
     EXPECT_EQ(take_output(), "1\nerror: max execution depth reached");
 }
 
+// Fan-out within the depth limit: e1 runs e0 four times, e2 runs e1 four
+// times, ... e39 would run 4^39 commands. One line gets a budget of
+// commands; when it runs out the whole line stops with one message, and the
+// next line has a full budget again.
+TEST_F(Interpreter, OneLineRunsAtMostItsBudgetOfCommands) {
+    EXPECT_EQ(run("alias e0 count", 1, true), "");
+    for (int i = 1; i <= 39; ++i) {
+        const std::string body = "e" + std::to_string(i - 1);
+        const std::string line = "alias e" + std::to_string(i) + " \"" + body + ";" + body + ";" + body + ";" + body + "\"";
+        ASSERT_EQ(run(line.c_str(), 1, true), "");
+    }
+    g_count = 0;
+    EXPECT_EQ(csys_execute(&cs, "e39;echo after", false, 1), 1);
+    EXPECT_EQ(take_output(), "error: too many commands from one line (more than 100000): stopped");
+    EXPECT_LT(g_count, CSYS_LINE_BUDGET);
+    EXPECT_GT(g_count, CSYS_LINE_BUDGET / 3);  // the alias calls count too
+    EXPECT_EQ(cs.depth, 0);
+    // A fan-out within the budget runs whole: 4^7 = 16384 counts.
+    g_count = 0;
+    EXPECT_EQ(csys_execute(&cs, "e7", false, 1), 0);
+    EXPECT_EQ(g_count, 16384);
+    EXPECT_EQ(run("echo ok"), "ok");
+}
+
 TEST_F(Interpreter, ExecFile) {
     char path[] = "/tmp/vurix_csys_XXXXXX";
     int fd = mkstemp(path);

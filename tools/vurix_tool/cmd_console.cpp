@@ -11,6 +11,7 @@
 
 #include "base/app_state.h"
 #include "base/console_out.h"
+#include "base/files.h"
 #include "console/cmd_config.h"
 #include "console/cmd_game.h"
 #include "console/config.h"
@@ -68,6 +69,8 @@ int tool_console(int argc, char** argv) {
     }
     FILE* input = stdin;
     if (path) {
+        // A FIFO would block the open; only regular files are executed.
+        if (file_is_special(path)) return tool_fail("console", "cannot open \"%s\": not a regular file", path);
         input = std::fopen(path, "rb");
         if (!input) return tool_fail("console", "cannot open \"%s\"", path);
     }

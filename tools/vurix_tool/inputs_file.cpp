@@ -4,23 +4,33 @@
 #include <cstdio>
 
 #include "base/console_out.h"
+#include "base/files.h"
+#include "base/stream.h"
 
 bool read_inputs(const char* path, std::vector<InputFrame>* inputs) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        console_error("Failed to open file: \"%s\"", path);
+    Stream f;
+    if (stream_open(&f, path, STREAM_READ) > 0) {
+        console_error("Failed to open file: \"%s\"%s", path, file_open_note(path));
         return false;
     }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
+    ErrorCode r = ERR_OK;
+    for (;;) {
+        uint64_t n = 0;
+        r = stream_read(&f, chunk, sizeof chunk, &n);
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (r != ERR_OK) break;
+    }
+    stream_close(&f);
+    if (r > 0) {
         console_error("Failed to read file: \"%s\"", path);
         return false;
     }
+    return inputs_from_bytes(bytes, path, inputs);
+}
+
+bool inputs_from_bytes(const std::vector<uint8_t>& bytes, const char* path, std::vector<InputFrame>* inputs) {
     if (bytes.size() % 2 != 0) {
         console_error("Input file has an odd number of bytes (%zu): \"%s\"", bytes.size(), path);
         return false;
