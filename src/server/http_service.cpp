@@ -29,12 +29,14 @@ constexpr size_t kRequestMemory = 16 * 1024;  // a request's headers must fit
 constexpr unsigned kIdleSeconds = 15;
 constexpr uint64_t kLevelFileLimit = 4194304;
 
+// libmicrohttpd's own messages are mostly about requests it refused: at
+// debug level, so that a stream of bad requests cannot fill the log.
 void mhd_log(void*, const char* format, va_list args) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
     size_t n = std::strlen(text);
     while (n && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
-    log_warning("http: %s", text);
+    log_debug("http: %s", text);
 }
 
 std::string address_of(MHD_Connection* connection) {

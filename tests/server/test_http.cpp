@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "base/strings.h"
@@ -282,16 +286,16 @@ TEST_F(HttpTest, MalformedAndHugeRequestsAreRefusedAndThePagesGoOnAnswering) {
     struct Case {
         const char* what;
         std::string request;
-        int low, high;  // the status expected, or 0..0 for a closed connection without one
+        int low, high;  // the range of statuses expected
     };
     const std::string big(100000, 'a');
     const Case cases[] = {
         {"garbage", "\x01\x02 nonsense\r\n\r\n", 400, 400},
-        {"no version", "GET /\r\n\r\n", 0, 505},
+        {"no version", "GET /\r\n\r\n", 400, 400},
         {"bad version", "GET / HTTP/7.3\r\nHost: x\r\n\r\n", 400, 505},
-        {"a huge header", "GET / HTTP/1.1\r\nHost: x\r\nX-Junk: " + big + "\r\n\r\n", 400, 431},
-        {"a huge address", "GET /" + big + " HTTP/1.1\r\nHost: x\r\n\r\n", 400, 431},
-        {"a body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\nxxxx", 405, 413},
+        {"a huge header", "GET / HTTP/1.1\r\nHost: x\r\nX-Junk: " + big + "\r\n\r\n", 431, 431},
+        {"a huge address", "GET /" + big + " HTTP/1.1\r\nHost: x\r\n\r\n", 414, 414},
+        {"a body", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\nxxxx", 413, 413},
         {"another method", "DELETE /levels HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405, 405},
         {"a path outside", "GET /levels/..%2F..%2Fvurix.db_00000000.lev HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404, 404},
         {"a long name", "GET /players/" + std::string(300, 'n') + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404, 404},
@@ -299,12 +303,8 @@ TEST_F(HttpTest, MalformedAndHugeRequestsAreRefusedAndThePagesGoOnAnswering) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HttpAnswer a = http_exchange(web_.port, c.request);
-        if (c.low == 0 && a.status == 0) {
-            EXPECT_TRUE(a.closed);
-        } else {
-            EXPECT_GE(a.status, c.low);
-            EXPECT_LE(a.status, c.high);
-        }
+        EXPECT_GE(a.status, c.low);
+        EXPECT_LE(a.status, c.high);
         EXPECT_EQ(get("/levels").status, 200);
     }
 }
@@ -323,6 +323,45 @@ TEST_F(HttpLimitTest, AnAddressAboveItsRateIsToldToWait) {
     HttpAnswer over = get("/");
     EXPECT_EQ(over.status, 429);
     EXPECT_EQ(over.headers["retry-after"], "1");
+}
+
+TEST(HttpOption, TheWebPagesAreOffUnlessAnAddressIsGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+        bool http;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {{}, 0, false, "0.0.0.0", 0},
+        {{"--http", ":8080"}, 0, true, "0.0.0.0", 8080},
+        {{"--http", "127.0.0.1:9000", "--listen", ":4100"}, 0, true, "127.0.0.1", 9000},
+        {{"--http", "[::1]:8080"}, 0, true, "::1", 8080},
+        {{"--http", "8081"}, 0, true, "0.0.0.0", 8081},
+        {{"--http", "host:0"}, 2, false, "", 0},
+        {{"--http", "::1:8080"}, 2, false, "", 0},
+        {{"--http"}, 2, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("vurix-server")};
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
+        ServerOptions o;
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* err = open_memstream(&text, &size);
+        EXPECT_EQ(options_parse(&o, static_cast<int>(argv.size()), argv.data(), err), c.rc);
+        std::fclose(err);
+        if (c.rc == 0) {
+            EXPECT_EQ(o.http, c.http);
+            EXPECT_EQ(o.http_host, c.host);
+            EXPECT_EQ(o.http_port, c.port);
+        } else {
+            EXPECT_NE(std::string(text), "");
+        }
+        std::free(text);
+    }
 }
 
 // Several servers on one PostgreSQL database: the pages of each show the
