@@ -4,6 +4,8 @@
 // battle; and the shirts of the game's own kuski and of replays' drivers.
 // The scene reads them through SceneOnline without knowing the online
 // client.
+#include <cstdio>
+
 #include "app/main_entry.h"
 #include "console/cvar_table.h"
 #include "net/kuski_cache.h"
@@ -63,6 +65,15 @@ const Texture* kuski_shirt(void*, const void* kuski) {
     return static_cast<const Texture*>(kuski_shirt_texture(cache, static_cast<KuskiEntry*>(const_cast<void*>(kuski))));
 }
 
+// A ghost's label names the kuski of its record (KUSKI_NAME_SIZE bytes,
+// not always terminated).
+const char* kuski_label(void*, const void* kuski) {
+    static char name[KUSKI_NAME_SIZE + 1];
+    const auto* entry = static_cast<const KuskiEntry*>(kuski);
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(KUSKI_NAME_SIZE), entry->name);
+    return name;
+}
+
 }  // namespace
 
 void entry_scene_online_install() {
@@ -73,4 +84,5 @@ void entry_scene_online_install() {
     scene.online.spied = online_spied;
     scene.online.own_apple_set = own_apple_set;
     scene.online.kuski_shirt = kuski_shirt;
+    scene.online.kuski_name = kuski_label;
 }

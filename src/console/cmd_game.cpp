@@ -213,6 +213,15 @@ void cmd_ghost(Csys* cs, int argc, const char* const* argv) {
     }
 }
 
+void cmd_addghost(Csys* cs, int argc, const char* const* argv) {
+    if (argc != 2) {
+        cs->error("usage: addghost <rec name>");
+        return;
+    }
+    if (!game_started() || !replay_name_ok(cs, argv[1])) return;
+    (void)game_add_ghost(argv[1]);
+}
+
 void cmd_unghost(Csys*, int, const char* const*) {
     if (game_started()) game_unghost();
 }
@@ -411,7 +420,8 @@ const CsysCommandRow kCommands[] = {
     {"spylev2", cmd_spylev2, UI, "name hash source", "loads a level from a source for watching another player"},
     {"int", cmd_int, UI, "number", "plays internal level 1 to 55"},
     {"ghost", cmd_ghost, 0, "[rec name]", "rides with a replay as a ghost bike (no name: the last run)"},
-    {"unghost", cmd_unghost, 0, "", "removes the ghost bike"},
+    {"addghost", cmd_addghost, 0, "rec name", "rides with one more replay as a ghost, up to 8 at once"},
+    {"unghost", cmd_unghost, 0, "", "removes the ghost bikes"},
     {"rec", cmd_rec, UI, "[name]", "plays the replay rec/NAME.rec (no name: the last run)"},
     {"rec2", cmd_rec2, UI, "name", "plays a replay picked in the replay list"},
     {"merge", cmd_merge, UI, "[rec a [rec b]]", "plays two replays together (one name: the last run and that replay)"},

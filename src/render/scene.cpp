@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "console/cvar_table.h"
+#include "render/fonts.h"
 #include "render/gl_state.h"
 #include "render/pack.h"
 #include "render/renderer.h"
@@ -274,6 +275,26 @@ void draw_kuski(const BikeState& s, const float col[4], bool premultiplied, bool
     kuski_draw(d, set, cv().customshirts ? shirt : nullptr);
 }
 
+// A ghost's label over its head: its rider's name, else the replay's, in
+// the interface's font, half seen through like the ghost.
+constexpr float GHOST_LABEL_TINT[4] = {0.7f, 0.7f, 0.7f, 0.7f};
+
+void draw_ghost_label(const BikeState& s, const void* kuski, const char* replay_name) {
+    if (!font_manager.started) return;
+    const SceneOnline& on = scene.online;
+    const char* rider = on.kuski_name && kuski ? on.kuski_name(on.user, kuski) : nullptr;
+    const char* text = rider && rider[0] ? rider : replay_name;
+    if (!text || !text[0]) return;
+    const SceneView& v = scene.view;
+    const float x = (float(fixed_to_double(s.body.x)) - v.center_f[0]) * v.pixels_per_unit + v.width_f / 2;
+    const float up = (float(fixed_to_double(s.body.y)) - v.center_f[1]) * v.pixels_per_unit + v.height_f / 2;
+    const Font& font = font_find(cv().ui_font);
+    // Text is laid out downward from its top: in the interface's pixels.
+    const float top = v.height_f - up - 1.4f * v.pixels_per_unit - float(font.line_height);
+    set_tint(GHOST_LABEL_TINT, true);
+    text_draw(int32_t(x), int32_t(top), text, font, TEXT_ALIGN_CENTRE, renderer.screen_projection);
+}
+
 void draw_kuskis(const Game& g) {
     const CvarValues& c = cv();
     const BikePartSet& own = scene.parts[c.swapbikes ? 1 : 0];
@@ -307,6 +328,8 @@ void draw_kuskis(const Game& g) {
             draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));
             break;
         case GAME_MODE_GHOST:
+            for (int i = g.extra_count - 1; i >= 0; --i)
+                draw_kuski(g.extra[i].play_state, c.ghostcol, c.ghostpma, c.solidghost, other, shirt_of(g.kuski_extra[i]));
             draw_kuski(g.b->play_state, c.ghostcol, c.ghostpma, c.solidghost, other, shirt_of(g.kuski_b));
             [[fallthrough]];
         case GAME_MODE_PLAY:
@@ -317,6 +340,14 @@ void draw_kuskis(const Game& g) {
             break;
     }
     uniform_update_int(renderer.default_prog.solid, 0);
+    // Several ghosts are told apart by their names, over every bike.
+    if (g.mode == GAME_MODE_GHOST && g.extra_count > 0) {
+        draw_ghost_label(g.b->play_state, g.kuski_b, g.replay_name_b);
+        for (int i = 0; i < g.extra_count; ++i)
+            draw_ghost_label(g.extra[i].play_state, g.kuski_extra[i], g.extra_names[i]);
+        const Mat4 identity = mat4_identity();
+        uniform_update(renderer.default_prog.texmat, identity.m);
+    }
 }
 
 // ---------------------------------------------------------------- frame hooks

@@ -63,6 +63,8 @@ struct SceneOnline {
     // The shirt of a kuski record the game holds (its own kuski, a replay's
     // or the ghost's driver), or null.
     const Texture* (*kuski_shirt)(void* user, const void* kuski) = nullptr;
+    // The name of such a record, or null when it has none.
+    const char* (*kuski_name)(void* user, const void* kuski) = nullptr;
 };
 
 struct LevelMesh {

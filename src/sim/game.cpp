@@ -161,10 +161,12 @@ void leave_play() {
     }
 }
 
-// Both replays from their first step, the loop wait with them.
+// Both replays from their first step, the loop wait with them; the other
+// ghosts start again with the first.
 void rewind_replays() {
     replay_restart(g->a, collision());
     replay_restart(g->b, collision());
+    for (int i = 0; i < g->extra_count; ++i) replay_restart(&g->extra[i], collision());
     g->loop_count = 0;
 }
 
@@ -285,7 +287,10 @@ void step_free_camera() {
 void step_mode() {
     switch (g->mode) {
         case GAME_MODE_GHOST:
-            if (g->ghost_running) replay_step(g->b, collision());
+            if (g->ghost_running) {
+                replay_step(g->b, collision());
+                for (int i = 0; i < g->extra_count; ++i) replay_step(&g->extra[i], collision());
+            }
             step_play();
             break;
         case GAME_MODE_PLAY:
@@ -338,6 +343,7 @@ void store_last_level(int source, const char* name) {
 // first, so its recording keeps the level it was driven on.
 void swap_in_level(const char* base_name, uint32_t identity) {
     end_live_run();
+    g->extra_count = 0;  // ghosts of the old level
     g->current = 1 - g->current;
     g->level_ref = level_ref_make(base_name, identity);
     g->level_loaded = true;
@@ -482,6 +488,8 @@ void game_destroy() {
         collision_release(&g->collisions[i]);
     }
     for (Replay& r : g->replays) replay_destroy(&r);
+    if (g->extra_made)
+        for (Replay& r : g->extra) replay_destroy(&r);
     delete g;
     g = nullptr;
 }
@@ -603,7 +611,76 @@ ErrorCode game_ghost(const char* name, LevelRef* missing) {
 void game_unghost() {
     if (g->mode != GAME_MODE_GHOST) return;
     g->ghost_refused = true;
+    g->extra_count = 0;
     set_mode(GAME_MODE_PLAY);
+}
+
+namespace {
+
+// A replay read into the next extra slot joins the ghosts, in step with the
+// first one.
+ErrorCode take_extra_ghost(const char* name) {
+    Replay* r = &g->extra[g->extra_count];
+    if (!level_ref_equal(r->level, g->level_ref)) {
+        console_error_notify("Replay is from a different level (%s.lev)", r->level.name);
+        return ERR_GENERAL;
+    }
+    replay_restart(r, collision());
+    replay_seek(r, collision(), replay_frame(*g->b));
+    copy_bounded(g->extra_names[g->extra_count], name);
+    g->kuski_extra[g->extra_count] = kuski_find(r->kuski, true);
+    g->extra_count += 1;
+    return ERR_OK;
+}
+
+// 0 when an extra slot is ready for a replay to be read into.
+ErrorCode extra_slot() {
+    if (g->extra_count >= GHOSTS_EXTRA) {
+        console_error_notify("At most %d ghosts ride at once", GHOSTS_MAX);
+        return ERR_CAPACITY;
+    }
+    if (!g->extra_made) {
+        for (int i = 0; i < GHOSTS_EXTRA; ++i) {
+            if (replay_init(&g->extra[i]) > 0) {
+                for (int j = 0; j < i; ++j) replay_destroy(&g->extra[j]);
+                return ERR_MEMORY;
+            }
+        }
+        g->extra_made = true;
+    }
+    return ERR_OK;
+}
+
+}  // namespace
+
+ErrorCode game_add_ghost(const char* name) {
+    if (!g->level_loaded || g->mode != GAME_MODE_GHOST) return game_ghost(name, nullptr);
+    TRY(extra_slot());
+    TRY(load_rec_named(&g->extra[g->extra_count], name));
+    return take_extra_ghost(name);
+}
+
+ErrorCode game_add_ghost_memory(const void* bytes, size_t size, const char* name) {
+    if (!g->level_loaded) return ERR_NAME;
+    if (g->mode != GAME_MODE_GHOST) {
+        // The first ghost: read as game_ghost reads a file, on this level only.
+        TRY(replay_load_memory(g->spare_b, bytes, size));
+        if (!level_ref_equal(g->spare_b->level, g->level_ref)) {
+            console_error_notify("Replay is from a different level (%s.lev)", g->spare_b->level.name);
+            return ERR_GENERAL;
+        }
+        end_live_run();
+        std::swap(g->b, g->spare_b);
+        copy_bounded(g->replay_name_b, name);
+        g->kuski_b = kuski_find(g->b->kuski, true);
+        g->auto_ghost = false;
+        g->auto_ghost_stale = false;
+        enter_play(GAME_MODE_GHOST);
+        return ERR_OK;
+    }
+    TRY(extra_slot());
+    TRY(replay_load_memory(&g->extra[g->extra_count], bytes, size));
+    return take_extra_ghost(name);
 }
 
 ErrorCode game_replay(const char* name, LevelRef* missing) {

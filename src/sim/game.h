@@ -38,6 +38,11 @@ constexpr int REPLAY_NAME_SIZE = 32;
 constexpr const char* LAST_RUN_NAME = "<last run>";
 constexpr const char* PERSONAL_BEST_NAME = "<personal best>";
 
+// Ghosts riding at once: the first (replay B, which the ghost commands set)
+// and up to seven more beside it.
+constexpr int GHOSTS_MAX = 8;
+constexpr int GHOSTS_EXTRA = GHOSTS_MAX - 1;
+
 // Speed keys, slowest first: slow128 ... slow2, then fast2 ... fast128.
 constexpr int SPEED_STEPS = 7;  // 2, 4, ..., 128
 
@@ -128,6 +133,12 @@ struct Game {
     Replay* b = nullptr;  // the ghost; the merge's second replay
     Replay* spare_a = nullptr;
     Replay* spare_b = nullptr;
+    // The ghosts after the first, on the level loaded, in step with it.
+    Replay extra[GHOSTS_EXTRA];
+    bool extra_made = false;  // their buffers exist (made at the first one added)
+    int extra_count = 0;
+    char extra_names[GHOSTS_EXTRA][REPLAY_NAME_SIZE] = {};
+    const void* kuski_extra[GHOSTS_EXTRA] = {};
 
     LevelRef level_ref;
     bool level_loaded = false;
@@ -202,6 +213,11 @@ void game_set_free_camera(bool on);
 // (which may be null); or another error already reported.
 ErrorCode game_ghost(const char* name, LevelRef* missing);
 void game_unghost();
+// One more ghost beside the first, from "%s.rec" in recdir or from memory:
+// the first ghost when none rides yet; refused (and said) when the replay is
+// of another level or GHOSTS_MAX ride already.
+ErrorCode game_add_ghost(const char* name);
+ErrorCode game_add_ghost_memory(const void* bytes, size_t size, const char* name);
 ErrorCode game_replay(const char* name, LevelRef* missing);
 ErrorCode game_replay_path(const char* path, LevelRef* missing);
 ErrorCode game_replay_memory(const void* bytes, size_t size, const char* name, LevelRef* missing);

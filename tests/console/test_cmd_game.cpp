@@ -167,7 +167,7 @@ protected:
 TEST_F(GameCommands, RegisteredAfterTheConsoleCommandsInTableOrderWithTheirFlags) {
     const char* expected[] = {
         "throttle", "brake",   "turn",    "left",     "right",   "alo",     "lev",     "spylev",  "lev2",
-        "spylev2",  "int",     "ghost",   "unghost",  "rec",     "rec2",    "merge",   "merge2",  "saverec",
+        "spylev2",  "int",     "ghost",   "addghost", "unghost",  "rec",     "rec2",    "merge",   "merge2",  "saverec",
         "reset",    "play",    "pause",   "rewind",   "fast2",   "fast4",   "fast8",   "fast16",  "fast32",
         "fast64",   "fast128", "slow2",   "slow4",    "slow8",   "slow16",  "slow32",  "slow64",  "slow128",
         "beg",      "end",     "spyup",   "spydown",  "spyleft", "spyright", "spyfast", "zoomin", "zoomout",

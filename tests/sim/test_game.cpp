@@ -826,3 +826,86 @@ TEST_F(GameTest, AutoghostRidesAgainstThePersonalBest) {
     EXPECT_STREQ(g.replay_name_b, "best");
     game_keys()->throttle = false;
 }
+
+// Several ghosts at once: each one steps with the ride as it would alone,
+// one added during a ride joins it in step, at most eight ride, and a
+// replay of another level, unghost and a new level leave only what fits.
+TEST_F(GameTest, SeveralGhostsPlayInStepWithTheRide) {
+    write_level("plain", CustomLevel{});
+    CustomLevel far;
+    far.flower_x = -20;
+    write_level("other", far);
+    const std::string rec = dir + "/rec/";
+    {
+        LoadedLevel level((dir + "/plain.lev").c_str());
+        ASSERT_LE(level.result, 0);
+        const size_t lengths[] = {300, 500, 700, 650};
+        for (size_t i = 0; i < 4; ++i) {
+            Replay r;
+            ASSERT_EQ(replay_init(&r), ERR_OK);
+            record_run(&r, level.collision, varied_inputs(lengths[i], uint32_t(i + 3)));
+            r.level = level_ref_make("plain", level.level.identity);
+            ASSERT_EQ(replay_save_file(&r, (rec + "g" + std::to_string(i + 1) + ".rec").c_str()), ERR_OK);
+            replay_destroy(&r);
+        }
+        LoadedLevel other((dir + "/other.lev").c_str());
+        Replay r;
+        ASSERT_EQ(replay_init(&r), ERR_OK);
+        record_run(&r, other.collision, varied_inputs(100));
+        r.level = level_ref_make("other", other.level.identity);
+        ASSERT_EQ(replay_save_file(&r, (rec + "elsewhere.rec").c_str()), ERR_OK);
+        replay_destroy(&r);
+    }
+    load("plain");
+    const Game& g = game_state();
+    ASSERT_EQ(game_add_ghost("g1"), ERR_OK);  // the first ghost when none rides
+    EXPECT_EQ(g.mode, GAME_MODE_GHOST);
+    EXPECT_STREQ(g.replay_name_b, "g1");
+    EXPECT_EQ(g.extra_count, 0);
+    ASSERT_EQ(game_add_ghost("g2"), ERR_OK);
+    ASSERT_EQ(game_add_ghost("g3"), ERR_OK);
+    EXPECT_EQ(g.extra_count, 2);
+    EXPECT_STREQ(g.extra_names[1], "g3");
+    game_keys()->throttle = true;
+    step(100);
+    ASSERT_EQ(game_add_ghost("g4"), ERR_OK);
+    EXPECT_EQ(replay_frame(g.extra[2]), 100);
+    step(500);
+    game_keys()->throttle = false;
+
+    // Each ghost where it would be played alone for as long as the ride.
+    LoadedLevel level((dir + "/plain.lev").c_str());
+    const Replay* ghosts[] = {g.b, &g.extra[0], &g.extra[1], &g.extra[2]};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("ghost " + std::to_string(i + 1));
+        Replay alone;
+        ASSERT_EQ(replay_init(&alone), ERR_OK);
+        ASSERT_EQ(replay_load_file(&alone, (rec + "g" + std::to_string(i + 1) + ".rec").c_str()), ERR_OK);
+        replay_restart(&alone, level.collision);
+        for (int64_t k = 0; k < g.live.frame; ++k) replay_step(&alone, level.collision);
+        EXPECT_EQ(replay_frame(*ghosts[i]), std::min<int64_t>(g.live.frame, alone.frames));
+        EXPECT_EQ(dstate_bytes(ghosts[i]->play_state), dstate_bytes(alone.play_state));
+        replay_destroy(&alone);
+    }
+    EXPECT_EQ(g.live.frame, 600);
+
+    // A new ride starts them all again together.
+    game_request_reset();
+    game_request_play();
+    step(3);
+    EXPECT_EQ(g.live.frame, 3);
+    for (const Replay* r : ghosts) EXPECT_EQ(replay_frame(*r), 3);
+
+    EXPECT_EQ(game_add_ghost("elsewhere"), ERR_GENERAL);
+    EXPECT_TRUE(notified("Replay is from a different level (other.lev)"));
+    for (int i = g.extra_count; i < GHOSTS_EXTRA; ++i) ASSERT_EQ(game_add_ghost("g1"), ERR_OK);
+    EXPECT_EQ(game_add_ghost("g2"), ERR_CAPACITY);
+    EXPECT_TRUE(notified("At most 8 ghosts ride at once"));
+    EXPECT_EQ(g.extra_count, GHOSTS_EXTRA);
+    game_unghost();
+    EXPECT_EQ(g.extra_count, 0);
+    ASSERT_EQ(game_add_ghost("g1"), ERR_OK);
+    ASSERT_EQ(game_add_ghost("g2"), ERR_OK);
+    load("other");
+    EXPECT_EQ(g.extra_count, 0);
+}
