@@ -1,6 +1,6 @@
 // The game's sound in the program: the start-up row of the audio record,
-// and once a frame, after the game and the network moved on, the riders the
-// player can hear: the own bike, the ghost, the replays shown and the spied
+// the user interface's and the online client's moments, and once a frame,
+// after the game and the network moved on, the riders the player can hear: the own bike, the ghost, the replays shown and the spied
 // online riders, each placed by its distance from the camera. What the game
 // is doing (paused, fast-forward, rewind) decides what sounds.
 #include <algorithm>
@@ -10,8 +10,10 @@
 #include "audio/audio.h"
 #include "base/app_state.h"
 #include "console/config.h"
+#include "net/net_battle.h"
 #include "net/session.h"
 #include "sim/game.h"
+#include "ui/ui_sounds.h"
 
 namespace {
 
@@ -82,13 +84,13 @@ void add(const FrameView& view, uint32_t id, const BikeState& state, bool thrott
 FrameView frame_view(const Game& g) {
     FrameView view;
     const GameKeys& k = g.keys;
-    if (g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE) {
-        bool fast = k.rewind;
-        for (bool f : k.fast) fast = fast || f;
-        view.paused = k.pause;
-        view.engine = !fast && !view.paused;
-        view.effects = !fast;
-    }
+    bool fast = false;
+    for (bool f : k.fast) fast = fast || f;
+    const RideSpeed speed =
+        ride_speed(g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE, k.pause, k.rewind, fast);
+    view.engine = speed.engine;
+    view.effects = speed.effects;
+    view.paused = speed.paused;
     if (const NetUser* spied = session_spied_user()) {
         view.camera = {spied->sim.state.body.x, spied->sim.state.body.y};
     } else if (g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE) {
@@ -133,18 +135,61 @@ void add_spied_riders(const FrameView& view) {
     }
 }
 
+void play_ui_sound(void*, UiSound sound) {
+    switch (sound) {
+        case UI_SOUND_MOVE: audio_cue(&program_audio, CUE_MENU_MOVE); break;
+        case UI_SOUND_ACCEPT: audio_cue(&program_audio, CUE_MENU_ACCEPT); break;
+        case UI_SOUND_NOTIFY: audio_cue(&program_audio, CUE_NOTIFY); break;
+    }
+}
+
+// The online moments with a sound, seen from their records: a new chat line
+// (the log's newest slot moves with every line, also once it is full) and a
+// battle starting or ending.
+struct OnlineWatch {
+    bool primed = false;
+    int64_t chat_tail = -1;
+    int64_t chat_count = 0;
+    bool battle_running = false;
+};
+OnlineWatch online_watch;
+
+void watch_online() {
+    const RingQueue& chat = session().chat.records;
+    const int64_t tail = chat.tail, count = ringqueue_count(chat);
+    const bool running = net_battles().state.running;
+    OnlineWatch& w = online_watch;
+    if (w.primed) {
+        if (tail != w.chat_tail || count != w.chat_count) {
+            if (tail >= 0) audio_cue(&program_audio, CUE_CHAT);
+        }
+        if (running != w.battle_running) audio_cue(&program_audio, running ? CUE_BATTLE_START : CUE_BATTLE_END);
+    }
+    w = OnlineWatch{true, tail, count, running};
+}
+
 }  // namespace
 
 Audio* entry_audio() { return &program_audio; }
 
-ErrorCode entry_audio_start() { return audio_start(&program_audio); }
-void entry_audio_stop() { audio_stop(&program_audio); }
+ErrorCode entry_audio_start() {
+    TRY(audio_start(&program_audio));
+    static const UiSoundPlayer player = {nullptr, play_ui_sound};
+    ui_sounds_set_player(&player);
+    return ERR_OK;
+}
+
+void entry_audio_stop() {
+    ui_sounds_set_player(nullptr);
+    audio_stop(&program_audio);
+}
 
 void entry_audio_update() {
     if (!program_audio.started) return;
     FrameView view;
     const bool game = game_started();
     if (game) view = frame_view(game_state());
+    watch_online();
     audio_frame_begin(&program_audio, settings_from_cvars(), app_run.window_focused,
                       view.paused ? uint32_t{AUDIO_FRAME_PAUSED} : 0u);
     if (game) add_game_riders(view, game_state());

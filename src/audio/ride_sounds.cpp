@@ -82,7 +82,7 @@ void moments(RiderTrack* t, AudioFrame* frame, const RideInput& r) {
         const double dy = real(wheels[w]->vy) - t->wheel_v[w][1];
         strongest = std::max(strongest, ride_impact_gain(std::sqrt(dx * dx + dy * dy), after - before));
     }
-    if (strongest > 0 && frame->end >= t->impact_at + kImpactGap) {
+    if (strongest > 0 && (t->impact_at == 0 || frame->end >= t->impact_at + kImpactGap)) {
         t->impact_at = frame->end;
         const float pitch = 0.85f + 0.3f * float((uint64_t(after) * 2654435761u >> 16) & 255) / 255.0f;
         cue(frame, CUE_IMPACT, at(after - 1), strongest * r.gain, r.pan, pitch);
@@ -90,6 +90,15 @@ void moments(RiderTrack* t, AudioFrame* frame, const RideInput& r) {
 }
 
 }  // namespace
+
+RideSpeed ride_speed(bool watching_replay, bool pause, bool rewind, bool fast) {
+    RideSpeed r;
+    if (!watching_replay) return r;
+    r.paused = pause;
+    r.engine = !pause && !rewind && !fast;
+    r.effects = !rewind && !fast;
+    return r;
+}
 
 float ride_firing_hz(double omega) {
     // The throttle holds the wheel under 110 radians per time unit; idle

@@ -43,6 +43,17 @@ struct RideSounds {
     RiderTrack tracks[RIDE_TRACKS];
 };
 
+// What the game's speed keys do to the sound of a replay being watched:
+// pausing holds everything, fast-forward and rewind silence the engine and
+// its moments (which would come in bursts); slow motion sounds as it goes.
+// The live ride has no speed keys.
+struct RideSpeed {
+    bool engine = true;
+    bool effects = true;
+    bool paused = false;
+};
+RideSpeed ride_speed(bool watching_replay, bool pause, bool rewind, bool fast);
+
 // Firing frequency for a rear wheel spinning at omega (radians per time
 // unit of the simulation, either sign).
 float ride_firing_hz(double omega);

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/ui_queue.h"
+#include "ui/ui_sounds.h"
 
 void ui_notification_free(void* notification) { delete static_cast<UiNotification*>(notification); }
 
@@ -18,4 +19,5 @@ void ui_notify(const char* text, bool error) {
     std::snprintf(notification->text, sizeof notification->text, "%s", text ? text : "");
     ui_post_data(UI_NOTIFY_WINDOW, UI_NOTIFY_PANEL, notification, ui_notification_free);
     ui_post_request(UI_NOTIFY_WINDOW, UI_ANY, UI_REQ_SHOW_WINDOW, 1);
+    ui_sound(UI_SOUND_NOTIFY);
 }

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "render/font.h"
 #include "ui/text_style.h"
+#include "ui/ui_sounds.h"
 
 namespace {
 
@@ -204,7 +205,12 @@ PanelAnswer request_to_window(WindowManager* wm, UiWindow* window, const UiMessa
     }
     default: break;
     }
-    return panel_event(get_panel(*window, message.panel), message);
+    Panel* panel = get_panel(*window, message.panel);
+    if (panel) {
+        const int sound = ui_request_sound(request.code, panel->name);
+        if (sound >= 0) ui_sound(UiSound(sound));
+    }
+    return panel_event(panel, message);
 }
 
 PanelAnswer window_handle(WindowManager* wm, UiWindow* window, const UiMessage& message) {

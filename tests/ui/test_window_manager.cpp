@@ -307,3 +307,48 @@ TEST_F(Desk, DestroyCallsEveryPanelsDestroy) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int>& played() {
+    static std::vector<int> sounds;
+    return sounds;
+}
+void record_sound(void*, UiSound sound) { played().push_back(int(sound)); }
+
+}  // namespace
+
+// Requests to the menus and lists make their sound before the panel hears
+// them; the console and chat, where up and down walk the history, are
+// quiet, and so is everything that is not a move or a choice.
+TEST_F(Desk, MenuMovesAndChoicesMakeTheirSounds) {
+    const UiSoundPlayer player = {nullptr, record_sound};
+    ui_sounds_set_player(&player);
+    struct Case {
+        int window, panel, request;
+        std::vector<int> sounds;
+    } cases[] = {
+        {2, 3, UI_REQ_SELECT_DOWN, {UI_SOUND_MOVE}},
+        {2, 3, UI_REQ_SELECT_UP, {UI_SOUND_MOVE}},
+        {2, 4, UI_REQ_SCROLL_DOWN, {UI_SOUND_MOVE}},
+        {2, 3, UI_REQ_RETURN, {UI_SOUND_ACCEPT}},
+        {2, 5, UI_REQ_RETURNALT, {UI_SOUND_ACCEPT}},
+        {2, 3, UI_REQ_CANCEL, {UI_SOUND_MOVE}},
+        {2, 3, UI_REQ_REFRESH, {}},
+        {2, 3, UI_REQ_BACKSPACE, {}},
+        {1, 0, UI_REQ_SELECT_UP, {}},
+        {1, 1, UI_REQ_RETURN, {}},
+        {3, 13, UI_REQ_SELECT_DOWN, {UI_SOUND_MOVE}},
+    };
+    for (const Case& c : cases) {
+        played().clear();
+        handle(ui_request(c.window, c.panel, c.request));
+        EXPECT_EQ(played(), c.sounds) << "window " << c.window << " panel " << c.panel << " request " << c.request;
+        const Events heard = take_events();
+        EXPECT_EQ(heard.size(), 1u) << "the panel hears the request too";
+    }
+    ui_sounds_set_player(nullptr);
+    played().clear();
+    handle(ui_request(2, 3, UI_REQ_SELECT_DOWN));
+    EXPECT_TRUE(played().empty());
+}

@@ -13,6 +13,7 @@
 #include "base/ui_queue.h"
 #include "render/font.h"
 #include "ui/text_style.h"
+#include "ui/ui_sounds.h"
 #include "ui/window_manager.h"
 
 namespace wm_test {
