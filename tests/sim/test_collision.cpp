@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/stream.h"
 #include "level_fixtures.h"
 #include "level_test_util.h"
+#include "sim/bike_checks.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
 #include "sim/level_load.h"
@@ -398,10 +400,12 @@ TEST(CollisionQuery, GridAnswersAsAWalkOverAllSegments) {
         }
         for (int64_t x = c.min_x.raw - ONE; x <= c.max_x.raw + ONE; x += ONE + 12345)
             for (int64_t y = c.min_y.raw - ONE; y <= c.max_y.raw + ONE; y += ONE + 6789) points.push_back(raw(x, y));
+        // Both circles the bike asks about: its wheels and its head.
         int hits = 0, doubles = 0, mismatches = 0;
+        for (auto [r, rsq] : {std::pair{R, RSQ}, std::pair{HEAD_RADIUS, HEAD_RADIUS_SQ}})
         for (FixedVec2 p : points) {
-            CircleHits grid = collision_query_circle(c, p, R, RSQ);
-            CircleHits all = query_all(c, p, R, RSQ);
+            CircleHits grid = collision_query_circle(c, p, r, rsq);
+            CircleHits all = query_all(c, p, r, rsq);
             hits += grid.count > 0;
             doubles += grid.count == 2;
             bool same = grid.count == all.count && (grid.count < 1 || grid.p1 == all.p1) &&
