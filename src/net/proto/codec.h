@@ -15,7 +15,7 @@
 //
 // Usage:
 //     codec_init();                                   // once; idempotent
-//     MsgCChat chat{};  copy texts with str_copy into chat.channel / chat.text
+//     MsgCChat chat{};  copy_bounded(chat.channel, "#main"); copy_bounded(chat.text, "hi");
 //     uint8_t out[512]; uint16_t n;
 //     if (codec_encode(NET_TO_SERVER, MSG_CCHAT, &chat, out, out + sizeof out, &n) > 0) ...
 //     NetMessage m;                                   // room for any record
@@ -28,11 +28,12 @@
 // count and a fixed-capacity buffer). Texts are single-byte Windows-1252 on
 // the wire and in the program, so they are copied byte for byte.
 //
-// Results: 0 success; 7 a field, a text or its terminator does not fit before
-// the end of the destination (encoding) or the payload (decoding), or a
-// received blob exceeds its record's capacity; 5 bytes left over after the
-// last field of a decoded payload; 11 no encoder or decoder for the code in
-// that direction. Encoding cuts an overlong text at N-1 characters; decoding
+// Results: ERR_OK; ERR_CAPACITY when a field, a text or its terminator does
+// not fit before the end of the destination (encoding) or the payload
+// (decoding), or a received blob exceeds its record's capacity; ERR_INVALID
+// for bytes left over after the last field of a decoded payload;
+// ERR_UNSUPPORTED when there is no encoder or decoder for the code in that
+// direction. Encoding cuts an overlong text at N-1 characters; decoding
 // accepts an overlong wire text and cuts it (never rejects it). A failed
 // decode leaves the record partly filled; a failed encode leaves the
 // destination undefined.
@@ -302,7 +303,8 @@ union NetMessage {
 };
 
 // Fills the four tables. Called once when the online subsystem starts (again
-// is harmless); encode and decode answer 11 for every code before it.
+// is harmless); encode and decode answer ERR_UNSUPPORTED for every code
+// before it.
 void codec_init();
 
 // Writes the payload of `record` (the record type of `code`) into
