@@ -125,7 +125,7 @@ void cmd_toggle(Csys* cs, int argc, const char* const* argv) {
     Cvar* cvar = cvar_argument(cs, argv[1]);
     if (!cvar) return;
     if (cvar->type != CVAR_BOOL) {
-        cs->error("cvar must be of type bool");
+        cs->error("%s is not on/off", cvar->name);
         return;
     }
     int* value = static_cast<int*>(cvar->value);
@@ -145,7 +145,7 @@ void step_command(Csys* cs, int argc, const char* const* argv, CvarStepOp op, co
     Cvar* cvar = cvar_argument(cs, argv[1]);
     if (!cvar) return;
     if (cvar->type != CVAR_INT && cvar->type != CVAR_FLOAT) {
-        cs->error("cvar must be of type int or float");
+        cs->error("%s is not a number setting", cvar->name);
         return;
     }
     if (!cvar_step(cvar, op, argc > 2 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr)) return;

@@ -92,7 +92,8 @@ ErrorCode console_autoexec(Console* console, bool quiet);
 ErrorCode console_autosave(Console* console);
 // The text of autosave.cfg into a stream (the part console_autosave writes).
 ErrorCode console_write_config(Console* console, Stream* stream);
-// Runs cfgdir/<name>.cfg; reports "failed to execute" with the path.
+// Runs cfgdir/<name>.cfg; reports "PATH: no such file" for a missing one and
+// "failed to execute" with the path for one that fails.
 ErrorCode console_exec(Console* console, const char* name, bool quiet);
 // The binding lines of the default key set, executed by "defaultbinds y".
 ErrorCode console_default_binds(Console* console);

@@ -118,13 +118,19 @@ int cvar_format(const Cvar* cvar, char* buffer, size_t size) {
 
 bool cvar_parse(Cvar* cvar, const char* text, CvarPrintFn error) {
     switch (cvar->type) {
-    case CVAR_BOOL:
-        *static_cast<int*>(cvar->value) = parse_integer(text) != 0 ? 1 : 0;
+    case CVAR_BOOL: {
+        long long v = 0;
+        if (!parse_whole_integer(text, &v)) {
+            error("%s: not on/off (1 or 0)", cvar->name);
+            return false;
+        }
+        *static_cast<int*>(cvar->value) = v != 0 ? 1 : 0;
         return true;
+    }
     case CVAR_INT: {
         long long v = 0;
         if (!parse_whole_integer(text, &v)) {
-            error("value for \"%s\" is not a number", cvar->name);
+            error("%s: not a number", cvar->name);
             return false;
         }
         if (v < cvar->min_int || v > cvar->max_int) {
@@ -139,7 +145,7 @@ bool cvar_parse(Cvar* cvar, const char* text, CvarPrintFn error) {
         // the test is written so that NaN is refused too.
         float v = 0;
         if (!parse_whole_float(text, &v)) {
-            error("value for \"%s\" is not a number", cvar->name);
+            error("%s: not a number", cvar->name);
             return false;
         }
         if (!(v >= cvar->min_float && v <= cvar->max_float)) {
@@ -153,7 +159,7 @@ bool cvar_parse(Cvar* cvar, const char* text, CvarPrintFn error) {
     case CVAR_COLOR: {
         int channels[4];
         if (!parse_color(text, channels)) {
-            error("color must be specified in format: RRGGBB(AA) or RGB(A)");
+            error("%s: colour must be RRGGBB(AA) or RGB(A)", cvar->name);
             return false;
         }
         float* color = static_cast<float*>(cvar->value);

@@ -233,8 +233,8 @@ TEST_F(ConfigTest, ExecRunsCfgdirFiles) {
     EXPECT_EQ(run("exec mine", true), "error: unknown command or variable \"bogus\"\ndone");
     EXPECT_EQ(run("exec"), "error: usage: exec file");
     EXPECT_EQ(run("exec a b"), "error: usage: exec file");
-    std::string out = run("exec nothere");
-    EXPECT_NE(out.find("error: failed to execute " + dir + "/nothere.cfg"), std::string::npos) << out;
+    EXPECT_EQ(run("exec nothere"), "error: " + dir + "/nothere.cfg: no such file");
+    std::string out;
     // A file that runs itself stops at the nesting limit instead of recursing forever.
     write_file(dir + "/loop.cfg", "exec loop\n");
     out = run("exec loop");
