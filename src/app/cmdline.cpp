@@ -33,23 +33,37 @@ int parse_rate(const char* text) {
 
 bool is_option(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
 
+CmdlineResult usage_error(FILE* out) {
+    std::fputs(CMDLINE_USAGE, out);
+    std::fflush(out);
+    return CMDLINE_BAD_USAGE;
+}
+
 }  // namespace
 
+int cmdline_exit_code(CmdlineResult result) {
+    switch (result) {
+    case CMDLINE_BAD_USAGE: return 2;
+    case CMDLINE_FAILED: return 1;
+    default: return 0;
+    }
+}
+
 CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings,
-                            FileExistsFn file_exists, FILE* usage_out) {
+                            FileExistsFn file_exists, FILE* usage_out, FILE* usage_err) {
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         bool has_value = i + 1 < argc;
         if (is_option(arg, "-a")) {
             if (!has_value) {
                 console_error_stderr("missing config file path after -a");
-                break;
+                return usage_error(usage_err);
             }
             settings->startup_config = argv[++i];
         } else if (is_option(arg, "-r")) {
             if (!has_value) {
                 console_error_stderr("missing resolution after -r");
-                break;
+                return usage_error(usage_err);
             }
             const char* reso = argv[++i];
             if (!parse_resolution(reso, &settings->resolution_width,
@@ -67,7 +81,7 @@ CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings
         } else if (is_option(arg, "-c")) {
             if (!has_value) {
                 console_error_stderr("missing framerate after -c");
-                break;
+                return usage_error(usage_err);
             }
             settings->constfps = parse_rate(argv[++i]);
         } else if (is_option(arg, "-o")) {
@@ -76,21 +90,26 @@ CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings
             std::fputs(CMDLINE_USAGE, usage_out);
             std::fflush(usage_out);
             return CMDLINE_EXIT;
-        } else if (has_value) {
+        } else if (arg[0] == '-' && arg[1]) {
             console_error_stderr("unrecognized option: \"%s\"", arg);
+            return usage_error(usage_err);
+        } else if (has_value) {
+            // Only the last argument may be the level or replay to play.
+            console_error_stderr("unrecognized argument: \"%s\"", arg);
+            return usage_error(usage_err);
         } else {
             // The last argument names the level or replay to play.
             if (!file_exists(arg)) {
                 console_error_stderr("file doesn't exist: \"%s\"", arg);
-                return CMDLINE_EXIT;
+                return CMDLINE_FAILED;
             }
             if (has_suffix_nocase(arg, ".lev")) {
                 settings->start_mode = START_MODE_LEV;
             } else if (has_suffix_nocase(arg, ".rec")) {
                 settings->start_mode = START_MODE_REC;
             } else {
-                console_error_stderr("unknown file type: \"%s\"", arg);
-                return CMDLINE_EXIT;
+                console_error_stderr("unknown file type: \"%s\" (a .lev or .rec file is played)", arg);
+                return CMDLINE_FAILED;
             }
             settings->start_path = arg;
         }

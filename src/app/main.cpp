@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
                       started.code);
         }
         std::fflush(stdout);
-        return started.code;
+        return started.code > 0 ? started.code : entry_args.exit_code;
     }
 
     // Without a window there is nothing to run yet: the user-interface step

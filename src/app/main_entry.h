@@ -16,7 +16,8 @@ struct AppEvent;
 struct EntryArgs {
     int argc = 0;
     char** argv = nullptr;
-    bool quit = false;  // set by a step that ends the program cleanly (-h, bad start path)
+    bool quit = false;  // set by a step that ends the program before its window (-h, bad arguments)
+    int exit_code = 0;  // the process's exit code when quit is set
 };
 extern EntryArgs entry_args;
 

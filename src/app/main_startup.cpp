@@ -33,6 +33,10 @@
 #include "render/scene.h"
 #include "render/shirt_texture.h"
 #include "render/timer.h"
+#include "sim/collision.h"
+#include "sim/level_file.h"
+#include "sim/rec_file.h"
+#include "sim/replay.h"
 #include "ui/panel_battle.h"
 #include "ui/panel_online.h"
 #include "ui/text_style.h"
@@ -88,10 +92,41 @@ ErrorCode resources_row_start() {
     return resources_start();
 }
 
+// Test mode's file is read once before anything else starts, so a file
+// that is not a level or replay ends the program with the reason on
+// standard error instead of a window that shows nothing. (The replay's
+// level is looked up later, with the level folders the console sets.)
+bool start_file_readable(const StartSettings& start) {
+    if (start.start_mode == START_MODE_LEV) {
+        LevelFile level;
+        LevelCollision collision;
+        Stream stream;
+        if (stream_open(&stream, start.start_path, STREAM_READ) > 0) {
+            console_error_stderr("cannot open \"%s\"", start.start_path);
+            return false;
+        }
+        ErrorCode err = level_init(&level);
+        if (err <= 0) err = level_load(&collision, &level, &stream, start.start_path);
+        stream_close(&stream);
+        collision_release(&collision);
+        level_free(&level);
+        return err <= 0;
+    }
+    if (start.start_mode == START_MODE_REC) {
+        Replay replay;
+        ErrorCode err = replay_init(&replay);
+        if (err <= 0) err = replay_load_file(&replay, start.start_path);
+        replay_destroy(&replay);
+        return err <= 0;
+    }
+    return true;
+}
+
 ErrorCode command_line_start() {
-    if (cmdline_parse(entry_args.argc, entry_args.argv, &app_start, file_exists, stderr) ==
-        CMDLINE_EXIT) {
+    const CmdlineResult parsed = cmdline_parse(entry_args.argc, entry_args.argv, &app_start, file_exists, stdout, stderr);
+    if (parsed != CMDLINE_CONTINUE) {
         entry_args.quit = true;
+        entry_args.exit_code = cmdline_exit_code(parsed);
         return ERR_OK;
     }
     console_info("%s %s", VURIX_NAME, VURIX_VERSION);
@@ -101,6 +136,10 @@ ErrorCode command_line_start() {
         console_info("rec mode enabled (%s)", app_start.start_path);
     }
     if (app_start.constfps > 0) console_info("constfps enabled (%d fps)", app_start.constfps);
+    if (!start_file_readable(app_start)) {
+        entry_args.quit = true;
+        entry_args.exit_code = 1;
+    }
     return ERR_OK;
 }
 

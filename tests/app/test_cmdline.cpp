@@ -37,8 +37,17 @@ struct Parsed {
     CmdlineResult result;
     StartSettings settings;
     std::vector<std::string> errors;
-    std::string usage;
+    std::string usage;        // what went to the usage stream (-h)
+    std::string usage_error;  // what went to the error stream's usage
 };
+
+std::string read_back(FILE* file) {
+    std::rewind(file);
+    char buffer[2048];
+    size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    return std::string(buffer, n);
+}
 
 class CmdlineTest : public ::testing::Test {
 protected:
@@ -59,16 +68,14 @@ protected:
         captured_ = {};
         Parsed p{};
         FILE* usage = std::tmpfile();
-        if (!usage) {
+        FILE* usage_error = std::tmpfile();
+        if (!usage || !usage_error) {
             ADD_FAILURE() << "no temporary file";
             return p;
         }
-        p.result = cmdline_parse(int(args_.size()), argv_.data(), &p.settings, fake_exists, usage);
-        std::rewind(usage);
-        char buffer[2048];
-        size_t n = std::fread(buffer, 1, sizeof buffer, usage);
-        std::fclose(usage);
-        p.usage.assign(buffer, n);
+        p.result = cmdline_parse(int(args_.size()), argv_.data(), &p.settings, fake_exists, usage, usage_error);
+        p.usage = read_back(usage);
+        p.usage_error = read_back(usage_error);
         p.errors = captured_.errors;
         return p;
     }
@@ -98,37 +105,39 @@ TEST_F(CmdlineTest, ArgumentVectors) {
     const Case cases[] = {
         {{}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"-c", "60", "run.rec"}, CMDLINE_CONTINUE, {}, 2, "run.rec", kDefaultConfig, -1, -1, -1, 60, false, false},
-        {{"-r"}, CMDLINE_CONTINUE, {"missing resolution after -r"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-r"}, CMDLINE_BAD_USAGE, {"missing resolution after -r"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"-r", "800x"}, CMDLINE_CONTINUE, {"failed to parse resolution \"800x\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"-r", "800x600"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, 800, 600, 0, false, false},
         // A later bad -r resets an earlier good one.
         {{"-r", "800x600", "-r", "x600"}, CMDLINE_CONTINUE, {"failed to parse resolution \"x600\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"-r", " 1024x 768junk"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, 1024, 768, 0, false, false},
-        {{"foo", "bar.lev"}, CMDLINE_CONTINUE, {"unrecognized option: \"foo\""}, 1, "bar.lev", kDefaultConfig, -1, -1, -1, 0, false, false},
-        {{"missing.lev"}, CMDLINE_EXIT, {"file doesn't exist: \"missing.lev\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
-        // An unknown option standing last is taken as a path.
-        {{"-q"}, CMDLINE_EXIT, {"file doesn't exist: \"-q\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"foo", "bar.lev"}, CMDLINE_BAD_USAGE, {"unrecognized argument: \"foo\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"missing.lev"}, CMDLINE_FAILED, {"file doesn't exist: \"missing.lev\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        // Options the program does not have, wherever they stand.
+        {{"--bogus"}, CMDLINE_BAD_USAGE, {"unrecognized option: \"--bogus\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-x", "run.rec"}, CMDLINE_BAD_USAGE, {"unrecognized option: \"-x\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-q"}, CMDLINE_BAD_USAGE, {"unrecognized option: \"-q\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"level.LEV"}, CMDLINE_CONTINUE, {}, 1, "level.LEV", kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"Run.Rec"}, CMDLINE_CONTINUE, {}, 2, "Run.Rec", kDefaultConfig, -1, -1, -1, 0, false, false},
-        {{"notes.txt"}, CMDLINE_EXIT, {"unknown file type: \"notes.txt\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
-        {{"a.lev.txt"}, CMDLINE_EXIT, {"unknown file type: \"a.lev.txt\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
-        {{"-r", "800x", "notes.txt"}, CMDLINE_EXIT, {"failed to parse resolution \"800x\"", "unknown file type: \"notes.txt\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"notes.txt"}, CMDLINE_FAILED, {"unknown file type: \"notes.txt\" (a .lev or .rec file is played)"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"a.lev.txt"}, CMDLINE_FAILED, {"unknown file type: \"a.lev.txt\" (a .lev or .rec file is played)"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-r", "800x", "notes.txt"}, CMDLINE_FAILED, {"failed to parse resolution \"800x\"", "unknown file type: \"notes.txt\" (a .lev or .rec file is played)"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"-a", "other.cfg", "-f", "-d", "-o", "run.rec"}, CMDLINE_CONTINUE, {}, 2, "run.rec", "other.cfg", 1, -1, -1, 0, true, true},
         // An option's value is consumed even when it looks like a path or an option.
         {{"-a", "bar.lev"}, CMDLINE_CONTINUE, {}, 0, nullptr, "bar.lev", -1, -1, -1, 0, false, false},
         {{"-a", "-x"}, CMDLINE_CONTINUE, {}, 0, nullptr, "-x", -1, -1, -1, 0, false, false},
-        {{"-a"}, CMDLINE_CONTINUE, {"missing config file path after -a"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-a"}, CMDLINE_BAD_USAGE, {"missing config file path after -a"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"-f", "-w"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, 0, -1, -1, 0, false, false},
         {{"-w", "-f"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, 1, -1, -1, 0, false, false},
-        {{"-c"}, CMDLINE_CONTINUE, {"missing framerate after -c"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
-        // A message for a missing value ends parsing: nothing after it is looked at.
-        {{"-d", "-c"}, CMDLINE_CONTINUE, {"missing framerate after -c"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, true, false},
+        {{"-c"}, CMDLINE_BAD_USAGE, {"missing framerate after -c"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
+        // A missing value ends parsing with the usage.
+        {{"-d", "-c"}, CMDLINE_BAD_USAGE, {"missing framerate after -c"}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, true, false},
         {{"-c", "fast"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
         {{"-c", "30x"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 30, false, false},
         {{"-c", "-5"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, -5, false, false},
         {{"-c", "99999999999"}, CMDLINE_CONTINUE, {}, 0, nullptr, kDefaultConfig, -1, -1, -1, 2147483647, false, false},
         // Options are case-sensitive.
-        {{"-F", "bar.lev"}, CMDLINE_CONTINUE, {"unrecognized option: \"-F\""}, 1, "bar.lev", kDefaultConfig, -1, -1, -1, 0, false, false},
+        {{"-F", "bar.lev"}, CMDLINE_BAD_USAGE, {"unrecognized option: \"-F\""}, 0, nullptr, kDefaultConfig, -1, -1, -1, 0, false, false},
     };
     for (const Case& c : cases) {
         std::string name;
@@ -138,7 +147,8 @@ TEST_F(CmdlineTest, ArgumentVectors) {
         EXPECT_EQ(p.result, c.result);
         EXPECT_EQ(p.errors, c.errors);
         EXPECT_TRUE(p.usage.empty());
-        if (c.result == CMDLINE_EXIT) continue;
+        EXPECT_EQ(p.usage_error, c.result == CMDLINE_BAD_USAGE ? CMDLINE_USAGE : "");
+        if (c.result != CMDLINE_CONTINUE) continue;
         EXPECT_EQ(p.settings.start_mode, c.start_mode);
         if (c.start_path) {
             ASSERT_NE(p.settings.start_path, nullptr);
@@ -163,7 +173,14 @@ TEST_F(CmdlineTest, HelpPrintsUsageAndIgnoresTheRest) {
         EXPECT_EQ(p.result, CMDLINE_EXIT);
         EXPECT_TRUE(p.errors.empty());
         EXPECT_EQ(p.usage, CMDLINE_USAGE);
+        EXPECT_TRUE(p.usage_error.empty());
     }
+}
+
+TEST(CmdlineExitCodes, UsageTwoFailureOneHelpZero) {
+    EXPECT_EQ(cmdline_exit_code(CMDLINE_BAD_USAGE), 2);
+    EXPECT_EQ(cmdline_exit_code(CMDLINE_FAILED), 1);
+    EXPECT_EQ(cmdline_exit_code(CMDLINE_EXIT), 0);
 }
 
 TEST(CmdlineUsage, ThirteenLinesExactly) {

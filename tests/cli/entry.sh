@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The vurix command line from the outside: usage text, bad start paths, the
-# start-up information lines and where the logs go. The program is copied
+# The vurix command line from the outside: usage text (standard output for
+# -h, standard error and exit 2 for an option the program does not have),
+# bad start paths (exit 1, before any window), the start-up information
+# lines and where the logs go. The program is copied
 # into a scratch directory, since it works in its own directory (logs beside
 # the executable) and a relative start path is taken from there.
 # Arguments: RUN_DIR SOURCE_DIR
@@ -50,35 +52,53 @@ for help in -h --help "-h missing.lev -r" "-d --help"; do
   # shellcheck disable=SC2086
   run $help
   expect_code 0 "vurix $help"
-  cmp -s "$work/err" "$work/usage.expected" || fail "vurix $help: usage differs: $(diff "$work/usage.expected" "$work/err")"
-  [[ -z $out ]] || fail "vurix $help: wrote to stdout"
+  cmp -s "$work/out" "$work/usage.expected" || fail "vurix $help: usage differs: $(diff "$work/usage.expected" "$work/out")"
+  [[ -z $err ]] || fail "vurix $help: wrote to stderr: $err"
 done
 
+# Options the program does not have: the reason and the usage on stderr, exit 2.
+for bad in --bogus -x "foo -x" "-a"; do
+  # shellcheck disable=SC2086
+  run $bad
+  expect_code 2 "vurix $bad"
+  tail -n 13 "$work/err.plain" | cmp -s - "$work/usage.expected" || fail "vurix $bad: no usage on stderr: $err"
+  [[ -z $out ]] || fail "vurix $bad: wrote to stdout"
+done
+run --bogus
+expect_line 'unrecognized option: "--bogus"' "--bogus"
+run foo -x
+expect_line 'unrecognized argument: "foo"' "foo -x"
+
 run missing.lev
-expect_code 0 "missing start path"
+expect_code 1 "missing start path"
 expect_line 'file doesn'"'"'t exist: "missing.lev"' "missing start path"
 
 touch "$work/notes.txt"
 run -r 800x notes.txt
-expect_code 0 "unknown file type"
+expect_code 1 "unknown file type"
 expect_line 'failed to parse resolution "800x"' "unknown file type"
-expect_line 'unknown file type: "notes.txt"' "unknown file type"
-
-# The unknown option is reported; the unknown last argument is a path.
-run foo -x
-expect_code 0 "unrecognized option"
-expect_line 'unrecognized option: "foo"' "unrecognized option"
-expect_line 'file doesn'"'"'t exist: "-x"' "unrecognized option"
+expect_line 'unknown file type: "notes.txt" (a .lev or .rec file is played)' "unknown file type"
 
 # An absolute path works from anywhere and is printed as given.
 run -r 800x "$work/notes.txt"
-expect_line "unknown file type: \"$work/notes.txt\"" "absolute start path"
+expect_line "unknown file type: \"$work/notes.txt\" (a .lev or .rec file is played)" "absolute start path"
 
-# A replay with nothing in it: start-up reports the mode and rate, play cannot
-# start, and the program ends on its own.
+# Files that are no level or replay end the program with the reason before
+# a window opens.
+printf 'not a level' >"$work/junk.lev"
+rm -f "$work/log.txt"
+run -r 640x480 junk.lev
+expect_code 1 "unreadable level"
+grep -qF 'Failed to read level: "junk.lev"' "$work/err.plain" || fail "unreadable level: no reason on stderr: $err"
+grep -q "window up" "$work/log.txt" 2>/dev/null && fail "unreadable level: a window opened"
+
+# A replay with nothing in it: start-up reports the mode and rate, then the
+# reason, and ends with 1 without a window.
 : >"$work/empty.REC"
 run -c 60 -r 640x480 empty.REC
-((code < 124)) || fail "empty replay: did not end normally (exit code $code)"
+expect_code 1 "empty replay"
+grep -qF 'Failed to read replay: "empty.REC"' "$work/err.plain" || fail "empty replay: no reason on stderr: $err"
+grep -q "window up" "$work/log.txt" 2>/dev/null && fail "empty replay: a window opened"
 grep -qF "vurix alpha $VURIX_VERSION" "$work/err" || fail "empty replay: no version line: $err"
 grep -qF "rec mode enabled (empty.REC)" "$work/err" || fail "empty replay: no rec mode line: $err"
 grep -qF "constfps enabled (60 fps)" "$work/err" || fail "empty replay: no constfps line: $err"
