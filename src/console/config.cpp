@@ -163,6 +163,10 @@ ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands) {
     make_directory(CONSOLE_CFG_DIRECTORY);
     if (!file_exists("cfg/autoexec.cfg")) resource_copy_to_file("autoexec.cfg", "cfg/autoexec.cfg");
     if (!file_exists("cfg/autosave.cfg")) resource_copy_to_file("autosave.cfg", "cfg/autosave.cfg");
+    // The default keys hold before any configuration runs, so a startup
+    // file that does not run autosave.cfg (-a other.cfg) still leaves the
+    // game playable; autosave.cfg replaces them with its own.
+    console_default_binds(console);
     console_autoexec(console, true);
     for (const char* name : {"cfgdir", "extdir", "offlinedir", "recdir", "lgrdir"}) {
         create_directory(console_cvar_text(cs, name));

@@ -19,6 +19,7 @@
 #include "base/app_state.h"
 #include "base/stream.h"
 #include "console/cvar.h"
+#include "console/keys.h"
 #include "console_fixture.h"
 
 namespace {
@@ -324,6 +325,50 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     EXPECT_NE(saved.find(pad("fps", 29) + " 77\n"), std::string::npos);
     EXPECT_NE(saved.find(pad("recdir", 29) + " \"replays\"\n"), std::string::npos);
     EXPECT_TRUE(app_run.window_focused);
+}
+
+TEST_F(ConfigTest, DefaultKeysHoldBeforeAStartupFileThatRunsNoAutosave) {
+    char saved_cwd[4096];
+    ASSERT_NE(getcwd(saved_cwd, sizeof saved_cwd), nullptr);
+    std::string root = dir + "/keys";
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/res").c_str(), 0700), 0);
+    write_file(root + "/res/autoexec.cfg", "exec autosave\n");
+    write_file(root + "/res/autosave.cfg", "unbindall\nbind p x \"+throttle\"\n");
+    write_file(root + "/mine.cfg", "fps 55\n");
+    ASSERT_EQ(chdir(root.c_str()), 0);
+
+    // -a mine.cfg: the file sets a cvar and binds nothing.
+    console_destroy(console.get());
+    std::string mine = root + "/mine.cfg";
+    const char* before = app_start.startup_config;
+    app_start.startup_config = mine.c_str();
+    ErrorCode result = console_start(console.get(), register_test_commands);
+    app_start.startup_config = before;
+    int scancode = 0, modifiers = 0;
+    const bool throttle = keymaps_find_binding(&console->keymaps, 'p', "+throttle", 0, &scancode, &modifiers);
+    const int fps = console->cvars.fps;
+    console_destroy(console.get());
+
+    // The ordinary start: autosave.cfg's own bindings replace the defaults.
+    ErrorCode ordinary = console_start(console.get(), register_test_commands);
+    int x_scancode = 0;
+    const bool from_file = keymaps_find_binding(&console->keymaps, 'p', "+throttle", 0, &x_scancode, &modifiers);
+    const bool second = keymaps_find_binding(&console->keymaps, 'p', "+throttle", 1, &scancode, &modifiers);
+    console_destroy(console.get());
+    ASSERT_EQ(chdir(saved_cwd), 0);
+    ASSERT_EQ(console_create(console.get(), register_test_commands), 0);  // for TearDown
+    take_output();
+
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(fps, 55);
+    EXPECT_TRUE(throttle) << "no default throttle key after a startup file without bindings";
+    ASSERT_EQ(ordinary, 0);
+    EXPECT_TRUE(from_file);
+    EXPECT_FALSE(second) << "the defaults stayed beside autosave.cfg's bindings";
+    int x = 0;
+    ASSERT_TRUE(key_combo_parse("x", &x, &modifiers));
+    EXPECT_EQ(x_scancode, x);
 }
 
 TEST_F(ConfigTest, CreateSetsUpTheInterpreterAndMaps) {
