@@ -10,6 +10,7 @@
 FrameClock frame_clock;
 int clock_fps = CLOCK_FPS_DEFAULT;
 int clock_constfps = 0;
+int clock_vsync_fallback = 0;
 
 namespace {
 
@@ -81,6 +82,9 @@ ErrorCode pace_frame(int forced_rate) {
     c.previous = c.now;
 
     int target = forced_rate != 0 ? forced_rate : clock_fps;
+    if (forced_rate == 0 && clock_vsync_fallback > 0 && (target == 0 || target > clock_vsync_fallback)) {
+        target = clock_vsync_fallback;
+    }
     if (target == 0) return ERR_OK;
     if (target < 10) target = 10;
     // The frame time just measured includes the previous sleep, so adding

@@ -23,6 +23,9 @@ extern FrameClock frame_clock;
 constexpr int CLOCK_FPS_DEFAULT = 1000;
 constexpr int CLOCK_FPS_MAX = 100000;
 extern int clock_fps;
+// The display's refresh rate when vertical sync was asked for and the driver
+// cannot do it, else 0: pacing then holds at most this rate.
+extern int clock_vsync_fallback;
 // The constant rate in frames per second; 0 or less runs on real time.
 // Taken from the command line (-c) at clock_start.
 extern int clock_constfps;

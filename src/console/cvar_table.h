@@ -56,7 +56,7 @@ struct CvarHooks {
     I(height_win, 480, 0, 100000, SAVED, NONE, "window height in pixels") \
     B(fullscreen, 1, SAVED, WINDOW_MODE, "fill the screen instead of a window") \
     B(borderless, 0, SAVED, WINDOW_MODE, "fullscreen keeps the desktop's display mode") \
-    B(vsync, 0, SAVED, SWAP_INTERVAL, "wait for the display's vertical sync on every frame") \
+    B(vsync, 1, SAVED, SWAP_INTERVAL, "wait for the display's vertical sync; without it from the driver, frames keep the display's rate") \
     I(fps, 1000, 0, 100000, SAVED, NONE, "frame rate limit; 0 for none") \
     B(bgchill, 1, SAVED, NONE, "10 frames a second and no drawing while the window is in the background") \
     B(freespy, 0, 0, FREE_SPY, "free camera while spying or watching (not saved)") \

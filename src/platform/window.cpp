@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "platform/keymap_sdl.h"
 #include "platform/leak_check.h"
@@ -105,12 +106,44 @@ void window_drawable_size(Window* window, int* width, int* height) {
     if (height) *height = window->height;
 }
 
+namespace {
+
+// The refresh rate of the display the window is on; 60 when the system
+// does not say.
+int display_refresh_rate() {
+    SDL_DisplayMode mode{};
+    SDL_Window* current = SDL_GL_GetCurrentWindow();
+    const int display = current ? SDL_GetWindowDisplayIndex(current) : 0;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        return mode.refresh_rate;
+    }
+    return 60;
+}
+
+}  // namespace
+
 void window_set_vsync(bool on) {
     // Contexts start with an interval of 0; asking again for what is already
     // set would only log a failure on drivers that cannot change it.
     int interval = on ? 1 : 0;
-    if (SDL_GL_GetSwapInterval() == interval) return;
-    if (SDL_GL_SetSwapInterval(interval) != 0) log_error("failed to set the swap interval: %s", SDL_GetError());
+    if (SDL_GL_GetSwapInterval() == interval) {
+        clock_vsync_fallback = 0;
+        return;
+    }
+    if (SDL_GL_SetSwapInterval(interval) == 0) {
+        clock_vsync_fallback = 0;
+        return;
+    }
+    if (!on) {
+        log_error("failed to set the swap interval: %s", SDL_GetError());
+        return;
+    }
+    // Without vertical sync from the driver the frame sleep holds the
+    // display's rate instead, so the game still does not draw frames no one
+    // sees.
+    clock_vsync_fallback = display_refresh_rate();
+    log_info("no vertical sync from the driver (%s): frames limited to %d per second", SDL_GetError(),
+             clock_vsync_fallback);
 }
 
 void window_show_cursor(bool on) {

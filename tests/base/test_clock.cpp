@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/clock.h"
@@ -38,6 +39,7 @@ protected:
         clock_set_platform(nullptr);
         clock_fps = CLOCK_FPS_DEFAULT;
         clock_constfps = 0;
+        clock_vsync_fallback = 0;
     }
     // One frame: pacing, then `work_ns` of updating and drawing.
     void frame(int forced_rate, int64_t work_ns) {
@@ -87,6 +89,34 @@ TEST_F(ClockTest, ForcedRateWinsOverTheSetting) {
         frame(10, 0);
         ASSERT_EQ(sleeps.size(), 1u);
         EXPECT_EQ(sleeps[0], 1000000);
+    }
+}
+
+TEST_F(ClockTest, WithoutVsyncFromTheDriverTheDisplayRateCapsTheLimit) {
+    struct Case {
+        int fps, fallback, forced;
+        int64_t first_sleep;  // 100-ns units; -1 for none
+    };
+    const Case cases[] = {
+        {1000, 50, 0, 200000},    // the display's 50 Hz instead of 1000
+        {0, 50, 0, 200000},       // no limit set: the display's rate all the same
+        {20, 50, 0, 500000},      // a lower limit of its own stays
+        {1000, 0, 0, 10000},      // vsync works (or is off): the setting alone
+        {1000, 50, 100, 100000},  // a forced rate (background) is kept as asked
+        {0, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " " + std::to_string(c.fallback) + " " + std::to_string(c.forced));
+        SetUp();
+        clock_fps = c.fps;
+        clock_vsync_fallback = c.fallback;
+        frame(c.forced, 0);
+        if (c.first_sleep < 0) {
+            EXPECT_TRUE(sleeps.empty());
+        } else {
+            ASSERT_EQ(sleeps.size(), 1u);
+            EXPECT_EQ(sleeps[0], c.first_sleep);
+        }
     }
 }
 
