@@ -35,6 +35,7 @@
 #include "render/timer.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
+#include "sim/level_load.h"
 #include "sim/rec_file.h"
 #include "sim/replay.h"
 #include "ui/panel_battle.h"
