@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/message_log.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -41,8 +42,11 @@ enum class Channel { info, error };
 
 __attribute__((format(printf, 3, 0))) void emit(Channel channel, bool notify, const char* format,
                                                  va_list args, bool to_stderr = false) {
+    char raw[CONSOLE_TEXT_SIZE];
+    if (std::vsnprintf(raw, sizeof raw, format, args) < 0) raw[0] = '\0';
+    // Messages carry file names and names from the network.
     char text[CONSOLE_TEXT_SIZE];
-    if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+    copy_escaped(text, raw, sizeof text);
     if (to_stderr) {
         std::fputs(text, stderr);
         std::fputc('\n', stderr);

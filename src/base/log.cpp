@@ -9,6 +9,8 @@
 #include <new>
 #include <system_error>
 
+#include "base/strings.h"
+
 namespace {
 
 struct LogSink {
@@ -208,6 +210,22 @@ ErrorCode log_vwrite(int level, int style, const char* format, va_list args) {
         message = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
         if (!message) return ERR_MEMORY;
         std::vsnprintf(message, static_cast<size_t>(length) + 1, format, args);
+    }
+
+    // Outside text (file names, names from the network) must not reach a
+    // terminal or the log file with its control characters.
+    bool controls = false;
+    for (const char* c = message; *c && !controls; ++c) controls = (static_cast<unsigned char>(*c) < 0x20 && *c != '\t') || *c == 0x7F;
+    if (controls) {
+        const size_t escaped_size = 4 * static_cast<size_t>(length) + 1;
+        char* escaped = static_cast<char*>(std::malloc(escaped_size));
+        if (!escaped) {
+            if (message != small) std::free(message);
+            return ERR_MEMORY;
+        }
+        copy_escaped(escaped, message, escaped_size);
+        if (message != small) std::free(message);
+        message = escaped;
     }
 
     ErrorCode result = ERR_OK;

@@ -122,3 +122,23 @@ bool all_allowed(const char* s, const uint8_t* allowed) {
     }
     return true;
 }
+
+char* copy_escaped(char* destination, const char* source, size_t size) {
+    static const char hex[] = "0123456789ABCDEF";
+    size_t n = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(source); *c; ++c) {
+        const bool control = (*c < 0x20 && *c != '\t') || *c == 0x7F;
+        const size_t need = control ? 4 : 1;
+        if (n + need >= size) break;
+        if (control) {
+            destination[n++] = '\\';
+            destination[n++] = 'x';
+            destination[n++] = hex[*c >> 4];
+            destination[n++] = hex[*c & 15];
+        } else {
+            destination[n++] = static_cast<char>(*c);
+        }
+    }
+    destination[n] = '\0';
+    return destination + n;
+}

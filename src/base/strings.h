@@ -22,6 +22,11 @@ bool has_suffix(const char* s, const char* suffix);
 bool has_suffix_nocase(const char* s, const char* suffix);
 const char* find_nocase(const char* haystack, const char* needle);
 bool all_allowed(const char* s, const uint8_t* allowed);
+// Copies source with every control character (below 0x20, and 0x7F) but the
+// tab written as "\xNN", so outside text (file names, names from the
+// network) shown or logged cannot move the cursor, recolour a terminal or
+// forge a line. Cut at size - 1 characters, never inside an escape.
+char* copy_escaped(char* destination, const char* source, size_t size);
 
 template <size_t N>
 inline char* copy_bounded(char (&destination)[N], const char* source) {

@@ -50,10 +50,10 @@ struct CvarHooks {
     S(recdir, "rec", 255, SAVED, NONE, "folder of saved replays") \
     S(offlinedir, "lev/offline", 255, SAVED, NONE, "folder of offline levels") \
     S(lgrdir, "lgr", 255, SAVED, NONE, "folder of graphics packs") \
-    I(width_full, 0, 0, 100000, SAVED, NONE, "fullscreen width in pixels; 0 uses the desktop's") \
-    I(height_full, 0, 0, 100000, SAVED, NONE, "fullscreen height in pixels; 0 uses the desktop's") \
-    I(width_win, 640, 0, 100000, SAVED, NONE, "window width in pixels") \
-    I(height_win, 480, 0, 100000, SAVED, NONE, "window height in pixels") \
+    I(width_full, 0, 0, 16384, SAVED, NONE, "fullscreen width in pixels; 0 uses the desktop's") \
+    I(height_full, 0, 0, 16384, SAVED, NONE, "fullscreen height in pixels; 0 uses the desktop's") \
+    I(width_win, 640, 0, 16384, SAVED, NONE, "window width in pixels") \
+    I(height_win, 480, 0, 16384, SAVED, NONE, "window height in pixels") \
     B(fullscreen, 1, SAVED, WINDOW_MODE, "fill the screen instead of a window") \
     B(borderless, 0, SAVED, WINDOW_MODE, "fullscreen keeps the desktop's display mode") \
     B(vsync, 1, SAVED, SWAP_INTERVAL, "wait for the display's vertical sync; without it from the driver, frames keep the display's rate") \
@@ -106,8 +106,8 @@ struct CvarHooks {
     F(deathdelay, 0.0f, 0.0f, 1.0f, SAVED, NONE, "seconds the keys stay locked after a run ends") \
     I(turndebnc, 0, 0, 100, SAVED, NONE, "turn key debounce, in frames") \
     B(nav, 1, SAVED, SHOW_WINDOW, "show the navigator (mini-map)") \
-    I(navwidth, 220, 1, 10000, SAVED, RELAYOUT, "navigator width in pixels") \
-    I(navheight, 120, 1, 10000, SAVED, RELAYOUT, "navigator height in pixels") \
+    I(navwidth, 220, 1, 4096, SAVED, RELAYOUT, "navigator width in pixels") \
+    I(navheight, 120, 1, 4096, SAVED, RELAYOUT, "navigator height in pixels") \
     B(navcenter, 0, SAVED, RELAYOUT, "navigator at the top centre") \
     F(navzoom, 1.0f, 0.001f, 1000.0f, SAVED, NONE, "navigator zoom") \
     I(navobjsize, 2, 1, 10, SAVED, NONE, "size of objects on the navigator") \
@@ -120,12 +120,12 @@ struct CvarHooks {
     C(navkillercol, 0x00EE00FFu, SAVED, NONE, "navigator killer colour") \
     C(navflowercol, 0xFFFFFFFFu, SAVED, NONE, "navigator flower colour") \
     B(chat, 1, SAVED, SHOW_WINDOW, "show the chat window") \
-    I(chatwidth, 400, 1, 10000, SAVED, RELAYOUT, "chat window width in pixels") \
-    I(chatheight, 200, 1, 10000, SAVED, RELAYOUT, "chat window height in pixels") \
+    I(chatwidth, 400, 1, 4096, SAVED, RELAYOUT, "chat window width in pixels") \
+    I(chatheight, 200, 1, 4096, SAVED, RELAYOUT, "chat window height in pixels") \
     B(chateol, 0, SAVED, RESTYLE, "chat sender and text in one column") \
-    I(netwidth, 400, 1, 10000, SAVED, RELAYOUT, "online window width in pixels") \
+    I(netwidth, 400, 1, 4096, SAVED, RELAYOUT, "online window width in pixels") \
     B(ftime, 0, SAVED, SHOW_WINDOW, "show the frame-time window") \
-    I(ftimeheight, 150, 1, 10000, SAVED, RELAYOUT, "frame-time window height in pixels") \
+    I(ftimeheight, 150, 1, 4096, SAVED, RELAYOUT, "frame-time window height in pixels") \
     I(ftimescale, 15, 1, 50, SAVED, RESTYLE, "frame-time window vertical scale") \
     B(ui_visible, 1, SAVED, NONE, "draw the user interface") \
     I(ui_margin, 5, 0, 100, SAVED, RELAYOUT, "margin between windows in pixels") \

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,12 +22,35 @@ struct ProgramWindow {
 };
 
 ProgramWindow state;
+WindowOpenFn g_open = nullptr;
+
+// The cvars as they were before the command line changed them, and as the
+// command line left them, so window_stop can undo what was for one run only.
+struct Overrides {
+    bool active = false;
+    int before[5];  // fullscreen, width_win, height_win, width_full, height_full
+    int after[5];
+};
+Overrides overrides;
+
+void read_mode_cvars(const CvarValues* v, int (&out)[5]) {
+    out[0] = v->fullscreen;
+    out[1] = v->width_win;
+    out[2] = v->height_win;
+    out[3] = v->width_full;
+    out[4] = v->height_full;
+}
 
 // The size cvars of the mode the window is in (or opens in).
 int* mode_width(CvarValues* v) { return v->fullscreen ? &v->width_full : &v->width_win; }
 int* mode_height(CvarValues* v) { return v->fullscreen ? &v->height_full : &v->height_win; }
 
 void apply_overrides(CvarValues* v) {
+    overrides.active = false;
+    read_mode_cvars(v, overrides.before);
+    const bool command_line = app_start.fullscreen_override != FULLSCREEN_DEFAULT ||
+                              app_start.resolution_width != -1 || app_start.resolution_height != -1;
+    overrides.active = command_line;
     if (app_start.fullscreen_override != FULLSCREEN_DEFAULT) {
         v->fullscreen = app_start.fullscreen_override == FULLSCREEN_ON;
     } else if (app_test_mode()) {
@@ -35,7 +59,7 @@ void apply_overrides(CvarValues* v) {
     int width = app_start.resolution_width;
     int height = app_start.resolution_height;
     if (width == -1 && height == -1) return;
-    // The size cvars hold 0..100000; a size outside is not stored behind
+    // The size cvars hold 0..16384; a size outside is not stored behind
     // their back.
     if (!window_dimensions_valid(width, height)) {
         log_error("resolution %dx%d out of range [%d,%d]", width, height, 0, WINDOW_DIMENSION_MAX);
@@ -78,7 +102,41 @@ void cmd_reso(Csys* cs, int argc, const char* const* argv) {
     if (!window_set_mode(fullscreen, v->borderless != 0, width, height)) cs->error("failed to set resolution");
 }
 
+// Opens the window, falling back to sizes that work. The cvars of a size
+// that failed go back to 0 (the desktop's size), and a failed fullscreen
+// leaves `fullscreen` off, so the next start does not fail the same way.
+ErrorCode open_with_fallbacks(CvarValues* v, WindowParams params, bool* fell_back) {
+    const WindowOpenFn open = g_open ? g_open : window_open;
+    state.window = Window{};
+    ErrorCode e = open(&state.window, params);
+    if (e <= 0) return e;
+    *fell_back = true;
+    if (params.width != 0 || params.height != 0) {
+        log_error("cannot make a %dx%d %s; trying the desktop's size", params.width, params.height,
+                  params.fullscreen ? "fullscreen" : "window");
+        *mode_width(v) = 0;
+        *mode_height(v) = 0;
+        params.width = 0;
+        params.height = 0;
+        state.window = Window{};
+        e = open(&state.window, params);
+        if (e <= 0) return e;
+    }
+    log_error("cannot make the window at the desktop's size; trying a %dx%d window", WINDOW_FALLBACK_WIDTH,
+              WINDOW_FALLBACK_HEIGHT);
+    v->fullscreen = 0;
+    v->borderless = 0;
+    params.fullscreen = false;
+    params.borderless = false;
+    params.width = WINDOW_FALLBACK_WIDTH;
+    params.height = WINDOW_FALLBACK_HEIGHT;
+    state.window = Window{};
+    return open(&state.window, params);
+}
+
 }  // namespace
+
+void window_set_opener(WindowOpenFn open) { g_open = open; }
 
 ErrorCode window_start(Console* console) {
     state.console = console;
@@ -91,19 +149,38 @@ ErrorCode window_start(Console* console) {
     params.borderless = v->borderless && v->fullscreen;
     params.vsync = v->vsync != 0;
     std::snprintf(params.title, sizeof params.title, "%s %s", VURIX_NAME, VURIX_VERSION);
-    state.window = Window{};
-    TRY(window_open(&state.window, params));
+    bool fell_back = false;
+    TRY(open_with_fallbacks(v, params, &fell_back));
+    // After a fallback the cvars hold what works, which is what is saved,
+    // rather than anything from before that may fail the same way.
+    if (fell_back) overrides.active = false;
     state.open = true;
     window_drawable_size(&state.window, mode_width(v), mode_height(v));
     const GLubyte* version = glGetString(GL_VERSION);
     log_info("window up: %dx%d %s, OpenGL %s", *mode_width(v), *mode_height(v),
              !v->fullscreen ? "windowed" : v->borderless ? "borderless fullscreen" : "fullscreen",
              version ? reinterpret_cast<const char*>(version) : "(unknown)");
+    read_mode_cvars(v, overrides.after);
     return ERR_OK;
 }
 
 void window_stop() {
     if (!state.open) return;
+    // -r, -f and -w were for this run: unless the player changed the mode
+    // since, the settings saved at exit are those from before them.
+    if (overrides.active && state.console) {
+        CvarValues* v = &state.console->cvars;
+        int now[5];
+        read_mode_cvars(v, now);
+        if (std::equal(now, now + 5, overrides.after)) {
+            v->fullscreen = overrides.before[0];
+            v->width_win = overrides.before[1];
+            v->height_win = overrides.before[2];
+            v->width_full = overrides.before[3];
+            v->height_full = overrides.before[4];
+        }
+        overrides.active = false;
+    }
     window_close(&state.window);
     state.open = false;
     state.mode_switching = false;

@@ -11,7 +11,8 @@ struct Csys;
 struct CvarHooks;
 
 // The range of the size cvars: a size outside is never stored in them.
-constexpr int WINDOW_DIMENSION_MAX = 100000;
+// SDL makes no window wider or taller than this.
+constexpr int WINDOW_DIMENSION_MAX = 16384;
 constexpr bool window_dimensions_valid(int width, int height) {
     return width >= 0 && width <= WINDOW_DIMENSION_MAX && height >= 0 && height <= WINDOW_DIMENSION_MAX;
 }
@@ -20,8 +21,16 @@ constexpr int WINDOW_FALLBACK_HEIGHT = 480;
 
 // Applies -f/-w (or `tm_fullscreen` in test mode) to `fullscreen` and -r to
 // the size cvars of that mode, opens the window with the cvars of the current
-// mode and stores the drawable size it got back into them. 8 on failure.
+// mode and stores the drawable size it got back into them. A window that
+// cannot be made at that size is made at the desktop's size, then as a
+// 640 x 480 window; the size that failed is not kept in the cvars, so it is
+// never saved. 8 when no window can be made at all.
+// The overrides are for this run only: window_stop puts the cvars they
+// changed back unless the player changed them since.
 ErrorCode window_start(Console* console);
+// How the window is opened; tests put one in that refuses some sizes.
+using WindowOpenFn = ErrorCode (*)(Window* window, const WindowParams& params);
+void window_set_opener(WindowOpenFn open);  // null: window_open
 void window_stop();
 // The open program window, or null.
 Window* window_program();

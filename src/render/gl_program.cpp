@@ -24,9 +24,17 @@ void log_info_log(uint32_t object, bool is_program) {
         glGetShaderInfoLog(object, INFO_LOG_BYTES, &length, text);
     }
     if (length <= 0) return;
-    // Driver logs end in a line feed, which log_error adds itself.
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
-    log_error("%s", text);
+    // One log line per line of the driver's log (the log escapes line feeds
+    // inside a message).
+    char* line = text;
+    for (char* c = text;; ++c) {
+        if (*c != '\n' && *c != '\r' && *c != '\0') continue;
+        const bool end = *c == '\0';
+        *c = '\0';
+        if (*line) log_error("%s", line);
+        if (end) break;
+        line = c + 1;
+    }
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ ErrorCode level_load_by_ref(LevelCollision* collision, LevelFile* level, const L
                             const LevelDirs& dirs, char (&base_name)[LEVEL_NAME_SIZE], int* source_used) {
     char name[LEVEL_NAME_SIZE];
     copy_bounded(name, ref.name);
+    // Names come from replays, the network and the command line: one that
+    // is not a plain level name ("../../x") never becomes part of a path.
+    if (!level_name_allowed(name)) {
+        console_error("Invalid level name: \"%s\"", name);
+        return ERR_NAME;
+    }
     char path[PATH_SIZE];
     if (source == LEVEL_SOURCE_AUTO) {
         if (level_is_internal(ref)) {
@@ -132,6 +138,7 @@ ErrorCode level_load_by_path(LevelCollision* collision, LevelFile* level, const 
 ErrorCode level_remove_offline_copy(const LevelRef& ref, const LevelDirs& dirs) {
     char name[LEVEL_NAME_SIZE];
     copy_bounded(name, ref.name);
+    if (!level_name_allowed(name)) return ERR_NAME;
     char path[PATH_SIZE];
     level_source_path(path, dirs, LEVEL_SOURCE_OFFLINE, name);
     if (!file_exists(path)) return ERR_NOT_FOUND;

@@ -113,7 +113,7 @@ for dir in cfg lev rec lgr cache; do
   [[ -d $data/$dir ]] || fail "data folder: no $dir/"
 done
 [[ -f $data/cfg/autoexec.cfg ]] || fail "data folder: no default cfg/autoexec.cfg"
-grep -Eqx "width_win +200" "$data/cfg/autosave.cfg" 2>/dev/null ||
+grep -Eq "^width_win +[0-9]+$" "$data/cfg/autosave.cfg" 2>/dev/null ||
   fail "autosave.cfg not written at exit in the data folder"
 grep -qF "installed mode: working in \"$data\", resources from \"$prefix/share/vurix/vurix.res\"" "$data/log.txt" ||
   fail "the log does not say where the game works: $(head -5 "$data/log.txt" 2>/dev/null)"

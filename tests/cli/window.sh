@@ -62,7 +62,8 @@ if start -w -r 200x150; then
   wait_exit 10 "quit"
   [[ $code -eq 0 ]] || fail "quit: exit code $code, expected 0 ($(cat "$work/err"))"
   [[ $work/cfg/autosave.cfg -nt $work/vurix ]] || fail "quit: autosave.cfg not written"
-  grep -Eqx "width_win +200" "$work/cfg/autosave.cfg" || fail "quit: -r size not saved: $(grep width "$work/cfg/autosave.cfg")"
+  # -r and -w are for this run only: the saved size is the one from before.
+  grep -Eqx "width_win +640" "$work/cfg/autosave.cfg" || fail "quit: -r size was saved: $(grep width "$work/cfg/autosave.cfg")"
 fi
 
 # A key bound to exit, with another startup config: nothing is saved.

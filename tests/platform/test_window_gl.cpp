@@ -172,12 +172,70 @@ TEST_F(ProgramWindow, StartsFromTheCvarsAndTheOverrides) {
     EXPECT_FALSE(SDL_IsTextInputActive());
     window_stop();
     EXPECT_EQ(window_program(), nullptr);
+    // -r and -w were for this run: what is saved at exit is what was there.
+    EXPECT_EQ(cvars->fullscreen, 1);
+    EXPECT_EQ(cvars->width_win, 320);
+    EXPECT_EQ(cvars->height_win, 240);
+}
+
+// A size the window system cannot make must not end the program, nor be
+// kept to fail the next start: the desktop's size, then a 640 x 480 window.
+namespace {
+int g_refuse_wider_than = 0;  // 0: refuse nothing
+bool g_refuse_fullscreen = false;
+ErrorCode picky_open(Window* window, const WindowParams& params) {
+    SDL_DisplayMode desktop{};
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_GetDesktopDisplayMode(0, &desktop);
+    const int width = params.width ? params.width : desktop.w;
+    if ((g_refuse_wider_than && width > g_refuse_wider_than) || (g_refuse_fullscreen && params.fullscreen)) {
+        return ERR_SYSTEM;
+    }
+    return window_open(window, params);
+}
+}  // namespace
+
+TEST_F(ProgramWindow, ImpossibleSizesFallBackAndAreNotKept) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    struct Case {
+        const char* what;
+        int fullscreen, width_win, width_full;
+        int refuse_wider_than;
+        bool refuse_fullscreen;
+        int fullscreen_after, width_win_after, width_full_after;
+    };
+    const Case cases[] = {
+        {"window too wide: desktop size", 0, 5000, 0, 4000, false, 0, desktop.w, 0},
+        {"desktop too: 640x480", 0, 5000, 0, 700, false, 0, 640, 0},
+        {"no fullscreen: window", 1, 320, 800, 0, true, 0, 640, 0},
+        {"fits: as asked", 0, 300, 0, 4000, false, 0, 300, 0},
+    };
+    for (const Case& c : cases) {
+        cvars->fullscreen = c.fullscreen;
+        cvars->width_win = c.width_win;
+        cvars->height_win = 240;
+        cvars->width_full = c.width_full;
+        cvars->height_full = c.width_full ? 600 : 0;
+        g_refuse_wider_than = c.refuse_wider_than;
+        g_refuse_fullscreen = c.refuse_fullscreen;
+        window_set_opener(picky_open);
+        const ErrorCode started = window_start(console.get());
+        window_set_opener(nullptr);
+        ASSERT_EQ(started, 0) << c.what;
+        EXPECT_EQ(cvars->fullscreen, c.fullscreen_after) << c.what;
+        EXPECT_EQ(cvars->width_win, c.width_win_after) << c.what;
+        EXPECT_EQ(cvars->width_full, c.width_full_after) << c.what;
+        window_stop();
+        EXPECT_EQ(cvars->width_win, c.width_win_after) << c.what << " (after stop)";
+    }
 }
 
 TEST_F(ProgramWindow, ResoCommand) {
     start();
     EXPECT_EQ(run("reso"), "current resolution: 320x240, windowed");
-    EXPECT_EQ(run("reso 200000x100"), "error: dimensions must be in range [0,100000]");
+    EXPECT_EQ(run("reso 200000x100"), "error: dimensions must be in range [0,16384]");
     EXPECT_EQ(run("reso 800x"), "error: failed to parse resolution");
     EXPECT_EQ(run("reso 1x1 0 extra"), "error: usage: reso [resolution [fullscreen]]");
     EXPECT_EQ(run("reso 400x300"), "");

@@ -647,6 +647,30 @@ TEST_F(LevelLoad, RemovesTheOfflineCopyOnlyWhenIdentical) {
     EXPECT_FALSE(file_exists(p.c_str()));
 }
 
+// A name from a replay or the network that climbs out of the level folders
+// is refused before any path is made, even when the file it names exists;
+// the name is shown with its control characters escaped.
+TEST_F(LevelLoad, NamesThatAreNoLevelNamesAreRefused) {
+    ASSERT_EQ(fixture_write_file(Fixture::flat, path("x.lev").c_str()), 0);
+    ASSERT_EQ(fixture_write_file(Fixture::flat, path("off/x.lev").c_str()), 0);
+    const uint32_t id = identity_of(fixture_bytes(Fixture::flat));
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"../x", "../x"}, Case{"../off/x", "../off/x"}, Case{"a/b", "a/b"},
+                          Case{"\x1b[31m", "\\x1B[31m"}, Case{"", ""}}) {
+        for (int source : {LEVEL_SOURCE_EXTERNAL, LEVEL_SOURCE_OFFLINE, LEVEL_SOURCE_AUTO}) {
+            ConsoleCapture console;
+            EXPECT_EQ(load(c.name, 0, source), ERR_NAME) << c.name;
+            EXPECT_EQ(console.last_error(), std::string("Invalid level name: \"") + c.shown + "\"") << c.name;
+        }
+        EXPECT_EQ(level_remove_offline_copy(level_ref_make(c.name, id), dirs), ERR_NAME) << c.name;
+    }
+    EXPECT_TRUE(file_exists(path("x.lev").c_str()));
+    EXPECT_TRUE(file_exists(path("off/x.lev").c_str()));
+}
+
 TEST(LevelWrite, RefusesUnknownVersionsAndFullStreams) {
     LevelFile src;
     ASSERT_EQ(fixture_build(Fixture::tiny, &src), 0);
