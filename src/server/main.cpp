@@ -28,6 +28,12 @@ int main(int argc, char** argv) {
     }
     log_init();
     log_add_stream(LOG_INFO | LOG_ERROR | LOG_WARNING | LOG_TIME, stderr);
+    // systemd names every unit's run in INVOCATION_ID; the unit runs the
+    // server as its own system user. Started by hand as root, a fault in the
+    // server would have the whole machine.
+    if (geteuid() == 0 && !std::getenv("INVOCATION_ID") && !options.user_command)
+        log_warning("running as root: start the server as an unprivileged user, or through the vurix-server "
+                    "unit (systemctl start vurix-server), which runs it as the vurix-server user");
     if (password_start() > 0) {
         std::fputs("vurix-server: libsodium did not start\n", stderr);
         return 1;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,23 @@ TEST(ServerProgram, HelpIsPrintedOnStandardOutputAndExitsZero) {
         if (c.on_stdout) EXPECT_NE(text.find(c.on_stdout), std::string::npos) << text;
         else EXPECT_TRUE(text.empty()) << text;
     }
+}
+
+// A run of the bots too short to measure says so instead of printing zeros
+// or a negative CPU share.
+TEST_F(ProcessTest, BotsSayWhenTheRunWasTooShortToMeasure) {
+    std::string command = std::string(VURIX_RUN_DIR "/vurix-bots --clients 2 --seconds 1 --levels 1 --port ") +
+                          std::to_string(free_port()) + " --spawn " VURIX_RUN_DIR "/vurix-server 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char chunk[512];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
+    pclose(out);
+    EXPECT_NE(text.find("relay latency     no samples: the run was too short"), std::string::npos) << text;
+    EXPECT_NE(text.find("CPU not measured: the run was too short"), std::string::npos) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("-[0-9]"))) << "a negative figure: " << text;
 }
 
 TEST_F(ProcessTest, SigtermTellsTheClientsAndExitsZero) {

@@ -355,7 +355,8 @@ int bots_run(const BotOptions& options) {
     int64_t start = now_us();
     int64_t end = start + static_cast<int64_t>(o.seconds) * 1000000;
     int64_t measure_from = 0;  // once every bot is in
-    double cpu_at_measure = 0;
+    double cpu_at_measure = -1;  // the server's CPU seconds when measuring began; -1 not yet
+    double own_cpu_at_measure = 0;
     int ep = epoll_create1(EPOLL_CLOEXEC);
     for (Bot& b : bots) {
         if (b.dropped) continue;
@@ -386,31 +387,49 @@ int bots_run(const BotOptions& options) {
             std::printf("all %zu clients logged in after %.1f s\n", in, static_cast<double>(now - start) / 1e6);
             std::fflush(stdout);
         }
-        if (measure_from && !cpu_at_measure && now >= measure_from && o.server_pid) cpu_at_measure = cpu_seconds(o.server_pid);
+        if (measure_from && cpu_at_measure < 0 && now >= measure_from) {
+            cpu_at_measure = o.server_pid ? cpu_seconds(o.server_pid) : 0;
+            own_cpu_at_measure = cpu_seconds(static_cast<int>(getpid()));
+        }
     }
     int64_t stop = now_us();
     close(ep);
     size_t held = 0;
     for (const Bot& b : bots) held += b.logged_in && !b.dropped;
 
-    double cpu = 0;
+    // CPU shares are taken over the measured part only: from 2 s after every
+    // bot was in to the end. A run that ended before has none.
+    double measured = cpu_at_measure >= 0 ? static_cast<double>(stop - measure_from) / 1e6 : 0;
+    double cpu = -1, own_cpu = -1;
     long rss = 0, hwm = 0;
+    if (measured > 0) {
+        own_cpu = std::max(0.0, (cpu_seconds(static_cast<int>(getpid())) - own_cpu_at_measure) / measured);
+        if (o.server_pid) cpu = std::max(0.0, (cpu_seconds(o.server_pid) - cpu_at_measure) / measured);
+    }
     if (o.server_pid) {
-        double measured = measure_from ? static_cast<double>(stop - measure_from) / 1e6 : 0;
-        if (measured > 0) cpu = (cpu_seconds(o.server_pid) - cpu_at_measure) / measured;
         rss = status_kb(o.server_pid, "VmRSS:");
         hwm = status_kb(o.server_pid, "VmHWM:");
     }
     std::printf("clients held      %zu of %d\n", held, o.clients);
     std::printf("blocks sent       %llu, relayed to watchers %llu\n", static_cast<unsigned long long>(f.blocks),
                 static_cast<unsigned long long>(f.relayed));
-    std::printf("relay latency     p50 %.2f ms, p99 %.2f ms (%zu samples)\n", percentile(f.latency_us, 0.5),
-                percentile(f.latency_us, 0.99), f.latency_us.size());
+    if (f.latency_us.empty())
+        std::printf("relay latency     no samples: the run was too short (measuring starts 2 s after every client "
+                    "is in; give more --seconds)\n");
+    else
+        std::printf("relay latency     p50 %.2f ms, p99 %.2f ms (%zu samples)\n", percentile(f.latency_us, 0.5),
+                    percentile(f.latency_us, 0.99), f.latency_us.size());
     std::printf("runs finished     %llu sent, %llu verified times back, %llu refused\n",
                 static_cast<unsigned long long>(f.fins), static_cast<unsigned long long>(f.times),
                 static_cast<unsigned long long>(f.refused));
-    if (o.server_pid)
-        std::printf("server            %.1f%% of one core, %ld kB resident (peak %ld kB)\n", cpu * 100, rss, hwm);
+    if (o.server_pid && cpu >= 0)
+        std::printf("server            %.1f%% of one core (%.1f%% per 1000 clients), %ld kB resident (peak %ld kB, "
+                    "%.1f kB per client)\n",
+                    cpu * 100, cpu * 100 * 1000.0 / o.clients, rss, hwm, static_cast<double>(hwm) / o.clients);
+    else if (o.server_pid)
+        std::printf("server            CPU not measured: the run was too short; %ld kB resident (peak %ld kB)\n", rss,
+                    hwm);
+    if (own_cpu >= 0) std::printf("these bots        %.1f%% of one core\n", own_cpu * 100);
     for (Bot& b : bots) {
         if (b.fd >= 0) close(b.fd);
         netbuf_free(&b.buf);
