@@ -93,6 +93,12 @@ struct Client {
     int last_event = EVENT_NONE;
     LiveRun run;
     int64_t run_started_ms = 0;
+    // When the bytes being handled reached the machine (the kernel's stamp),
+    // and when the run's start did: a run's pace is judged by these, so a
+    // server that lags behind its sockets does not take honest riders for
+    // riders ahead of real time.
+    int64_t arrived_ms = 0;
+    int64_t run_arrived_ms = 0;
     int64_t muted_until_ms = 0;
     RateLimit chat;
     RateLimit transfers;

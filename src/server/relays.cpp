@@ -80,6 +80,7 @@ void relay_begin(World* w, Client* c, const MsgCBeg& m) {
     if (c->on_level && level_store_get(&w->levels, c->level, &level) > 0) level = nullptr;
     live_run_begin(&c->run, level, m.flags, c->seed);
     c->run_started_ms = w->now_ms;
+    c->run_arrived_ms = c->arrived_ms;
     MsgSBeg out{};
     out.user_id = c->id;
     out.flags = m.flags;
@@ -91,7 +92,7 @@ void relay_inputs(World* w, Client* c, const MsgCInp& m) {
     c->last_event = EVENT_INPUTS;
     // Inputs come at the pace of the ride; a client far ahead of real time
     // is making up a run, or trying to burn the server's time.
-    if (c->run.frames > (w->now_ms - c->run_started_ms) / 2 + w->options.run_ahead_steps) {
+    if (c->run.frames > (c->arrived_ms - c->run_arrived_ms) / 2 + w->options.run_ahead_steps) {
         log_warning("%s: inputs far ahead of real time, dropped", c->account.name);
         world_kick(w, c, "Inputs faster than real time");
         return;

@@ -89,6 +89,23 @@ void watch(int epoll_fd, int fd, uint32_t events, int op) {
     epoll_ctl(epoll_fd, op, fd, &ev);
 }
 
+// The monotonic time at which a read's bytes arrived, from the kernel's
+// wall-clock stamp (SO_TIMESTAMPNS); now when there is none.
+int64_t received_at(msghdr& msg) {
+    int64_t now = monotonic_ms();
+    for (cmsghdr* h = CMSG_FIRSTHDR(&msg); h; h = CMSG_NXTHDR(&msg, h)) {
+        if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec stamp{};
+        std::memcpy(&stamp, CMSG_DATA(h), sizeof stamp);
+        timespec real{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        int64_t ago = (real.tv_sec - stamp.tv_sec) * 1000 + (real.tv_nsec - stamp.tv_nsec) / 1000000;
+        // A clock stepped meanwhile gives nonsense: then the read's own time.
+        return ago >= 0 && ago < 600000 ? now - ago : now;
+    }
+    return now;
+}
+
 struct Loop {
     ServerLoop* s;
     std::unordered_map<int, Client*> by_fd;
@@ -109,6 +126,8 @@ struct Loop {
             }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // Every read says when its bytes arrived (received_at).
+            setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
             // The kernel's share of a client's backlog stays small, so a
             // client that stops reading meets the send queue's limit soon.
             int sndbuf = kSocketSendBuffer;
@@ -134,7 +153,15 @@ struct Loop {
                 c->dead = true;
                 return;
             }
-            ssize_t n = recv(c->fd, at, room, 0);
+            iovec io{at, room};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr msg{};
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            ssize_t n = recvmsg(c->fd, &msg, 0);
+            if (n > 0) c->arrived_ms = received_at(msg);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {

@@ -2,7 +2,10 @@
 // and checked, late watchers, and what a misbehaving client can do.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "base/strings.h"
 #include "server_fixture.h"
@@ -314,6 +317,51 @@ TEST_F(ServerTest, ARunCopiedFromAnotherRiderIsRefused) {
     ASSERT_EQ(store_.ops->best_times(store_.db, ride.level, 10, &best), 0);
     ASSERT_EQ(best.size(), 1u);
     EXPECT_STREQ(best[0].name, "ann");
+}
+
+// The loop stalls (here: a pass that sleeps) while a run begins. The rider's
+// pace is judged by when its bytes arrived, so the blocks that come after
+// the stall at riding pace are not taken for a run ahead of real time.
+struct Stall {
+    std::atomic<int> phase{0};  // 1 asked, 2 stalling, 3 done
+};
+
+void stall_pass(void* user, const World*) {
+    auto* s = static_cast<Stall*>(user);
+    int asked = 1;
+    if (!s->phase.compare_exchange_strong(asked, 2)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    s->phase = 3;
+}
+
+TEST_F(ServerTest, ARiderIsNotDroppedWhenTheServerLagsBehindItsSockets) {
+    stop();
+    options_.run_ahead_steps = 256;  // half a second of allowance
+    loop_ = std::make_unique<ServerLoop>();
+    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
+    Stall stall;
+    loop_->after_pass = stall_pass;
+    loop_->after_pass_user = &stall;
+    thread_ = std::thread([this] { server_run(loop_.get()); });
+    running_ = true;
+    RideBlocks ride = proof_ride(1);
+    auto ann = connect_as("ann");
+    send_join(ann.get(), ride.level);
+    ASSERT_GE(ann->wait_for([](const Received& r) { return r.code == MSG_SJOIN && r.m.sjoin.level[0]; }), 0);
+    stall.phase = 1;
+    while (stall.phase.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The run begins while the server sleeps; it rides on meanwhile, and
+    // first 1.5 s of inputs go out at once when the server is back.
+    MsgCBeg beg{};
+    ann->send(MSG_CBEG, &beg);
+    while (stall.phase.load() != 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (size_t i = 0; i < 3; ++i) send_block(ann.get(), ride.blocks[i]);
+    ann->pump(300);
+    EXPECT_LT(ann->wait_notice("server", "Inputs faster than real time", 0), 0);
+    EXPECT_FALSE(ann->closed);
+    // A rider really ahead of real time is still dropped.
+    for (size_t i = 3; i < 12 && i < ride.blocks.size(); ++i) send_block(ann.get(), ride.blocks[i]);
+    EXPECT_GE(ann->wait_notice("server", "Inputs faster than real time", 3000), 0);
 }
 
 // The account is deleted by the admin command while its player rides on.
