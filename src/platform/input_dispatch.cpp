@@ -85,6 +85,12 @@ void select_key_map() {
     } else if (!focus && game_mode() != state.keymap_source) {
         select_game_map();
     }
+    // The pointer is there for the menus: hidden while riding or watching,
+    // back as soon as a window of the interface has the keys.
+    if (state.window && int(focus) != state.cursor_shown) {
+        window_show_cursor(focus);
+        state.cursor_shown = focus;
+    }
 }
 
 void store_size(CvarValues* v, int width, int height) {
@@ -171,7 +177,17 @@ ErrorCode dispatch_app_event(const AppEvent& event, void*) {
         break;
     case APP_EVENT_FOCUS_GAINED: app_run.window_focused = true; break;
     case APP_EVENT_FOCUS_LOST: app_run.window_focused = false; break;
-    default: break;  // mouse, raw keys
+    case APP_EVENT_MOUSE_MOVE:
+        if (state.hooks.pointer) state.hooks.pointer(state.hooks.user, event.kind, 0, event.args.a, event.args.b);
+        break;
+    case APP_EVENT_MOUSE_DOWN:
+    case APP_EVENT_MOUSE_UP:
+    case APP_EVENT_MOUSE_WHEEL:
+        if (state.hooks.pointer) {
+            state.hooks.pointer(state.hooks.user, event.kind, event.args.a, event.args.c, event.args.d);
+        }
+        break;
+    default: break;  // raw keys
     }
     return ERR_OK;
 }

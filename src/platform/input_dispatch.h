@@ -34,6 +34,9 @@ struct DispatchHooks {
     // A key while the key capture is on (the controls panel waiting for a
     // key): pressed 1 or released 0, with the modifiers held then.
     void (*post_captured_key)(void* user, int scancode, int modifiers, int pressed) = nullptr;
+    // The mouse: an APP_EVENT_MOUSE_* kind, its button (down, up) or wheel
+    // steps (up positive), and the pointer's position in window pixels.
+    void (*pointer)(void* user, int kind, int value, int x, int y) = nullptr;
 };
 
 enum : int { KEY_LOCK_NONE = 0, KEY_LOCK_RUN_END = 1, KEY_LOCK_CAPTURE = 2 };
@@ -45,6 +48,7 @@ struct DispatchState {
     int keymap_source = -1;  // the game mode the current key map was chosen for
     int key_lock = KEY_LOCK_NONE;
     float lock_timer = 0;  // seconds left of the post-run lock
+    int cursor_shown = -1;  // the pointer is shown (1), hidden (0), not set yet (-1)
 };
 
 // Takes the console and window (which becomes the sender of the events:

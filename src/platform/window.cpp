@@ -216,7 +216,16 @@ bool window_translate(Window* window, const SDL_Event& event, AppEvent* out) {
         bool down = event.type == SDL_MOUSEBUTTONDOWN;
         int button = event.button.button;
         if (button < WINDOW_BUTTON_COUNT) window->buttons_down[button] = down ? 1 : 0;
-        *out = app_event_make(down ? APP_EVENT_MOUSE_DOWN : APP_EVENT_MOUSE_UP, button);
+        window->mouse_x = event.button.x;
+        window->mouse_y = event.button.y;
+        *out = app_event_make(down ? APP_EVENT_MOUSE_DOWN : APP_EVENT_MOUSE_UP, button, 0, event.button.x,
+                              event.button.y);
+        return true;
+    }
+    case SDL_MOUSEWHEEL: {
+        const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (steps == 0) return false;
+        *out = app_event_make(APP_EVENT_MOUSE_WHEEL, steps, 0, window->mouse_x, window->mouse_y);
         return true;
     }
     default: return false;

@@ -11,6 +11,7 @@
 #include "ui/panel_event.h"
 
 struct Panel;
+struct ListView;
 struct Csys;
 struct KeyMaps;
 struct MessageLog;
@@ -71,6 +72,9 @@ struct Panel {
     int client_width = 0;   // the window's panel area, refreshed before every rebuild
     int client_height = 0;
     int inactive = 0;       // 1 while its window has no focus (focus-aware windows)
+    // The family's list view the mouse works on (hover, click, wheel, the
+    // scroll bar), or null.
+    ListView* pointer_view = nullptr;
 };
 
 // Sends the panel a request (activated, deactivated, window focus state...).

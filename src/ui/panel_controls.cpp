@@ -49,6 +49,7 @@ void controls_rebuild_op(Panel* panel) {
 ErrorCode controls_start(Panel* panel, ControlsPanel& p, const PanelSetup& setup) {
     controls_init(p.controls, setup.keymaps);
     if (list_view_init(p.view, 3) > 0) return ERR_MEMORY;
+    panel->pointer_view = &p.view;
     controls_rebuild_op(panel);
     return ERR_OK;
 }

@@ -117,6 +117,7 @@ ErrorCode start(Panel* panel, ListPanel& p, int kind) {
         file_list_free(p.files);
         return ERR_MEMORY;
     }
+    panel->pointer_view = &p.view;
     file_list_scan(p.files, context_of(p.files).directory);
     read_bests(p);
     rebuild(panel);

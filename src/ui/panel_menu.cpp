@@ -55,6 +55,7 @@ void menu_rebuild(Panel* panel) {
 ErrorCode menu_start(Panel* panel, MenuPanel& p, const PanelSetup& setup) {
     menu_init(p.menu, setup.menu, panel->title);
     if (list_view_init(p.view, 1) > 0) return ERR_MEMORY;
+    panel->pointer_view = &p.view;
     menu_rebuild(panel);
     return ERR_OK;
 }

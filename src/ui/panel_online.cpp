@@ -106,6 +106,7 @@ ErrorCode start(Panel* panel, OnlinePanel& p, const PanelSetup&) {
     const bool listed = online_list_kind(panel->id, &p.list.kind, &p.list.menu_window);
     const int32_t columns = p.list.kind == ONLINE_PLAYERS || p.list.kind == ONLINE_QUEUE ? 3 : 6;
     if (!listed || list_view_init(p.view, columns) > 0) return ERR_MEMORY;
+    panel->pointer_view = &p.view;
     layout(panel, p);
     refill(p);
     return ERR_OK;

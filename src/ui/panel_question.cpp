@@ -34,6 +34,7 @@ void question_layout(Panel* panel) {
 
 ErrorCode question_start(Panel* panel, QuestionPanel& p, const PanelSetup&) {
     if (list_view_init(p.view, 1) > 0) return ERR_MEMORY;
+    panel->pointer_view = &p.view;
     question_layout(panel);
     return ERR_OK;
 }

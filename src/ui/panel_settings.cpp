@@ -52,6 +52,7 @@ void settings_rebuild_op(Panel* panel) {
 ErrorCode settings_start(Panel* panel, SettingsPanel& p, const PanelSetup& setup) {
     settings_init(p.settings, setup.csys);
     if (list_view_init(p.view, 2) > 0) return ERR_MEMORY;
+    panel->pointer_view = &p.view;
     settings_rebuild_op(panel);
     return ERR_OK;
 }

@@ -11,11 +11,13 @@
 #include "ui/ui_dispatch.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_notify.h"
+#include "ui/ui_pointer.h"
 
 namespace {
 
 struct UiCore {
     WindowManager wm;
+    UiPointer pointer;
     Console* console = nullptr;
     void (*rebuild_styles)() = nullptr;
     int screen_width = 0;
@@ -41,6 +43,9 @@ void post_captured_key(void*, int scancode, int modifiers, int pressed) {
     UiMessage message = ui_message(UI_WINDOW_MENUS, UI_PANEL_CONTROLS, UI_IN_CAPTURED_KEY);
     ui_payload_set(&message, UiCapturedKeyPayload{scancode, modifiers, pressed});
     ui_post(message);
+}
+void pointer_event(void*, int kind, int value, int x, int y) {
+    ui_pointer_event(&core.pointer, &core.wm, kind, value, x, y);
 }
 void clear_key_capture(void*) { dispatch_set_key_capture(false); }
 void post_refresh(void*, int window, int panel) { ui_post_request(window, panel, UI_REQ_REFRESH); }
@@ -84,6 +89,7 @@ ErrorCode ui_start(const UiStart& start) {
     hooks.layout = layout_hook;
     hooks.post_text = post_typed_text;
     hooks.post_captured_key = post_captured_key;
+    hooks.pointer = pointer_event;
     dispatch_start(start.console, start.program_window, &hooks);
     if (start.console) {
         start.console->hooks.clear_key_capture = clear_key_capture;

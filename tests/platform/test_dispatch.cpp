@@ -25,6 +25,7 @@ struct World {
     std::string resized;
     std::string captured;
     int layouts = 0;
+    std::string pointer;
 };
 
 World& world(void* user) { return *static_cast<World*>(user); }
@@ -46,6 +47,10 @@ DispatchHooks hooks_for(World* w) {
     };
     h.layout = [](void* u) { world(u).layouts++; };
     h.post_text = [](void* u, const char* text) { world(u).texts += text; };
+    h.pointer = [](void* u, int kind, int value, int x, int y) {
+        world(u).pointer += std::to_string(kind) + ":" + std::to_string(value) + "@" + std::to_string(x) + "," +
+                            std::to_string(y) + " ";
+    };
     h.post_captured_key = [](void* u, int scancode, int modifiers, int pressed) {
         world(u).captured += std::to_string(scancode) + "/" + std::to_string(modifiers) + "/" +
                              std::to_string(pressed) + " ";
@@ -239,6 +244,15 @@ TEST_F(Dispatch, ReplayEndStopsTheProgramOnlyInRecModeWithExitOption) {
     w.replay_finished = true;
     frame();
     EXPECT_FALSE(app_run.running);
+}
+
+TEST_F(Dispatch, MouseEventsReachThePointerHook) {
+    AppEvent move = app_event_make(APP_EVENT_MOUSE_MOVE, 10, 20);
+    AppEvent down = app_event_make(APP_EVENT_MOUSE_DOWN, 1, 0, 11, 21);
+    AppEvent up = app_event_make(APP_EVENT_MOUSE_UP, 3, 0, 12, 22);
+    AppEvent wheel = app_event_make(APP_EVENT_MOUSE_WHEEL, -1, 0, 13, 23);
+    for (const AppEvent* e : {&move, &down, &up, &wheel}) frame(e);
+    EXPECT_EQ(w.pointer, "6:0@10,20 4:1@11,21 5:3@12,22 11:-1@13,23 ");
 }
 
 TEST_F(Dispatch, QueuedApplicationEventsAreHandledInOrder) {

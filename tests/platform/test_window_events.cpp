@@ -86,6 +86,21 @@ TEST_F(WindowEvents, EventTable) {
     EXPECT_EQ(window->buttons_down[SDL_BUTTON_RIGHT], 1);
     expect(button_event(false, SDL_BUTTON_RIGHT), APP_EVENT_MOUSE_UP, SDL_BUTTON_RIGHT, 0);
     EXPECT_EQ(window->buttons_down[SDL_BUTTON_RIGHT], 0);
+    // Buttons carry where they were pressed; the wheel its steps (up
+    // positive, whatever the system's direction) at the pointer's place.
+    SDL_Event click = button_event(true, SDL_BUTTON_LEFT);
+    click.button.x = 40;
+    click.button.y = 50;
+    expect(click, APP_EVENT_MOUSE_DOWN, SDL_BUTTON_LEFT, 0);
+    EXPECT_EQ(out.args.c, 40);
+    EXPECT_EQ(out.args.d, 50);
+    SDL_Event wheel = typed(SDL_MOUSEWHEEL);
+    wheel.wheel.y = -2;
+    expect(wheel, APP_EVENT_MOUSE_WHEEL, -2, 0);
+    EXPECT_EQ(out.args.c, 40);
+    EXPECT_EQ(out.args.d, 50);
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    expect(wheel, APP_EVENT_MOUSE_WHEEL, 2, 0);
 }
 
 TEST_F(WindowEvents, TextIsCopiedWholeAndTerminated) {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The menus by mouse alone, with real pointer events: a click on Internal
+# levels opens the level list, the wheel scrolls it, a click on a level plays
+# it, right clicks go back through the play menu and the list to the main
+# menu, and a click on Quit game ends the program. The level played (saved
+# in autosave.cfg) shows that the wheel scrolled the list: without it the
+# click would land on the first level.
+# Arguments: RUN_DIR SOURCE_DIR
+set -uo pipefail
+run_dir=$1
+source_dir=$2
+work=$(mktemp -d)
+source "$(dirname "$0")/lib/display.sh"
+own_display 800x600x24
+need_display mouse
+command -v python3 >/dev/null || { echo "mouse: no python3 to send events, skipped"; exit 0; }
+copy_game "$run_dir"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+events() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not send events: $*"; }
+wait_log() { for _ in $(seq 100); do grep -q "$1" "$work/log.txt" 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+
+(cd "$work" && exec ./vurix -w -r 800x600 >"$work/out" 2>"$work/err") &
+pid=$!
+if ! wait_window_up; then
+  fail "the window did not come up: $(cat "$work/err")"
+  exit 1
+fi
+events sleep:0.2
+wait_log "Main menu on screen" || fail "the main menu was never drawn"
+# The connection at start asks for a name first: a right click cancels that
+# prompt as Escape does.
+events sleep:0.5 move:400:300 click:3 sleep:0.3
+
+# At 800x600 the menus' window starts at y 114 (under the timer's band) and
+# a box's rows are 25 pixels from y 160: row r is at 172 + 25 r.
+events move:400:172 sleep:0.2 click:1 sleep:0.5
+# The wheel, with the pointer beside the rows (hovering would select one):
+# 8 steps of 3 rows move the selection from the first level down to row 24,
+# and the list of 12 visible rows scrolls to show rows 13 to 24.
+events move:50:300 click:5 click:5 click:5 click:5 click:5 click:5 click:5 click:5 sleep:0.3
+# A click on the first row shown plays that level.
+events move:400:172 sleep:0.2 click:1 sleep:1.0
+# Escape ends the run: the play menu; a right click goes back to the level
+# list (its cancel), another to the main menu; the back button does nothing
+# more there.
+events Escape sleep:0.5 click:3 sleep:0.3 click:3 sleep:0.3 click:8 sleep:0.3
+# Quit game is the tenth row.
+events move:400:397 sleep:0.2 click:1
+wait_exit 10 "Quit game"
+[[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
+
+save=$work/cfg/autosave.cfg
+lastint=$(grep -E '^lastint ' "$save" | grep -oE 'QWQUU[0-9]+')
+[[ -n $lastint && $lastint != QWQUU001 ]] || fail "the wheel did not scroll: the level played is ${lastint:-none}"
+[[ $lastint == QWQUU014 ]] || fail "the click played $lastint, not the first level shown after the wheel (QWQUU014)"
+
+if ((failures)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "mouse: all passed"
