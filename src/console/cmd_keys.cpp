@@ -62,6 +62,34 @@ constexpr DefaultBind kDefaultBinds[] = {
     {"u", "down", "selectdn"},
     {"u", "shift+up", "scrollup"},
     {"u", "up", "selectup"},
+    // A game controller: the triggers, shoulders and A ride beside the
+    // arrows and space; Start ends a run (the play menu), Back restarts.
+    {"p", "pad_rt", "+throttle"},
+    {"p", "pad_lt", "+brake"},
+    {"p", "pad_lb", "+left"},
+    {"p", "pad_rb", "+right"},
+    {"p", "pad_a", "+turn"},
+    {"prf", "pad_start", "reset"},
+    {"prf", "pad_back", "play"},
+    {"r", "pad_rt", "+fast16"},
+    {"r", "pad_lt", "+rewind;+fast8"},
+    {"f", "pad_up", "+spyup"},
+    {"f", "pad_down", "+spydown"},
+    {"f", "pad_left", "+spyleft"},
+    {"f", "pad_right", "+spyright"},
+    // In the menus the D-pad and the left stick move, A accepts, B goes back.
+    {"u", "pad_up", "selectup"},
+    {"u", "pad_down", "selectdn"},
+    {"u", "pad_lsup", "selectup"},
+    {"u", "pad_lsdown", "selectdn"},
+    {"u", "pad_left", "tabprev"},
+    {"u", "pad_right", "tabnext"},
+    {"u", "pad_lb", "pageup"},
+    {"u", "pad_rb", "pagedn"},
+    {"u", "pad_a", "return"},
+    {"u", "pad_x", "returnalt"},
+    {"u", "pad_b", "cancel"},
+    {"u", "pad_start", "cancel"},
 };
 constexpr int kDefaultBindCount = int(sizeof kDefaultBinds / sizeof kDefaultBinds[0]);
 

@@ -53,6 +53,9 @@ NameTable build_names() {
                "kp_clear", "kp_clearentry", "kp_binary", "kp_octal", "kp_decimal",
                "kp_hexadecimal"}},
         {224, {"lctrl", "lshift", "lalt", "lgui", "rctrl", "rshift", "ralt", "rgui"}},
+        {232, {"pad_a", "pad_b", "pad_x", "pad_y", "pad_back", "pad_guide", "pad_start", "pad_lstick",
+               "pad_rstick", "pad_lb", "pad_rb", "pad_up", "pad_down", "pad_left", "pad_right", "pad_lt",
+               "pad_rt", "pad_lsup", "pad_lsdown", "pad_lsleft", "pad_lsright"}},
     };
     NameTable table{};
     for (const NameRun& run : runs) {

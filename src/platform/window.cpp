@@ -77,6 +77,8 @@ ErrorCode window_open(Window* window, const WindowParams& params) {
     }
     window->window = handle;
     window->context = context;
+    // Without pads the game still runs from the keyboard.
+    window->pads_started = gamepads_start(&window->pads) <= 0;
     leak_check_pin_libraries();
     window_set_vsync(params.vsync);
     window_show_cursor(params.show_cursor);
@@ -89,6 +91,8 @@ ErrorCode window_open(Window* window, const WindowParams& params) {
 }
 
 void window_close(Window* window) {
+    if (window->pads_started) gamepads_stop(&window->pads);
+    window->pads_started = false;
     if (window->context) SDL_GL_DeleteContext(window->context);
     if (window->window) SDL_DestroyWindow(window->window);
     window->context = nullptr;
@@ -168,6 +172,12 @@ void window_set_callback(Window* window, AppEventFn on_event, void* user) {
 ErrorCode window_poll(Window* window) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        AppEvent keys[GAMEPAD_EVENTS_MAX];
+        const int pad_keys = window->pads_started ? gamepads_translate(&window->pads, event, keys) : 0;
+        for (int i = 0; i < pad_keys && window->on_event; ++i) {
+            ErrorCode result = window->on_event(keys[i], window->user);
+            if (result > 0) return result;
+        }
         AppEvent translated;
         if (!window_translate(window, event, &translated) || !window->on_event) continue;
         ErrorCode result = window->on_event(translated, window->user);

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "platform/app_event.h"
+#include "platform/gamepad.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -28,6 +29,8 @@ struct Window {
     uint8_t buttons_down[WINDOW_BUTTON_COUNT] = {};
     int mouse_x = 0;
     int mouse_y = 0;
+    Gamepads pads;
+    bool pads_started = false;
 };
 
 struct WindowParams {

@@ -31,12 +31,15 @@ TEST(KeyNames, TableHasEveryNamedScancodeOnceAndRoundTrips) {
         {98, "kp_0"},       {99, "kp_period"},  {103, "kp_equals"}, {115, "f24"},
         {134, "kp_equalsas400"}, {143, "international9"}, {152, "lang9"}, {164, "exsel"},
         {176, "kp_00"},     {221, "kp_hexadecimal"}, {224, "lctrl"}, {231, "rgui"},
+        // The game controller's keys follow the keyboard's.
+        {KEY_PAD_A, "pad_a"}, {KEY_PAD_START, "pad_start"}, {KEY_PAD_RT, "pad_rt"},
+        {KEY_PAD_LSRIGHT, "pad_lsright"},
     };
     for (const Probe& p : probes) {
         ASSERT_NE(key_name(p.code), nullptr) << p.code;
         EXPECT_STREQ(key_name(p.code), p.name) << p.code;
     }
-    for (int unnamed : {-1, 0, 1, 3, 165, 175, 222, 223, 232, 255, 256}) {
+    for (int unnamed : {-1, 0, 1, 3, 165, 175, 222, 223, 253, 255, 256}) {
         EXPECT_EQ(key_name(unnamed), nullptr) << unnamed;
     }
     int named = 0;
@@ -45,7 +48,7 @@ TEST(KeyNames, TableHasEveryNamedScancodeOnceAndRoundTrips) {
         ++named;
         EXPECT_EQ(key_from_name(key_name(code)), code) << key_name(code);
     }
-    EXPECT_EQ(named, 215);
+    EXPECT_EQ(named, 215 + 21);
 }
 
 TEST(KeyCombo, ParseTable) {
@@ -475,17 +478,27 @@ TEST_F(ConsoleFixture, DefaultBindsAsksThenBindsTheDefaultSet) {
     int expected = 0;
     for (int i = 0; i < default_bind_count(); ++i) expected += int(std::strlen(default_bind(i).ids));
     EXPECT_EQ(total, expected);
-    EXPECT_EQ(default_bind_count(), 54);
+    EXPECT_EQ(default_bind_count(), 79);
     const KeyBinding* b = keymaps_get_binding(maps, 'r', KEY_LEFT, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b->text, "+rewind;+fast8");
     b = keymaps_get_binding(maps, 'u', KEY_RETURN, KEYMOD_SHIFT);
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b->text, "returnalt");
-    // Up holds the throttle in the play map.
+    // Up holds the throttle in the play map, and so does the pad's right
+    // trigger.
     key(KEY_UP, KEY_STATE_DOWN);
     key(KEY_UP, KEY_STATE_UP);
     EXPECT_EQ(take_events(), "+throttle -throttle");
+    key(KEY_PAD_RT, KEY_STATE_DOWN);
+    key(KEY_PAD_RT, KEY_STATE_UP);
+    EXPECT_EQ(take_events(), "+throttle -throttle");
+    b = keymaps_get_binding(maps, 'u', KEY_PAD_A, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->text, "return");
+    b = keymaps_get_binding(maps, 'u', KEY_PAD_B, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->text, "cancel");
 
     std::string written = write_to_string(maps);
     EXPECT_EQ(written.find("bind prf  t                   \"toggle timer\"\n"), 0u);
@@ -498,7 +511,7 @@ TEST(DefaultBinds, LinesUseTheSavedLayout) {
     default_bind_line(line, sizeof line, 0);
     EXPECT_STREQ(line, "bind prf  t                   \"toggle timer\"");
     default_bind_line(line, sizeof line, default_bind_count() - 1);
-    EXPECT_STREQ(line, "bind u    up                  \"selectup\"");
+    EXPECT_STREQ(line, "bind u    pad_start           \"cancel\"");
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ TEST(KeymapSdl, TableRowsCarryTheConsoleNames) {
         EXPECT_EQ(name, expected) << row.sdl_name;
     }
     for (int code = 0; code < KEY_SLOT_COUNT; ++code) {
-        EXPECT_EQ(key_name(code) != nullptr, listed.count(code) == 1) << code;
+        // The game controller's keys come from the pads, not the keyboard.
+        const bool pad = code >= KEY_PAD_FIRST && code <= KEY_PAD_LAST;
+        EXPECT_EQ(key_name(code) != nullptr && !pad, listed.count(code) == 1) << code;
     }
 }
 
