@@ -271,7 +271,7 @@ ErrorCode user_interface_start() {
     bool playing = ui_create(app_start, context);
     ui_layout();
     window_enable_mode_switching(window != nullptr);
-    app_run.running = window != nullptr && playing;
+    app_run.running = window != nullptr && playing && !app_run.exit_requested;
     return ERR_OK;
 }
 

@@ -23,6 +23,7 @@ struct StartSettings {
 
 struct RunFlags {
     bool running = false;         // the main loop continues while set
+    bool exit_requested = false;  // `exit` ran, perhaps before the loop began
     bool window_focused = false;  // follows the window's focus events
 };
 

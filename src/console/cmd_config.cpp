@@ -12,6 +12,9 @@ namespace {
 
 void quit_program(Console* console) {
     app_run.running = false;
+    // An `exit` in the start-up config runs before the main loop is set
+    // going; start-up reads this to end the program after the config.
+    app_run.exit_requested = true;
     const ConsoleHooks& hooks = console->hooks;
     if (hooks.disconnect) hooks.disconnect(hooks.user);
 }

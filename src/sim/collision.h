@@ -30,7 +30,7 @@ struct CollisionCell {
     uint64_t first = 0;  // index into the grid's flat list
     uint64_t count = 0;
     const Segment* const* list = nullptr;  // the cell's first entry; null when empty
-    Fixed lo_x, lo_y, hi_x, hi_y;          // filter rectangle (cell widened by GRID_MARGIN)
+    Fixed lo_x{}, lo_y{}, hi_x{}, hi_y{};  // filter rectangle (cell widened by GRID_MARGIN)
 };
 
 struct CollisionGrid {
@@ -45,11 +45,11 @@ struct CollisionGrid {
 struct LevelCollision {
     uint64_t segment_count = 0;
     Segment* segments = nullptr;
-    Fixed min_x, min_y, max_x, max_y;  // segment start points widened by GRID_MARGIN
-    Fixed width, height;
+    Fixed min_x{}, min_y{}, max_x{}, max_y{};  // segment start points widened by GRID_MARGIN
+    Fixed width{}, height{};
     CollisionGrid* grid = nullptr;
-    Fixed cell_size;
-    FixedVec2 start;
+    Fixed cell_size{};
+    FixedVec2 start{};
     uint64_t killer_count = 0;
     uint64_t flower_count = 0;
     uint64_t apple_count = 0;

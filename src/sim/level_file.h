@@ -53,7 +53,7 @@ struct LevelPolygon {
 };
 
 struct LevelObject {
-    FixedVec2 pos;
+    FixedVec2 pos{};
     uint8_t type = 0;         // OBJECT_*
     uint8_t gravity = 0;      // GRAVITY_*, apples only
     uint8_t animation = 0;    // file value modulo 10
@@ -64,7 +64,7 @@ struct LevelPicture {
     char name[LEVEL_PICTURE_NAME_SIZE] = {};
     char texture[LEVEL_PICTURE_NAME_SIZE] = {};
     char mask[LEVEL_PICTURE_NAME_SIZE] = {};
-    FixedVec2 pos;
+    FixedVec2 pos{};
     int32_t distance = 0;
     int32_t clipping = 0;
 };
@@ -80,7 +80,7 @@ struct LevelFile {
     DynArray polygons;  // of LevelPolygon, file order
     DynArray objects;   // of LevelObject: killers, apples, flowers, start
     DynArray pictures;  // of LevelPicture, file order
-    FixedVec2 start;
+    FixedVec2 start{};
     uint64_t apple_count = 0;
 };
 

@@ -81,6 +81,24 @@ else
   echo "window: no python3 to send keys, key test skipped"
 fi
 
+# `exit` at the end of the start-up config ends the program once the config
+# has run, as typed in the console does.
+printf '%s\n' 'fullscreen 0' 'width_win 200' 'height_win 150' 'echo config ran' 'exit' >"$work/exit.cfg"
+"$work/vurix" -a exit.cfg >"$work/out" 2>"$work/err" &
+pid=$!
+wait_exit 20 "exit in config"
+[[ $code -eq 0 ]] || fail "exit in config: exit code $code ($(cat "$work/err"))"
+
+# A saved size no window can have is refused when read; the game starts.
+printf '%s\n' 'fullscreen 0' 'width_win 100000' 'height_win 100000' >"$work/cfg/autosave.cfg"
+rm -f "$work/log.txt"
+if start; then
+  kill -TERM "$pid"
+  wait_exit 10 "huge size"
+  [[ $code -eq 0 ]] || fail "huge size: exit code $code ($(cat "$work/err"))"
+  grep -Eqx "width_win +100000" "$work/cfg/autosave.cfg" && fail "huge size: saved again"
+fi
+
 if ((failures)); then
   echo "$failures failure(s)"
   exit 1

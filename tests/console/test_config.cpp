@@ -395,8 +395,11 @@ TEST_F(ConsoleFixture, ExitClearsRunningAndDisconnectsTmExitOnlyInTestMode) {
     EXPECT_EQ(run("tm_exit"), "");
     EXPECT_TRUE(app_run.running);
     EXPECT_EQ(disconnects, 0);
+    EXPECT_FALSE(app_run.exit_requested);
     EXPECT_EQ(run("exit"), "");
     EXPECT_FALSE(app_run.running);
+    EXPECT_TRUE(app_run.exit_requested);  // read by start-up after the config
+    app_run.exit_requested = false;
     EXPECT_EQ(disconnects, 1);
 
     app_run.running = true;
