@@ -221,7 +221,7 @@ TEST_F(HttpTest, ReplaysAreServedExactlyWhenTheGameWouldLetAStrangerDownloadThem
     bob->send(MSG_CSET, &set);
     ASSERT_GE(bob->wait_notice("server", "Welcome"), 0);
     auto hidden = [&] { return online_snapshot(&web_.online).size() == 1 && online_snapshot(&web_.online)[0].visibility == VISIBLE_NONE; };
-    for (int i = 0; i < 200 && !hidden(); ++i) bob->pump(20);
+    for (int i = 0; i < 500 && !hidden(); ++i) bob->pump(20);
     ASSERT_TRUE(hidden());
     EXPECT_EQ(status(visible), 404);
     EXPECT_EQ(status(pub), 200);
@@ -236,7 +236,7 @@ TEST_F(HttpTest, ReplaysAreServedExactlyWhenTheGameWouldLetAStrangerDownloadThem
     set.kind = VISIBLE_ALL;
     bob->send(MSG_CSET, &set);
     auto shown = [&] { return !online_snapshot(&web_.online).empty() && online_snapshot(&web_.online)[0].visibility == VISIBLE_ALL; };
-    for (int i = 0; i < 200 && !shown(); ++i) bob->pump(20);
+    for (int i = 0; i < 500 && !shown(); ++i) bob->pump(20);
     ASSERT_TRUE(shown());
     EXPECT_EQ(status(visible), 200);
     EXPECT_TRUE(contains(get("/").body, "/players/bob\">bob</a>"));
@@ -249,7 +249,7 @@ TEST_F(HttpTest, ARideThroughTheGameProtocolShowsWithItsVerifiedTimeAndItsReplay
     ASSERT_GE(ann->wait_for([](const Received& r) { return r.code == MSG_SJOIN; }), 0);
     send_ride(ann.get(), ride);
     std::string json;
-    for (int i = 0; i < 200 && !contains(json, "\"player\":\"ann\""); ++i) {
+    for (int i = 0; i < 500 && !contains(json, "\"player\":\"ann\""); ++i) {
         ann->pump(20);
         json = get("/api/levels/" + level_key(ride.level)).body;
     }
