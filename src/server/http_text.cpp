@@ -42,8 +42,15 @@ std::string html(const std::string& text) {
 
 std::string url_segment(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
+    // The UTF-8 form, as browsers write and show addresses.
+    std::string utf8;
     for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80) utf8 += ch;
+        else append_utf8(&utf8, c);
+    }
+    std::string out;
+    for (char ch : utf8) {
         unsigned char c = static_cast<unsigned char>(ch);
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
             c == '.' || c == '~') {
@@ -54,6 +61,15 @@ std::string url_segment(const std::string& text) {
             out += kHex[c & 15];
         }
     }
+    return out;
+}
+
+std::string name_from_url(const std::string& decoded) {
+    bool ascii = true;
+    for (char c : decoded) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return decoded;
+    std::string out(decoded.size() + 1, '\0');
+    out.resize(cp1252_from_utf8(out.data(), out.size(), decoded.c_str()));
     return out;
 }
 

@@ -10,8 +10,12 @@
 // Appends text as UTF-8 with & < > " ' escaped.
 void html_append(std::string* out, const std::string& text);
 std::string html(const std::string& text);
-// A path segment: everything but unreserved characters percent-encoded.
+// A path segment: the text's UTF-8 form with everything but unreserved
+// characters percent-encoded.
 std::string url_segment(const std::string& text);
+// The game's text of a name taken from an address: UTF-8 (as url_segment
+// writes it) converted back; a character the code page lacks becomes '?'.
+std::string name_from_url(const std::string& decoded);
 // Appends a JSON string literal (UTF-8, with its escapes).
 void json_append_string(std::string* out, const std::string& text);
 

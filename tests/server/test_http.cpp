@@ -202,6 +202,19 @@ TEST_F(HttpTest, PlayersNamesAreEscapedOnEveryPageAndInTheApi) {
     }
 }
 
+TEST_F(HttpTest, NamesBeyondAsciiAreLinkedInUtf8AndFoundEitherWay) {
+    const int32_t rene = add_user(&store_, "Ren\xE9");
+    add_run(&store_, rene, level_, 5000, REPLAY_PUBLIC);
+    EXPECT_TRUE(contains(get(level_path()).body, "<a href=\"/players/Ren%C3%A9\">Ren\xC3\xA9</a>"));
+    for (const char* path : {"/players/Ren%C3%A9", "/players/Ren%E9", "/players/REN%C3%A9"}) {
+        SCOPED_TRACE(path);
+        HttpAnswer a = get(path);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_TRUE(contains(a.body, "<h1>Ren\xC3\xA9</h1>"));
+    }
+    EXPECT_EQ(get("/players/Ren%E2%82%AC").status, 404);
+}
+
 TEST_F(HttpTest, ReplaysAreServedExactlyWhenTheGameWouldLetAStrangerDownloadThem) {
     const int64_t pub = add_run(&store_, 3, level_, 5000, REPLAY_PUBLIC, "PUBLIC");
     const int64_t priv = add_run(&store_, 1, level_, 5100, REPLAY_PRIVATE, "PRIVATE");
