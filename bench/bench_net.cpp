@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/clock.h"
@@ -16,6 +17,7 @@
 #include "base/files.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
+#include "net/online_client.h"
 #include "net/proto/socket.h"
 #include "net/session.h"
 #include "sim/game.h"
@@ -41,6 +43,8 @@ std::vector<InputFrame> proof_inputs() {
 
 // The client with the game on the level, started once for the program.
 struct World {
+    std::unique_ptr<OnlineClient> owned = std::make_unique<OnlineClient>();
+    OnlineClient* client = owned.get();
     CvarValues cv{};
     bool ok = false;
     World() {
@@ -49,8 +53,8 @@ struct World {
         std::strcpy(cv.name, "bench");
         std::strcpy(cv.pwdhash, "00");
         cv.pubrecs = 2;
-        net_set_cvars(&cv);
-        ok = online_lists_init() <= 0 && net_init() <= 0 && game_init() <= 0 &&
+        net_set_cvars(client, &cv);
+        ok = online_lists_init(client) <= 0 && net_init(client) <= 0 && game_init() <= 0 &&
              game_load_level_path(level_path(), false) <= 0;
     }
 };
@@ -69,6 +73,7 @@ void drain(int fd) {
 
 void RideBytesPerSecond(benchmark::State& state) {
     World& w = world();
+    OnlineClient* client = w.client;
     const std::vector<InputFrame> inputs = proof_inputs();
     if (!w.ok || inputs.empty()) {
         state.SkipWithError("level or proof inputs missing");
@@ -77,21 +82,21 @@ void RideBytesPerSecond(benchmark::State& state) {
     int listener = NET_NO_SOCKET, peer = NET_NO_SOCKET;
     sock_listen("127.0.0.1", 0, &listener);
     w.cv.port = sock_local_port(listener);
-    net_connect();
-    for (int i = 0; i < 1000 && (peer == NET_NO_SOCKET || !net_is_connected()); ++i) {
+    net_connect(client);
+    for (int i = 0; i < 1000 && (peer == NET_NO_SOCKET || !net_is_connected(client)); ++i) {
         if (peer == NET_NO_SOCKET) sock_accept(listener, &peer);
-        net_step();
+        net_step(client);
         usleep(1000);
     }
-    if (!net_is_connected()) {
+    if (!net_is_connected(client)) {
         state.SkipWithError("no connection");
         return;
     }
     double bytes = 0, seconds = 0;
     for (auto _ : state) {
-        net_update(0.01f);
+        net_update(client, 0.01f);
         drain(peer);
-        const uint64_t before = net_stats().sent;
+        const uint64_t before = net_stats(client).sent;
         game_request_reset();
         game_request_play();
         GameKeys* k = game_keys();
@@ -103,19 +108,19 @@ void RideBytesPerSecond(benchmark::State& state) {
             k->right = in.keys & KEY_VOLT_CW;
             k->turn = in.keys & KEY_TURN;
             game_update(0.0020001f);
-            net_update(0.0020001f);
+            net_update(client, 0.0020001f);
             drain(peer);
             ++steps;
             if (!game_state().playing) break;
         }
-        for (int i = 0; i < 10; ++i) net_update(0.01f);  // the end of the run leaves
+        for (int i = 0; i < 10; ++i) net_update(client, 0.01f);  // the end of the run leaves
         drain(peer);
-        bytes += static_cast<double>(net_stats().sent - before);
+        bytes += static_cast<double>(net_stats(client).sent - before);
         seconds += static_cast<double>(steps) * 0.002;
     }
     state.counters["bytes_per_second"] = bytes / seconds;
     state.counters["run_seconds"] = seconds / static_cast<double>(state.iterations());
-    net_disconnect();
+    net_disconnect(client);
     sock_close(&peer, true);
     sock_close(&listener, false);
 }
@@ -130,11 +135,11 @@ struct Rider {
     size_t sent = 0;   // inputs relayed so far
 };
 
-void relay(Rider* r, const std::vector<InputFrame>& inputs) {
+void relay(OnlineClient* client, Rider* r, const std::vector<InputFrame>& inputs) {
     NetMessage m{};
     if (r->sent == 0) {
         m.sbeg.user_id = r->id;
-        net_handle_message(MSG_SBEG, m);
+        net_handle_message(client, MSG_SBEG, m);
     }
     while (r->sent < inputs.size() && r->steps >= static_cast<double>(r->sent + INPUT_BLOCK_FRAMES)) {
         const size_t n = std::min(INPUT_BLOCK_FRAMES, inputs.size() - r->sent);
@@ -142,14 +147,14 @@ void relay(Rider* r, const std::vector<InputFrame>& inputs) {
         m.sinp.user_id = r->id;
         const InputFrame prev = r->sent ? inputs[r->sent - 1] : InputFrame{};
         m.sinp.block.size = static_cast<uint16_t>(input_block_encode(prev, &inputs[r->sent], n, m.sinp.block.bytes));
-        net_handle_message(MSG_SINP, m);
+        net_handle_message(client, MSG_SINP, m);
         r->sent += n;
     }
     if (r->sent >= inputs.size()) {
         m = NetMessage{};
         m.sfin.user_id = r->id;
         m.sfin.end_state = RUN_FINISHED;
-        net_handle_message(MSG_SFIN, m);
+        net_handle_message(client, MSG_SFIN, m);
         r->sent = 0;  // and again, from the start
         r->steps = 0;
     }
@@ -157,12 +162,13 @@ void relay(Rider* r, const std::vector<InputFrame>& inputs) {
 
 void SpyTenPlayersFrame(benchmark::State& state) {
     World& w = world();
+    OnlineClient* client = w.client;
     const std::vector<InputFrame> inputs = proof_inputs();
     if (!w.ok || inputs.empty()) {
         state.SkipWithError("level or proof inputs missing");
         return;
     }
-    session_clear();
+    session_clear(client);
     const LevelRef level = game_state().level_ref;
     std::vector<Rider> riders;
     for (uint16_t id = 1; id <= 10; ++id) {
@@ -170,12 +176,12 @@ void SpyTenPlayersFrame(benchmark::State& state) {
         m.suser.user_id = id;
         m.suser.kuski_id = id;
         std::snprintf(m.suser.name, sizeof m.suser.name, "spied%02u", static_cast<unsigned>(id));
-        net_handle_message(MSG_SUSER, m);
+        net_handle_message(client, MSG_SUSER, m);
         m = NetMessage{};
         m.sjoin.user_id = id;
         std::memcpy(m.sjoin.level, level.name, sizeof m.sjoin.level);
         m.sjoin.identity = static_cast<int32_t>(level.identity);
-        net_handle_message(MSG_SJOIN, m);
+        net_handle_message(client, MSG_SJOIN, m);
         riders.push_back(Rider{id, 0, 0});
     }
     const int64_t frame_raw = (int64_t{1} << 32) / 60;
@@ -183,23 +189,23 @@ void SpyTenPlayersFrame(benchmark::State& state) {
     auto frame = [&] {
         for (Rider& r : riders) {
             r.steps += steps_per_frame;
-            relay(&r, inputs);
+            relay(w.client, &r, inputs);
         }
         frame_clock.now = Fixed{frame_clock.now.raw + frame_raw};
     };
     // Three seconds first: past the hold of new runs, every player riding.
     for (int i = 0; i < 180; ++i) {
         frame();
-        session_after_steps(1.0f / 60.0f);
+        session_after_steps(client, 1.0f / 60.0f);
     }
     int64_t active = 0, frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         frame();
         state.ResumeTiming();
-        session_after_steps(1.0f / 60.0f);
+        session_after_steps(client, 1.0f / 60.0f);
         state.PauseTiming();
-        for (size_t i = 0; i < session_user_count(); ++i) active += session_user_at(i)->sim.active;
+        for (size_t i = 0; i < session_user_count(client); ++i) active += session_user_at(client, i)->sim.active;
         ++frames;
         state.ResumeTiming();
     }

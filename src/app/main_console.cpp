@@ -24,7 +24,7 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
     TRY(ui_register_commands(cs));
-    TRY(net_register_online_commands(cs));
+    TRY(net_register_online_commands(entry_online(), cs));
     return window_register_commands(cs);
 }
 
@@ -46,6 +46,7 @@ Console* entry_console() { return &program_console; }
 
 ErrorCode entry_console_start() {
     program_console.hooks.cvar_hooks = program_cvar_hooks();
+    program_console.online = entry_online();
     net_fill_console_hooks(&program_console.hooks);
     return console_start(&program_console, register_program_commands);
 }

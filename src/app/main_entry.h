@@ -24,6 +24,10 @@ extern EntryArgs entry_args;
 // Every module of the program in start-up order.
 std::span<const StartupStep> startup_table();
 
+struct OnlineClient;
+// The program's online client, the one it has (main_online.cpp).
+OnlineClient* entry_online();
+
 struct Console;
 // The program's console (main_console.cpp) and its start-up row.
 Console* entry_console();

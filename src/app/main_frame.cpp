@@ -21,7 +21,7 @@ ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
     if (ui_dispatch(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
     if (entry_game_update() > 0) return ERR_GENERAL;
-    net_update(frame_clock.frame_time);
+    net_update(entry_online(), frame_clock.frame_time);
     entry_audio_update();
     if (background) return ERR_OK;
     // The scene, overlays and user interface; with -d the frame goes to

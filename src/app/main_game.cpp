@@ -26,12 +26,12 @@ ErrorCode entry_game_start() {
     GameHooks hooks;
     game_commands_fill_game_hooks(&hooks);
     ui_fill_game_hooks(&hooks);
-    net_fill_online_game_hooks(&hooks);
+    net_fill_online_game_hooks(entry_online(), &hooks);
     hooks.run_finished = entry_run_finished;
     hooks.load_personal_best = entry_load_personal_best;
     game_set_hooks(&hooks);
     static GameCommandHooks command_hooks;
-    net_fill_online_command_hooks(&command_hooks);
+    net_fill_online_command_hooks(entry_online(), &command_hooks);
     game_commands_set_hooks(&command_hooks);
     return ERR_OK;
 }
@@ -43,8 +43,8 @@ void entry_game_stop() {
 }
 
 // The online client's lists, tables and queues (the eev queue among them).
-ErrorCode entry_online_lists_start() { return online_lists_init(); }
-void entry_online_lists_stop() { online_lists_free(); }
+ErrorCode entry_online_lists_start() { return online_lists_init(entry_online()); }
+void entry_online_lists_stop() { online_lists_free(entry_online()); }
 
 ErrorCode entry_game_update() {
     if (game_started()) game_update(frame_clock.frame_time);

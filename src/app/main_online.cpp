@@ -11,6 +11,7 @@
 #include "net/kuski_cache.h"
 #include "net/net.h"
 #include "net/net_files.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "render/scene.h"
 #include "render/timer.h"
@@ -18,15 +19,17 @@
 
 namespace {
 
-int online_count(void*) { return static_cast<int>(session_spy_count()); }
+OnlineClient program_online;
+
+int online_count(void*) { return static_cast<int>(session_spy_count(entry_online())); }
 
 // A rider of the spy list is drawn while its run is being received, or when
 // it is the one spied on; with `showothers` off, only the one spied on.
 const BikeState* online_player(void*, int i, bool* spied, const Texture** shirt) {
-    NetUser* user = session_spy_at(static_cast<size_t>(i));
+    NetUser* user = session_spy_at(entry_online(), static_cast<size_t>(i));
     if (!user) return nullptr;
-    *spied = user == session_spied_user();
-    const CvarValues* cv = net_cvars();
+    *spied = user == session_spied_user(entry_online());
+    const CvarValues* cv = net_cvars(entry_online());
     const bool others = !cv || cv->showothers;
     if (!*spied && (!user->sim.active || !others)) return nullptr;
     *shirt = static_cast<const Texture*>(net_kuski_shirt(user->kuski_id));
@@ -36,14 +39,14 @@ const BikeState* online_player(void*, int i, bool* spied, const Texture** shirt)
 bool apple_battle_here() { return game_started() && game_state().battle_level; }
 
 const BikeState* online_spied(void*, const uint8_t** apple_set) {
-    NetUser* user = session_spied_user();
+    NetUser* user = session_spied_user(entry_online());
     if (!user) return nullptr;
     *apple_set = apple_battle_here() && user->sim.battle_counts ? user->sim.battle_apples : nullptr;
     return &user->sim.state;
 }
 
 const uint8_t* own_apple_set(void*) {
-    NetUser* own = session().own_user;
+    NetUser* own = entry_online()->session.own_user;
     return own && apple_battle_here() ? own->sim.battle_apples : nullptr;
 }
 
@@ -51,8 +54,8 @@ const uint8_t* own_apple_set(void*) {
 // confirmed (the personal-times table holds only those); offline, the own
 // best in the local store.
 bool personal_time(void*, int32_t* time) {
-    if (!net_is_connected()) return entry_local_personal_best(time);
-    const Session& s = session();
+    if (!net_is_connected(entry_online())) return entry_local_personal_best(time);
+    const Session& s = entry_online()->session;
     if (!s.level_confirmed || s.personal.count == 0) return false;
     *time = s.personal.entries[0].time;
     return true;
@@ -75,6 +78,8 @@ const char* kuski_label(void*, const void* kuski) {
 }
 
 }  // namespace
+
+OnlineClient* entry_online() { return &program_online; }
 
 void entry_scene_online_install() {
     timer_sources.personal_time = personal_time;

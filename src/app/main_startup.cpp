@@ -206,21 +206,21 @@ void scene_stop() {
 
 // The battle status window shows the online client's battle.
 void battle_status_source(BattleStatusLines* out) {
-    out->shown = net_battle_status(out->line1, out->line2, &out->seconds_left);
+    out->shown = net_battle_status(entry_online(), out->line1, out->line2, &out->seconds_left);
 }
 
 // The online client reads host, port and the session's settings from the
 // program's console (whose variables exist before the console starts).
 ErrorCode network_start() {
-    net_set_cvars(&entry_console()->cvars);
-    TRY(net_init());
+    net_set_cvars(entry_online(), &entry_console()->cvars);
+    TRY(net_init(entry_online()));
     panel_battle_status_set_source(battle_status_source);
     return ERR_OK;
 }
 
 void network_stop() {
     panel_battle_status_set_source(nullptr);
-    net_shutdown();
+    net_shutdown(entry_online());
 }
 
 void resize_viewport(void*, int, int) { resize_renderer_to_drawable(); }
@@ -234,7 +234,7 @@ const char* status_kuski_name(int32_t kuski_id) {
 }
 
 const char* status_spied_name() {
-    const Session& s = session();
+    const Session& s = entry_online()->session;
     if (s.spy_cursor < 0 || uint64_t(s.spy_cursor) >= s.spy.count) return nullptr;
     return (*dynarray_at<NetUser*>(s.spy, uint64_t(s.spy_cursor)))->name;
 }
@@ -263,7 +263,7 @@ ErrorCode user_interface_start() {
     TRY(ui_start(start));
     UiCreateContext context;
     context.console = entry_console();
-    context.chat_log = &session().chat;  // the kuski cache has its own row
+    context.chat_log = &entry_online()->session.chat;  // the kuski cache has its own row
     context.kuski_name = status_kuski_name;
     context.spied_name = status_spied_name;
     context.online_family = panel_online_family();

@@ -16,7 +16,7 @@ void quit_program(Console* console) {
     // going; start-up reads this to end the program after the config.
     app_run.exit_requested = true;
     const ConsoleHooks& hooks = console->hooks;
-    if (hooks.disconnect) hooks.disconnect(hooks.user);
+    if (hooks.disconnect) hooks.disconnect(console->online);
 }
 
 }  // namespace

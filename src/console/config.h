@@ -38,8 +38,9 @@ struct ConsoleHooks {
                      int max_length, const char* accepted, bool secret) = nullptr;
     // Posts a refresh request for (window, panel).
     void (*post_refresh)(void* user, int window, int panel) = nullptr;
-    // Closes the network connection.
-    void (*disconnect)(void* user) = nullptr;
+    // Closes the network connection of the console's online client (its
+    // `online` record, not the hooks' user).
+    void (*disconnect)(void* online) = nullptr;
     // Clears the key capture of the controls panel (end of start-up).
     void (*clear_key_capture)(void* user) = nullptr;
     // The cvars' change reactions (null: the no-ops used until their owners run).
@@ -58,6 +59,9 @@ struct Console {
     RingQueue app_events;  // raw keyboard events, drained every frame
     CvarValues cvars;      // the variables every cvar is bound to
     ConsoleHooks hooks;
+    // The online client whose commands this console runs (net/online_client.h;
+    // null without one). Like the hooks, set before console_create and kept.
+    void* online = nullptr;
     const char* startup_config = nullptr;  // the path executed at start (and by `autoexec`)
     bool ui_focus = false;  // a user-interface window has the keyboard focus
     bool created = false;

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
+#include "net/online_client.h"
 #include "net/net_battle.h"
 #include "net/net_commands.h"
 #include "net/net_files.h"
@@ -20,88 +21,66 @@
 
 namespace {
 
-struct NetConnection {
-    int fd = NET_NO_SOCKET;
-    bool connect_done = false;  // so closing shuts both directions down first
-    NetResolve resolve;
-    const addrinfo* address = nullptr;  // the address being tried; null while resolving
-    char host[NET_HOST_SIZE] = {};
-    int port = 0;
-};
-
-struct Net {
-    bool started = false;
-    NetState state = NET_STATE_DISCONNECTED;
-    NetConnection connection;
-    NetBuffers buffers;
-    float leftover = 0.0f;
-    uint64_t steps = 0;
-    NetHandler handlers[NET_CODE_COUNT] = {};
-    CvarValues* cvars = nullptr;
-};
-
-Net net;
-
-void close_socket() {
-    sock_close(&net.connection.fd, net.connection.connect_done);
-    net.connection.connect_done = false;
-    sock_resolve_free(&net.connection.resolve);
-    net.connection.address = nullptr;
+void close_socket(OnlineClient* client) {
+    sock_close(&client->link.connection.fd, client->link.connection.connect_done);
+    client->link.connection.connect_done = false;
+    sock_resolve_free(&client->link.connection.resolve);
+    client->link.connection.address = nullptr;
 }
 
 // Back to disconnected after a failed attempt (no connection was made).
-void fail_connect(const char* message) {
+void fail_connect(OnlineClient* client, const char* message) {
     console_error_notify("%s", message);
-    close_socket();
-    net.state = NET_STATE_DISCONNECTED;
+    close_socket(client);
+    client->link.state = NET_STATE_DISCONNECTED;
 }
 
 // Starts a non-blocking connect to the current address: false when it failed
 // at once.
-bool start_connect() {
-    NetConnection& c = net.connection;
+bool start_connect(OnlineClient* client) {
+    NetConnection& c = client->link.connection;
     sock_close(&c.fd, false);
     if (sock_open(c.address, &c.fd) > 0) {
-        fail_connect("Failed to open socket");
+        fail_connect(client, "Failed to open socket");
         return false;
     }
     const ErrorCode r = sock_connect(c.fd, c.address);
     if (r != ERR_WOULD_BLOCK && r != ERR_OK) {
-        fail_connect("Connection failed");
+        fail_connect(client, "Connection failed");
         return false;
     }
     return true;
 }
 
-void on_connected() {
-    net.connection.connect_done = true;
-    sock_resolve_free(&net.connection.resolve);
-    net.connection.address = nullptr;
-    net.state = NET_STATE_CONNECTED;
+void on_connected(OnlineClient* client) {
+    client->link.connection.connect_done = true;
+    sock_resolve_free(&client->link.connection.resolve);
+    client->link.connection.address = nullptr;
+    client->link.state = NET_STATE_CONNECTED;
     console_info_notify("Connected to server");
-    session_start();
+    session_start(client);
 }
 
-void step_connecting() {
-    NetConnection& c = net.connection;
+void step_connecting(OnlineClient* client) {
+    NetConnection& c = client->link.connection;
     if (!c.address) {
         const addrinfo* list = nullptr;
         const ErrorCode r = sock_resolve_poll(&c.resolve, &list);
         if (r == ERR_WOULD_BLOCK) return;
         if (r > 0) {
             console_error_notify("Failed to resolve hostname: %s", c.host);
-            close_socket();
-            net.state = NET_STATE_DISCONNECTED;
+            close_socket(client);
+            client->link.state = NET_STATE_DISCONNECTED;
             return;
         }
         c.address = list;
-        start_connect();
+        start_connect(client);
         return;
     }
     const ErrorCode r = sock_poll_connect(c.fd);
     if (r == ERR_WOULD_BLOCK) return;
     if (r == ERR_OK) {
-        on_connected();
+        on_connected(client);
         return;
     }
     // A name can stand for several addresses ("localhost": ::1 and
@@ -109,30 +88,30 @@ void step_connecting() {
     // reached, so the next address is tried before giving up.
     if (const addrinfo* next = sock_next_address(c.address)) {
         c.address = next;
-        start_connect();
+        start_connect(client);
         return;
     }
-    fail_connect("Connection failed");
+    fail_connect(client, "Connection failed");
 }
 
-void protocol_error(ErrorCode r, uint8_t code) {
+void protocol_error(OnlineClient* client, ErrorCode r, uint8_t code) {
     log_error("protocol error %d on message code %u", r, static_cast<unsigned>(code));
     console_error_notify("Protocol error, update client");
-    net_drop();
+    net_drop(client);
 }
 
 // Receive, hand every whole message to its handler, flush.
-void service_socket() {
-    NetBuffers& b = net.buffers;
+void service_socket(OnlineClient* client) {
+    NetBuffers& b = client->link.buffers;
     uint8_t* at = nullptr;
     size_t room = 0;
     size_t got = 0;
     ErrorCode r = netbuf_recv_space(&b, &at, &room);
-    if (r <= 0) r = sock_recv(net.connection.fd, at, room, &got);
+    if (r <= 0) r = sock_recv(client->link.connection.fd, at, room, &got);
     if (r == ERR_WOULD_BLOCK) {
         got = 0;
     } else if (r != ERR_OK) {
-        net_drop();
+        net_drop(client);
         return;
     }
     if (got) {
@@ -142,27 +121,27 @@ void service_socket() {
             NetMessage message;
             r = netbuf_take(&b, &code, &message);
             if (r == ERR_WOULD_BLOCK) break;
-            if (r == ERR_OK && !net.handlers[code]) r = ERR_UNSUPPORTED;
+            if (r == ERR_OK && !client->link.handlers[code]) r = ERR_UNSUPPORTED;
             if (r != ERR_OK) {
-                protocol_error(r, code);
+                protocol_error(client, r, code);
                 return;
             }
-            net.handlers[code](code, message);
+            client->link.handlers[code](client, code, message);
             // A handler may end the connection (a send that failed).
-            if (net.state != NET_STATE_CONNECTED) return;
+            if (client->link.state != NET_STATE_CONNECTED) return;
         }
     }
     // Upload chunks go out after the received messages.
-    net_files_step();
-    if (net.state != NET_STATE_CONNECTED) return;
+    net_files_step(client);
+    if (client->link.state != NET_STATE_CONNECTED) return;
     const uint8_t* pending = nullptr;
     const size_t n = netbuf_pending(b, &pending);
     if (n == 0) return;
     size_t sent = 0;
-    r = sock_send(net.connection.fd, pending, n, &sent);
+    r = sock_send(client->link.connection.fd, pending, n, &sent);
     if (r == ERR_WOULD_BLOCK) return;
     if (r != ERR_OK) {
-        net_drop();
+        net_drop(client);
         return;
     }
     netbuf_sent(&b, sent);
@@ -170,81 +149,81 @@ void service_socket() {
 
 }  // namespace
 
-void net_set_cvars(CvarValues* cvars) { net.cvars = cvars; }
-CvarValues* net_cvars() { return net.cvars; }
+void net_set_cvars(OnlineClient* client, CvarValues* cvars) { client->link.cvars = cvars; }
+CvarValues* net_cvars(OnlineClient* client) { return client->link.cvars; }
 
-ErrorCode net_init() {
-    if (net.started) return ERR_OK;
-    TRY(netbuf_init(&net.buffers, NET_TO_SERVER));
-    ErrorCode modules = net_files_init();
-    if (modules <= 0) modules = net_battle_init();
+ErrorCode net_init(OnlineClient* client) {
+    if (client->link.started) return ERR_OK;
+    TRY(netbuf_init(&client->link.buffers, NET_TO_SERVER));
+    ErrorCode modules = net_files_init(client);
+    if (modules <= 0) modules = net_battle_init(client);
     if (modules > 0) {
-        net_files_shutdown();
-        netbuf_free(&net.buffers);
+        net_files_shutdown(client);
+        netbuf_free(&client->link.buffers);
         return modules;
     }
-    session_set_hooks({net_files_user_seen, net_battle_clear});
-    net.state = NET_STATE_DISCONNECTED;
-    net.leftover = 0.0f;
-    for (NetHandler& h : net.handlers) h = nullptr;
-    session_register_handlers();
-    net_files_register_handlers();
-    net_battle_register_handlers();
+    client->session_hooks = {net_files_user_seen, net_battle_clear};
+    client->link.state = NET_STATE_DISCONNECTED;
+    client->link.leftover = 0.0f;
+    for (NetHandler& h : client->link.handlers) h = nullptr;
+    session_register_handlers(client);
+    net_files_register_handlers(client);
+    net_battle_register_handlers(client);
     codec_init();
-    net_install_ui_hooks(true);
-    net.started = true;
+    net_install_ui_hooks(client, true);
+    client->link.started = true;
     return ERR_OK;
 }
 
-void net_shutdown() {
-    if (!net.started) return;
-    net_install_ui_hooks(false);
-    if (net.state != NET_STATE_DISCONNECTED) close_socket();
-    net.state = NET_STATE_DISCONNECTED;
-    net_files_shutdown();
-    net_battle_free();
-    netbuf_free(&net.buffers);
-    net.started = false;
+void net_shutdown(OnlineClient* client) {
+    if (!client->link.started) return;
+    net_install_ui_hooks(client, false);
+    if (client->link.state != NET_STATE_DISCONNECTED) close_socket(client);
+    client->link.state = NET_STATE_DISCONNECTED;
+    net_files_shutdown(client);
+    net_battle_free(client);
+    netbuf_free(&client->link.buffers);
+    client->link.started = false;
 }
 
-bool net_started() { return net.started; }
+bool net_started(OnlineClient* client) { return client->link.started; }
 
-void net_connect() {
-    if (!net.started || !net.cvars) return;
-    if (net.state != NET_STATE_DISCONNECTED) net_drop();
-    NetConnection& c = net.connection;
-    std::snprintf(c.host, sizeof c.host, "%s", net.cvars->host);
-    c.port = net.cvars->port;
+void net_connect(OnlineClient* client) {
+    if (!client->link.started || !client->link.cvars) return;
+    if (client->link.state != NET_STATE_DISCONNECTED) net_drop(client);
+    NetConnection& c = client->link.connection;
+    std::snprintf(c.host, sizeof c.host, "%s", client->link.cvars->host);
+    c.port = client->link.cvars->port;
     if (c.port < 0 || c.port > 65535 || sock_resolve_begin(&c.resolve, c.host, static_cast<uint16_t>(c.port)) > 0) {
         console_error_notify("Failed to resolve hostname: %s", c.host);
-        close_socket();
+        close_socket(client);
         return;
     }
     console_info_notify("Connecting to %s:%d...", c.host, c.port);
-    net.state = NET_STATE_CONNECTING;
+    client->link.state = NET_STATE_CONNECTING;
     // A literal address is resolved already: start the connect now.
     const addrinfo* list = nullptr;
     if (sock_resolve_poll(&c.resolve, &list) == ERR_OK) {
         c.address = list;
-        start_connect();
+        start_connect(client);
     }
 }
 
-void net_disconnect() {
-    if (!net.started || net.state == NET_STATE_DISCONNECTED) return;
-    if (net.state == NET_STATE_CONNECTED) {
-        const ErrorCode r = session_queue_run_end();
+void net_disconnect(OnlineClient* client) {
+    if (!client->link.started || client->link.state == NET_STATE_DISCONNECTED) return;
+    if (client->link.state == NET_STATE_CONNECTED) {
+        const ErrorCode r = session_queue_run_end(client);
         if (r > 0) {
             console_error("%s", net_send_error_text(r));
         } else {
-            service_socket();
+            service_socket(client);
         }
     }
-    if (net.state != NET_STATE_DISCONNECTED) net_drop();
+    if (client->link.state != NET_STATE_DISCONNECTED) net_drop(client);
 }
 
-bool net_is_connected() { return net.started && net.state == NET_STATE_CONNECTED; }
-NetState net_state() { return net.state; }
+bool net_is_connected(OnlineClient* client) { return client->link.started && client->link.state == NET_STATE_CONNECTED; }
+NetState net_state(OnlineClient* client) { return client->link.state; }
 
 const char* net_send_error_text(ErrorCode error) {
     switch (error) {
@@ -254,70 +233,70 @@ const char* net_send_error_text(ErrorCode error) {
     }
 }
 
-ErrorCode net_queue(uint8_t code, const void* record) {
-    if (!net.started) return ERR_NAME;
-    const ErrorCode r = netbuf_queue(&net.buffers, code, record);
+ErrorCode net_queue(OnlineClient* client, uint8_t code, const void* record) {
+    if (!client->link.started) return ERR_NAME;
+    const ErrorCode r = netbuf_queue(&client->link.buffers, code, record);
     return r > 0 ? r : ERR_OK;
 }
 
-ErrorCode net_send(uint8_t code, const void* record) {
-    const ErrorCode r = net_queue(code, record);
+ErrorCode net_send(OnlineClient* client, uint8_t code, const void* record) {
+    const ErrorCode r = net_queue(client, code, record);
     if (r > 0) {
         console_error("%s", net_send_error_text(r));
-        if (net.state != NET_STATE_DISCONNECTED) net_drop();
+        if (client->link.state != NET_STATE_DISCONNECTED) net_drop(client);
     }
     return r;
 }
 
-void net_step() {
-    if (net.state == NET_STATE_CONNECTING) {
-        step_connecting();
-    } else if (net.state == NET_STATE_CONNECTED) {
-        session_forward_events();
-        if (net.state == NET_STATE_CONNECTED) service_socket();
+void net_step(OnlineClient* client) {
+    if (client->link.state == NET_STATE_CONNECTING) {
+        step_connecting(client);
+    } else if (client->link.state == NET_STATE_CONNECTED) {
+        session_forward_events(client);
+        if (client->link.state == NET_STATE_CONNECTED) service_socket(client);
     }
 }
 
-void net_update(float frame_time) {
-    if (!net.started) return;
-    net.leftover += frame_time;
-    while (net.leftover > NET_STEP_SECONDS) {
-        net_step();
-        net.steps += 1;
-        net.leftover -= NET_STEP_SECONDS;
+void net_update(OnlineClient* client, float frame_time) {
+    if (!client->link.started) return;
+    client->link.leftover += frame_time;
+    while (client->link.leftover > NET_STEP_SECONDS) {
+        net_step(client);
+        client->link.steps += 1;
+        client->link.leftover -= NET_STEP_SECONDS;
     }
-    session_after_steps(frame_time);
+    session_after_steps(client, frame_time);
 }
 
-void net_drop() {
-    const bool had_connection = net.state != NET_STATE_DISCONNECTED;
-    close_socket();
-    netbuf_reset(&net.buffers);
-    net_files_cancel_all();
-    session_on_drop();
-    net.state = NET_STATE_DISCONNECTED;
+void net_drop(OnlineClient* client) {
+    const bool had_connection = client->link.state != NET_STATE_DISCONNECTED;
+    close_socket(client);
+    netbuf_reset(&client->link.buffers);
+    net_files_cancel_all(client);
+    session_on_drop(client);
+    client->link.state = NET_STATE_DISCONNECTED;
     if (had_connection) console_info_notify("Disconnected from server");
 }
 
-void net_set_handler(uint8_t code, NetHandler handler) { net.handlers[code] = handler; }
+void net_set_handler(OnlineClient* client, uint8_t code, NetHandler handler) { client->link.handlers[code] = handler; }
 
-size_t net_send_pending() {
+size_t net_send_pending(OnlineClient* client) {
     const uint8_t* at = nullptr;
-    return net.started ? netbuf_pending(net.buffers, &at) : 0;
+    return client->link.started ? netbuf_pending(client->link.buffers, &at) : 0;
 }
 
-bool net_handle_message(uint8_t code, const NetMessage& message) {
-    if (!net.handlers[code]) return false;
-    net.handlers[code](code, message);
+bool net_handle_message(OnlineClient* client, uint8_t code, const NetMessage& message) {
+    if (!client->link.handlers[code]) return false;
+    client->link.handlers[code](client, code, message);
     return true;
 }
 
-uint64_t net_steps_run() { return net.steps; }
+uint64_t net_steps_run(OnlineClient* client) { return client->link.steps; }
 
-const NetStats& net_stats() { return net.buffers.stats; }
+const NetStats& net_stats(OnlineClient* client) { return client->link.buffers.stats; }
 
-void net_print_stats() {
-    const NetStats& s = net.buffers.stats;
+void net_print_stats(OnlineClient* client) {
+    const NetStats& s = client->link.buffers.stats;
     char text[32];
     format_bytes(text, sizeof text, s.received);
     console_info("recv           %s", text);

@@ -12,6 +12,7 @@
 #include "console/cvar_table.h"
 #include "net/net.h"
 #include "net/net_files.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
 #include "sim/level_load.h"
@@ -22,16 +23,15 @@ constexpr int MENU_WINDOW = 2;
 constexpr int OFFLINE_LEVELS_PANEL = 9;
 constexpr uint8_t CSET_BATTLE = 7;
 
-Battles g_battles;
-
-const CvarValues* cvars() { return net_cvars(); }
+const CvarValues* cvars(OnlineClient* client) { return net_cvars(client); }
 
 // ---- what the battle messages change
 
 Fixed now(void*) { return frame_clock.now; }
 
-bool leader(void*, BattleResult* out) {
-    const TimeTable& t = session().battle;
+bool leader(void* user, BattleResult* out) {
+    OnlineClient* client = online_client_at(user);
+    const TimeTable& t = client->session.battle;
     if (t.count == 0) return false;
     const TimeRecord& first = t.entries[0];
     std::snprintf(out->name, sizeof out->name, "%s", first.name);
@@ -40,14 +40,16 @@ bool leader(void*, BattleResult* out) {
     return true;
 }
 
-void clear_results(void*) {
-    session().battle.count = 0;
-    session().battle.changed = true;
+void clear_results(void* user) {
+    OnlineClient* client = online_client_at(user);
+    client->session.battle.count = 0;
+    client->session.battle.changed = true;
 }
 
-void clear_apples(void*) {
-    for (size_t i = 0; i < session_user_count(); ++i) {
-        std::memset(session_user_at(i)->sim.battle_apples, 0, sizeof session_user_at(i)->sim.battle_apples);
+void clear_apples(void* user) {
+    OnlineClient* client = online_client_at(user);
+    for (size_t i = 0; i < session_user_count(client); ++i) {
+        std::memset(session_user_at(client, i)->sim.battle_apples, 0, sizeof session_user_at(client, i)->sim.battle_apples);
     }
 }
 
@@ -74,14 +76,28 @@ void battle_level_changed(void*) {
     if (game_started()) game_recompute_battle_level();
 }
 
-bool bigname(void*) { return cvars() && cvars()->bigname; }
+bool bigname(void* user) {
+    OnlineClient* client = online_client_at(user);
+    return cvars(client) && cvars(client)->bigname;
+}
 
-void on_sbtlbeg(uint8_t, const NetMessage& m) { battle_on_begin(&g_battles, m.sbtlbeg); }
-void on_sbtlend(uint8_t, const NetMessage& m) { battle_on_end(&g_battles, m.sbtlend); }
-void on_sbtl(uint8_t, const NetMessage& m) { battle_on_time(&g_battles, m.sbtl); }
-void on_squeue(uint8_t, const NetMessage& m) { battle_on_queue(&g_battles, m.squeue); }
+void on_sbtlbeg(OnlineClient* client, uint8_t, const NetMessage& m) {
+    battle_on_begin(&client->battles, m.sbtlbeg);
+}
+void on_sbtlend(OnlineClient* client, uint8_t, const NetMessage& m) {
+    battle_on_end(&client->battles, m.sbtlend);
+}
+void on_sbtl(OnlineClient* client, uint8_t, const NetMessage& m) {
+    battle_on_time(&client->battles, m.sbtl);
+}
+void on_squeue(OnlineClient* client, uint8_t, const NetMessage& m) {
+    battle_on_queue(&client->battles, m.squeue);
+}
 
-bool apple_battle_level(void*, LevelRef* level) { return battle_apple_level(g_battles, level); }
+bool apple_battle_level(void* user, LevelRef* level) {
+    OnlineClient* client = online_client_at(user);
+    return battle_apple_level(client->battles, level);
+}
 
 // ---- commands
 
@@ -92,6 +108,7 @@ void ask_yes_no(Csys* cs, const char* question, const char* yes_command) {
 }
 
 void cmd_start(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
     MsgCBtl request{};
     char bad = 0;
     const LevelRef level = game_started() ? game_state().level_ref : LevelRef{};
@@ -104,7 +121,7 @@ void cmd_start(Csys* cs, int argc, const char* const* argv) {
         cs->error("Invalid battle flag: '%c'", bad);
         return;
     }
-    if (!net_is_connected()) {
+    if (!net_is_connected(client)) {
         console_error_notify("Need to be connected to start battle");
         return;
     }
@@ -112,19 +129,20 @@ void cmd_start(Csys* cs, int argc, const char* const* argv) {
         console_error_notify("Can't start battle in internal levels");
         return;
     }
-    net_send(MSG_CBTL, &request);
+    net_send(client, MSG_CBTL, &request);
 }
 
 // stop, abort, abortq: a question first, then the battle control setting.
 void battle_control(Csys* cs, int argc, const char* const* argv, const char* question, int64_t value) {
+    OnlineClient* client = online_client_of(cs);
     if (argc < 2) {
         char yes[CSYS_NAME_SIZE + 4];
         std::snprintf(yes, sizeof yes, "%s y", argv[0]);
         ask_yes_no(cs, question, yes);
         return;
     }
-    if (argv[1][0] != 'y' || !net_is_connected()) return;
-    session_send_setting(CSET_BATTLE, value);
+    if (argv[1][0] != 'y' || !net_is_connected(client)) return;
+    session_send_setting(client, CSET_BATTLE, value);
 }
 
 void cmd_stop(Csys* cs, int argc, const char* const* argv) {
@@ -138,8 +156,9 @@ void cmd_abortq(Csys* cs, int argc, const char* const* argv) {
 }
 
 void join_battle(Csys* cs, bool spy) {
-    const OnlineBattle& b = g_battles.state;
-    if (!net_is_connected() || !b.running || !game_started()) return;
+    OnlineClient* client = online_client_of(cs);
+    const OnlineBattle& b = client->battles.state;
+    if (!net_is_connected(client) || !b.running || !game_started()) return;
     const Game& g = game_state();
     if (g.level_loaded && g.level_source == LEVEL_SOURCE_EXTERNAL && level_ref_equal(g.level_ref, b.level)) return;
     const ErrorCode loaded = game_load_level(b.level, LEVEL_SOURCE_EXTERNAL, spy);
@@ -147,13 +166,13 @@ void join_battle(Csys* cs, bool spy) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "%s \"%s\" %d", spy ? "spylev" : "lev", b.level.name,
                       static_cast<int>(b.level.identity));
-        net_files_download_level_ref(b.level, follow_up);
+        net_files_download_level_ref(client, b.level, follow_up);
         return;
     }
     if (loaded > 0) return;  // reported by the loader
     // A level the starter kept offline leaves the offline folder once its
     // battle is joined.
-    if (b.starter_kuski_id == session().own_kuski_id &&
+    if (b.starter_kuski_id == client->session.own_kuski_id &&
         level_remove_offline_copy(b.level, game_settings()->level_dirs) <= 0) {
         const ConsoleHooks& hooks = console_of(cs)->hooks;
         if (hooks.post_refresh) hooks.post_refresh(hooks.user, MENU_WINDOW, OFFLINE_LEVELS_PANEL);
@@ -165,11 +184,12 @@ void cmd_spybattle(Csys* cs, int, const char* const*) { join_battle(cs, true); }
 
 // The winning replay of the last battle, else (while none runs) the replay
 // of the first battle result.
-void cmd_dlwinrec(Csys*, int, const char* const*) {
-    int64_t id = g_battles.state.winner_replay_id;
-    if (id == 0 && !g_battles.state.running && session().battle.count > 0) id = session().battle.entries[0].replay_id;
+void cmd_dlwinrec(Csys* cs, int, const char* const*) {
+    OnlineClient* client = online_client_of(cs);
+    int64_t id = client->battles.state.winner_replay_id;
+    if (id == 0 && !client->battles.state.running && client->session.battle.count > 0) id = client->session.battle.entries[0].replay_id;
     if (id == 0) return;
-    net_files_download_replay(id);
+    net_files_download_replay(client, id);
 }
 
 const CsysCommandRow kCommands[] = {
@@ -184,10 +204,11 @@ const CsysCommandRow kCommands[] = {
 
 }  // namespace
 
-ErrorCode net_battle_init() {
-    if (g_battles.created) return ERR_OK;
-    TRY(battles_init(&g_battles));
+ErrorCode net_battle_init(OnlineClient* client) {
+    if (client->battles.created) return ERR_OK;
+    TRY(battles_init(&client->battles));
     BattleHooks hooks;
+    hooks.user = client;
     hooks.now = now;
     hooks.leader = leader;
     hooks.clear_results = clear_results;
@@ -199,27 +220,27 @@ ErrorCode net_battle_init() {
     hooks.refresh_queue = refresh_queue;
     hooks.battle_level_changed = battle_level_changed;
     hooks.bigname = bigname;
-    battles_set_hooks(&g_battles, &hooks);
+    battles_set_hooks(&client->battles, &hooks);
     // The session keeps the battle queue with its lists (the queue panels read it).
-    if (session().lists_ready) battles_use_queue(&g_battles, &session().battle_queue);
+    if (client->session.lists_ready) battles_use_queue(&client->battles, &client->session.battle_queue);
     return ERR_OK;
 }
 
-void net_battle_free() { battles_free(&g_battles); }
+void net_battle_free(OnlineClient* client) { battles_free(&client->battles); }
 
-Battles& net_battles() { return g_battles; }
+Battles& net_battles(OnlineClient* client) { return client->battles; }
 
-void net_battle_register_handlers() {
-    net_set_handler(MSG_SBTLBEG, on_sbtlbeg);
-    net_set_handler(MSG_SBTLEND, on_sbtlend);
-    net_set_handler(MSG_SBTL, on_sbtl);
-    net_set_handler(MSG_SQUEUE, on_squeue);
+void net_battle_register_handlers(OnlineClient* client) {
+    net_set_handler(client, MSG_SBTLBEG, on_sbtlbeg);
+    net_set_handler(client, MSG_SBTLEND, on_sbtlend);
+    net_set_handler(client, MSG_SBTL, on_sbtl);
+    net_set_handler(client, MSG_SQUEUE, on_squeue);
 }
 
-void net_battle_clear() {
-    if (!g_battles.created) return;
-    const bool was_running = g_battles.state.running;
-    battles_clear(&g_battles);
+void net_battle_clear(OnlineClient* client) {
+    if (!client->battles.created) return;
+    const bool was_running = client->battles.state.running;
+    battles_clear(&client->battles);
     refresh_queue(nullptr);
     if (was_running) {
         refresh_status(nullptr);
@@ -234,8 +255,8 @@ ErrorCode net_battle_register_commands(Csys* cs) {
 
 void net_battle_fill_game_hooks(GameHooks* hooks) { hooks->apple_battle_level = apple_battle_level; }
 
-bool net_battle_status(char (&line1)[BATTLE_LINE_SIZE], char (&line2)[BATTLE_LINE_SIZE], int64_t* seconds_left) {
-    const int64_t left = g_battles.state.end_time.raw - frame_clock.now.raw;
+bool net_battle_status(OnlineClient* client, char (&line1)[BATTLE_LINE_SIZE], char (&line2)[BATTLE_LINE_SIZE], int64_t* seconds_left) {
+    const int64_t left = client->battles.state.end_time.raw - frame_clock.now.raw;
     *seconds_left = left > 0 ? (left >> 32) : 0;
-    return battle_status_lines(g_battles, frame_clock.now, cvars() && cvars()->timerms, line1, line2);
+    return battle_status_lines(client->battles, frame_clock.now, cvars(client) && cvars(client)->timerms, line1, line2);
 }

@@ -6,23 +6,24 @@
 #include "base/errors.h"
 #include "net/battle.h"
 
+struct OnlineClient;
 struct Csys;
 struct GameHooks;
 
 // The battle status window: window 7, panel 28.
 enum : int { BATTLE_STATUS_WINDOW = 7, PANEL_BATTLE_STATUS = 28 };
 
-ErrorCode net_battle_init();  // with the network layer
-void net_battle_free();
-Battles& net_battles();
+ErrorCode net_battle_init(OnlineClient* client);  // with the network layer
+void net_battle_free(OnlineClient* client);
+Battles& net_battles(OnlineClient* client);
 // The session's handlers for sbtlbeg, sbtlend, sbtl and squeue.
-void net_battle_register_handlers();
+void net_battle_register_handlers(OnlineClient* client);
 // The session was cleared: no battle, empty queue.
-void net_battle_clear();
+void net_battle_clear(OnlineClient* client);
 
 ErrorCode net_battle_register_commands(Csys* cs);
 void net_battle_fill_game_hooks(GameHooks* hooks);
 
 // The battle status window's lines for now and the whole seconds left;
 // false when it is hidden.
-bool net_battle_status(char (&line1)[BATTLE_LINE_SIZE], char (&line2)[BATTLE_LINE_SIZE], int64_t* seconds_left);
+bool net_battle_status(OnlineClient* client, char (&line1)[BATTLE_LINE_SIZE], char (&line2)[BATTLE_LINE_SIZE], int64_t* seconds_left);

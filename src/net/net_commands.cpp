@@ -12,6 +12,7 @@
 #include "console/cvar_table.h"
 #include "net/login.h"
 #include "net/net.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
 
@@ -62,6 +63,7 @@ void quote_argument(char* out, size_t size, const char* text, bool for_template)
 }
 
 void cmd_connect(Csys* cs, int, const char* const*) {
+    OnlineClient* client = online_client_of(cs);
     CvarValues& cv = cvars(cs);
     if (!cv.name[0]) {
         csys_execute(cs, "login", true, CSYS_SOURCE_NORMAL);
@@ -75,10 +77,13 @@ void cmd_connect(Csys* cs, int, const char* const*) {
         csys_execute(cs, line, true, CSYS_SOURCE_NORMAL);
         return;
     }
-    net_connect();
+    net_connect(client);
 }
 
-void cmd_disconnect(Csys*, int, const char* const*) { net_disconnect(); }
+void cmd_disconnect(Csys* cs, int, const char* const*) {
+    OnlineClient* client = online_client_of(cs);
+    net_disconnect(client);
+}
 
 void set_text_cvar(Csys* cs, const char* name, const char* value) {
     if (Cvar* cvar = csys_find_cvar(cs, name)) {
@@ -115,52 +120,58 @@ void cmd_login(Csys* cs, int argc, const char* const* argv) {
     csys_execute(cs, "connect", true, CSYS_SOURCE_NORMAL);
 }
 
-void cmd_netstats(Csys*, int, const char* const*) { net_print_stats(); }
+void cmd_netstats(Csys* cs, int, const char* const*) {
+    OnlineClient* client = online_client_of(cs);
+    net_print_stats(client);
+}
 
 }  // namespace
 
-void net_send_chat(const char* channel, const char* text) {
+void net_send_chat(OnlineClient* client, const char* channel, const char* text) {
     MsgCChat m{};
     std::snprintf(m.channel, sizeof m.channel, "%s", channel);
     std::snprintf(m.text, sizeof m.text, "%s", text);
-    net_send(MSG_CCHAT, &m);
+    net_send(client, MSG_CCHAT, &m);
 }
 
 namespace {
 
 void cmd_say(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
     if (argc != 2 && argc != 3) {
         cs->error("usage: say msg [chan]");
         return;
     }
-    if (!net_is_connected()) {
+    if (!net_is_connected(client)) {
         console_error("Need to be connected to use chat");
         return;
     }
-    net_send_chat(argc == 3 ? argv[2] : "#main", argv[1]);
+    net_send_chat(client, argc == 3 ? argv[2] : "#main", argv[1]);
 }
 
 void cmd_rcon(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
     if (argc != 2) {
         cs->error("usage: rcon cmd");
         return;
     }
-    if (!net_is_connected()) {
+    if (!net_is_connected(client)) {
         console_error("Need to be connected to send rcon commands");
         return;
     }
-    net_send_chat("rcon", argv[1]);
+    net_send_chat(client, "rcon", argv[1]);
 }
 
 void cmd_recpublic(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
     if (argc != 3) {
         cs->error("usage: recpublic id public");
         return;
     }
     const long long id = std::strtoll(argv[1], nullptr, 10);
     const long long state = std::strtoll(argv[2], nullptr, 10) % 3;
-    if (state < 0 || !net_is_connected()) return;
-    session_send_setting(static_cast<uint8_t>(8 + state), id);
+    if (state < 0 || !net_is_connected(client)) return;
+    session_send_setting(client, static_cast<uint8_t>(8 + state), id);
 }
 
 const CsysCommandRow kCommands[] = {
@@ -174,33 +185,46 @@ const CsysCommandRow kCommands[] = {
 };
 
 void on_online_cvar(Csys* cs) {
+    OnlineClient* client = online_client_of(cs);
     const CvarValues& cv = cvars(cs);
     const Seen before = seen;
     seen = Seen{true, cv.hidden, cv.pubrecs, cv.showothers};
-    if (!before.valid || !net_is_connected()) return;
+    if (!before.valid || !net_is_connected(client)) return;
     if (cv.hidden != before.hidden) {
         static const char* const texts[] = {"You are VISIBLE to everyone", "You are visible only to your team",
                                             "You are HIDDEN from everyone"};
         const uint8_t kind = cset_kind_hidden(cv.hidden);
         console_info_notify("%s", texts[kind]);
-        session_send_setting(kind, 0);
+        session_send_setting(client, kind, 0);
     }
     if (cv.pubrecs != before.pubrecs) {
         static const char* const texts[] = {"New replays are NOT PUBLIC", "New replays are PUBLIC",
                                             "New replays are public to kuskis that can see you"};
         const int shown = cv.pubrecs >= 0 && cv.pubrecs <= 2 ? cv.pubrecs : 1;
         console_info_notify("%s", texts[shown]);
-        session_send_setting(cset_kind_pubrecs(cv.pubrecs), 0);
+        session_send_setting(client, cset_kind_pubrecs(cv.pubrecs), 0);
     }
     if (cv.showothers != before.showothers) {
         console_info_notify("%s", cv.showothers ? "Other players are VISIBLE" : "Other players are HIDDEN");
     }
 }
 
-void move_spy(void*, int step) { session_move_spy_cursor(step); }
-bool spying(void*) { return session_spied_user() != nullptr; }
-void stop_spying(void*) { session_move_spy_cursor(0); }
-void disconnect(void*) { net_disconnect(); }
+void move_spy(void* user, int step) {
+    OnlineClient* client = online_client_at(user);
+    session_move_spy_cursor(client, step);
+}
+bool spying(void* user) {
+    OnlineClient* client = online_client_at(user);
+    return session_spied_user(client) != nullptr;
+}
+void stop_spying(void* user) {
+    OnlineClient* client = online_client_at(user);
+    session_move_spy_cursor(client, 0);
+}
+void disconnect(void* user) {
+    OnlineClient* client = online_client_at(user);
+    net_disconnect(client);
+}
 
 }  // namespace
 

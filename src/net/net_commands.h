@@ -5,6 +5,7 @@
 #pragma once
 #include "base/errors.h"
 
+struct OnlineClient;
 struct Csys;
 struct CvarHooks;
 struct GameCommandHooks;
@@ -21,7 +22,7 @@ void net_fill_game_hooks(GameHooks* hooks);
 void net_fill_console_hooks(ConsoleHooks* hooks);
 // Says text on a channel ("#main", "rcon"); a failed send drops the
 // connection.
-void net_send_chat(const char* channel, const char* text);
+void net_send_chat(OnlineClient* client, const char* channel, const char* text);
 
 // The characters the user-name and password prompts accept.
 extern const char NET_USER_CHARACTERS[];

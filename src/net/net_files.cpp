@@ -13,6 +13,7 @@
 #include "console/cvar_table.h"
 #include "net/downloads.h"
 #include "net/net.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
 #include "sim/level_names.h"
@@ -24,88 +25,95 @@ constexpr int EXTERNAL_LEVELS_PANEL = 8;
 constexpr int LEVEL_PROMPT_LENGTH = 16;
 constexpr uint8_t CSET_ASK_KUSKI = 6;
 
-struct Files {
-    Downloads downloads;
-    bool started = false;
-    Csys* console = nullptr;  // where follow-up commands run
-    // A transfer message that could not be queued ends the connection, but
-    // only once the transfer module has returned, so it never sees its own
-    // records vanish under it.
-    ErrorCode send_error = ERR_OK;
-};
-Files g_files;
-
 KuskiCache* cache() { return kuski_cache_program()->created ? kuski_cache_program() : nullptr; }
 
-ErrorCode queue(uint8_t code, const void* record) {
-    const ErrorCode r = net_queue(code, record);
-    if (r > 0 && g_files.send_error <= 0) g_files.send_error = r;
+ErrorCode queue(OnlineClient* client, uint8_t code, const void* record) {
+    const ErrorCode r = net_queue(client, code, record);
+    if (r > 0 && client->files.send_error <= 0) client->files.send_error = r;
     return r;
 }
 
-void settle_send() {
-    const ErrorCode r = g_files.send_error;
+void settle_send(OnlineClient* client) {
+    const ErrorCode r = client->files.send_error;
     if (r <= 0) return;
-    g_files.send_error = ERR_OK;
+    client->files.send_error = ERR_OK;
     console_error("%s", net_send_error_text(r));
-    if (net_state() != NET_STATE_DISCONNECTED) net_drop();
+    if (net_state(client) != NET_STATE_DISCONNECTED) net_drop(client);
 }
 
 // ---- messages to the server
 
-ErrorCode send_request(void*, uint16_t id, uint8_t type, int64_t key, const char* name) {
+ErrorCode send_request(void* user, uint16_t id, uint8_t type, int64_t key, const char* name) {
+    OnlineClient* client = online_client_at(user);
     MsgXReq m{};
     m.transfer_id = id;
     m.type = type;
     m.key = key;
     std::snprintf(m.file, sizeof m.file, "%s", name);
-    return queue(MSG_XREQ, &m);
+    return queue(client, MSG_XREQ, &m);
 }
 
-ErrorCode send_begin(void*, uint16_t id, int32_t size, const char* name) {
+ErrorCode send_begin(void* user, uint16_t id, int32_t size, const char* name) {
+    OnlineClient* client = online_client_at(user);
     MsgXBeg m{};
     m.transfer_id = id;
     m.size = size;
     std::snprintf(m.file, sizeof m.file, "%s", name);
-    return queue(MSG_XBEG, &m);
+    return queue(client, MSG_XBEG, &m);
 }
 
 // A chunk that does not fit now waits for the next step: no failure.
-ErrorCode send_data(void*, uint16_t id, const uint8_t* bytes, uint16_t count) {
+ErrorCode send_data(void* user, uint16_t id, const uint8_t* bytes, uint16_t count) {
+    OnlineClient* client = online_client_at(user);
     static MsgXData m;  // 4 kB: kept off the stack
     m.transfer_id = id;
     m.chunk.size = count;
     if (count) std::memcpy(m.chunk.bytes, bytes, count);
-    return net_queue(MSG_XDATA, &m);
+    return net_queue(client, MSG_XDATA, &m);
 }
 
-ErrorCode send_fail(void*, uint16_t id, uint8_t reason) {
+ErrorCode send_fail(void* user, uint16_t id, uint8_t reason) {
+    OnlineClient* client = online_client_at(user);
     MsgXFail m{};
     m.transfer_id = id;
     m.reason = reason;
-    return queue(MSG_XFAIL, &m);
+    return queue(client, MSG_XFAIL, &m);
 }
 
-ErrorCode send_abort(void*, uint16_t id, uint8_t reason) {
+ErrorCode send_abort(void* user, uint16_t id, uint8_t reason) {
+    OnlineClient* client = online_client_at(user);
     MsgXAbort m{};
     m.transfer_id = id;
     m.reason = reason;
-    return queue(MSG_XABORT, &m);
+    return queue(client, MSG_XABORT, &m);
 }
 
-uint32_t send_pending(void*) { return static_cast<uint32_t>(net_send_pending()); }
+uint32_t send_pending(void* user) {
+    OnlineClient* client = online_client_at(user);
+    return static_cast<uint32_t>(net_send_pending(client));
+}
 
 // ---- what arrived files do in the program
 
-bool connected(void*) { return net_is_connected(); }
-bool autodllev(void*) { return net_cvars() && net_cvars()->autodllev; }
+bool connected(void* user) {
+    OnlineClient* client = online_client_at(user);
+    return net_is_connected(client);
+}
+bool autodllev(void* user) {
+    OnlineClient* client = online_client_at(user);
+    return net_cvars(client) && net_cvars(client)->autodllev;
+}
 
-void run_command(void*, const char* text) {
-    if (g_files.console) csys_execute(g_files.console, text, false, CSYS_SOURCE_NORMAL);
+void run_command(void* user, const char* text) {
+    OnlineClient* client = online_client_at(user);
+    if (client->files.console) csys_execute(client->files.console, text, false, CSYS_SOURCE_NORMAL);
 }
 
 void levels_changed(void*) { ui_post_request(MENU_WINDOW, EXTERNAL_LEVELS_PANEL, UI_REQ_REFRESH); }
-void stop_spying(void*) { session_move_spy_cursor(0); }
+void stop_spying(void* user) {
+    OnlineClient* client = online_client_at(user);
+    session_move_spy_cursor(client, 0);
+}
 
 ErrorCode play_replay(void*, const void* bytes, size_t size, const char* name, LevelRef* missing) {
     return game_started() ? game_replay_memory(bytes, size, name, missing) : ERR_GENERAL;
@@ -118,42 +126,42 @@ ErrorCode play_merge(void*, const void* a, size_t a_size, const char* a_name, co
 
 // ---- handlers
 
-Transfers* transfers() { return &g_files.downloads.transfers; }
+Transfers* transfers(OnlineClient* client) { return &client->files.downloads.transfers; }
 
-void on_xreq(uint8_t, const NetMessage& m) {
-    transfer_on_request(transfers(), m.xreq.transfer_id, m.xreq.type, m.xreq.key, m.xreq.file);
-    settle_send();
+void on_xreq(OnlineClient* client, uint8_t, const NetMessage& m) {
+    transfer_on_request(transfers(client), m.xreq.transfer_id, m.xreq.type, m.xreq.key, m.xreq.file);
+    settle_send(client);
 }
 
-void on_xbeg(uint8_t, const NetMessage& m) {
-    transfer_on_begin(transfers(), m.xbeg.transfer_id, m.xbeg.size, m.xbeg.file);
-    settle_send();
+void on_xbeg(OnlineClient* client, uint8_t, const NetMessage& m) {
+    transfer_on_begin(transfers(client), m.xbeg.transfer_id, m.xbeg.size, m.xbeg.file);
+    settle_send(client);
 }
 
-void on_xdata(uint8_t, const NetMessage& m) {
-    transfer_on_data(transfers(), m.xdata.transfer_id, m.xdata.chunk.bytes, m.xdata.chunk.size);
-    settle_send();
+void on_xdata(OnlineClient* client, uint8_t, const NetMessage& m) {
+    transfer_on_data(transfers(client), m.xdata.transfer_id, m.xdata.chunk.bytes, m.xdata.chunk.size);
+    settle_send(client);
 }
 
-void on_xfail(uint8_t, const NetMessage& m) {
-    transfer_on_fail(transfers(), m.xfail.transfer_id, m.xfail.reason);
-    settle_send();
+void on_xfail(OnlineClient* client, uint8_t, const NetMessage& m) {
+    transfer_on_fail(transfers(client), m.xfail.transfer_id, m.xfail.reason);
+    settle_send(client);
 }
 
-void on_xabort(uint8_t, const NetMessage& m) {
-    transfer_on_abort(transfers(), m.xabort.transfer_id, m.xabort.reason);
-    settle_send();
+void on_xabort(OnlineClient* client, uint8_t, const NetMessage& m) {
+    transfer_on_abort(transfers(client), m.xabort.transfer_id, m.xabort.reason);
+    settle_send(client);
 }
 
 // A kuski's name and shirt checksum, asked for or changed.
-void on_skuski(uint8_t, const NetMessage& m) {
+void on_skuski(OnlineClient* client, uint8_t, const NetMessage& m) {
     KuskiCache* c = cache();
     if (!c) return;
     KuskiEntry* entry = nullptr;
     if (kuski_cache_add(c, m.skuski.kuski_id, m.skuski.name, &entry) > 0) return;
     if (entry->shirt_checksum != static_cast<uint32_t>(m.skuski.shirt_crc)) {
-        download_shirt(&g_files.downloads, m.skuski.kuski_id);
-        settle_send();
+        download_shirt(&client->files.downloads, m.skuski.kuski_id);
+        settle_send(client);
     }
     if (game_started()) game_refresh_kuski();
 }
@@ -168,6 +176,7 @@ bool parse_id(const char* text, int64_t* id) {
 }
 
 void cmd_dllev(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
     if (argc == 1) {
         console_ask_text(cs, "Download level:", "", "dllev \"%s\"", LEVEL_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
         return;
@@ -176,28 +185,30 @@ void cmd_dllev(Csys* cs, int argc, const char* const* argv) {
         cs->error("usage: dllev [name]");
         return;
     }
-    download_level(&g_files.downloads, argv[1], nullptr);
-    settle_send();
+    download_level(&client->files.downloads, argv[1], nullptr);
+    settle_send(client);
 }
 
 void cmd_dlrec(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
     int64_t id = 0;
     if (argc != 2 || !parse_id(argv[1], &id)) {
         cs->error("usage: dlrec id");
         return;
     }
-    download_replay(&g_files.downloads, id);
-    settle_send();
+    download_replay(&client->files.downloads, id);
+    settle_send(client);
 }
 
 void cmd_dlmerge(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
     int64_t a = 0, b = 0;
     if (argc != 3 || !parse_id(argv[1], &a) || !parse_id(argv[2], &b)) {
         cs->error("usage: dlmerge id1 id2");
         return;
     }
-    download_merge(&g_files.downloads, a, b);
-    settle_send();
+    download_merge(&client->files.downloads, a, b);
+    settle_send(client);
 }
 
 const CsysCommandRow kCommands[] = {
@@ -209,19 +220,21 @@ const CsysCommandRow kCommands[] = {
 // ---- the game's and the commands' ways in
 
 // lev, spylev, rec, ghost and merge found a level missing.
-bool download_missing(void*, int kind, const char* name, uint32_t identity, const char* follow_up) {
-    if (kind != GAME_DOWNLOAD_LEVEL || !net_is_connected()) return false;
-    const ErrorCode r = identity ? download_level_ref(&g_files.downloads, level_ref_make(name, identity), follow_up)
-                                 : download_level(&g_files.downloads, name, follow_up);
-    settle_send();
+bool download_missing(void* user, int kind, const char* name, uint32_t identity, const char* follow_up) {
+    OnlineClient* client = online_client_at(user);
+    if (kind != GAME_DOWNLOAD_LEVEL || !net_is_connected(client)) return false;
+    const ErrorCode r = identity ? download_level_ref(&client->files.downloads, level_ref_make(name, identity), follow_up)
+                                 : download_level(&client->files.downloads, name, follow_up);
+    settle_send(client);
     return r <= 0;
 }
 
 // The kuski of a replay or of the own account: its cache entry, and a
 // question to the server about it when asked for.
-const void* kuski_find(void*, int32_t id, bool ask_server) {
+const void* kuski_find(void* user, int32_t id, bool ask_server) {
+    OnlineClient* client = online_client_at(user);
     KuskiCache* c = cache();
-    if (ask_server && net_is_connected()) session_send_setting(CSET_ASK_KUSKI, id);
+    if (ask_server && net_is_connected(client)) session_send_setting(client, CSET_ASK_KUSKI, id);
     return c ? kuski_cache_find(*c, id) : nullptr;
 }
 
@@ -233,11 +246,12 @@ const char* kuski_name(void*, int32_t id) {
 
 }  // namespace
 
-ErrorCode net_files_init() {
-    if (g_files.started) return ERR_OK;
-    const TransferPeer peer = {nullptr, send_request, send_begin, send_data, send_fail, send_abort, send_pending};
-    TRY(downloads_init(&g_files.downloads, &peer, kuski_cache_program()));
+ErrorCode net_files_init(OnlineClient* client) {
+    if (client->files.started) return ERR_OK;
+    const TransferPeer peer = {client, send_request, send_begin, send_data, send_fail, send_abort, send_pending};
+    TRY(downloads_init(&client->files.downloads, &peer, kuski_cache_program()));
     DownloadHooks hooks;
+    hooks.user = client;
     hooks.connected = connected;
     hooks.autodllev = autodllev;
     hooks.run_command = run_command;
@@ -245,66 +259,66 @@ ErrorCode net_files_init() {
     hooks.stop_spying = stop_spying;
     hooks.play_replay = play_replay;
     hooks.play_merge = play_merge;
-    downloads_set_hooks(&g_files.downloads, &hooks);
-    g_files.downloads.external_dir = game_settings()->level_dirs.extdir;
-    g_files.downloads.offline_dir = game_settings()->level_dirs.offlinedir;
-    g_files.started = true;
+    downloads_set_hooks(&client->files.downloads, &hooks);
+    client->files.downloads.external_dir = game_settings()->level_dirs.extdir;
+    client->files.downloads.offline_dir = game_settings()->level_dirs.offlinedir;
+    client->files.started = true;
     return ERR_OK;
 }
 
-void net_files_shutdown() {
-    if (!g_files.started) return;
-    downloads_free(&g_files.downloads);
-    g_files.send_error = ERR_OK;
-    g_files.started = false;
+void net_files_shutdown(OnlineClient* client) {
+    if (!client->files.started) return;
+    downloads_free(&client->files.downloads);
+    client->files.send_error = ERR_OK;
+    client->files.started = false;
 }
 
-void net_files_register_handlers() {
-    net_set_handler(MSG_XREQ, on_xreq);
-    net_set_handler(MSG_XBEG, on_xbeg);
-    net_set_handler(MSG_XDATA, on_xdata);
-    net_set_handler(MSG_XFAIL, on_xfail);
-    net_set_handler(MSG_XABORT, on_xabort);
-    net_set_handler(MSG_SKUSKI, on_skuski);
+void net_files_register_handlers(OnlineClient* client) {
+    net_set_handler(client, MSG_XREQ, on_xreq);
+    net_set_handler(client, MSG_XBEG, on_xbeg);
+    net_set_handler(client, MSG_XDATA, on_xdata);
+    net_set_handler(client, MSG_XFAIL, on_xfail);
+    net_set_handler(client, MSG_XABORT, on_xabort);
+    net_set_handler(client, MSG_SKUSKI, on_skuski);
 }
 
-void net_files_cancel_all() {
-    if (!g_files.started) return;
-    transfers_cancel_all(transfers());
-    g_files.send_error = ERR_OK;  // the connection is going anyway
+void net_files_cancel_all(OnlineClient* client) {
+    if (!client->files.started) return;
+    transfers_cancel_all(transfers(client));
+    client->files.send_error = ERR_OK;  // the connection is going anyway
 }
 
-void net_files_step() {
-    if (!g_files.started) return;
-    if (transfer_pump(transfers()) > 0) console_error("Failed to transfer data");
-    settle_send();
+void net_files_step(OnlineClient* client) {
+    if (!client->files.started) return;
+    if (transfer_pump(transfers(client)) > 0) console_error("Failed to transfer data");
+    settle_send(client);
 }
 
-ErrorCode net_files_download_level_ref(const LevelRef& ref, const char* follow_up) {
-    const ErrorCode r = download_level_ref(&g_files.downloads, ref, follow_up);
-    settle_send();
+ErrorCode net_files_download_level_ref(OnlineClient* client, const LevelRef& ref, const char* follow_up) {
+    const ErrorCode r = download_level_ref(&client->files.downloads, ref, follow_up);
+    settle_send(client);
     return r;
 }
 
-ErrorCode net_files_download_replay(int64_t replay_id) {
-    const ErrorCode r = download_replay(&g_files.downloads, replay_id);
-    settle_send();
+ErrorCode net_files_download_replay(OnlineClient* client, int64_t replay_id) {
+    const ErrorCode r = download_replay(&client->files.downloads, replay_id);
+    settle_send(client);
     return r;
 }
 
-void net_files_user_seen(const NetUser& user) {
+void net_files_user_seen(OnlineClient* client, const NetUser& user) {
     KuskiCache* c = cache();
     KuskiEntry* entry = nullptr;
     if (!c || kuski_cache_add(c, user.kuski_id, user.name, &entry) > 0) return;
     const uint32_t checksum = static_cast<uint32_t>(user.shirt_crc);
     if (checksum != 0 && !kuski_has_shirt(entry, checksum)) {
-        download_shirt(&g_files.downloads, user.kuski_id);
-        settle_send();
+        download_shirt(&client->files.downloads, user.kuski_id);
+        settle_send(client);
     }
 }
 
-ErrorCode net_files_register_commands(Csys* cs) {
-    g_files.console = cs;
+ErrorCode net_files_register_commands(OnlineClient* client, Csys* cs) {
+    client->files.console = cs;
     TRY(csys_add_commands(cs, kCommands));
     return ERR_OK;
 }

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "sim/level_file.h"
 
+struct OnlineClient;
 struct Csys;
 struct GameCommandHooks;
 struct GameHooks;
@@ -16,25 +17,25 @@ struct NetUser;
 struct KuskiEntry;
 
 // With the network layer: the transfers (2 when memory runs out).
-ErrorCode net_files_init();
+ErrorCode net_files_init(OnlineClient* client);
 // Every transfer ends as cancelled.
-void net_files_shutdown();
-void net_files_register_handlers();
+void net_files_shutdown(OnlineClient* client);
+void net_files_register_handlers(OnlineClient* client);
 // The connection dropped: every transfer ends as cancelled.
-void net_files_cancel_all();
+void net_files_cancel_all(OnlineClient* client);
 // Once per connected network step, after the received messages: upload
 // chunks. A failure reports "Failed to transfer data".
-void net_files_step();
+void net_files_step(OnlineClient* client);
 
 // Downloads for other modules (they report "Need to be connected ..." themselves).
-ErrorCode net_files_download_level_ref(const LevelRef& ref, const char* follow_up);
-ErrorCode net_files_download_replay(int64_t replay_id);
+ErrorCode net_files_download_level_ref(OnlineClient* client, const LevelRef& ref, const char* follow_up);
+ErrorCode net_files_download_replay(OnlineClient* client, int64_t replay_id);
 
 // A user appeared or changed: the cache learns its kuski's name, and a shirt
 // the cache lacks is asked for.
-void net_files_user_seen(const NetUser& user);
+void net_files_user_seen(OnlineClient* client, const NetUser& user);
 
-ErrorCode net_files_register_commands(Csys* cs);
+ErrorCode net_files_register_commands(OnlineClient* client, Csys* cs);
 void net_files_fill_command_hooks(GameCommandHooks* hooks);
 void net_files_fill_game_hooks(GameHooks* hooks);
 

@@ -8,6 +8,7 @@
 #include "net/net.h"
 #include "net/net_battle.h"
 #include "net/net_commands.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/level_names.h"
 #include "ui/online_list.h"
@@ -25,9 +26,9 @@ std::string level_text(const LevelRef& ref) {
     return text;
 }
 
-OnlineRow time_row(const TimeRecord& t, size_t rank, bool finished, uint32_t now, bool ms, const char* date_format) {
+OnlineRow time_row(OnlineClient* client, const TimeRecord& t, size_t rank, bool finished, uint32_t now, bool ms, const char* date_format) {
     OnlineRow row;
-    const Battles& battles = net_battles();
+    const Battles& battles = net_battles(client);
     const int32_t running = battles.state.running ? battles.state.battle_id : -1;
     const int state = online_marker_state(t.battle_id, t.flags, running);
     row.marker = (t.flags & 0x02) ? state : -1;
@@ -47,8 +48,8 @@ OnlineRow time_row(const TimeRecord& t, size_t rank, bool finished, uint32_t now
     return row;
 }
 
-const TimeTable* table_of(int kind) {
-    Session& s = session();
+const TimeTable* table_of(OnlineClient* client, int kind) {
+    Session& s = client->session;
     switch (kind) {
         case ONLINE_BEST: return &s.best;
         case ONLINE_PERSONAL: return &s.personal;
@@ -57,11 +58,12 @@ const TimeTable* table_of(int kind) {
     }
 }
 
-void online_rows(OnlineList& list, uint32_t now, bool milliseconds, const char* date_format) {
+void online_rows(void* user, OnlineList& list, uint32_t now, bool milliseconds, const char* date_format) {
+    OnlineClient* client = online_client_at(user);
     switch (list.kind) {
         case ONLINE_PLAYERS:
-            for (size_t i = 0; i < session_user_count(); ++i) {
-                const NetUser* u = session_user_at(i);
+            for (size_t i = 0; i < session_user_count(client); ++i) {
+                const NetUser* u = session_user_at(client, i);
                 OnlineRow row;
                 char name[NET_USER_NAME + 1], team[NET_TEAM + 3];
                 std::snprintf(name, sizeof name, "%s", u->name);
@@ -73,13 +75,13 @@ void online_rows(OnlineList& list, uint32_t now, bool milliseconds, const char* 
             }
             break;
         case ONLINE_FINISHED: {
-            const FinishedTimes& f = session().finished;
+            const FinishedTimes& f = client->session.finished;
             for (size_t i = 0; i < f.count; ++i)
-                list.rows.push_back(time_row(*finished_times_at(f, i), i + 1, true, now, milliseconds, date_format));
+                list.rows.push_back(time_row(client, *finished_times_at(f, i), i + 1, true, now, milliseconds, date_format));
             break;
         }
         case ONLINE_QUEUE: {
-            const Battles& b = net_battles();
+            const Battles& b = net_battles(client);
             for (int64_t i = 0, n = b.queue ? battle_queue_count(b) : 0; i < n; ++i) {
                 const BattleQueueEntry* e = battle_queue_at(b, i);
                 char name[BATTLE_NAME_SIZE + 1];
@@ -92,28 +94,32 @@ void online_rows(OnlineList& list, uint32_t now, bool milliseconds, const char* 
             break;
         }
         default: {
-            const TimeTable* t = table_of(list.kind);
+            const TimeTable* t = table_of(client, list.kind);
             for (size_t i = 0; t && i < t->count; ++i)
-                list.rows.push_back(time_row(t->entries[i], i + 1, false, now, milliseconds, date_format));
+                list.rows.push_back(time_row(client, t->entries[i], i + 1, false, now, milliseconds, date_format));
             break;
         }
     }
 }
 
 
-bool ui_connected(void*) { return net_is_connected(); }
-void ui_say(void*, const char* text, const char* channel) {
-    if (!net_is_connected()) {
+bool ui_connected(void* user) {
+    OnlineClient* client = online_client_at(user);
+    return net_is_connected(client);
+}
+void ui_say(void* user, const char* text, const char* channel) {
+    OnlineClient* client = online_client_at(user);
+    if (!net_is_connected(client)) {
         console_error("Need to be connected to use chat");
         return;
     }
-    net_send_chat(channel, text);
+    net_send_chat(client, channel, text);
 }
 
 }  // namespace
 
-void net_install_ui_hooks(bool on) {
-    static const UiNetHooks hooks = {nullptr, ui_connected, ui_say};
+void net_install_ui_hooks(OnlineClient* client, bool on) {
+    const UiNetHooks hooks = {client, ui_connected, ui_say};
     ui_set_net_hooks(on ? &hooks : nullptr);
-    online_list_set_source(on ? online_rows : nullptr);
+    online_list_set_source(on ? online_rows : nullptr, on ? client : nullptr);
 }

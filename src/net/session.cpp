@@ -14,14 +14,13 @@
 #include "base/ui_queue.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
+#include "net/online_client.h"
 #include "sim/dstate.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"
 
 namespace {
 
-Session g_session;
-SessionHooks g_hooks;
 
 void copy_text(char* out, size_t size, const char* text) {
     size_t n = strnlen(text, size - 1);
@@ -34,13 +33,13 @@ void free_user(NetUser* user) {
     delete user;
 }
 
-void clear_tables() {
-    for (TimeTable* t : {&g_session.best, &g_session.personal, &g_session.battle}) {
+void clear_tables(OnlineClient* client) {
+    for (TimeTable* t : {&client->session.best, &client->session.personal, &client->session.battle}) {
         t->count = 0;
         t->changed = true;
     }
-    g_session.finished.first = g_session.finished.count = 0;
-    g_session.finished.changed = true;
+    client->session.finished.first = client->session.finished.count = 0;
+    client->session.finished.changed = true;
 }
 
 // ---- forwarding the local game events
@@ -58,8 +57,8 @@ bool allowed_after(int32_t kind, int32_t last) {
 
 // Sends one event's message; false when the send failed (the connection has
 // then been dropped).
-bool forward(const EevEvent& e) {
-    Session& s = g_session;
+bool forward(OnlineClient* client, const EevEvent& e) {
+    Session& s = client->session;
     if (!allowed_after(e.type, s.last_sent)) {
         if (e.type == EEV_JOIN) log_error("_join() seq, last = %d", s.last_sent);
         if (e.type == EEV_BEGIN) log_error("_beg() seq, last = %d", s.last_sent);
@@ -71,11 +70,11 @@ bool forward(const EevEvent& e) {
             MsgCJoin m{};
             copy_text(m.level, sizeof m.level, e.join.name);
             m.identity = static_cast<int32_t>(e.join.identity);
-            r = net_send(MSG_CJOIN, &m);
+            r = net_send(client, MSG_CJOIN, &m);
             if (r <= 0) {
                 s.best.count = s.personal.count = 0;
                 s.best.changed = s.personal.changed = true;
-                while (s.spy.count) spy_list_remove(*dynarray_at<NetUser*>(s.spy, 0));
+                while (s.spy.count) spy_list_remove(client, *dynarray_at<NetUser*>(s.spy, 0));
                 s.level_confirmed = false;
             }
             break;
@@ -83,13 +82,13 @@ bool forward(const EevEvent& e) {
         case EEV_BEGIN: {
             MsgCBeg m{};
             m.flags = e.battle ? 1 : 0;
-            r = net_send(MSG_CBEG, &m);
+            r = net_send(client, MSG_CBEG, &m);
             break;
         }
         case EEV_END: {
             MsgCFin m{};
             m.end_state = static_cast<uint8_t>(e.end_state & 3);
-            r = net_send(MSG_CFIN, &m);
+            r = net_send(client, MSG_CFIN, &m);
             break;
         }
         case EEV_INPUTS: {
@@ -98,7 +97,7 @@ bool forward(const EevEvent& e) {
             if (size < 0 || size > static_cast<int64_t>(NET_INPUT_BLOB)) return true;
             m.block.size = static_cast<uint16_t>(size);
             std::memcpy(m.block.bytes, e.inputs.bytes, static_cast<size_t>(size));
-            r = net_send(MSG_CINP, &m);
+            r = net_send(client, MSG_CINP, &m);
             break;
         }
     }
@@ -109,7 +108,7 @@ bool forward(const EevEvent& e) {
 
 // ---- server messages
 
-NetUser* user_of(uint16_t id) { return session_find_user(id); }
+NetUser* user_of(OnlineClient* client, uint16_t id) { return session_find_user(client, id); }
 
 bool queue_event(NetUser* user, const UserEvent& event) {
     if (ringqueue_count(user->events) >= NET_MAX_USER_EVENTS || ringqueue_push(&user->events, &event) > 0) {
@@ -128,19 +127,19 @@ UserEvent* new_event(int32_t kind) {
     return &event;
 }
 
-void on_suser(uint8_t, const NetMessage& m) {
+void on_suser(OnlineClient* client, uint8_t, const NetMessage& m) {
     const MsgSUser& u = m.suser;
-    Session& s = g_session;
-    NetUser* user = user_of(u.user_id);
+    Session& s = client->session;
+    NetUser* user = user_of(client, u.user_id);
     if (user) {
         // The server renamed or updated a connection it already announced.
         const bool renamed = std::strcmp(user->name, u.name) != 0;
-        if (renamed) spy_list_remove(user);
+        if (renamed) spy_list_remove(client, user);
         copy_text(user->name, sizeof user->name, u.name);
         copy_text(user->team, sizeof user->team, u.team);
         user->kuski_id = u.kuski_id;
         user->shirt_crc = u.shirt_crc;
-        if (renamed && user->sim.active) spy_list_add(user);
+        if (renamed && user->sim.active) spy_list_add(client, user);
     } else {
         if (s.players.count >= NET_MAX_USERS) {
             log_error("failed to add user");
@@ -169,29 +168,29 @@ void on_suser(uint8_t, const NetMessage& m) {
         s.own_kuski_id = user->kuski_id;
         if (game_started()) game_set_kuski_id(user->kuski_id);
     }
-    if (g_hooks.user_seen) g_hooks.user_seen(*user);
-    session_refresh_players();
+    if (client->session_hooks.user_seen) client->session_hooks.user_seen(client, *user);
+    session_refresh_players(client);
 }
 
-void on_suserdel(uint8_t, const NetMessage& m) {
-    Session& s = g_session;
+void on_suserdel(OnlineClient* client, uint8_t, const NetMessage& m) {
+    Session& s = client->session;
     for (uint64_t i = 0; i < s.players.count; ++i) {
         NetUser* user = *dynarray_at<NetUser*>(s.players, i);
         if (user->id != m.suserdel.user_id) continue;
-        spy_list_remove(user);
+        spy_list_remove(client, user);
         dynarray_remove(&s.players, i);
         if (s.own_user == user) {
             s.own_user = nullptr;
         }
         free_user(user);
-        session_refresh_players();
+        session_refresh_players(client);
         return;
     }
 }
 
-void on_schat(uint8_t, const NetMessage& m) { session_route_chat(m.schat); }
+void on_schat(OnlineClient* client, uint8_t, const NetMessage& m) { session_route_chat(client, m.schat); }
 
-void on_sseed(uint8_t, const NetMessage& m) { game_set_seed(m.sseed.seed); }
+void on_sseed(OnlineClient*, uint8_t, const NetMessage& m) { game_set_seed(m.sseed.seed); }
 
 bool local_level_is(const LevelRef& ref) {
     if (!game_started()) return false;
@@ -199,14 +198,14 @@ bool local_level_is(const LevelRef& ref) {
     return g.level_loaded && level_ref_equal(g.level_ref, ref);
 }
 
-void on_sjoin(uint8_t, const NetMessage& m) {
-    NetUser* user = user_of(m.sjoin.user_id);
+void on_sjoin(OnlineClient* client, uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(client, m.sjoin.user_id);
     if (!user) return;
     LevelRef ref = level_ref_make(m.sjoin.level, static_cast<uint32_t>(m.sjoin.identity));
-    if (user == g_session.own_user) {
+    if (user == client->session.own_user) {
         user->level = ref;
-        g_session.level_confirmed = local_level_is(ref);
-        session_refresh_players();
+        client->session.level_confirmed = local_level_is(ref);
+        session_refresh_players(client);
         return;
     }
     UserEvent* e = new_event(SPY_EVENT_LEVEL);
@@ -214,24 +213,24 @@ void on_sjoin(uint8_t, const NetMessage& m) {
     queue_event(user, *e);
 }
 
-void on_sbeg(uint8_t, const NetMessage& m) {
-    NetUser* user = user_of(m.sbeg.user_id);
+void on_sbeg(OnlineClient* client, uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(client, m.sbeg.user_id);
     if (!user) return;
     UserEvent* e = new_event(SPY_EVENT_BEGIN);
     e->flags = m.sbeg.flags;
     queue_event(user, *e);
 }
 
-void on_sfin(uint8_t, const NetMessage& m) {
-    NetUser* user = user_of(m.sfin.user_id);
+void on_sfin(OnlineClient* client, uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(client, m.sfin.user_id);
     if (!user) return;
     UserEvent* e = new_event(SPY_EVENT_END);
     e->flags = m.sfin.end_state;
     queue_event(user, *e);
 }
 
-void on_sdstate(uint8_t, const NetMessage& m) {
-    NetUser* user = user_of(m.sdstate.user_id);
+void on_sdstate(OnlineClient* client, uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(client, m.sdstate.user_id);
     if (!user) return;
     if (m.sdstate.dstate.size != DSTATE_SIZE) {
         log_error("failed to decode dstate");
@@ -244,8 +243,8 @@ void on_sdstate(uint8_t, const NetMessage& m) {
     queue_event(user, *e);
 }
 
-void on_sinp(uint8_t, const NetMessage& m) {
-    NetUser* user = user_of(m.sinp.user_id);
+void on_sinp(OnlineClient* client, uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(client, m.sinp.user_id);
     if (!user) return;
     UserEvent* e = new_event(SPY_EVENT_INPUTS);
     e->input_size = m.sinp.block.size;
@@ -253,8 +252,8 @@ void on_sinp(uint8_t, const NetMessage& m) {
     if (queue_event(user, *e)) user->buffered_frames += INPUT_BLOCK_FRAMES;
 }
 
-void on_stime(uint8_t, const NetMessage& m) {
-    Session& s = g_session;
+void on_stime(OnlineClient* client, uint8_t, const NetMessage& m) {
+    Session& s = client->session;
     TimeRecord t = m.stime;
     switch (t.type) {
         case 0:
@@ -275,24 +274,23 @@ void on_stime(uint8_t, const NetMessage& m) {
     }
 }
 
-void on_sapples(uint8_t, const NetMessage& m) {
-    NetUser* user = user_of(m.sapples.user_id);
+void on_sapples(OnlineClient* client, uint8_t, const NetMessage& m) {
+    NetUser* user = user_of(client, m.sapples.user_id);
     if (!user) return;
     std::memcpy(user->sim.battle_apples, m.sapples.bitmap, sizeof user->sim.battle_apples);
 }
 
-void on_srecpub(uint8_t, const NetMessage& m) { session_mark_replay_public(m.srecpub.replay_id, m.srecpub.state); }
+void on_srecpub(OnlineClient* client, uint8_t, const NetMessage& m) { session_mark_replay_public(client, m.srecpub.replay_id, m.srecpub.state); }
 
 // Battles and file transfers are valid messages whose handling comes with
 // those features; until then they are taken and ignored.
-void ignore(uint8_t, const NetMessage&) {}
+void ignore(OnlineClient*, uint8_t, const NetMessage&) {}
 
 }  // namespace
 
-Session& session() { return g_session; }
 
-ErrorCode online_lists_init() {
-    Session& s = g_session;
+ErrorCode online_lists_init(OnlineClient* client) {
+    Session& s = client->session;
     if (s.lists_ready) return ERR_OK;
     ErrorCode r = dynarray_init_for<NetUser*>(&s.players, 16);
     if (r > 0) return r;
@@ -304,7 +302,7 @@ ErrorCode online_lists_init() {
     s.battle.one_per_kuski = true;
     s.personal.one_per_kuski = false;
     s.lists_ready = true;
-    session_clear();
+    session_clear(client);
     return ERR_OK;
 free_chat:
     message_log_free(&s.chat);
@@ -317,10 +315,10 @@ free_players:
     return r;
 }
 
-void online_lists_free() {
-    Session& s = g_session;
+void online_lists_free(OnlineClient* client) {
+    Session& s = client->session;
     if (!s.lists_ready) return;
-    session_clear();
+    session_clear(client);
     ringqueue_free(&s.battle_queue);
     message_log_free(&s.chat);
     eev_destroy();
@@ -329,23 +327,21 @@ void online_lists_free() {
     s.lists_ready = false;
 }
 
-void session_set_hooks(const SessionHooks& hooks) { g_hooks = hooks; }
-
-void session_clear() {
-    Session& s = g_session;
+void session_clear(OnlineClient* client) {
+    Session& s = client->session;
     if (!s.lists_ready) return;
     s.spy.count = 0;
     s.spy_cursor = -1;
     for (uint64_t i = 0; i < s.players.count; ++i) free_user(*dynarray_at<NetUser*>(s.players, i));
     s.players.count = 0;
     s.own_user = nullptr;
-    clear_tables();
+    clear_tables(client);
     eev_clear();
     while (!ringqueue_empty(s.battle_queue)) ringqueue_pop(&s.battle_queue);
-    if (g_hooks.cleared) g_hooks.cleared();
+    if (client->session_hooks.cleared) client->session_hooks.cleared(client);
     s.last_sent = -1;
     s.level_confirmed = false;
-    session_refresh_players();
+    session_refresh_players(client);
 }
 
 uint8_t cset_kind_hidden(int hidden) { return (hidden >= 0 && hidden <= 2) ? static_cast<uint8_t>(hidden) : 0; }
@@ -358,63 +354,63 @@ uint8_t cset_kind_pubrecs(int pubrecs) {
     }
 }
 
-ErrorCode session_send_setting(uint8_t kind, int64_t value) {
+ErrorCode session_send_setting(OnlineClient* client, uint8_t kind, int64_t value) {
     MsgCSet m{};
     m.kind = kind;
     m.value = value;
-    return net_send(MSG_CSET, &m);
+    return net_send(client, MSG_CSET, &m);
 }
 
-void session_register_handlers() {
-    net_set_handler(MSG_SUSER, on_suser);
-    net_set_handler(MSG_SUSERDEL, on_suserdel);
-    net_set_handler(MSG_SCHAT, on_schat);
-    net_set_handler(MSG_SSEED, on_sseed);
-    net_set_handler(MSG_SJOIN, on_sjoin);
-    net_set_handler(MSG_SBEG, on_sbeg);
-    net_set_handler(MSG_SFIN, on_sfin);
-    net_set_handler(MSG_SDSTATE, on_sdstate);
-    net_set_handler(MSG_SINP, on_sinp);
-    net_set_handler(MSG_STIME, on_stime);
-    net_set_handler(MSG_SAPPLES, on_sapples);
-    net_set_handler(MSG_SRECPUB, on_srecpub);
+void session_register_handlers(OnlineClient* client) {
+    net_set_handler(client, MSG_SUSER, on_suser);
+    net_set_handler(client, MSG_SUSERDEL, on_suserdel);
+    net_set_handler(client, MSG_SCHAT, on_schat);
+    net_set_handler(client, MSG_SSEED, on_sseed);
+    net_set_handler(client, MSG_SJOIN, on_sjoin);
+    net_set_handler(client, MSG_SBEG, on_sbeg);
+    net_set_handler(client, MSG_SFIN, on_sfin);
+    net_set_handler(client, MSG_SDSTATE, on_sdstate);
+    net_set_handler(client, MSG_SINP, on_sinp);
+    net_set_handler(client, MSG_STIME, on_stime);
+    net_set_handler(client, MSG_SAPPLES, on_sapples);
+    net_set_handler(client, MSG_SRECPUB, on_srecpub);
     constexpr uint8_t later[] = {MSG_SKUSKI, MSG_SBTLBEG, MSG_SBTLEND, MSG_SBTL,  MSG_SQUEUE,
                                  MSG_XREQ,   MSG_XBEG,    MSG_XDATA,   MSG_XFAIL, MSG_XABORT};
-    for (uint8_t code : later) net_set_handler(code, ignore);
+    for (uint8_t code : later) net_set_handler(client, code, ignore);
 }
 
-void session_start() {
-    Session& s = g_session;
-    const CvarValues* cv = net_cvars();
+void session_start(OnlineClient* client) {
+    Session& s = client->session;
+    const CvarValues* cv = net_cvars(client);
     MsgCLogin login{};
     if (cv) {
         copy_text(login.user, sizeof login.user, cv->name);
         copy_text(login.pwdhash, sizeof login.pwdhash, cv->pwdhash);
     }
     login.version = NET_PROTOCOL_VERSION;
-    if (net_send(MSG_CLOGIN, &login) > 0) return;
-    session_clear();
+    if (net_send(client, MSG_CLOGIN, &login) > 0) return;
+    session_clear(client);
     copy_text(s.own_name, sizeof s.own_name, login.user);
     s.own_kuski_id = 0;
     s.forwarding = true;
     if (game_started()) game_online_begin();
-    if (session_send_setting(cset_kind_hidden(cv ? cv->hidden : 0), 0) > 0) return;
-    session_send_setting(cset_kind_pubrecs(cv ? cv->pubrecs : 2), 0);
+    if (session_send_setting(client, cset_kind_hidden(cv ? cv->hidden : 0), 0) > 0) return;
+    session_send_setting(client, cset_kind_pubrecs(cv ? cv->pubrecs : 2), 0);
 }
 
-void session_forward_events() {
-    Session& s = g_session;
+void session_forward_events(OnlineClient* client) {
+    Session& s = client->session;
     if (!s.forwarding) return;
     EevEvent e;
     while (eev_pop(&e)) {
-        if (!forward(e)) return;
+        if (!forward(client, e)) return;
     }
 }
 
-void session_on_drop() {
-    Session& s = g_session;
+void session_on_drop(OnlineClient* client) {
+    Session& s = client->session;
     s.forwarding = false;
-    session_clear();
+    session_clear(client);
     if (game_started()) game_online_end();
     ui_post_request(NET_WINDOW, UI_ANY, UI_REQ_SHOW_WINDOW, 0);
     s.own_user = nullptr;
@@ -422,21 +418,21 @@ void session_on_drop() {
     if (game_started()) game_set_kuski_id(0);
 }
 
-ErrorCode session_queue_run_end() {
-    Session& s = g_session;
+ErrorCode session_queue_run_end(OnlineClient* client) {
+    Session& s = client->session;
     if (!game_started() || !game_state().playing) return ERR_OK;
     if (!allowed_after(EEV_END, s.last_sent)) return ERR_OK;
     // The inputs recorded since the last block have not been sent; the end
     // closes the run as far as the server has it.
     MsgCFin m{};
     m.end_state = static_cast<uint8_t>(bike_run_state(game_state().live) & 3);
-    const ErrorCode r = net_queue(MSG_CFIN, &m);
+    const ErrorCode r = net_queue(client, MSG_CFIN, &m);
     if (r <= 0) s.last_sent = EEV_END;
     return r;
 }
 
-void session_after_steps(float frame_time) {
-    Session& s = g_session;
+void session_after_steps(OnlineClient* client, float frame_time) {
+    Session& s = client->session;
     if (!s.lists_ready) return;
     if (game_started()) {
         const Game& g = game_state();
@@ -445,7 +441,7 @@ void session_after_steps(float frame_time) {
         s.seen_level_changed = g.level_changed;
         s.seen_level = g.level_ref;
         if (g.level_loaded) {
-            spy_update(session_spy_hooks(), game_collision(), frame_time, frame_clock.now.raw, loaded,
+            spy_update(session_spy_hooks(client), game_collision(), frame_time, frame_clock.now.raw, loaded,
                        g.battle_level);
         }
         // The own run on an apple battle's level counts its apples in the
@@ -456,5 +452,5 @@ void session_after_steps(float frame_time) {
                 s.own_user->sim.battle_apples[i] |= g.live.apple_bits[i];
         }
     }
-    session_refresh_changed_tables();
+    session_refresh_changed_tables(client);
 }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/ui_queue.h"
+#include "net/online_client.h"
 #include "net/session.h"
 
 void time_table_add(TimeTable* table, const TimeRecord& entry) {
@@ -53,8 +54,8 @@ void mark_public(TimeRecord* t, uint8_t state, bool* changed) {
 
 }  // namespace
 
-void session_mark_replay_public(int64_t replay_id, uint8_t state) {
-    Session& s = session();
+void session_mark_replay_public(OnlineClient* client, int64_t replay_id, uint8_t state) {
+    Session& s = client->session;
     for (TimeTable* t : {&s.best, &s.personal, &s.battle}) {
         for (size_t i = 0; i < t->count; ++i) {
             if (t->entries[i].replay_id != replay_id) continue;
@@ -70,8 +71,8 @@ void session_mark_replay_public(int64_t replay_id, uint8_t state) {
     }
 }
 
-void session_refresh_changed_tables() {
-    Session& s = session();
+void session_refresh_changed_tables(OnlineClient* client) {
+    Session& s = client->session;
     struct Row {
         bool* changed;
         int panel;

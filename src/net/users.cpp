@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/ui_queue.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
 #include "sim/input_block.h"
@@ -17,17 +18,15 @@ namespace {
 constexpr int STATUS_WINDOW = 6;
 constexpr int STATUS_PANEL = 27;
 
-Session& s() { return session(); }
-
 bool on_local_level(const NetUser& user) {
     if (!game_started()) return false;
     const Game& g = game_state();
     return g.level_loaded && level_ref_equal(g.level_ref, user.level);
 }
 
-int64_t spy_index(const NetUser* user) {
-    for (uint64_t i = 0; i < s().spy.count; ++i)
-        if (*dynarray_at<NetUser*>(s().spy, i) == user) return static_cast<int64_t>(i);
+int64_t spy_index(OnlineClient* client, const NetUser* user) {
+    for (uint64_t i = 0; i < client->session.spy.count; ++i)
+        if (*dynarray_at<NetUser*>(client->session.spy, i) == user) return static_cast<int64_t>(i);
     return -1;
 }
 
@@ -49,26 +48,33 @@ void refresh_status() { ui_post_request(STATUS_WINDOW, STATUS_PANEL, UI_REQ_REFR
 
 // ---- the playback's hooks
 
-uint64_t hook_count(void*) { return s().players.count; }
-SpyPlayer* hook_player(void*, uint64_t i) {
-    return i < s().players.count ? &(*dynarray_at<NetUser*>(s().players, i))->sim : nullptr;
+uint64_t hook_count(void* user) {
+    OnlineClient* client = online_client_at(user);
+    return client->session.players.count;
 }
-bool hook_peek(void*, uint64_t i, int* kind, int64_t* arrival) {
-    if (i >= s().players.count) return false;
-    NetUser* user = *dynarray_at<NetUser*>(s().players, i);
-    if (ringqueue_empty(user->events)) return false;
-    const UserEvent* e = static_cast<const UserEvent*>(ringqueue_slot(user->events, user->events.head));
+SpyPlayer* hook_player(void* user, uint64_t i) {
+    OnlineClient* client = online_client_at(user);
+    return i < client->session.players.count ? &(*dynarray_at<NetUser*>(client->session.players, i))->sim : nullptr;
+}
+bool hook_peek(void* user, uint64_t i, int* kind, int64_t* arrival) {
+    OnlineClient* client = online_client_at(user);
+    if (i >= client->session.players.count) return false;
+    NetUser* player = *dynarray_at<NetUser*>(client->session.players, i);
+    if (ringqueue_empty(player->events)) return false;
+    const UserEvent* e = static_cast<const UserEvent*>(ringqueue_slot(player->events, player->events.head));
     *kind = e->kind;
     *arrival = e->arrival;
     return true;
 }
-void hook_take(void*, uint64_t i) {
-    if (i < s().players.count) user_take_event(*dynarray_at<NetUser*>(s().players, i));
+void hook_take(void* user, uint64_t i) {
+    OnlineClient* client = online_client_at(user);
+    if (i < client->session.players.count) user_take_event(client, *dynarray_at<NetUser*>(client->session.players, i));
 }
-void hook_stop_all(void*) {
-    for (uint64_t i = 0; i < s().players.count; ++i) user_stop_playback(*dynarray_at<NetUser*>(s().players, i));
-    s().spy.count = 0;
-    s().spy_cursor = -1;
+void hook_stop_all(void* user) {
+    OnlineClient* client = online_client_at(user);
+    for (uint64_t i = 0; i < client->session.players.count; ++i) user_stop_playback(*dynarray_at<NetUser*>(client->session.players, i));
+    client->session.spy.count = 0;
+    client->session.spy_cursor = -1;
     refresh_status();
 }
 
@@ -83,50 +89,50 @@ int spy_name_compare(const char* a, const char* b) {
     }
 }
 
-NetUser* session_find_user(uint16_t id) {
-    for (uint64_t i = 0; i < s().players.count; ++i) {
-        NetUser* user = *dynarray_at<NetUser*>(s().players, i);
+NetUser* session_find_user(OnlineClient* client, uint16_t id) {
+    for (uint64_t i = 0; i < client->session.players.count; ++i) {
+        NetUser* user = *dynarray_at<NetUser*>(client->session.players, i);
         if (user->id == id) return user;
     }
     return nullptr;
 }
 
-size_t session_user_count() { return s().players.count; }
-NetUser* session_user_at(size_t i) { return i < s().players.count ? *dynarray_at<NetUser*>(s().players, i) : nullptr; }
-size_t session_spy_count() { return s().spy.count; }
-NetUser* session_spy_at(size_t i) { return i < s().spy.count ? *dynarray_at<NetUser*>(s().spy, i) : nullptr; }
+size_t session_user_count(OnlineClient* client) { return client->session.players.count; }
+NetUser* session_user_at(OnlineClient* client, size_t i) { return i < client->session.players.count ? *dynarray_at<NetUser*>(client->session.players, i) : nullptr; }
+size_t session_spy_count(OnlineClient* client) { return client->session.spy.count; }
+NetUser* session_spy_at(OnlineClient* client, size_t i) { return i < client->session.spy.count ? *dynarray_at<NetUser*>(client->session.spy, i) : nullptr; }
 
-NetUser* session_spied_user() {
-    const int64_t c = s().spy_cursor;
-    return c >= 0 && static_cast<uint64_t>(c) < s().spy.count ? *dynarray_at<NetUser*>(s().spy, static_cast<uint64_t>(c))
+NetUser* session_spied_user(OnlineClient* client) {
+    const int64_t c = client->session.spy_cursor;
+    return c >= 0 && static_cast<uint64_t>(c) < client->session.spy.count ? *dynarray_at<NetUser*>(client->session.spy, static_cast<uint64_t>(c))
                                                               : nullptr;
 }
 
-void spy_list_add(NetUser* user) {
-    if (spy_index(user) >= 0) return;
+void spy_list_add(OnlineClient* client, NetUser* user) {
+    if (spy_index(client, user) >= 0) return;
     uint64_t at = 0;
-    while (at < s().spy.count && spy_name_compare((*dynarray_at<NetUser*>(s().spy, at))->name, user->name) <= 0) ++at;
-    if (dynarray_insert(&s().spy, at, &user) > 0) {
+    while (at < client->session.spy.count && spy_name_compare((*dynarray_at<NetUser*>(client->session.spy, at))->name, user->name) <= 0) ++at;
+    if (dynarray_insert(&client->session.spy, at, &user) > 0) {
         log_error("memory");
         return;
     }
-    if (s().spy_cursor >= 0 && static_cast<int64_t>(at) <= s().spy_cursor) s().spy_cursor += 1;
+    if (client->session.spy_cursor >= 0 && static_cast<int64_t>(at) <= client->session.spy_cursor) client->session.spy_cursor += 1;
 }
 
-void spy_list_remove(NetUser* user) {
-    const int64_t i = spy_index(user);
+void spy_list_remove(OnlineClient* client, NetUser* user) {
+    const int64_t i = spy_index(client, user);
     if (i < 0) return;
-    dynarray_remove(&s().spy, static_cast<uint64_t>(i));
-    if (s().spy_cursor == i) {
-        s().spy_cursor = -1;
+    dynarray_remove(&client->session.spy, static_cast<uint64_t>(i));
+    if (client->session.spy_cursor == i) {
+        client->session.spy_cursor = -1;
         refresh_status();
-    } else if (s().spy_cursor > i) {
-        s().spy_cursor -= 1;
+    } else if (client->session.spy_cursor > i) {
+        client->session.spy_cursor -= 1;
     }
 }
 
-void session_move_spy_cursor(int step) {
-    Session& ss = s();
+void session_move_spy_cursor(OnlineClient* client, int step) {
+    Session& ss = client->session;
     const int64_t n = static_cast<int64_t>(ss.spy.count);
     auto active = [&](int64_t i) { return (*dynarray_at<NetUser*>(ss.spy, static_cast<uint64_t>(i)))->sim.active; };
     if (step == 0) {
@@ -152,7 +158,7 @@ void user_stop_playback(NetUser* user) {
     user->last_applied = -1;
 }
 
-void user_take_event(NetUser* user) {
+void user_take_event(OnlineClient* client, NetUser* user) {
     if (ringqueue_empty(user->events)) return;
     UserEvent* e = static_cast<UserEvent*>(ringqueue_pop(&user->events));
     SpyPlayer& p = user->sim;
@@ -167,8 +173,8 @@ void user_take_event(NetUser* user) {
         case SPY_EVENT_LEVEL:
             user->level = e->level;
             user_stop_playback(user);
-            spy_list_remove(user);
-            session_refresh_players();
+            spy_list_remove(client, user);
+            session_refresh_players(client);
             user->last_applied = SPY_EVENT_LEVEL;
             return;
         case SPY_EVENT_BEGIN:
@@ -177,14 +183,14 @@ void user_take_event(NetUser* user) {
                 bike_init(&p.state, game_collision());
                 p.prev_input = InputFrame{};
                 user_stop_playback(user);
-                spy_list_add(user);
+                spy_list_add(client, user);
                 p.options = e->flags & 1;
                 p.battle_counts = (e->flags & 1) != 0;
                 p.active = true;
                 user->last_applied = SPY_EVENT_BEGIN;
             } else {
                 user_stop_playback(user);
-                spy_list_remove(user);
+                spy_list_remove(client, user);
                 log_error("_beg(): lev");
             }
             return;
@@ -207,7 +213,7 @@ void user_take_event(NetUser* user) {
             p.battle_counts = (e->flags & 1) != 0;
             p.state = e->state;
             user_stop_playback(user);
-            spy_list_add(user);
+            spy_list_add(client, user);
             p.active = true;
             user->last_applied = SPY_EVENT_DSTATE;
             return;
@@ -231,16 +237,16 @@ void user_take_event(NetUser* user) {
             break;
     }
     user_stop_playback(user);
-    spy_list_remove(user);
+    spy_list_remove(client, user);
 }
 
-SpyHooks session_spy_hooks() {
-    return SpyHooks{nullptr, hook_count, hook_player, hook_peek, hook_take, hook_stop_all};
+SpyHooks session_spy_hooks(OnlineClient* client) {
+    return SpyHooks{client, hook_count, hook_player, hook_peek, hook_take, hook_stop_all};
 }
 
-void session_refresh_players() {
+void session_refresh_players(OnlineClient* client) {
     char title[UI_TITLE_SIZE];
-    std::snprintf(title, sizeof title, "Players online (%zu)", static_cast<size_t>(s().players.count));
+    std::snprintf(title, sizeof title, "Players online (%zu)", static_cast<size_t>(client->session.players.count));
     for (int panel : {PANEL_PLAYERS, PANEL_PLAYERS2}) {
         const int window = panel == PANEL_PLAYERS ? NET_WINDOW : NET_MENU_WINDOW;
         ui_post_request(window, panel, UI_REQ_REFRESH);

@@ -168,7 +168,7 @@ ErrorCode dispatch_app_event(const AppEvent& event, void*) {
         break;
     case APP_EVENT_QUIT:
         app_run.running = false;
-        if (console->hooks.disconnect) console->hooks.disconnect(console->hooks.user);
+        if (console->hooks.disconnect) console->hooks.disconnect(console->online);
         break;
     case APP_EVENT_RESIZE:
         store_size(&console->cvars, event.args.a, event.args.b);

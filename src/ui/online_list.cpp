@@ -15,6 +15,7 @@
 namespace {
 
 OnlineRowsSource g_source = nullptr;
+void* g_source_user = nullptr;
 
 // Offline, the best and personal tables show the local store's times of the
 // loaded level: no marker and no replay to download.
@@ -140,7 +141,10 @@ PanelAnswer players_event(OnlineList& list, int event, const PanelOut& out) {
 
 }  // namespace
 
-void online_list_set_source(OnlineRowsSource source) { g_source = source; }
+void online_list_set_source(OnlineRowsSource source, void* user) {
+    g_source = source;
+    g_source_user = user;
+}
 
 std::string online_number_text(const char* format, unsigned long long v) {
     char text[32];
@@ -176,7 +180,7 @@ bool online_list_kind(int panel_id, int* kind, bool* menu_window) {
 
 void online_list_fill(OnlineList& list, uint32_t now, bool milliseconds, const char* date_format) {
     list.rows.clear();
-    if (!local_rows(list, now, milliseconds, date_format) && g_source) g_source(list, now, milliseconds, date_format);
+    if (!local_rows(list, now, milliseconds, date_format) && g_source) g_source(g_source_user, list, now, milliseconds, date_format);
     const int n = count_rows(list);
     if (list.selected >= n) list.selected = n - 1;
     if (list.marked >= n) list.marked = -1;

@@ -50,9 +50,10 @@ struct OnlineList {
 
 // Appends the rows of list.kind to list.rows (empty on entry), with dates
 // relative to now.
-using OnlineRowsSource = void (*)(OnlineList& list, uint32_t now, bool milliseconds, const char* date_format);
+using OnlineRowsSource = void (*)(void* user, OnlineList& list, uint32_t now, bool milliseconds,
+                                  const char* date_format);
 // Null: the tables stay empty.
-void online_list_set_source(OnlineRowsSource source);
+void online_list_set_source(OnlineRowsSource source, void* user);
 
 // The kind and window of an online panel id (PNL_KUSKI to PNL_FTIMES2);
 // false for any other.

@@ -7,24 +7,27 @@
 #include "console/cmd_game.h"
 #include "console/csys.h"
 #include "net/net_wiring.h"
+#include "net/online_client.h"
 #include "sim/game.h"
 
 namespace test_online_client {
 
+// The online commands act on the console's client (Console::online, set
+// before console_create).
 inline ErrorCode register_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
-    return net_register_online_commands(cs);
+    return net_register_online_commands(online_client_of(cs), cs);
 }
 
 // After game_init; undone by game_commands_set_hooks(nullptr) and
 // game_set_hooks(nullptr).
-inline void install_game_hooks() {
+inline void install_game_hooks(OnlineClient* client) {
     GameHooks hooks;
-    net_fill_online_game_hooks(&hooks);
+    net_fill_online_game_hooks(client, &hooks);
     game_set_hooks(&hooks);
     GameCommandHooks command_hooks;
-    net_fill_online_command_hooks(&command_hooks);
+    net_fill_online_command_hooks(client, &command_hooks);
     game_commands_set_hooks(&command_hooks);
 }
 

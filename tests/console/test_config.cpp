@@ -385,11 +385,11 @@ TEST_F(ConfigTest, CreateSetsUpTheInterpreterAndMaps) {
     EXPECT_FALSE(console->ui_focus);
 }
 
-void count_disconnect(void* user) { ++*static_cast<int*>(user); }
+void count_disconnect(void* online) { ++*static_cast<int*>(online); }
 
 TEST_F(ConsoleFixture, ExitClearsRunningAndDisconnectsTmExitOnlyInTestMode) {
     int disconnects = 0;
-    console->hooks.user = &disconnects;
+    console->online = &disconnects;  // what the disconnect hook is handed
     console->hooks.disconnect = count_disconnect;
     app_run.running = true;
     EXPECT_EQ(run("tm_exit"), "");

@@ -69,12 +69,12 @@ bool server_process_start(const std::filesystem::path& binary, const std::filesy
     return wait_until_up(*port);
 }
 
-void client_frame(float seconds) {
+void client_frame(OnlineClient* client, float seconds) {
     using namespace std::chrono;
     frame_clock.now = fixed_from_double(duration<double>(steady_clock::now().time_since_epoch()).count());
     frame_clock.frame_time = seconds;
     if (game_started()) game_update(seconds);
-    net_update(seconds);
+    net_update(client, seconds);
 }
 
 double finishing_flower_x(const std::filesystem::path& dir) {
@@ -92,9 +92,9 @@ double finishing_flower_x(const std::filesystem::path& dir) {
     return 0;
 }
 
-NetUser* user_named(const char* name) {
-    for (size_t i = 0; i < session_user_count(); ++i)
-        if (std::strcmp(session_user_at(i)->name, name) == 0) return session_user_at(i);
+NetUser* user_named(OnlineClient* client, const char* name) {
+    for (size_t i = 0; i < session_user_count(client); ++i)
+        if (std::strcmp(session_user_at(client, i)->name, name) == 0) return session_user_at(client, i);
     return nullptr;
 }
 
@@ -123,12 +123,12 @@ void ServerProcessTest::TearDown() {
             waitpid(*p, nullptr, 0);
         }
     }
-    net_shutdown();
-    online_lists_free();
+    net_shutdown(client);
+    online_lists_free(client);
     game_commands_set_hooks(nullptr);
     game_set_hooks(nullptr);
     if (game_started()) game_destroy();
-    net_set_cvars(nullptr);
+    net_set_cvars(client, nullptr);
     console_output_set(nullptr);
     if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);
 }

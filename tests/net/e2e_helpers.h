@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+
+#include "net/online_client.h"
 
 struct NetUser;
+struct OnlineClient;
 
 // vurix-server on a free loopback port, with open registration.
 
@@ -20,7 +24,7 @@ bool server_process_start(const std::filesystem::path& binary, const std::filesy
                           const std::filesystem::path& log, pid_t* pid, uint16_t* port);
 
 // One frame of a headless client: the clock (real time), the game, the network.
-void client_frame(float seconds);
+void client_frame(OnlineClient* client, float seconds);
 
 // A throttle-only run must reach the flower: the x of the flower (4 or -4)
 // for which a ride of the bike with the throttle held finishes the custom
@@ -28,7 +32,7 @@ void client_frame(float seconds);
 double finishing_flower_x(const std::filesystem::path& dir);
 
 // The session's user of that name, or null.
-NetUser* user_named(const char* name);
+NetUser* user_named(OnlineClient* client, const char* name);
 
 // A scratch folder with the server's data/levels, and vurix-server running
 // on it once the test's own SetUp has put its levels in place
@@ -41,6 +45,9 @@ protected:
     void TearDown() override;
     void start_server();
 
+    // The test's own online client; a test may make more.
+    std::unique_ptr<OnlineClient> owned_client = std::make_unique<OnlineClient>();
+    OnlineClient* client = owned_client.get();
     std::filesystem::path dir;
     double flower = 0;  // the flower x of a level a throttle-only ride finishes
     pid_t server = -1;

@@ -15,6 +15,7 @@
 #include "base/console_out.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
+#include "net/online_client.h"
 #include "net/proto/frame.h"
 #include "net/proto/socket.h"
 #include "net/session.h"
@@ -48,10 +49,10 @@ struct ScriptedServer {
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     // Steps the client meanwhile, so its lookup and connect go on.
-    bool accept_client() {
+    bool accept_client(OnlineClient* client) {
         for (int i = 0; i < 400 && peer == NET_NO_SOCKET; ++i) {
             if (sock_accept(listener, &peer) == ERR_OK) break;
-            net_step();
+            net_step(client);
             pollfd p{listener, POLLIN, 0};
             poll(&p, 1, 3);
         }
@@ -135,10 +136,10 @@ inline bool saw(const std::string& line) {
 
 // Runs client steps with short waits until `done` holds (or about a second).
 template <class Done>
-bool run_until(Done done) {
+bool run_until(OnlineClient* client, Done done) {
     for (int i = 0; i < 400; ++i) {
         if (done()) return true;
-        net_step();
+        net_step(client);
         usleep(2000);
     }
     return done();
@@ -148,6 +149,8 @@ bool run_until(Done done) {
 // settings record, pointed at a scripted server.
 class ClientTest : public ::testing::Test {
 protected:
+    std::unique_ptr<OnlineClient> owned_client = std::make_unique<OnlineClient>();
+    OnlineClient* client = owned_client.get();
     CvarValues cv{};
     std::unique_ptr<ScriptedServer> server;
 
@@ -163,24 +166,24 @@ protected:
         server = std::make_unique<ScriptedServer>();
         ASSERT_NE(server->port, 0);
         cv.port = server->port;
-        net_set_cvars(&cv);
-        ASSERT_EQ(online_lists_init(), ERR_OK);
-        ASSERT_EQ(net_init(), ERR_OK);
+        net_set_cvars(client, &cv);
+        ASSERT_EQ(online_lists_init(client), ERR_OK);
+        ASSERT_EQ(net_init(client), ERR_OK);
     }
     void TearDown() override {
-        net_shutdown();
-        online_lists_free();
-        net_set_cvars(nullptr);
+        net_shutdown(client);
+        online_lists_free(client);
+        net_set_cvars(client, nullptr);
         server.reset();
         console_output_set(nullptr);
     }
 
     // Connects, accepts, and waits for the login and the two settings.
     void connect() {
-        net_connect();
-        ASSERT_TRUE(server->accept_client());
-        ASSERT_TRUE(run_until([&] { return net_is_connected(); }));
-        ASSERT_TRUE(run_until([&] {
+        net_connect(client);
+        ASSERT_TRUE(server->accept_client(client));
+        ASSERT_TRUE(run_until(client, [&] { return net_is_connected(client); }));
+        ASSERT_TRUE(run_until(client, [&] {
             server->collect();
             return server->received.size() >= 3;
         }));
@@ -194,7 +197,7 @@ protected:
     }
     void settle() {
         for (int i = 0; i < 20; ++i) {
-            net_step();
+            net_step(client);
             usleep(1000);
         }
     }

@@ -11,6 +11,7 @@
 #include "console/config.h"
 #include "net/net_battle.h"
 #include "net/net_files.h"
+#include "net/online_client.h"
 #include "net_peer.h"
 #include "sim/game.h"
 
@@ -42,7 +43,7 @@ void command_error(const char* format, ...) {
 
 ErrorCode register_commands(Csys* cs) {
     TRY(console_register_headless_commands(cs));
-    TRY(net_files_register_commands(cs));
+    TRY(net_files_register_commands(online_client_of(cs), cs));
     return net_battle_register_commands(cs);
 }
 
@@ -57,6 +58,7 @@ protected:
         console_->hooks.ask_text = [](void*, const char* prompt, const char*, const char* command, int, const char*, bool) {
             prompts().push_back(std::string(prompt) + " -> " + command);
         };
+        console_->online = client;
         ASSERT_EQ(console_create(console_.get(), register_commands), 0);
         console_->csys.error = command_error;
         asked().clear();

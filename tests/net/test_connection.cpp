@@ -28,10 +28,10 @@ TEST_F(Connection, ConnectsAndLogsIn) {
     EXPECT_EQ(login.version, 2);
     EXPECT_EQ(server->received[1].message.cset.kind, 0);  // visible to everyone
     EXPECT_EQ(server->received[2].message.cset.kind, 5);  // replays public to who can see the driver
-    EXPECT_EQ(net_stats().sent, 26u + 2u * 12u);  // "bob", a 16-digit hash, version; two settings
+    EXPECT_EQ(net_stats(client).sent, 26u + 2u * 12u);  // "bob", a 16-digit hash, version; two settings
 
-    net_disconnect();
-    EXPECT_FALSE(net_is_connected());
+    net_disconnect(client);
+    EXPECT_FALSE(net_is_connected(client));
     EXPECT_TRUE(saw("Disconnected from server"));
     EXPECT_FALSE(server->collect()) << "the server sees the connection closed";
 }
@@ -41,25 +41,25 @@ TEST_F(Connection, FailedConnectsStayDisconnected) {
     const uint16_t port = server->port;
     server.reset();
     cv.port = port;
-    net_connect();
-    EXPECT_EQ(net_state(), NET_STATE_CONNECTING);
-    ASSERT_TRUE(run_until([] { return net_state() == NET_STATE_DISCONNECTED; }));
+    net_connect(client);
+    EXPECT_EQ(net_state(client), NET_STATE_CONNECTING);
+    ASSERT_TRUE(run_until(client, [&] { return net_state(client) == NET_STATE_DISCONNECTED; }));
     EXPECT_TRUE(saw("error: Connection failed"));
     EXPECT_FALSE(saw("Disconnected from server"));
 
     lines().clear();
     std::strcpy(cv.host, "");
-    net_connect();
+    net_connect(client);
     EXPECT_TRUE(saw("error: Failed to resolve hostname: "));
-    EXPECT_EQ(net_state(), NET_STATE_DISCONNECTED);
+    EXPECT_EQ(net_state(client), NET_STATE_DISCONNECTED);
 }
 
 TEST_F(Connection, NameResolutionDoesNotBlockTheStep) {
     std::strcpy(cv.host, "localhost");
-    net_connect();
-    EXPECT_EQ(net_state(), NET_STATE_CONNECTING) << "the lookup runs in the background";
-    ASSERT_TRUE(server->accept_client());
-    ASSERT_TRUE(run_until([] { return net_is_connected(); }));
+    net_connect(client);
+    EXPECT_EQ(net_state(client), NET_STATE_CONNECTING) << "the lookup runs in the background";
+    ASSERT_TRUE(server->accept_client(client));
+    ASSERT_TRUE(run_until(client, [&] { return net_is_connected(client); }));
 }
 
 // Two messages in one read are both handled; one split over reads (its
@@ -79,7 +79,7 @@ TEST_F(Connection, MessagesSplitAnyWay) {
 
     s.send_raw(both);
     settle();
-    EXPECT_EQ(session_user_count(), 2u);
+    EXPECT_EQ(session_user_count(client), 2u);
 
     const MsgSUserDel del{1};
     NetBuffers one{};
@@ -90,11 +90,11 @@ TEST_F(Connection, MessagesSplitAnyWay) {
     netbuf_free(&one);
     s.send_raw(Bytes(frame.begin(), frame.begin() + 1));
     settle();
-    EXPECT_EQ(session_user_count(), 2u);
+    EXPECT_EQ(session_user_count(client), 2u);
     s.send_raw(Bytes(frame.begin() + 1, frame.end()));
     settle();
-    EXPECT_EQ(session_user_count(), 1u);
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_EQ(session_user_count(client), 1u);
+    EXPECT_TRUE(net_is_connected(client));
 }
 
 struct Hostile {
@@ -138,13 +138,13 @@ TEST_F(Connection, HostileServerIsDropped) {
         connect();
         server->send(MSG_SUSER, user(7, "eve"));
         settle();
-        ASSERT_EQ(session_user_count(), 1u);
+        ASSERT_EQ(session_user_count(client), 1u);
         server->send_raw(c.bytes);
-        ASSERT_TRUE(run_until([] { return !net_is_connected(); }));
+        ASSERT_TRUE(run_until(client, [&] { return !net_is_connected(client); }));
         EXPECT_TRUE(saw("error: Protocol error, update client"));
         EXPECT_TRUE(saw("Disconnected from server"));
-        EXPECT_EQ(session_user_count(), 0u);
-        EXPECT_EQ(net_stats().received, 0u) << "statistics reset with the buffers";
+        EXPECT_EQ(session_user_count(client), 0u);
+        EXPECT_EQ(net_stats(client).received, 0u) << "statistics reset with the buffers";
     }
 }
 
@@ -159,8 +159,8 @@ TEST_F(Connection, OverlongTextsAreCut) {
     payload.push_back(0);
     server->send_raw(frame(MSG_SCHAT, payload));
     settle();
-    ASSERT_TRUE(net_is_connected());
-    const MessageLog& chat = session().chat;
+    ASSERT_TRUE(net_is_connected(client));
+    const MessageLog& chat = client->session.chat;
     ASSERT_EQ(message_log_count(chat), 1);
     EXPECT_EQ(std::strlen(message_log_at(chat, 0)->text), 255u);
     EXPECT_STREQ(message_log_at(chat, 0)->sender, "a-sender-name-longe");
@@ -169,7 +169,7 @@ TEST_F(Connection, OverlongTextsAreCut) {
 TEST_F(Connection, PeerClosingDrops) {
     connect();
     sock_close(&server->peer, true);
-    ASSERT_TRUE(run_until([] { return !net_is_connected(); }));
+    ASSERT_TRUE(run_until(client, [&] { return !net_is_connected(client); }));
     EXPECT_TRUE(saw("Disconnected from server"));
 }
 
@@ -180,22 +180,22 @@ TEST_F(Connection, SendBufferOverflowDrops) {
     inp.block.size = 2000;
     size_t queued = 0;
     while (queued + 2003 <= 16382) {
-        ASSERT_EQ(net_queue(MSG_CINP, &inp), ERR_OK);
+        ASSERT_EQ(net_queue(client, MSG_CINP, &inp), ERR_OK);
         queued += 2003;
     }
     inp.block.size = static_cast<uint16_t>(16382 - queued - 3);
-    ASSERT_EQ(net_queue(MSG_CINP, &inp), ERR_OK);
+    ASSERT_EQ(net_queue(client, MSG_CINP, &inp), ERR_OK);
     MsgCBeg beg{};
-    EXPECT_EQ(net_send(MSG_CBEG, &beg), ERR_CAPACITY);
+    EXPECT_EQ(net_send(client, MSG_CBEG, &beg), ERR_CAPACITY);
     EXPECT_TRUE(saw("error: Send buffer overflow"));
-    EXPECT_FALSE(net_is_connected());
+    EXPECT_FALSE(net_is_connected(client));
     EXPECT_TRUE(saw("Disconnected from server"));
 }
 
 TEST_F(Connection, NetstatsPrintsTheCounters) {
     connect();
     lines().clear();
-    net_print_stats();
+    net_print_stats(client);
     ASSERT_EQ(lines().size(), 6u);
     EXPECT_EQ(lines()[0].rfind("recv           ", 0), 0u);
     EXPECT_EQ(lines()[1], "sent              50 B  ") << lines()[1];
@@ -205,15 +205,15 @@ TEST_F(Connection, NetstatsPrintsTheCounters) {
 
 // 240 steps per second of real time, whatever the frame rate.
 TEST_F(Connection, TickRunsFixedSteps) {
-    const uint64_t before = net_steps_run();
-    for (int i = 0; i < 600; ++i) net_update(1.0f / 60.0f);
-    const uint64_t at60 = net_steps_run() - before;
+    const uint64_t before = net_steps_run(client);
+    for (int i = 0; i < 600; ++i) net_update(client, 1.0f / 60.0f);
+    const uint64_t at60 = net_steps_run(client) - before;
     EXPECT_GE(at60, 2396u);
     EXPECT_LE(at60, 2400u);
     for (int i = 0; i < 300; ++i) {
-        const uint64_t start = net_steps_run();
-        net_update(1.0f / 300.0f);
-        EXPECT_LE(net_steps_run() - start, 1u);
+        const uint64_t start = net_steps_run(client);
+        net_update(client, 1.0f / 300.0f);
+        EXPECT_LE(net_steps_run(client) - start, 1u);
     }
 }
 

@@ -97,7 +97,7 @@ protected:
     }
     // Asks for a level and returns the id the client used.
     uint16_t ask(const char* name) {
-        EXPECT_EQ(net_files_download_level_ref(level_ref_make(name, 0), nullptr), 0);
+        EXPECT_EQ(net_files_download_level_ref(client, level_ref_make(name, 0), nullptr), 0);
         settle();
         server->collect();
         EXPECT_FALSE(server->received.empty());
@@ -125,7 +125,7 @@ TEST_F(HostileTransfers, UnsolicitedMessagesChangeNothing) {
     deliver(MSG_XFAIL, fail);
     MsgXAbort abort{5, 4};
     deliver(MSG_XABORT, abort);
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_TRUE(net_is_connected(client));
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(saw("error: Failed to receive data"));
     EXPECT_TRUE(files_under(dir()).empty());
@@ -142,7 +142,7 @@ TEST_F(HostileTransfers, SizesBeyondTheLimitOrTheAnnouncementAreAborted) {
     xdata(id, chunk, 6);
     xdata(id, chunk, 6);
     EXPECT_EQ(sent(), (std::vector<std::string>{"xabort " + std::to_string(id) + " 4"}));
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_TRUE(net_is_connected(client));
     EXPECT_TRUE(files_under(dir()).empty());
 }
 
@@ -166,7 +166,7 @@ TEST_F(HostileTransfers, NamesThatLeaveTheFolderAreNeverWritten) {
     xbeg(id, int32_t(level.size()), "good");
     xdata(id, level.data(), level.size());
     EXPECT_EQ(files_under(dir()), (std::vector<std::string>{"lev/good.lev"}));
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_TRUE(net_is_connected(client));
 }
 
 TEST_F(HostileTransfers, UploadRequests) {
@@ -197,7 +197,7 @@ TEST_F(HostileTransfers, UploadRequests) {
         settle();
         EXPECT_EQ(sent(), c.answer);
     }
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_TRUE(net_is_connected(client));
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ bool was_said(const char* text) {
 // One client process: console with the program's online commands, lists,
 // network, game; its level folder of its own.
 struct Client {
+    OnlineClient* client;
     std::unique_ptr<Console> console = std::make_unique<Console>();
-    Client(const char* name, uint16_t port, const fs::path& levels) {
+    Client(OnlineClient* online, const char* name, uint16_t port, const fs::path& levels) : client(online) {
         console_output_set(&kRecord);
+        console->online = client;
         if (console_create(console.get(), test_online_client::register_commands) > 0) _exit(20);
         CvarValues& cv = console->cvars;
         std::strcpy(cv.host, "127.0.0.1");
@@ -64,11 +66,11 @@ struct Client {
         char hash[NET_HASH_TEXT];
         password_hash("Tq7Wn2Lx", "pw", hash);
         std::strcpy(cv.pwdhash, hash);
-        net_set_cvars(&cv);
-        online_lists_init();
-        net_init();
+        net_set_cvars(client, &cv);
+        online_lists_init(client);
+        net_init(client);
         game_init();
-        test_online_client::install_game_hooks();
+        test_online_client::install_game_hooks(client);
         GameSettings* s = game_settings();
         *s = GameSettings{};
         std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());
@@ -83,7 +85,7 @@ struct Client {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
-            client_frame(0.004f);
+            client_frame(client, 0.004f);
             usleep(2000);
         }
         return done();
@@ -92,13 +94,14 @@ struct Client {
 
 // The other player's process. Exit codes say where it stopped.
 [[noreturn]] void rider(uint16_t port, const fs::path& levels) {
-    Client me("bob", port, levels);
+    OnlineClient* client = new OnlineClient;  // the process ends with _exit
+    Client me(client, "bob", port, levels);
     me.run("connect");
-    if (!me.pump_until([] { return net_is_connected() && user_named("ann"); }, 20)) _exit(10);
-    if (!me.pump_until([] { return net_battles().state.running; }, 20)) _exit(11);
+    if (!me.pump_until([&] { return net_is_connected(client) && user_named(client, "ann"); }, 20)) _exit(10);
+    if (!me.pump_until([&] { return net_battles(client).state.running; }, 20)) _exit(11);
     // The battle level is not here: `battle` downloads it and loads it.
     me.run("battle");
-    if (!me.pump_until([] { return game_state().level_loaded && std::strcmp(game_state().level_ref.name, "e2e") == 0; },
+    if (!me.pump_until([&] { return game_state().level_loaded && std::strcmp(game_state().level_ref.name, "e2e") == 0; },
                        20)) {
         _exit(12);
     }
@@ -106,15 +109,15 @@ struct Client {
     game_request_reset();
     game_request_play();
     for (int i = 0; i < 20000; ++i) {
-        client_frame(0.0020001f);
+        client_frame(client, 0.0020001f);
         if (i > 10 && !game_state().playing) break;
         usleep(500);
     }
     game_keys()->throttle = false;
-    if (!me.pump_until([] { return !net_battles().state.running; }, 30)) _exit(13);
+    if (!me.pump_until([&] { return !net_battles(client).state.running; }, 30)) _exit(13);
     const bool won = was_said("Battle over, gz bob!!!");
-    me.pump_until([] { return false; }, 0.5);
-    net_disconnect();
+    me.pump_until([&] { return false; }, 0.5);
+    net_disconnect(client);
     _exit(won ? 0 : 14);
 }
 
@@ -136,19 +139,19 @@ TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
     ASSERT_GE(child, 0);
     if (child == 0) rider(port, dir / "bob");
 
-    Client me("ann", port, dir / "ann");
+    Client me(client, "ann", port, dir / "ann");
     me.run("lev e2e");
     ASSERT_TRUE(game_state().level_loaded);
     me.run("connect");
-    ASSERT_TRUE(me.pump_until([] { return net_is_connected() && session().own_user; }, 20));
+    ASSERT_TRUE(me.pump_until([&] { return net_is_connected(client) && client->session.own_user; }, 20));
     // The server lacks the level: it asks for it, the client sends it.
     ASSERT_TRUE(me.pump_until([&] { return fs::exists(dir / "data" / "levels") &&
                                            !fs::is_empty(dir / "data" / "levels"); }, 20))
         << "the level never reached the server";
-    ASSERT_TRUE(me.pump_until([] { return user_named("bob") != nullptr; }, 20));
+    ASSERT_TRUE(me.pump_until([&] { return user_named(client, "bob") != nullptr; }, 20));
 
     me.run("start 1 f");
-    ASSERT_TRUE(me.pump_until([] { return net_battles().state.running; }, 20)) << "no battle began";
+    ASSERT_TRUE(me.pump_until([&] { return net_battles(client).state.running; }, 20)) << "no battle began";
     EXPECT_TRUE(was_said("1 min First finish battle running in e2e"));
 
     int status = -1;
@@ -158,17 +161,17 @@ TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "10 no login, 11 no battle, 12 the level never loaded, 13 the battle never ended, 14 not the winner";
-    ASSERT_TRUE(me.pump_until([] { return !net_battles().state.running; }, 20));
+    ASSERT_TRUE(me.pump_until([&] { return !net_battles(client).state.running; }, 20));
     EXPECT_TRUE(was_said("Battle over, gz bob!!!"));
-    ASSERT_NE(net_battles().state.winner_replay_id, 0);
+    ASSERT_NE(net_battles(client).state.winner_replay_id, 0);
     // bob's download went into bob's folder only, through a temporary file.
     EXPECT_TRUE(fs::exists(dir / "bob" / "e2e.lev"));
 
     me.run("dlwinrec");
-    ASSERT_TRUE(me.pump_until([] { return game_state().mode == GAME_MODE_REPLAY; }, 20)) << "the replay never played";
+    ASSERT_TRUE(me.pump_until([&] { return game_state().mode == GAME_MODE_REPLAY; }, 20)) << "the replay never played";
     EXPECT_STREQ(game_state().a->level.name, "e2e");
     EXPECT_GT(game_state().a->frames, 0);
-    EXPECT_EQ(session().battle.entries[0].time, game_state().a->frames);
+    EXPECT_EQ(client->session.battle.entries[0].time, game_state().a->frames);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <filesystem>
 
 #include "net/net.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "replay_test_util.h"
 #include "sim/game.h"
@@ -45,14 +47,16 @@ TimeRecord entry(const char* name, int32_t kuski, int32_t time, int64_t replay, 
 
 class OnlinePanels : public ::testing::Test {
 protected:
+    std::unique_ptr<OnlineClient> owned_client = std::make_unique<OnlineClient>();
+    OnlineClient* client = owned_client.get();
     Out out;
     void SetUp() override {
-        ASSERT_EQ(online_lists_init(), ERR_OK);
-        ASSERT_EQ(net_init(), ERR_OK);
+        ASSERT_EQ(online_lists_init(client), ERR_OK);
+        ASSERT_EQ(net_init(client), ERR_OK);
     }
     void TearDown() override {
-        net_shutdown();
-        online_lists_free();
+        net_shutdown(client);
+        online_lists_free(client);
     }
 
     OnlineList list_for(int panel) {
@@ -85,8 +89,8 @@ TEST_F(OnlinePanels, PanelIdsNameTheirListAndWindow) {
 }
 
 TEST_F(OnlinePanels, TimesRowsAndTheirMarker) {
-    time_table_add(&session().best, entry("ann", 1, 1234, 11, 0x02 | 0x08));  // team, marker shown
-    time_table_add(&session().best, entry("ben", 2, 2000, 12, 0x04));         // public, no marker
+    time_table_add(&client->session.best, entry("ann", 1, 1234, 11, 0x02 | 0x08));  // team, marker shown
+    time_table_add(&client->session.best, entry("ben", 2, 2000, 12, 0x04));         // public, no marker
     OnlineList list = list_for(PANEL_BEST);
     ASSERT_EQ(list.rows.size(), 2u);
     const OnlineRow& a = list.rows[0];
@@ -160,7 +164,7 @@ TEST_F(OnlinePanels, OfflineTimesComeFromTheLocalStore) {
 }
 
 TEST_F(OnlinePanels, ReturnDownloadsAndReturnaltMarksForAMerge) {
-    for (int i = 0; i < 6; ++i) time_table_add(&session().personal, entry("me", 1, 100 + i, 40 + i));
+    for (int i = 0; i < 6; ++i) time_table_add(&client->session.personal, entry("me", 1, 100 + i, 40 + i));
     OnlineList list = list_for(PANEL_PERSONAL);  // window 3
     list.selected = 3;
     EXPECT_EQ(online_list_event(list, PANEL_EV_RETURNALT, 0, out.out), PANEL_STAY);
@@ -178,7 +182,7 @@ TEST_F(OnlinePanels, ReturnDownloadsAndReturnaltMarksForAMerge) {
 }
 
 TEST_F(OnlinePanels, CancelAndActivation) {
-    for (int i = 0; i < 3; ++i) finished_times_add(&session().finished, entry("f", i, 100 + i, 70 + i));
+    for (int i = 0; i < 3; ++i) finished_times_add(&client->session.finished, entry("f", i, 100 + i, 70 + i));
     OnlineList finished = list_for(PANEL_FINISHED2);
     EXPECT_EQ(online_list_event(finished, PANEL_EV_ACTIVATED, 0, out.out), PANEL_STAY);
     EXPECT_EQ(finished.selected, 2) << "the finished times start at the newest";
@@ -192,7 +196,7 @@ TEST_F(OnlinePanels, CancelAndActivation) {
     EXPECT_EQ(finished.selected, -1);
     EXPECT_EQ(out.focus, std::vector<std::string>{"main"});
 
-    time_table_add(&session().battle, entry("b", 1, 5, 90, 0, 3));
+    time_table_add(&client->session.battle, entry("b", 1, 5, 90, 0, 3));
     OnlineList battle = list_for(PANEL_BATTLE2);
     online_list_event(battle, PANEL_EV_ACTIVATED, 0, out.out);
     EXPECT_EQ(battle.selected, 0);
@@ -208,12 +212,12 @@ TEST_F(OnlinePanels, PlayersGoToTheSelectedLevel) {
     m.suser.user_id = 1;
     std::strcpy(m.suser.name, "ann");
     std::strcpy(m.suser.team, "TM");
-    ASSERT_TRUE(net_handle_message(MSG_SUSER, m));
+    ASSERT_TRUE(net_handle_message(client, MSG_SUSER, m));
     m = NetMessage{};
     m.suser.user_id = 2;
     std::strcpy(m.suser.name, "ben");
-    ASSERT_TRUE(net_handle_message(MSG_SUSER, m));
-    session_find_user(1)->level = level_ref_make("QWQUU002", 77);
+    ASSERT_TRUE(net_handle_message(client, MSG_SUSER, m));
+    session_find_user(client, 1)->level = level_ref_make("QWQUU002", 77);
     OnlineList list = list_for(PANEL_PLAYERS);
     ASSERT_EQ(list.rows.size(), 2u);
     EXPECT_EQ(list.rows[0].cells, (std::vector<std::string>{"ann", "[TM]", "QWQUU002"}));

@@ -41,8 +41,9 @@ const ConsoleOutput kQuiet = {nullptr, quiet, quiet};
 
 // A client process's whole setup: settings, lists, network, game and level.
 struct Client {
+    OnlineClient* client;
     CvarValues cv{};
-    Client(const char* name, uint16_t port, const fs::path& levels) {
+    Client(OnlineClient* online, const char* name, uint16_t port, const fs::path& levels) : client(online) {
         console_output_set(&kQuiet);
         std::strcpy(cv.host, "127.0.0.1");
         cv.port = port;
@@ -52,9 +53,9 @@ struct Client {
         std::strcpy(cv.pwdhash, hash);
         cv.pubrecs = 2;
         cv.showothers = 1;
-        net_set_cvars(&cv);
-        online_lists_init();
-        net_init();
+        net_set_cvars(client, &cv);
+        online_lists_init(client);
+        net_init(client);
         game_init();
         GameSettings* s = game_settings();
         *s = GameSettings{};
@@ -66,15 +67,15 @@ struct Client {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;
-            client_frame(0.004f);
+            client_frame(client, 0.004f);
             usleep(4000);
         }
         return done();
     }
 };
 
-bool chat_has(const char* sender, const char* text) {
-    const MessageLog& log = session().chat;
+bool chat_has(OnlineClient* client, const char* sender, const char* text) {
+    const MessageLog& log = client->session.chat;
     for (int i = 0; i < message_log_count(log); ++i) {
         const LogRecord* r = message_log_at(log, i);
         if (std::strcmp(r->sender, sender) == 0 && std::strcmp(r->text, text) == 0) return true;
@@ -82,21 +83,22 @@ bool chat_has(const char* sender, const char* text) {
     return false;
 }
 
-void send_say(const char* text) {
+void send_say(OnlineClient* client, const char* text) {
     MsgCChat m{};
     std::strcpy(m.channel, "#main");
     std::snprintf(m.text, sizeof m.text, "%s", text);
-    net_send(MSG_CCHAT, &m);
+    net_send(client, MSG_CCHAT, &m);
 }
 
 // The rider's process: rides with the throttle held until the run ends,
 // writing its state after every step; exit code 0 when it also got the
 // watcher's chat line and its finished time.
 [[noreturn]] void ride(uint16_t port, const fs::path& levels, const fs::path& states_path) {
-    Client me("rider", port, levels);
-    net_connect();
-    if (!me.pump_until([] { return net_is_connected() && user_named("watcher"); }, 20)) _exit(10);
-    send_say("hello from rider");
+    OnlineClient* client = new OnlineClient;  // the process ends with _exit
+    Client me(client, "rider", port, levels);
+    net_connect(client);
+    if (!me.pump_until([&] { return net_is_connected(client) && user_named(client, "watcher"); }, 20)) _exit(10);
+    send_say(client, "hello from rider");
     FILE* out = std::fopen(states_path.c_str(), "wb");
     if (!out) _exit(11);
     // The run begun when the level was loaded started offline; the server
@@ -104,12 +106,12 @@ void send_say(const char* text) {
     game_keys()->throttle = true;
     game_request_reset();
     game_request_play();
-    client_frame(0.0020001f);
+    client_frame(client, 0.0020001f);
     if (game_state().live.frame != 1) _exit(14);
     int64_t last = -1;
     // One simulation step a frame, at about twice real time.
     for (int i = 0; i < 20000; ++i) {
-        client_frame(0.0020001f);
+        client_frame(client, 0.0020001f);
         const BikeState& live = game_state().live;
         if (live.frame != last) {
             uint8_t record[DSTATE_SIZE];
@@ -124,10 +126,10 @@ void send_say(const char* text) {
     std::fclose(out);
     game_keys()->throttle = false;
     // Stay online until the watcher has played the run and answered.
-    const bool chat = me.pump_until([] { return chat_has("watcher", "hi rider"); }, 20);
-    const bool times = me.pump_until([] { return session().finished.count > 0; }, 10);
-    me.pump_until([] { return chat_has("watcher", "seen it all"); }, 20);
-    net_disconnect();
+    const bool chat = me.pump_until([&] { return chat_has(client, "watcher", "hi rider"); }, 20);
+    const bool times = me.pump_until([&] { return client->session.finished.count > 0; }, 10);
+    me.pump_until([&] { return chat_has(client, "watcher", "seen it all"); }, 20);
+    net_disconnect(client);
     _exit(chat ? (times ? 0 : 13) : 12);
 }
 
@@ -167,11 +169,11 @@ TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
     ASSERT_GE(child, 0);
     if (child == 0) ride(port, dir / "client", states_path);
 
-    Client me("watcher", port, dir / "client");
-    net_connect();
-    ASSERT_TRUE(me.pump_until([] { return net_is_connected() && user_named("rider"); }, 20));
-    ASSERT_TRUE(me.pump_until([] { return chat_has("rider", "hello from rider"); }, 20));
-    send_say("hi rider");
+    Client me(client, "watcher", port, dir / "client");
+    net_connect(client);
+    ASSERT_TRUE(me.pump_until([&] { return net_is_connected(client) && user_named(client, "rider"); }, 20));
+    ASSERT_TRUE(me.pump_until([&] { return chat_has(client, "rider", "hello from rider"); }, 20));
+    send_say(client, "hi rider");
 
     // Watch until the rider has gone; note every state the playback reached,
     // and tell the rider once its end has been played.
@@ -180,13 +182,13 @@ TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
     bool told = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
-        client_frame(0.01f);
-        if (NetUser* u = user_named("rider"); u && u->sim.state.frame > 0) {
+        client_frame(client, 0.01f);
+        if (NetUser* u = user_named(client, "rider"); u && u->sim.state.frame > 0) {
             std::vector<uint8_t> record(DSTATE_SIZE);
             dstate_write(u->sim.state, record.data());
             seen[u->sim.state.frame] = record;
             if (!told && u->last_applied == SPY_EVENT_END) {
-                send_say("seen it all");
+                send_say(client, "seen it all");
                 told = true;
             }
         }
@@ -212,8 +214,8 @@ TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
     }
     EXPECT_EQ(seen.rbegin()->first, own.rbegin()->first) << "the playback reached the end of the run";
     EXPECT_GT(compared, 50u);
-    ASSERT_GE(session().finished.count, 1u) << "the finished time reached the watcher";
-    EXPECT_STREQ(finished_times_at(session().finished, 0)->name, "rider");
+    ASSERT_GE(client->session.finished.count, 1u) << "the finished time reached the watcher";
+    EXPECT_STREQ(finished_times_at(client->session.finished, 0)->name, "rider");
 }
 
 }  // namespace

@@ -86,14 +86,15 @@ protected:
         static CvarHooks hooks = *cvar_hooks_pending();
         net_set_cvar_hooks(&hooks);
         console->hooks.cvar_hooks = &hooks;
+        console->online = client;
         ASSERT_EQ(console_create(console.get(), register_net), ERR_OK);
         std::strcpy(console->cvars.host, "127.0.0.1");
         console->cvars.port = server->port;
-        net_set_cvars(&console->cvars);
+        net_set_cvars(client, &console->cvars);
         lines().clear();
     }
     void TearDown() override {
-        net_set_cvars(nullptr);
+        net_set_cvars(client, nullptr);
         console_destroy(console.get());
         ClientTest::TearDown();
     }
@@ -121,9 +122,9 @@ TEST_F(Commands, LoginPromptsStoresTheHashAndConnects) {
     run("login a-name-longer-than-nineteen secret");
     EXPECT_STREQ(values().name, "a-name-longer-than-");
     EXPECT_STREQ(values().pwdhash, "9ADF4F56630DF5C3B825423D10114BD1823A29115AFF7B7919D9FE84B442EEEF");
-    EXPECT_EQ(net_state(), NET_STATE_CONNECTING) << "login runs connect";
-    ASSERT_TRUE(server->accept_client());
-    ASSERT_TRUE(run_until([&] {
+    EXPECT_EQ(net_state(client), NET_STATE_CONNECTING) << "login runs connect";
+    ASSERT_TRUE(server->accept_client(client));
+    ASSERT_TRUE(run_until(client, [&] {
         server->collect();
         return !server->received.empty();
     }));
@@ -242,9 +243,9 @@ TEST_F(Session, ChatAndNoticesGoWhereTheirChannelSays) {
             EXPECT_TRUE(lines().empty());
         }
     }
-    ASSERT_EQ(message_log_count(session().chat), 1);
-    EXPECT_STREQ(message_log_at(session().chat, 0)->sender, "ann");
-    EXPECT_STREQ(message_log_at(session().chat, 0)->text, "hello");
+    ASSERT_EQ(message_log_count(client->session.chat), 1);
+    EXPECT_STREQ(message_log_at(client->session.chat, 0)->sender, "ann");
+    EXPECT_STREQ(message_log_at(client->session.chat, 0)->text, "hello");
     // The chat panel hears of the line: a log-line message for the window
     // and panel that show the chat log.
     bool told = false;
@@ -299,25 +300,25 @@ TEST_F(Session, TimesNeedTheLevelConfirmed) {
     connect();
     deliver(MSG_STIME, time_record(1, 100, 7, 0));
     deliver(MSG_STIME, time_record(1, 100, 8, 1));
-    EXPECT_EQ(session().best.count, 0u) << "best times wait for the server to confirm the level";
-    EXPECT_EQ(session().personal.count, 0u);
+    EXPECT_EQ(client->session.best.count, 0u) << "best times wait for the server to confirm the level";
+    EXPECT_EQ(client->session.personal.count, 0u);
     deliver(MSG_STIME, time_record(1, 100, 9, 2));
     deliver(MSG_STIME, time_record(1, 100, 10, 3));
-    ASSERT_EQ(session().finished.count, 1u);
-    EXPECT_NE(finished_times_at(session().finished, 0)->date, 0) << "stamped on arrival";
-    EXPECT_EQ(session().battle.count, 1u);
+    ASSERT_EQ(client->session.finished.count, 1u);
+    EXPECT_NE(finished_times_at(client->session.finished, 0)->date, 0) << "stamped on arrival";
+    EXPECT_EQ(client->session.battle.count, 1u);
 
-    session().level_confirmed = true;
+    client->session.level_confirmed = true;
     deliver(MSG_STIME, time_record(1, 100, 11, 1));
-    ASSERT_EQ(session().personal.count, 1u);
-    EXPECT_STREQ(session().personal.entries[0].name, "bob") << "personal times carry the own name";
+    ASSERT_EQ(client->session.personal.count, 1u);
+    EXPECT_STREQ(client->session.personal.entries[0].name, "bob") << "personal times carry the own name";
 
     MsgSRecPub pub{};
     pub.replay_id = 11;
     pub.state = 2;
-    session().personal.entries[0].flags = 0x06;
+    client->session.personal.entries[0].flags = 0x06;
     deliver(MSG_SRECPUB, pub);
-    EXPECT_EQ(session().personal.entries[0].flags, 0x0A);
+    EXPECT_EQ(client->session.personal.entries[0].flags, 0x0A);
 }
 
 // The local events go out in their order; one out of order is dropped.
@@ -366,37 +367,37 @@ TEST_F(Session, SpyListAndCursor) {
     connect();
     for (auto [id, name] : {std::pair<uint16_t, const char*>{1, "dora"}, {2, "Ann"}, {3, "carl"}, {4, "ann"}})
         deliver(MSG_SUSER, user(id, name));
-    ASSERT_EQ(session_user_count(), 4u);
-    for (uint16_t id : {1, 2, 3, 4}) spy_list_add(session_find_user(id));
+    ASSERT_EQ(session_user_count(client), 4u);
+    for (uint16_t id : {1, 2, 3, 4}) spy_list_add(client, session_find_user(client, id));
     std::vector<std::string> names;
-    for (size_t i = 0; i < session_spy_count(); ++i) names.push_back(session_spy_at(i)->name);
+    for (size_t i = 0; i < session_spy_count(client); ++i) names.push_back(session_spy_at(client, i)->name);
     EXPECT_EQ(names, (std::vector<std::string>{"Ann", "ann", "carl", "dora"}));
 
-    session_find_user(2)->sim.active = true;  // Ann
-    session_find_user(3)->sim.active = true;  // carl
-    session_move_spy_cursor(-1);
-    EXPECT_STREQ(session_spied_user()->name, "carl") << "spyprev from none takes the last active user";
-    session_move_spy_cursor(-1);
-    EXPECT_STREQ(session_spied_user()->name, "Ann");
-    session_move_spy_cursor(-1);
-    EXPECT_EQ(session().spy_cursor, -1);
-    session_move_spy_cursor(1);
-    EXPECT_STREQ(session_spied_user()->name, "Ann");
-    session_move_spy_cursor(1);
-    EXPECT_STREQ(session_spied_user()->name, "carl");
+    session_find_user(client, 2)->sim.active = true;  // Ann
+    session_find_user(client, 3)->sim.active = true;  // carl
+    session_move_spy_cursor(client, -1);
+    EXPECT_STREQ(session_spied_user(client)->name, "carl") << "spyprev from none takes the last active user";
+    session_move_spy_cursor(client, -1);
+    EXPECT_STREQ(session_spied_user(client)->name, "Ann");
+    session_move_spy_cursor(client, -1);
+    EXPECT_EQ(client->session.spy_cursor, -1);
+    session_move_spy_cursor(client, 1);
+    EXPECT_STREQ(session_spied_user(client)->name, "Ann");
+    session_move_spy_cursor(client, 1);
+    EXPECT_STREQ(session_spied_user(client)->name, "carl");
 
     deliver(MSG_SUSER, user(5, "bea"));
-    spy_list_add(session_find_user(5));  // before the cursor: it moves up
-    EXPECT_STREQ(session_spied_user()->name, "carl");
+    spy_list_add(client, session_find_user(client, 5));  // before the cursor: it moves up
+    EXPECT_STREQ(session_spied_user(client)->name, "carl");
     MsgSUserDel del{2};
     deliver(MSG_SUSERDEL, del);  // Ann leaves, before the cursor
-    EXPECT_STREQ(session_spied_user()->name, "carl");
+    EXPECT_STREQ(session_spied_user(client)->name, "carl");
     del.user_id = 3;
     deliver(MSG_SUSERDEL, del);  // the spied user leaves
-    EXPECT_EQ(session().spy_cursor, -1);
-    EXPECT_EQ(session_user_count(), 3u);
-    session_move_spy_cursor(0);
-    EXPECT_EQ(session_spied_user(), nullptr);
+    EXPECT_EQ(client->session.spy_cursor, -1);
+    EXPECT_EQ(session_user_count(client), 3u);
+    session_move_spy_cursor(client, 0);
+    EXPECT_EQ(session_spied_user(client), nullptr);
 }
 
 // ---- live spying with the game and a level
@@ -458,7 +459,7 @@ protected:
     void play(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 100); ++i) {
             frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{1} << 32) / 100};
-            session_after_steps(0.01f);
+            session_after_steps(client, 0.01f);
         }
     }
     void expect_same_run(const NetUser& u) {
@@ -478,14 +479,14 @@ TEST_F(Spying, SpiedRunMatchesTheRidersStates) {
     server->send(MSG_SBEG, beg);
     for (size_t first = 0; first < 1024; first += 256) send_block(9, first);
     settle();
-    NetUser* rider = session_find_user(9);
+    NetUser* rider = session_find_user(client, 9);
     ASSERT_NE(rider, nullptr);
     EXPECT_EQ(rider->buffered_frames, 1024u);
     frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{3} << 32)};
     play(3.0f);
     EXPECT_EQ(rider->sim.state.frame, 1024) << "every relayed input was played";
     expect_same_run(*rider);
-    ASSERT_EQ(session_spy_count(), 1u);
+    ASSERT_EQ(session_spy_count(client), 1u);
     EXPECT_EQ(rider->buffered_frames, 0u);
 }
 
@@ -505,7 +506,7 @@ TEST_F(Spying, JoiningARunInProgressFromASnapshot) {
     settle();
     frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{3} << 32)};
     play(2.0f);
-    NetUser* rider = session_find_user(9);
+    NetUser* rider = session_find_user(client, 9);
     EXPECT_EQ(rider->sim.state.frame, 1024);
     expect_same_run(*rider);
 }
@@ -531,12 +532,12 @@ TEST_F(Spying, BadEventsStopOnlyThatPlayer) {
     bad.dstate.size = 10;  // not a dstate record
     server->send(MSG_SDSTATE, bad);
     settle();
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_TRUE(net_is_connected(client));
     frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{3} << 32)};
     play(1.0f);
-    EXPECT_FALSE(session_find_user(9)->sim.active);
-    EXPECT_FALSE(session_find_user(10)->sim.active);
-    EXPECT_EQ(session_spy_count(), 0u);
+    EXPECT_FALSE(session_find_user(client, 9)->sim.active);
+    EXPECT_FALSE(session_find_user(client, 10)->sim.active);
+    EXPECT_EQ(session_spy_count(client), 0u);
 }
 
 }  // namespace
@@ -552,8 +553,8 @@ TEST_F(Spying, DisconnectEndsTheRunInProgress) {
     settle();
     server->received.clear();
     ASSERT_TRUE(game_state().playing);
-    net_disconnect();
-    EXPECT_FALSE(net_is_connected());
+    net_disconnect(client);
+    EXPECT_FALSE(net_is_connected(client));
     server->collect();
     ASSERT_FALSE(server->received.empty());
     EXPECT_EQ(server->received.back().code, MSG_CFIN);
@@ -571,7 +572,7 @@ TEST_F(Spying, OwnApplesCountInAnAppleBattle) {
     ASSERT_EQ(game_load_level(level_ref_make("apples", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
     connect();
     deliver(MSG_SUSER, user(3, "bob"));
-    NetUser* own = session().own_user;
+    NetUser* own = client->session.own_user;
     ASSERT_NE(own, nullptr);
     ASSERT_EQ(own->id, 3);
 
@@ -581,7 +582,7 @@ TEST_F(Spying, OwnApplesCountInAnAppleBattle) {
         game_request_play();
         for (int i = 0; i < 1500; ++i) {
             game_update(0.0020001f);
-            session_after_steps(0.0020001f);
+            session_after_steps(client, 0.0020001f);
         }
         game_keys()->throttle = false;
     };

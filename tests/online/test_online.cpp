@@ -20,6 +20,7 @@
 #include "../common/online_client.h"
 #include "../server/server_fixture.h"
 #include "base/console_out.h"
+#include "base/message_log.h"
 #include "base/resources.h"
 #include "base/stream.h"
 #include "console/cmd_config.h"
@@ -29,6 +30,7 @@
 #include "net/net_battle.h"
 #include "net/net_commands.h"
 #include "net/net_files.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
 #include "sim/level_load.h"
@@ -55,6 +57,8 @@ bool saw(const std::string& line) {
 
 class Online : public ServerTest {
 protected:
+    std::unique_ptr<OnlineClient> owned_client_ = std::make_unique<OnlineClient>();
+    OnlineClient* client = owned_client_.get();
     void SetUp() override {
         ServerTest::SetUp();
         if (HasFatalFailure()) return;
@@ -78,29 +82,30 @@ protected:
 
         // The client: its level folders in a scratch folder of its own.
         ASSERT_EQ(game_init(), 0);
-        test_online_client::install_game_hooks();
+        test_online_client::install_game_hooks(client);
         LevelDirs& dirs = game_settings()->level_dirs;
         saved_dirs_ = dirs;
         std::snprintf(dirs.extdir, sizeof dirs.extdir, "%s/lev", client_dir_.path.c_str());
         std::snprintf(dirs.offlinedir, sizeof dirs.offlinedir, "%s/lev/offline", client_dir_.path.c_str());
 
         console_ = std::make_unique<Console>();
+        console_->online = client;
         ASSERT_EQ(console_create(console_.get(), test_online_client::register_commands), 0);
         CvarValues& cv = console_->cvars;
         std::snprintf(cv.host, sizeof cv.host, "127.0.0.1");
         cv.port = loop_->port;
         std::snprintf(cv.name, sizeof cv.name, "ann");
         std::snprintf(cv.pwdhash, sizeof cv.pwdhash, "%s", client_hash("pw").c_str());
-        net_set_cvars(&cv);
-        ASSERT_EQ(online_lists_init(), 0);
-        ASSERT_EQ(net_init(), 0);
+        net_set_cvars(client, &cv);
+        ASSERT_EQ(online_lists_init(client), 0);
+        ASSERT_EQ(net_init(client), 0);
         run("connect");
-        ASSERT_TRUE(step_until([] { return session().own_user != nullptr; })) << "ann logged in";
+        ASSERT_TRUE(step_until([&] { return client->session.own_user != nullptr; })) << "ann logged in";
     }
     void TearDown() override {
-        net_shutdown();
-        online_lists_free();
-        net_set_cvars(nullptr);
+        net_shutdown(client);
+        online_lists_free(client);
+        net_set_cvars(client, nullptr);
         if (console_) console_destroy(console_.get());
         game_commands_set_hooks(nullptr);
         game_set_hooks(nullptr);
@@ -117,7 +122,7 @@ protected:
     bool step_until(Done done, WireClient* other = nullptr) {
         for (int i = 0; i < 2500; ++i) {
             if (done()) return true;
-            net_step();
+            net_step(client);
             if (other) other->pump(0);
             usleep(2000);
         }
@@ -137,6 +142,62 @@ protected:
     std::vector<uint8_t> level_bytes_;
 };
 
+// Two online clients in one process: each is a record of its own, so bob's
+// client logs in beside ann's, each sees the other in its players list, and
+// a chat line said by one arrives in the other's chat log only.
+TEST_F(Online, TwoClientsInOneProcessSeeEachOtherAndChat) {
+    OnlineClient bob_client;
+    OnlineClient* bob = &bob_client;
+    CvarValues bob_cv{};
+    std::snprintf(bob_cv.host, sizeof bob_cv.host, "127.0.0.1");
+    bob_cv.port = loop_->port;
+    std::snprintf(bob_cv.name, sizeof bob_cv.name, "bob");
+    std::snprintf(bob_cv.pwdhash, sizeof bob_cv.pwdhash, "%s", client_hash("pw").c_str());
+    net_set_cvars(bob, &bob_cv);
+    ASSERT_EQ(online_lists_init(bob), 0);
+    ASSERT_EQ(net_init(bob), 0);
+    net_connect(bob);
+    auto both_step = [&](auto done) {
+        for (int i = 0; i < 2500; ++i) {
+            if (done()) return true;
+            net_step(client);
+            net_step(bob);
+            usleep(2000);
+        }
+        return done();
+    };
+    auto knows = [](OnlineClient* c, const char* name) {
+        for (size_t i = 0; i < session_user_count(c); ++i)
+            if (std::strcmp(session_user_at(c, i)->name, name) == 0) return true;
+        return false;
+    };
+    auto heard = [](OnlineClient* c, const char* sender, const char* text) {
+        const MessageLog& log = c->session.chat;
+        for (int i = 0; i < message_log_count(log); ++i) {
+            const LogRecord* r = message_log_at(log, i);
+            if (std::strcmp(r->sender, sender) == 0 && std::strcmp(r->text, text) == 0) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(both_step([&] { return bob->session.own_user != nullptr; })) << "bob logged in";
+    ASSERT_TRUE(both_step([&] { return knows(client, "bob") && knows(bob, "ann"); }));
+    EXPECT_STREQ(client->session.own_user->name, "ann");
+    EXPECT_STREQ(bob->session.own_user->name, "bob");
+
+    net_send_chat(bob, "#main", "hello ann");
+    ASSERT_TRUE(both_step([&] { return heard(client, "bob", "hello ann"); }));
+    run("say \"hi bob\"");
+    ASSERT_TRUE(both_step([&] { return heard(bob, "ann", "hi bob"); }));
+
+    // bob leaving ends only bob's connection.
+    net_disconnect(bob);
+    EXPECT_FALSE(net_is_connected(bob));
+    ASSERT_TRUE(both_step([&] { return !knows(client, "bob"); }));
+    EXPECT_TRUE(net_is_connected(client));
+    net_shutdown(bob);
+    online_lists_free(bob);
+}
+
 TEST_F(Online, ALevelTheClientLacksIsDownloadedByLoadingItByName) {
     const std::string file = client_dir_.path.string() + "/lev/hill.lev";
     ASSERT_FALSE(fs::exists(file));
@@ -153,9 +214,9 @@ TEST_F(Online, ALevelTheClientLacksIsDownloadedByLoadingItByName) {
     // A level the server does not have either fails with the usual message.
     shown().clear();
     run("lev nowhere");
-    ASSERT_TRUE(step_until([] { return saw("error: Failed to load level: \"nowhere.lev\""); }));
+    ASSERT_TRUE(step_until([&] { return saw("error: Failed to load level: \"nowhere.lev\""); }));
     EXPECT_FALSE(fs::exists(client_dir_.path / "lev/nowhere.lev"));
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_TRUE(net_is_connected(client));
 }
 
 TEST_F(Online, ABattleFromStartToTheWinnersReplay) {
@@ -166,14 +227,14 @@ TEST_F(Online, ABattleFromStartToTheWinnersReplay) {
     send_join(bob.get(), hill_);
     shown().clear();
     run("start 1 f");
-    ASSERT_TRUE(step_until([] { return net_battles().state.running; }, bob.get()));
+    ASSERT_TRUE(step_until([&] { return net_battles(client).state.running; }, bob.get()));
     EXPECT_TRUE(saw("!1 min First finish battle running in hill"));
-    const OnlineBattle& b = net_battles().state;
+    const OnlineBattle& b = net_battles(client).state;
     EXPECT_TRUE(level_ref_equal(b.level, hill_));
     EXPECT_STREQ(b.starter, "ann");
     char line1[BATTLE_LINE_SIZE], line2[BATTLE_LINE_SIZE];
     int64_t left = 0;
-    ASSERT_TRUE(net_battle_status(line1, line2, &left));
+    ASSERT_TRUE(net_battle_status(client, line1, line2, &left));
     EXPECT_EQ(std::string(line1).rfind("First finish battle in hill by ann ends in ", 0), 0u) << line1;
     EXPECT_GE(left, 55);
 
@@ -185,22 +246,22 @@ TEST_F(Online, ABattleFromStartToTheWinnersReplay) {
     MsgCFin fin{};
     fin.end_state = 2;
     bob->send(MSG_CFIN, &fin);
-    ASSERT_TRUE(step_until([] { return !net_battles().state.running; }, bob.get()));
+    ASSERT_TRUE(step_until([&] { return !net_battles(client).state.running; }, bob.get()));
     EXPECT_TRUE(saw("!Battle over, gz bob!!!"));
-    ASSERT_GT(session().battle.count, 0u);
-    EXPECT_STREQ(session().battle.entries[0].name, "bob");
-    EXPECT_EQ(session().battle.entries[0].time, ride_.frames);
+    ASSERT_GT(client->session.battle.count, 0u);
+    EXPECT_STREQ(client->session.battle.entries[0].name, "bob");
+    EXPECT_EQ(client->session.battle.entries[0].time, ride_.frames);
     EXPECT_NE(b.winner_replay_id, 0);
-    EXPECT_EQ(b.winner_replay_id, session().battle.entries[0].replay_id);
-    EXPECT_FALSE(net_battle_status(line1, line2, &left));
+    EXPECT_EQ(b.winner_replay_id, client->session.battle.entries[0].replay_id);
+    EXPECT_FALSE(net_battle_status(client, line1, line2, &left));
 
     // The winning replay comes down and plays.
     run("dlwinrec");
-    ASSERT_TRUE(step_until([] { return game_state().mode == GAME_MODE_REPLAY; }, bob.get()));
+    ASSERT_TRUE(step_until([&] { return game_state().mode == GAME_MODE_REPLAY; }, bob.get()));
     const Game& g = game_state();
     EXPECT_EQ(g.a->frames, ride_.frames);
     EXPECT_TRUE(level_ref_equal(g.a->level, hill_));
-    EXPECT_TRUE(net_is_connected());
+    EXPECT_TRUE(net_is_connected(client));
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ TEST_F(Dispatch, KeyMapFollowsTheGameModeAndTheUiFocus) {
 
 TEST_F(Dispatch, QuitResizeAndFocusEvents) {
     bool disconnected = false;
-    console->hooks.user = &disconnected;
-    console->hooks.disconnect = [](void* user) { *static_cast<bool*>(user) = true; };
+    console->online = &disconnected;  // what the disconnect hook is handed
+    console->hooks.disconnect = [](void* online) { *static_cast<bool*>(online) = true; };
     send(APP_EVENT_FOCUS_LOST);
     EXPECT_FALSE(app_run.window_focused);
     send(APP_EVENT_FOCUS_GAINED);
