@@ -91,7 +91,7 @@ FrameView frame_view(const Game& g) {
     view.engine = speed.engine;
     view.effects = speed.effects;
     view.paused = speed.paused;
-    if (const NetUser* spied = session_spied_user()) {
+    if (const NetUser* spied = session_spied_user(entry_online())) {
         view.camera = {spied->sim.state.body.x, spied->sim.state.body.y};
     } else if (g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE) {
         const BikeState& s = game_viewed_replay().play_state;
@@ -123,9 +123,9 @@ void add_game_riders(const FrameView& view, const Game& g) {
 }
 
 void add_spied_riders(const FrameView& view) {
-    const NetUser* spied = session_spied_user();
-    for (size_t i = 0; i < session_spy_count(); ++i) {
-        const NetUser* user = session_spy_at(i);
+    const NetUser* spied = session_spied_user(entry_online());
+    for (size_t i = 0; i < session_spy_count(entry_online()); ++i) {
+        const NetUser* user = session_spy_at(entry_online(), i);
         if (!user || !(user->sim.active || user == spied)) continue;
         FrameView spy_view = view;
         spy_view.engine = true;
@@ -157,7 +157,7 @@ OnlineWatch online_watch;
 void watch_online() {
     const RingQueue& chat = session().chat.records;
     const int64_t tail = chat.tail, count = ringqueue_count(chat);
-    const bool running = net_battles().state.running;
+    const bool running = net_battles(entry_online()).state.running;
     OnlineWatch& w = online_watch;
     if (w.primed) {
         if (tail != w.chat_tail || count != w.chat_count) {
