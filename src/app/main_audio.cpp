@@ -11,6 +11,7 @@
 #include "base/app_state.h"
 #include "console/config.h"
 #include "net/net_battle.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
 #include "ui/ui_sounds.h"
@@ -155,7 +156,7 @@ struct OnlineWatch {
 OnlineWatch online_watch;
 
 void watch_online() {
-    const RingQueue& chat = session().chat.records;
+    const RingQueue& chat = entry_online()->session.chat.records;
     const int64_t tail = chat.tail, count = ringqueue_count(chat);
     const bool running = net_battles(entry_online()).state.running;
     OnlineWatch& w = online_watch;
