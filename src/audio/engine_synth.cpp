@@ -82,21 +82,21 @@ void engine_voice_render(EngineVoice* voice, float* out, int frames, float bus) 
         // sharper (brighter) with throttle.
         const float decay = 7.0f + 9.0f * t;
         const float x = v.phase;
-        const float pulse = v.cycle_amp * std::exp(-decay * x) * std::min(1.0f, x * 40.0f);
+        const float pulse = v.cycle_amp * std::exp(-decay * x) * std::min(1.0f, x * 14.0f);
         v.dc += (pulse - v.dc) * (2.0f * kPi * 25.0f / kRate);
         const float p = pulse - v.dc;
 
-        const float body_cut = 500.0f + 2600.0f * t + 600.0f * v.rise;
-        svf_step(&v.body, p, svf_coefficient(body_cut), 0.9f);
+        const float body_cut = 380.0f + 1700.0f * t + 500.0f * v.rise;
+        svf_step(&v.body, p, svf_coefficient(body_cut), 1.1f);
         const float body = v.body.low;
         const float pipe1 = svf_step(&v.pipe_low, p, svf_coefficient(220.0f), 0.35f);
         const float pipe2 = svf_step(&v.pipe_high, p, svf_coefficient(1150.0f), 0.45f);
         // Combustion and intake noise, louder and rougher on throttle.
-        const float n = svf_step(&v.noise_band, noise(&v.rng), svf_coefficient(1800.0f + 1500.0f * t), 1.0f);
-        const float hiss = n * std::exp(-4.0f * x) * (0.10f + 0.45f * t);
+        const float n = svf_step(&v.noise_band, noise(&v.rng), svf_coefficient(1200.0f + 1200.0f * t), 1.0f);
+        const float hiss = n * std::exp(-4.0f * x) * (0.06f + 0.28f * t);
 
         const float loud = 0.40f + 0.60f * t + 0.35f * v.rise;
-        const float s = (0.55f * body + 0.30f * pipe1 + (0.05f + 0.20f * t) * pipe2 + hiss) * loud * v.gain;
+        const float s = 1.4f * (0.55f * body + 0.30f * pipe1 + (0.04f + 0.12f * t) * pipe2 + hiss) * loud * v.gain;
         // Constant-power pan.
         const float angle = (std::clamp(v.pan, -1.0f, 1.0f) + 1.0f) * (kPi / 4.0f);
         out[2 * i] += s * std::cos(angle);

@@ -34,8 +34,9 @@ struct DiskAudio {
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", std::to_string(delay_ms).c_str(), 1);
         if (audio_start(audio.get()) > 0 || !audio_device_is_open(audio->device)) return false;
-        // A quarter of a second of silence first, so nothing is late.
-        origin = audio_device_now(&audio->device) + AUDIO_RATE / 4;
+        // Half a second of silence first, so that not even the first frame
+        // is late on a busy machine; after it the test keeps seconds ahead.
+        origin = audio_device_now(&audio->device) + AUDIO_RATE / 2;
         cursor = origin;
         return true;
     }

@@ -24,7 +24,10 @@ keys() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not se
 wait_file() { for _ in $(seq 100); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
 wait_gone() { for _ in $(seq 100); do [[ -e $1 ]] || return 0; sleep 0.1; done; return 1; }
 
-(cd "$work" && exec ./vurix -w -r 800x600 >"$work/out" 2>"$work/err") &
+# The sound goes to a file (SDL's disk driver), so the walk also shows that
+# menus make their sounds and the ride its own.
+(cd "$work" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" ./vurix -w -r 800x600 \
+  >"$work/out" 2>"$work/err") &
 pid=$!
 if ! wait_window_up; then
   fail "the window did not come up: $(cat "$work/err")"
@@ -75,6 +78,12 @@ wait_exit 10 "Quit game"
 [[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
 
 grep -q "zoom.*= 1.000" "$work/log.txt" || fail "the console's zoom line showed no output"
+# The sound's closing line counts each kind it played.
+sound=$(grep "sound: .* frames" "$work/debug.txt" | tail -1)
+for kind in "menu move" "menu accept"; do
+  [[ $sound =~ $kind\ [1-9] ]] || fail "no $kind sound: $sound"
+done
+[[ -s $work/sound.raw ]] || fail "the sound file is empty"
 save=$work/cfg/autosave.cfg
 grep -Eq '^lastint +"QWQUU002"' "$save" || fail "the level picked is not the last internal one: $(grep lastint "$save")"
 grep -Eq '^bind p +w +"\+throttle"' "$save" || fail "the controls list did not bind w to throttle: $(grep throttle "$save")"
