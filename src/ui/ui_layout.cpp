@@ -23,7 +23,11 @@ void ui_layout_compute(const CvarValues& c, int w, int h, UiWindowPlace (&places
     const int m = ui_scaled(c.ui_margin, pct);
     const int t = ui_timer_height(c.timersize, c.timerthick, h);
     const int nav_w = std::max(1, std::min(ui_scaled(c.navwidth, pct), w / 3));
-    const int band = std::max(1, std::min(ui_scaled(c.navheight, pct), h / 5));
+    // The bottom band holds the navigator and the chat or console: as tall
+    // as the taller of them, at most a quarter of the screen (a fifth below
+    // 600 rows, where the main menu needs the middle).
+    const int nav_h = std::max(1, ui_scaled(c.navheight, pct));
+    const int band = std::max(1, std::min(std::max(nav_h, ui_scaled(c.chatheight, pct)), h >= 600 ? h / 4 : h / 5));
     const int nav_x = c.navcenter ? w / 2 - nav_w / 2 : w - m - nav_w;
     // The chat keeps clear of the navigator, on whichever side it is.
     const int chat_room = c.navcenter ? nav_x - 2 * m : w - nav_w - 3 * m;
@@ -42,7 +46,7 @@ void ui_layout_compute(const CvarValues& c, int w, int h, UiWindowPlace (&places
     const int menus_x = w / 2 - menus_w / 2;
     const int dialog_w = std::min(w - 2 * m, ui_scaled(360, pct));
     const int dialog_h = ui_scaled(110, pct);
-    places[0] = {0, nav_w, band, nav_x, h - m - band};
+    places[0] = {0, nav_w, std::min(nav_h, band), nav_x, h - m - std::min(nav_h, band)};
     places[1] = {4, w - 2 * m, std::min(ui_scaled(c.ftimeheight, pct), h / 4), m, m};
     places[2] = {3, net_w, middle_h, m, middle_top};
     places[3] = {1, chat_w, chat_h, m, h - m - chat_h};

@@ -37,7 +37,7 @@ events sleep:0.5 move:400:300 click:3 sleep:0.3
 events move:400:172 sleep:0.2 click:1 sleep:0.5
 # The wheel, with the pointer beside the rows (hovering would select one):
 # 8 steps of 3 rows move the selection from the first level down to row 24,
-# and the list of 12 visible rows scrolls to show rows 13 to 24.
+# and the list of 11 visible rows scrolls to show rows 14 to 24.
 events move:50:300 click:5 click:5 click:5 click:5 click:5 click:5 click:5 click:5 sleep:0.3
 # A click on the first row shown plays that level.
 events move:400:172 sleep:0.2 click:1 sleep:1.0
@@ -53,7 +53,7 @@ wait_exit 10 "Quit game"
 save=$work/cfg/autosave.cfg
 lastint=$(grep -E '^lastint ' "$save" | grep -oE 'QWQUU[0-9]+')
 [[ -n $lastint && $lastint != QWQUU001 ]] || fail "the wheel did not scroll: the level played is ${lastint:-none}"
-[[ $lastint == QWQUU014 ]] || fail "the click played $lastint, not the first level shown after the wheel (QWQUU014)"
+[[ $lastint == QWQUU015 ]] || fail "the click played $lastint, not the first level shown after the wheel (QWQUU015)"
 
 if ((failures)); then
   echo "$failures failure(s)"

@@ -146,11 +146,11 @@ TEST(UiLayout, WindowsForTheScreenAndTheCvars) {
     // 1080 rows are drawn at 150 %: margins 8, the navigator 330 x 180.
     const Case cases[] = {
         {1280, 720, false, 0,
-         {{0, 220, 120, 1055, 595}, {4, 1270, 150, 5, 5}, {3, 256, 454, 5, 136},
-          {1, 400, 120, 5, 595}, {2, 748, 454, 266, 136}, {8, 360, 110, 460, 305}, {9, 360, 110, 460, 305}}},
+         {{0, 220, 120, 1055, 595}, {4, 1270, 150, 5, 5}, {3, 256, 394, 5, 136},
+          {1, 400, 180, 5, 535}, {2, 748, 394, 266, 136}, {8, 360, 110, 460, 305}, {9, 360, 110, 460, 305}}},
         {1920, 1080, true, 0,
-         {{0, 330, 180, 795, 892}, {4, 1904, 225, 8, 8}, {3, 384, 681, 8, 203},
-          {1, 600, 180, 8, 892}, {2, 1120, 681, 400, 203}, {8, 540, 165, 690, 458}, {9, 540, 165, 690, 458}}},
+         {{0, 330, 180, 795, 892}, {4, 1904, 225, 8, 8}, {3, 384, 591, 8, 203},
+          {1, 600, 270, 8, 802}, {2, 1120, 591, 400, 203}, {8, 540, 165, 690, 458}, {9, 540, 165, 690, 458}}},
         // Too narrow for a settings box beside the online column: the
         // menus take the width (the column goes under their backdrop).
         {640, 480, false, 1,
@@ -291,7 +291,7 @@ TEST_F(UiTest, CvarsShowAndHideTheirWindowsAndRelayout) {
     run("ui_scale 1.5");
     drain();
     EXPECT_EQ(wm_find_window(wm(), 2)->width, 1280 - 2 * 8);
-    EXPECT_EQ(wm_find_window(wm(), 1)->height, 144);
+    EXPECT_EQ(wm_find_window(wm(), 1)->height, 150);
 }
 
 TEST_F(UiTest, BeforeAnyWindowOnlyCreationsAreHandled) {
