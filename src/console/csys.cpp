@@ -380,8 +380,8 @@ ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source) {
             break;
         }
         if (c == '\0' || (c == ';' && !in_quotes)) {
-            if (++cs->line_commands > CSYS_LINE_BUDGET) {
-                cs->error("too many commands from one line (more than %d): stopped", CSYS_LINE_BUDGET);
+            if (++cs->line_commands > cs->line_budget) {
+                cs->error("too many commands from one line (more than %d): stopped", cs->line_budget);
                 cs->unwinding = true;
                 result = ERR_GENERAL;
                 break;

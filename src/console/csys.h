@@ -79,6 +79,7 @@ struct Csys {
     bool pressed = false;  // for the running handler: plain or "+" true, "-" false
     int depth = 0;         // nesting of csys_execute
     int line_commands = 0; // commands run for the current outermost line
+    int line_budget = CSYS_LINE_BUDGET;  // fuzzing runs with less
     int print_style = 1;   // 0 "%s = %s", 1 "%-16s = %s"
     void* user = nullptr;
     DynArray cvars;     // of Cvar

@@ -56,6 +56,11 @@ check_failure() {  # name message args...
 printf '\x01' >"$work/odd.in"
 check_failure odd "Input file has an odd number of bytes (1): \"$work/odd.in\"" "$levels/flat.lev" "$work/odd.in"
 check_failure no-inputs "Failed to open file: \"$work/none.in\"" "$levels/flat.lev" "$work/none.in"
+# More steps than ten hours: refused before it is read; a FIFO is no file.
+truncate -s 36000002 "$work/huge.in"
+check_failure huge "Input file too big: 36000002 bytes (at most 36000000): \"$work/huge.in\"" "$levels/flat.lev" "$work/huge.in"
+mkfifo "$work/fifo.in"
+check_failure fifo "Failed to open file: \"$work/fifo.in\": not a regular file" "$levels/flat.lev" "$work/fifo.in"
 check_failure no-level "Failed to open file: \"$work/none.lev\"" "$work/none.lev" "$work/ride.in"
 printf 'NOTALEVEL' >"$work/bad.lev"
 check_failure bad-level "Failed to read level: \"$work/bad.lev\"" "$work/bad.lev" "$work/ride.in"

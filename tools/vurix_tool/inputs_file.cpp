@@ -13,6 +13,15 @@ bool read_inputs(const char* path, std::vector<InputFrame>* inputs) {
         console_error("Failed to open file: \"%s\"%s", path, file_open_note(path));
         return false;
     }
+    // A file of more steps than any run may have is refused before it is
+    // read, not read into memory whole.
+    uint64_t file_size = 0;
+    if (stream_size(&f, &file_size) <= 0 && file_size > INPUTS_FILE_LIMIT) {
+        stream_close(&f);
+        console_error("Input file too big: %llu bytes (at most %llu): \"%s\"",
+                      static_cast<unsigned long long>(file_size), static_cast<unsigned long long>(INPUTS_FILE_LIMIT), path);
+        return false;
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     ErrorCode r = ERR_OK;

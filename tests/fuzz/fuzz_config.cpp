@@ -1,0 +1,108 @@
+// Configuration files as the console runs them: the input is up to three
+// files (a.cfg, b.cfg, c.cfg, split at the first two zero bytes) in the
+// console's cfgdir, and `exec a` runs the first through the file reader and
+// the interpreter with the program's headless and game commands, so files
+// can exec each other, define aliases that fan out and set every cvar; the
+// nesting and per-line limits must end all of it. Everything runs in a
+// scratch folder (commands may write files); every input starts from the
+// console as built.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/app_state.h"
+#include "base/console_out.h"
+#include "console/cmd_config.h"
+#include "console/cmd_game.h"
+#include "console/config.h"
+#include "console/cvar_table.h"
+#include "console/settings_bind.h"
+#include "sim/game.h"
+
+namespace {
+
+void discard_line(void*, const char*, bool) {}
+const ConsoleOutput kQuiet = {nullptr, discard_line, discard_line};
+
+ErrorCode register_commands(Csys* cs) {
+    TRY(console_register_headless_commands(cs));
+    return game_register_commands(cs);
+}
+
+struct Setup {
+    Console* console = new Console{};
+    CvarValues defaults;
+    char scratch[64] = {};
+    int home = -1;
+    Setup() {
+        // In memory where there is such a folder: saves sync to disk, which
+        // would make every input that writes a file take milliseconds.
+        std::snprintf(scratch, sizeof scratch, "%s/vurix_fuzz_config_XXXXXX",
+                      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+        if (!mkdtemp(scratch)) std::abort();
+        home = open(".", O_RDONLY | O_DIRECTORY);
+        if (home < 0 || chdir(scratch) != 0) std::abort();
+        console_output_set(&kQuiet);
+        static CvarHooks hooks = *cvar_hooks_pending();
+        settings_set_cvar_hooks(&hooks);
+        console->hooks.cvar_hooks = &hooks;
+        if (game_init() > 0 || console_create(console, register_commands) > 0) std::abort();
+        defaults = console->cvars;
+        // The limit's code is the same at any size; a small one keeps runs quick.
+        console->csys.line_budget = 500;
+        if (fchdir(home) != 0) std::abort();
+    }
+    ~Setup() { std::filesystem::remove_all(scratch); }
+    // What an input may change: aliases, cvars, the interpreter's flags.
+    void reset() {
+        Csys& cs = console->csys;
+        csys_remove_all_aliases(&cs);
+        console->cvars = defaults;
+        cs.echo = false;
+        cs.quiet = false;
+        cs.depth = 0;
+        cs.unwinding = false;
+        app_run.running = true;
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+void write_file(const char* name, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(name, "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Setup& s = setup();
+    if (chdir(s.scratch) != 0) std::abort();
+    s.reset();
+    // cfgdir is "cfg" by default: the files go there, relative to the scratch folder.
+    mkdir("cfg", 0700);
+    const char* names[] = {"cfg/a.cfg", "cfg/b.cfg", "cfg/c.cfg"};
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t end = at;
+        while (end < size && (i == 2 || data[end] != 0)) ++end;
+        write_file(names[i], data + at, end - at);
+        at = end < size ? end + 1 : size;
+    }
+    (void)console_exec(s.console, "a", true);
+    if (fchdir(s.home) != 0) std::abort();
+    return 0;
+}
