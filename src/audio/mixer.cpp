@@ -157,7 +157,8 @@ void mixer_render(Mixer* mixer, FrameQueue* queue, float* out, int frames) {
             mixer->master = std::max(mixer->master_target, mixer->master - kMasterStep);
         for (int c = 0; c < AUDIO_CHANNELS; ++c) {
             float& s = out[AUDIO_CHANNELS * i + c];
-            s = std::clamp(s * mixer->master, -1.0f, 1.0f);
+            // Muted is plain zero, not the negative zero of a product.
+            s = mixer->master > 0 ? std::clamp(s * mixer->master, -1.0f, 1.0f) : 0.0f;
         }
     }
 }

@@ -126,6 +126,10 @@ TEST_F(MixerTest, SoundOffIsExactSilence) {
     std::vector<float> out = render(8000);
     EXPECT_EQ(first_sound(out), out.size());
     EXPECT_EQ(mixer->stats.cues_started, 2u);
+    // Bit for bit: no negative zeros either.
+    std::vector<float> raw(2 * 512);
+    mixer_render(mixer.get(), queue.get(), raw.data(), 512);
+    for (float v : raw) ASSERT_FALSE(std::signbit(v));
 }
 
 // Pausing holds the ride (engine and effects) and lets menu sounds play; the
