@@ -1,9 +1,10 @@
 #include "platform/gamepad.h"
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include "base/log.h"
 #include "console/keys.h"
+#include "platform/gamepad_script.h"
 
 namespace {
 
@@ -72,10 +73,12 @@ ErrorCode gamepads_start(Gamepads* pads) {
         else log_info("%s: %d game controller mappings", MAPPINGS_FILE, added);
     }
     // Pads present at start are announced as added too: opened then.
+    gamepad_script_start();
     return ERR_OK;
 }
 
 void gamepads_stop(Gamepads* pads) {
+    gamepad_script_stop();
     for (int i = 0; i < GAMEPAD_MAX; ++i) {
         if (pads->pads[i]) SDL_GameControllerClose(static_cast<SDL_GameController*>(pads->pads[i]));
     }

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "platform/gamepad_script.h"
 #include "platform/keymap_sdl.h"
 #include "platform/leak_check.h"
 
@@ -170,6 +171,7 @@ void window_set_callback(Window* window, AppEventFn on_event, void* user) {
 }
 
 ErrorCode window_poll(Window* window) {
+    if (window->pads_started) gamepad_script_step(SDL_GetTicks() / 1000.0);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         AppEvent keys[GAMEPAD_EVENTS_MAX];
