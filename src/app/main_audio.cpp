@@ -21,7 +21,13 @@ namespace {
 Audio program_audio;
 
 // Riders' voice ids: the own bike, replays A and B, spied riders by user id.
-enum : uint32_t { RIDER_LIVE = 1, RIDER_REPLAY_A = 2, RIDER_REPLAY_B = 3, RIDER_SPY_BASE = 0x10000 };
+enum : uint32_t {
+    RIDER_LIVE = 1,
+    RIDER_REPLAY_A = 2,
+    RIDER_REPLAY_B = 3,
+    RIDER_EXTRA_GHOST = 16,  // and on, one per ghost after the first
+    RIDER_SPY_BASE = 0x10000,
+};
 
 // A ghost, and the replay of a merge not being followed, are quieter.
 constexpr float kGhostGain = 0.45f;
@@ -109,8 +115,15 @@ void add_game_riders(const FrameView& view, const Game& g) {
         case GAME_MODE_PLAY:
         case GAME_MODE_GHOST:
             add(view, RIDER_LIVE, g.live, g.playing && g.keys.throttle && !g.keys.brake, 1.0f);
-            if (g.mode == GAME_MODE_GHOST && g.ghost_running)
+            if (g.mode == GAME_MODE_GHOST && g.ghost_running) {
                 add(view, RIDER_REPLAY_B, g.b->play_state, throttle_of(replay_keys(*g.b)), kGhostGain);
+                // Each ghost beside the first is quieter the more there are,
+                // so a crowd of them does not drown the own engine.
+                const float each = kGhostGain / float(1 + g.extra_count);
+                for (int i = 0; i < g.extra_count; ++i)
+                    add(view, RIDER_EXTRA_GHOST + uint32_t(i), g.extra[i].play_state,
+                        throttle_of(replay_keys(g.extra[i])), each);
+            }
             break;
         case GAME_MODE_REPLAY: add(view, RIDER_REPLAY_A, g.a->play_state, throttle_of(replay_keys(*g.a)), 1.0f); break;
         case GAME_MODE_MERGE: {
