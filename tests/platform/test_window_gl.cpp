@@ -199,6 +199,7 @@ TEST_F(ProgramWindow, ImpossibleSizesFallBackAndAreNotKept) {
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    ASSERT_GT(desktop.w, 641);
     struct Case {
         const char* what;
         int fullscreen, width_win, width_full;
@@ -207,10 +208,10 @@ TEST_F(ProgramWindow, ImpossibleSizesFallBackAndAreNotKept) {
         int fullscreen_after, width_win_after, width_full_after;
     };
     const Case cases[] = {
-        {"window too wide: desktop size", 0, 5000, 0, 4000, false, 0, desktop.w, 0},
-        {"desktop too: 640x480", 0, 5000, 0, 700, false, 0, 640, 0},
+        {"window too wide: desktop size", 0, desktop.w + 100, 0, desktop.w, false, 0, desktop.w, 0},
+        {"desktop too: 640x480", 0, desktop.w + 100, 0, desktop.w - 1, false, 0, 640, 0},
         {"no fullscreen: window", 1, 320, 800, 0, true, 0, 640, 0},
-        {"fits: as asked", 0, 300, 0, 4000, false, 0, 300, 0},
+        {"fits: as asked", 0, 300, 0, desktop.w, false, 0, 300, 0},
     };
     for (const Case& c : cases) {
         cvars->fullscreen = c.fullscreen;
