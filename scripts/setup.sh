@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev libssl-dev
+  libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpq-dev libsodium-dev libmicrohttpd-dev postgresql
   chromium chromium-driver python3-selenium

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/console_out.h"
 #include "console/cmd_game.h"
@@ -10,8 +11,8 @@
 #include "console/csys.h"
 #include "console/cvar.h"
 #include "console/cvar_table.h"
-#include "net/login.h"
 #include "net/net.h"
+#include "net/proto/login_hash.h"
 #include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
@@ -25,6 +26,10 @@
 const char NET_USER_CHARACTERS[] = PRINTABLE_NO_SPACE HIGH_NAME_BYTES;
 const char NET_PASSWORD_CHARACTERS[] = " " PRINTABLE_NO_SPACE HIGH_NAME_BYTES;
 static_assert(sizeof NET_USER_CHARACTERS - 1 == 94 + 40);
+
+// The cvar table holds the salt as its own literal (the console sits below
+// the protocol); it must be the one the server expects.
+static_assert(std::string_view(CVAR_DEFAULT_PWDSALT) == LOGIN_SALT);
 
 namespace {
 
@@ -110,11 +115,8 @@ void cmd_login(Csys* cs, int argc, const char* const* argv) {
     }
     char user[NET_USER_NAME];
     std::snprintf(user, sizeof user, "%s", argv[1]);
-    char hash[NET_HASH_TEXT];
-    if (!password_hash(cvars(cs).pwdsalt, argv[2], hash)) {
-        cs->error("failed to hash the password");
-        return;
-    }
+    char hash[LOGIN_HASH_TEXT];
+    login_prehash(hash, argv[2], cvars(cs).pwdsalt);
     set_text_cvar(cs, "name", user);
     set_text_cvar(cs, "pwdhash", hash);
     csys_execute(cs, "connect", true, CSYS_SOURCE_NORMAL);

@@ -1,4 +1,5 @@
 #include "server/user_cmd.h"
+#include "net/proto/login_hash.h"
 
 #include <sodium.h>
 #include <termios.h>
@@ -9,21 +10,6 @@
 
 #include "base/strings.h"
 #include "server/password.h"
-
-void client_password_hash(char (&out)[65], const char* password, const char* salt) {
-    char joined[74] = {};
-    copy_bounded(joined, salt);
-    append_bounded(joined, password);
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(joined), std::strlen(joined));
-    static const char kHex[] = "0123456789ABCDEF";
-    for (size_t i = 0; i < sizeof digest; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 15];
-    }
-    out[64] = 0;
-    sodium_memzero(joined, sizeof joined);
-}
 
 namespace {
 
@@ -80,7 +66,7 @@ int new_password(FILE* in, FILE* err, char (&stored)[STORE_HASH_SIZE]) {
         }
     }
     char received[65];
-    client_password_hash(received, first.c_str());
+    login_prehash(received, first.c_str());
     sodium_memzero(first.data(), first.size());
     sodium_memzero(second.data(), second.size());
     if (password_hash(stored, sizeof stored, received) > 0) {

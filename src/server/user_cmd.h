@@ -7,11 +7,6 @@
 #include "base/errors.h"
 #include "server/store.h"
 
-// The client's fixed password salt; the hash a client sends is the SHA-256
-// of the salt followed by the password, as 64 upper-case hexadecimal digits.
-constexpr const char* CLIENT_PASSWORD_SALT = "Tq7Wn2Lx";
-void client_password_hash(char (&out)[65], const char* password, const char* salt = CLIENT_PASSWORD_SALT);
-
 // args[0] is the subcommand. Messages go to out (results) and err (failures).
 // Returns the process exit code: 0, 1 for a failure, 2 for a usage error.
 int user_command(Store* store, int argc, char** argv, FILE* in, FILE* out, FILE* err);

@@ -11,6 +11,7 @@
 #include "console/cvar.h"
 #include "console/cvar_table.h"
 #include "csys_fixture.h"
+#include "net/proto/login_hash.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     EXPECT_STREQ(values.lastint, "QWQUU001");
     EXPECT_STREQ(values.host, CVAR_DEFAULT_HOST);
     EXPECT_STREQ(values.name, "");
-    EXPECT_STREQ(values.pwdsalt, "Tq7Wn2Lx");
+    EXPECT_STREQ(values.pwdsalt, LOGIN_SALT);
     EXPECT_EQ(values.width_win, 640);
     EXPECT_EQ(values.fps, 1000);
     EXPECT_EQ(values.port, 4000);

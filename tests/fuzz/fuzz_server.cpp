@@ -13,6 +13,7 @@
 #include "server/password.h"
 #include "server/store.h"
 #include "server/user_cmd.h"
+#include "net/proto/login_hash.h"
 #include "server/messages.h"
 #include "server/world.h"
 
@@ -30,7 +31,7 @@ struct Fixture {
         if (store_open_sqlite(&store, ":memory:") > 0) std::abort();
         StoreUser u;
         copy_bounded(u.name, "fuzz");
-        client_password_hash(login.pwdhash, "pw");
+        login_prehash(login.pwdhash, "pw");
         password_hash(u.password, sizeof u.password, login.pwdhash, PasswordCost::Minimum);
         store.ops->user_add(store.db, &u);
         copy_bounded(login.user, "fuzz");

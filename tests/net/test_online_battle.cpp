@@ -24,7 +24,7 @@
 #include "console/cmd_config.h"
 #include "console/cmd_game.h"
 #include "console/config.h"
-#include "net/login.h"
+#include "net/proto/login_hash.h"
 #include "net/net.h"
 #include "net/net_battle.h"
 #include "net/net_commands.h"
@@ -63,8 +63,8 @@ struct Client {
         std::strcpy(cv.host, "127.0.0.1");
         cv.port = port;
         std::snprintf(cv.name, sizeof cv.name, "%s", name);
-        char hash[NET_HASH_TEXT];
-        password_hash("Tq7Wn2Lx", "pw", hash);
+        char hash[LOGIN_HASH_TEXT];
+        login_prehash(hash, "pw");
         std::strcpy(cv.pwdhash, hash);
         net_set_cvars(client, &cv);
         online_lists_init(client);

@@ -22,7 +22,7 @@
 #include "base/console_out.h"
 #include "base/fixed.h"
 #include "console/cvar_table.h"
-#include "net/login.h"
+#include "net/proto/login_hash.h"
 #include "net/net.h"
 #include "net/session.h"
 #include "replay_test_util.h"
@@ -48,8 +48,8 @@ struct Client {
         std::strcpy(cv.host, "127.0.0.1");
         cv.port = port;
         std::snprintf(cv.name, sizeof cv.name, "%s", name);
-        char hash[NET_HASH_TEXT];
-        password_hash("Tq7Wn2Lx", "pw", hash);
+        char hash[LOGIN_HASH_TEXT];
+        login_prehash(hash, "pw");
         std::strcpy(cv.pwdhash, hash);
         cv.pubrecs = 2;
         cv.showothers = 1;

@@ -16,7 +16,7 @@
 #include "base/ui_queue.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
-#include "net/login.h"
+#include "net/proto/login_hash.h"
 #include "net/net_commands.h"
 #include "net/session.h"
 #include "net_peer.h"
@@ -48,14 +48,14 @@ TimeRecord time_record(int32_t kuski, int32_t time, int64_t replay = 0, uint8_t 
     return t;
 }
 
-TEST(PasswordHash, SaltThenPasswordCutTo73) {
-    char hash[NET_HASH_TEXT];
-    ASSERT_TRUE(password_hash("Tq7Wn2Lx", "secret", hash));
+TEST(LoginPrehash, SaltThenPasswordCutTo73) {
+    char hash[LOGIN_HASH_TEXT];
+    login_prehash(hash, "secret");
     EXPECT_STREQ(hash, "9ADF4F56630DF5C3B825423D10114BD1823A29115AFF7B7919D9FE84B442EEEF");
     // An 80-character password: only the first 65 characters follow the salt.
-    ASSERT_TRUE(password_hash("Tq7Wn2Lx", std::string(80, 'p').c_str(), hash));
+    login_prehash(hash, std::string(80, 'p').c_str());
     EXPECT_STREQ(hash, "FC4DEC7AC3B9523BAD8F93A780B445271256506E585A904D255E8BD85CE6068E");
-    ASSERT_TRUE(password_hash("NaCl", "secret", hash));
+    login_prehash(hash, "secret", "NaCl");
     EXPECT_STREQ(hash, "1AE64EA46F1B1656B372CB1FC25E17402040909E093A7640A11F2039B073A3D5");
 }
 

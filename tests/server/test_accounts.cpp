@@ -7,6 +7,7 @@
 
 #include "server/password.h"
 #include "server/user_cmd.h"
+#include "net/proto/login_hash.h"
 #include "test_db.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 TEST(Password, StoredHashIsSaltedArgon2idOfTheReceivedHash) {
     ASSERT_EQ(password_start(), 0);
     char received[65];
-    client_password_hash(received, "hunter2");
+    login_prehash(received, "hunter2");
     EXPECT_TRUE(password_received_valid(received));
     char a[STORE_HASH_SIZE], b[STORE_HASH_SIZE];
     ASSERT_EQ(password_hash(a, sizeof a, received, PasswordCost::Minimum), 0);
@@ -25,24 +26,24 @@ TEST(Password, StoredHashIsSaltedArgon2idOfTheReceivedHash) {
     EXPECT_TRUE(password_check(a, received));
     EXPECT_TRUE(password_check(b, received));
     char other[65];
-    client_password_hash(other, "hunter3");
+    login_prehash(other, "hunter3");
     EXPECT_FALSE(password_check(a, other));
     EXPECT_FALSE(password_check("garbage", received));
 }
 
 TEST(Password, ClientHashIsUpperHexSha256OfSaltAndPasswordCut) {
     char h[65];
-    client_password_hash(h, "");
+    login_prehash(h, "");
     // SHA-256 of "Tq7Wn2Lx".
     EXPECT_EQ(std::strlen(h), 64u);
     for (const char* p = h; *p; ++p) EXPECT_TRUE((*p >= '0' && *p <= '9') || (*p >= 'A' && *p <= 'F'));
     // The joined text is cut at 73 characters: 65 of the password count.
     std::string long_pw(80, 'x');
     char cut[65], full[65];
-    client_password_hash(full, long_pw.c_str());
-    client_password_hash(cut, long_pw.substr(0, 65).c_str());
+    login_prehash(full, long_pw.c_str());
+    login_prehash(cut, long_pw.substr(0, 65).c_str());
     EXPECT_STREQ(full, cut);
-    client_password_hash(cut, long_pw.substr(0, 64).c_str());
+    login_prehash(cut, long_pw.substr(0, 64).c_str());
     EXPECT_STRNE(full, cut);
     struct Case {
         const char* text;
@@ -99,14 +100,14 @@ TEST(UserCommand, AddPasswdDelListWorkWithPasswordsFromStandardInput) {
     EXPECT_TRUE(u.admin);
     EXPECT_STREQ(u.team, "Red");
     char received[65];
-    client_password_hash(received, "secret");
+    login_prehash(received, "secret");
     EXPECT_TRUE(password_check(u.password, received));
     EXPECT_EQ(std::strstr(u.password, "secret"), nullptr);
 
     EXPECT_EQ(run_command(&store, {"add", "ann"}, "x\n").rc, 1) << "names are unique without case";
     ASSERT_EQ(run_command(&store, {"passwd", "ANN"}, "better\n").rc, 0);
     ASSERT_EQ(store.ops->user_by_name(store.db, "ann", &u), 0);
-    client_password_hash(received, "better");
+    login_prehash(received, "better");
     EXPECT_TRUE(password_check(u.password, received));
 
     ASSERT_EQ(run_command(&store, {"add", "bob"}, "pw\n").rc, 0);

@@ -12,6 +12,7 @@
 
 #include "base/strings.h"
 #include "server/user_cmd.h"
+#include "net/proto/login_hash.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int64_t now_ms() {
 
 std::string client_hash(const char* password) {
     char h[65];
-    client_password_hash(h, password);
+    login_prehash(h, password);
     return h;
 }
 

@@ -24,6 +24,7 @@
 #include "base/strings.h"
 #include "net/proto/codec.h"
 #include "server/user_cmd.h"
+#include "net/proto/login_hash.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ bool connect_bot(Bot* b, const BotOptions& o) {
     std::snprintf(b->name, sizeof b->name, "%s%d", o.prefix.c_str(), b->index);
     MsgCLogin login{};
     copy_bounded(login.user, b->name);
-    client_password_hash(login.pwdhash, o.password.c_str());
+    login_prehash(login.pwdhash, o.password.c_str());
     login.version = 2;
     queue(b, MSG_CLOGIN, &login);
     return true;
