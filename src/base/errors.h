@@ -22,6 +22,7 @@ enum : ErrorCode {
     ERR_NAME = 12,
     ERR_RESOLVE = 13,
     ERR_NOT_FOUND = 14,
+    ERR_EXISTS = 15,  // a name or key is taken already
 };
 
 // Propagate a failure: evaluates expr once and returns it when it is above 0.

@@ -133,8 +133,8 @@ void login_checked(World* w, Client* c, PasswordJob& job) {
             if (!to) return;
             to->login_pending = false;
             if (e > 0) {
-                // 14: someone registered the name meanwhile.
-                login_failed(world, to, e == ERR_NOT_FOUND ? "Login failed: incorrect password"
+                // ERR_EXISTS: someone registered the name meanwhile.
+                login_failed(world, to, e == ERR_EXISTS ? "Login failed: incorrect password"
                                                       : "Login failed: the account could not be made");
             } else {
                 log_info("registered %s at first login from %s", made->name, to->address.c_str());

@@ -51,9 +51,9 @@ struct StoreTime {
 };
 
 struct StoreOps {
-    // 14 when the name (compared without case) is taken.
+    // ERR_EXISTS when the name (compared without case) is taken.
     ErrorCode (*user_add)(void* db, StoreUser* user);
-    // 14 when there is no such user.
+    // ERR_NOT_FOUND when there is no such user.
     ErrorCode (*user_by_name)(void* db, const char* name, StoreUser* out);
     ErrorCode (*user_by_id)(void* db, int32_t id, StoreUser* out);
     ErrorCode (*user_set_password)(void* db, const char* name, const char* password);
@@ -62,9 +62,9 @@ struct StoreOps {
     ErrorCode (*user_list)(void* db, std::vector<StoreUser>* out);
     // Stores a run with its replay bytes; sets run->replay_id.
     ErrorCode (*run_add)(void* db, StoreRun* run, const uint8_t* data, size_t size);
-    // 14 when there is no such replay.
+    // ERR_NOT_FOUND when there is no such replay.
     ErrorCode (*replay_get)(void* db, int64_t id, StoreRun* run, std::vector<uint8_t>* data);
-    // 14 unless the replay exists and was driven by kuski.
+    // ERR_NOT_FOUND unless the replay exists and was driven by kuski.
     ErrorCode (*replay_set_public)(void* db, int64_t id, int32_t kuski, uint8_t state);
     // The best finished run of each kuski on a level, fastest first.
     ErrorCode (*best_times)(void* db, const LevelRef& level, int limit, std::vector<StoreTime>* out);

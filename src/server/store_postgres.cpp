@@ -58,13 +58,14 @@ struct Params {
     }
 };
 
-// Runs one statement. 14 for a unique-key clash, 3 for any other failure.
+// Runs one statement. ERR_EXISTS for a unique-key clash, ERR_IO for any other
+// failure.
 ErrorCode run(PGconn* c, const char* sql, const Params& p, Result* out) {
     out->r = PQexecParams(c, sql, p.n, nullptr, p.values, p.lengths, p.formats, 0);
     ExecStatusType st = PQresultStatus(out->r);
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return ERR_OK;
     const char* state = PQresultErrorField(out->r, PG_DIAG_SQLSTATE);
-    if (state && std::strcmp(state, "23505") == 0) return ERR_NOT_FOUND;
+    if (state && std::strcmp(state, "23505") == 0) return ERR_EXISTS;
     log_error("postgresql: %s", PQerrorMessage(c));
     return ERR_IO;
 }

@@ -126,7 +126,7 @@ std::string name_key(const char* name) {
 ErrorCode step_done(sqlite3* db, Stmt& st) {
     int rc = st.step();
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) return ERR_OK;
-    if (rc == SQLITE_CONSTRAINT) return ERR_NOT_FOUND;  // a unique key is taken
+    if (rc == SQLITE_CONSTRAINT) return ERR_EXISTS;  // a unique key is taken
     log_error("sqlite: %s", sqlite3_errmsg(db));
     return ERR_IO;
 }

@@ -119,7 +119,7 @@ int user_command(Store* store, int argc, char** argv, FILE* in, FILE* out, FILE*
         }
         if (int rc = new_password(in, err, u.password)) return rc;
         ErrorCode e = store->ops->user_add(store->db, &u);
-        if (e == ERR_NOT_FOUND) {
+        if (e == ERR_EXISTS) {
             std::fprintf(err, "vurix-server: user \"%s\" already exists\n", name);
             return 1;
         }

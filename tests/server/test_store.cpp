@@ -73,7 +73,7 @@ TEST_P(StoreTest, AccountsAreFoundByNameWithoutCaseAndByIdAndNamesAreUnique) {
     StoreUser dup;
     copy_bounded(dup.name, "ANN");
     copy_bounded(dup.password, "x");
-    EXPECT_EQ(ops().user_add(store_.db, &dup), ERR_NOT_FOUND);
+    EXPECT_EQ(ops().user_add(store_.db, &dup), ERR_EXISTS);
     EXPECT_EQ(ops().user_by_name(store_.db, "nobody", &u), ERR_NOT_FOUND);
     EXPECT_EQ(ops().user_by_id(store_.db, 99999, &u), ERR_NOT_FOUND);
 
