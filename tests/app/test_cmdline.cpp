@@ -2,6 +2,8 @@
 // messages and whether the program ends right away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -183,25 +185,33 @@ TEST(CmdlineExitCodes, UsageTwoFailureOneHelpZero) {
     EXPECT_EQ(cmdline_exit_code(CMDLINE_EXIT), 0);
 }
 
-TEST(CmdlineUsage, ThirteenLinesExactly) {
+// The usage and the parser agree: every option the usage lists is taken
+// (with a value when the usage names one), and every option the parser takes
+// is listed; an option it does not list is refused.
+TEST_F(CmdlineTest, TheUsageListsExactlyTheOptionsTaken) {
     const std::string usage = CMDLINE_USAGE;
-    EXPECT_EQ(usage,
-              "usage: vurix [options] [lev/rec path]\n"
-              "\n"
-              "options\n"
-              "  -a path   override config file path to execute on startup\n"
-              "  -r reso   set resolution\n"
-              "  -f        force fullscreen\n"
-              "  -w        force windowed\n"
-              "  -d        dump frames to stdout\n"
-              "  -c fps    constfps (online mode disabled)\n"
-              "  -o        exit once rec has finished playing (if running in test mode)\n"
-              "  -h        help\n"
-              "\n"
-              "if lev/rec is specified, ui and online stuff is disabled\n");
-    size_t lines = 0;
-    for (char c : usage) lines += c == '\n';
-    EXPECT_EQ(lines, 13u);
+    EXPECT_EQ(usage.rfind("usage: vurix ", 0), 0u);
+    std::vector<std::string> listed;
+    size_t at = 0;
+    while ((at = usage.find("\n  -", at)) != std::string::npos) {
+        const size_t start = at + 3;
+        const size_t end = usage.find('\n', start);
+        const std::string line = usage.substr(start, end - start);  // "-r reso   set resolution"
+        const std::string option = line.substr(0, 2);
+        listed.push_back(option);
+        const bool has_value = line.size() > 3 && line[2] == ' ' && line[3] != ' ';
+        SCOPED_TRACE(line);
+        Parsed p = has_value ? parse({option, option == "-r" ? "640x480" : "30"}) : parse({option});
+        EXPECT_NE(p.result, CMDLINE_BAD_USAGE) << p.usage_error;
+        at = end;
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"-a", "-r", "-f", "-w", "-d", "-c", "-o", "-h"}));
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const std::string option = std::string("-") + letter;
+        if (std::find(listed.begin(), listed.end(), option) != listed.end()) continue;
+        SCOPED_TRACE(option);
+        EXPECT_EQ(parse({option}).result, CMDLINE_BAD_USAGE);
+    }
 }
 
 TEST(CmdlineResolution, NeedsBothNumbers) {

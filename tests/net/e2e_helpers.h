@@ -4,6 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +28,19 @@ bool server_process_start(const std::filesystem::path& binary, const std::filesy
 
 // One frame of a headless client: the clock (real time), the game, the network.
 void client_frame(OnlineClient* client, float seconds);
+
+// Frames of 4 ms with short pauses until done holds or `seconds` of real
+// time have passed; done's last answer.
+template <class Done>
+bool pump_until(OnlineClient* client, Done done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        client_frame(client, 0.004f);
+        usleep(2000);
+    }
+    return done();
+}
 
 // A throttle-only run must reach the flower: the x of the flower (4 or -4)
 // for which a ride of the bike with the throttle held finishes the custom

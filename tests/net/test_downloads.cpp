@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "../sim/level_fixtures.h"
+#include "level_fixtures.h"
 #include "base/console_out.h"
 #include "net/downloads.h"
 #include "sim/game.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "../sim/level_fixtures.h"
+#include "level_fixtures.h"
 #include "net/net_files.h"
 #include "net_peer.h"
 #include "sim/game.h"

@@ -80,16 +80,6 @@ struct Client {
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
     void run(const char* line) { csys_execute(&console->csys, line, false, CSYS_SOURCE_NORMAL); }
-    template <class Done>
-    bool pump_until(Done done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            client_frame(client, 0.004f);
-            usleep(2000);
-        }
-        return done();
-    }
 };
 
 // The other player's process. Exit codes say where it stopped.
@@ -97,11 +87,11 @@ struct Client {
     OnlineClient* client = new OnlineClient;  // the process ends with _exit
     Client me(client, "bob", port, levels);
     me.run("connect");
-    if (!me.pump_until([&] { return net_is_connected(client) && user_named(client, "ann"); }, 20)) _exit(10);
-    if (!me.pump_until([&] { return net_battles(client).state.running; }, 20)) _exit(11);
+    if (!pump_until(client, [&] { return net_is_connected(client) && user_named(client, "ann"); }, 20)) _exit(10);
+    if (!pump_until(client, [&] { return net_battles(client).state.running; }, 20)) _exit(11);
     // The battle level is not here: `battle` downloads it and loads it.
     me.run("battle");
-    if (!me.pump_until([&] { return game_state().level_loaded && std::strcmp(game_state().level_ref.name, "e2e") == 0; },
+    if (!pump_until(client, [&] { return game_state().level_loaded && std::strcmp(game_state().level_ref.name, "e2e") == 0; },
                        20)) {
         _exit(12);
     }
@@ -114,9 +104,9 @@ struct Client {
         usleep(500);
     }
     game_keys()->throttle = false;
-    if (!me.pump_until([&] { return !net_battles(client).state.running; }, 30)) _exit(13);
+    if (!pump_until(client, [&] { return !net_battles(client).state.running; }, 30)) _exit(13);
     const bool won = was_said("Battle over, gz bob!!!");
-    me.pump_until([&] { return false; }, 0.5);
+    pump_until(client, [&] { return false; }, 0.5);
     net_disconnect(client);
     _exit(won ? 0 : 14);
 }
@@ -143,32 +133,32 @@ TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
     me.run("lev e2e");
     ASSERT_TRUE(game_state().level_loaded);
     me.run("connect");
-    ASSERT_TRUE(me.pump_until([&] { return net_is_connected(client) && client->session.own_user; }, 20));
+    ASSERT_TRUE(pump_until(client, [&] { return net_is_connected(client) && client->session.own_user; }, 20));
     // The server lacks the level: it asks for it, the client sends it.
-    ASSERT_TRUE(me.pump_until([&] { return fs::exists(dir / "data" / "levels") &&
+    ASSERT_TRUE(pump_until(client, [&] { return fs::exists(dir / "data" / "levels") &&
                                            !fs::is_empty(dir / "data" / "levels"); }, 20))
         << "the level never reached the server";
-    ASSERT_TRUE(me.pump_until([&] { return user_named(client, "bob") != nullptr; }, 20));
+    ASSERT_TRUE(pump_until(client, [&] { return user_named(client, "bob") != nullptr; }, 20));
 
     me.run("start 1 f");
-    ASSERT_TRUE(me.pump_until([&] { return net_battles(client).state.running; }, 20)) << "no battle began";
+    ASSERT_TRUE(pump_until(client, [&] { return net_battles(client).state.running; }, 20)) << "no battle began";
     EXPECT_TRUE(was_said("1 min First finish battle running in e2e"));
 
     int status = -1;
-    ASSERT_TRUE(me.pump_until([&] { return waitpid(child, &status, WNOHANG) == child; }, 60))
+    ASSERT_TRUE(pump_until(client, [&] { return waitpid(child, &status, WNOHANG) == child; }, 60))
         << "the other player never finished";
     child = -1;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "10 no login, 11 no battle, 12 the level never loaded, 13 the battle never ended, 14 not the winner";
-    ASSERT_TRUE(me.pump_until([&] { return !net_battles(client).state.running; }, 20));
+    ASSERT_TRUE(pump_until(client, [&] { return !net_battles(client).state.running; }, 20));
     EXPECT_TRUE(was_said("Battle over, gz bob!!!"));
     ASSERT_NE(net_battles(client).state.winner_replay_id, 0);
     // bob's download went into bob's folder only, through a temporary file.
     EXPECT_TRUE(fs::exists(dir / "bob" / "e2e.lev"));
 
     me.run("dlwinrec");
-    ASSERT_TRUE(me.pump_until([&] { return game_state().mode == GAME_MODE_REPLAY; }, 20)) << "the replay never played";
+    ASSERT_TRUE(pump_until(client, [&] { return game_state().mode == GAME_MODE_REPLAY; }, 20)) << "the replay never played";
     EXPECT_STREQ(game_state().a->level.name, "e2e");
     EXPECT_GT(game_state().a->frames, 0);
     EXPECT_EQ(client->session.battle.entries[0].time, game_state().a->frames);

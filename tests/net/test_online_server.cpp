@@ -62,16 +62,6 @@ struct Client {
         std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());
         game_load_level(level_ref_make("e2e", 0), LEVEL_SOURCE_EXTERNAL, false);
     }
-    template <class Done>
-    bool pump_until(Done done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            client_frame(client, 0.004f);
-            usleep(4000);
-        }
-        return done();
-    }
 };
 
 bool chat_has(OnlineClient* client, const char* sender, const char* text) {
@@ -97,7 +87,7 @@ void send_say(OnlineClient* client, const char* text) {
     OnlineClient* client = new OnlineClient;  // the process ends with _exit
     Client me(client, "rider", port, levels);
     net_connect(client);
-    if (!me.pump_until([&] { return net_is_connected(client) && user_named(client, "watcher"); }, 20)) _exit(10);
+    if (!pump_until(client, [&] { return net_is_connected(client) && user_named(client, "watcher"); }, 20)) _exit(10);
     send_say(client, "hello from rider");
     FILE* out = std::fopen(states_path.c_str(), "wb");
     if (!out) _exit(11);
@@ -126,9 +116,9 @@ void send_say(OnlineClient* client, const char* text) {
     std::fclose(out);
     game_keys()->throttle = false;
     // Stay online until the watcher has played the run and answered.
-    const bool chat = me.pump_until([&] { return chat_has(client, "watcher", "hi rider"); }, 20);
-    const bool times = me.pump_until([&] { return client->session.finished.count > 0; }, 10);
-    me.pump_until([&] { return chat_has(client, "watcher", "seen it all"); }, 20);
+    const bool chat = pump_until(client, [&] { return chat_has(client, "watcher", "hi rider"); }, 20);
+    const bool times = pump_until(client, [&] { return client->session.finished.count > 0; }, 10);
+    pump_until(client, [&] { return chat_has(client, "watcher", "seen it all"); }, 20);
     net_disconnect(client);
     _exit(chat ? (times ? 0 : 13) : 12);
 }
@@ -171,8 +161,8 @@ TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
 
     Client me(client, "watcher", port, dir / "client");
     net_connect(client);
-    ASSERT_TRUE(me.pump_until([&] { return net_is_connected(client) && user_named(client, "rider"); }, 20));
-    ASSERT_TRUE(me.pump_until([&] { return chat_has(client, "rider", "hello from rider"); }, 20));
+    ASSERT_TRUE(pump_until(client, [&] { return net_is_connected(client) && user_named(client, "rider"); }, 20));
+    ASSERT_TRUE(pump_until(client, [&] { return chat_has(client, "rider", "hello from rider"); }, 20));
     send_say(client, "hi rider");
 
     // Watch until the rider has gone; note every state the playback reached,
