@@ -86,9 +86,9 @@ const char* rider() { return times_rider(entry_console()->cvars.name); }
 
 void refresh_time_panels() {
     for (int panel : {PNL_INTERNAL, PNL_EXTERNAL, PNL_OFFLINE}) ui_post_request(WND_MENU, panel, UI_REQ_REFRESH);
-    for (int panel : {PANEL_BEST, PANEL_PERSONAL}) {
-        ui_post_request(NET_WINDOW, panel, UI_REQ_REFRESH);
-        ui_post_request(NET_MENU_WINDOW, panel + 1, UI_REQ_REFRESH);
+    for (int panel : {PNL_BTIMES, PNL_PTIMES}) {
+        ui_post_request(WND_NET, panel, UI_REQ_REFRESH);
+        ui_post_request(WND_MENU, panel + 1, UI_REQ_REFRESH);
     }
 }
 

@@ -29,17 +29,17 @@ Fixed fixed_sqrt_reference(uint64_t x) {
 
 namespace {
 
-constexpr Fixed K132{32537631};
-constexpr Fixed K90{47721858};
-constexpr Fixed K56{76695844};
-constexpr Fixed K30{143165576};
-constexpr Fixed K12{357913941};
-constexpr Fixed K156{27531841};
-constexpr Fixed K110{39045157};
-constexpr Fixed K72{59652323};
-constexpr Fixed K42{102261126};
-constexpr Fixed K20{214748364};
-constexpr Fixed K6{715827882};
+constexpr Fixed K132{32537631};  // 0.007576
+constexpr Fixed K90{47721858};  // 0.011111
+constexpr Fixed K56{76695844};  // 0.017857
+constexpr Fixed K30{143165576};  // 0.033333
+constexpr Fixed K12{357913941};  // 0.083333
+constexpr Fixed K156{27531841};  // 0.00641
+constexpr Fixed K110{39045157};  // 0.009091
+constexpr Fixed K72{59652323};  // 0.013889
+constexpr Fixed K42{102261126};  // 0.02381
+constexpr Fixed K20{214748364};  // 0.05
+constexpr Fixed K6{715827882};  // 0.166667
 
 struct Reduced {
     Fixed r;       // the angle less a whole number of quarter turns

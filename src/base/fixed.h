@@ -25,12 +25,12 @@ constexpr Fixed fixed_raw(int64_t raw) { return Fixed{raw}; }
 constexpr Fixed fixed_int(int32_t value) { return Fixed{static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(value)) << 32)}; }
 
 constexpr Fixed FIXED_ZERO{0};
-constexpr Fixed FIXED_ONE{4294967296};
-constexpr Fixed FIXED_HALF{2147483648};
-constexpr Fixed FIXED_PI{13493037704};
-constexpr Fixed FIXED_TWO_PI{26986075409};
-constexpr Fixed FIXED_HALF_PI{6746518852};
-constexpr Fixed FIXED_TWO_OVER_PI{2734261102};
+constexpr Fixed FIXED_ONE{4294967296};  // 1
+constexpr Fixed FIXED_HALF{2147483648};  // 0.5
+constexpr Fixed FIXED_PI{13493037704};  // 3.141593
+constexpr Fixed FIXED_TWO_PI{26986075409};  // 6.283185
+constexpr Fixed FIXED_HALF_PI{6746518852};  // 1.570796
+constexpr Fixed FIXED_TWO_OVER_PI{2734261102};  // 0.63662
 
 // Plain wrapping two's-complement arithmetic (through unsigned: no overflow UB).
 constexpr Fixed operator+(Fixed a, Fixed b) { return Fixed{static_cast<int64_t>(static_cast<uint64_t>(a.raw) + static_cast<uint64_t>(b.raw))}; }

@@ -16,12 +16,10 @@
 #include "net/session.h"
 #include "sim/game.h"
 #include "sim/level_load.h"
+#include "ui/panel_ids.h"
 
 namespace {
 
-constexpr int MENU_WINDOW = 2;
-constexpr int OFFLINE_LEVELS_PANEL = 9;
-constexpr uint8_t CSET_BATTLE = 7;
 
 const CvarValues* cvars(OnlineClient* client) { return net_cvars(client); }
 
@@ -56,20 +54,20 @@ void clear_apples(void* user) {
 void notify(void*, const char* text) { console_info_notify("%s", text); }
 
 void set_results_title(void*, const char* text) {
-    ui_post_text(NET_WINDOW, PANEL_BATTLE, UI_IN_TITLE, text);
-    ui_post_text(NET_MENU_WINDOW, PANEL_BATTLE2, UI_IN_TITLE, text);
+    ui_post_text(WND_NET, PNL_BATIMES, UI_IN_TITLE, text);
+    ui_post_text(WND_MENU, PNL_BATIMES2, UI_IN_TITLE, text);
 }
 
 void refresh_results(void*) {
-    ui_post_request(NET_WINDOW, PANEL_BATTLE, UI_REQ_REFRESH);
-    ui_post_request(NET_MENU_WINDOW, PANEL_BATTLE2, UI_REQ_REFRESH);
+    ui_post_request(WND_NET, PNL_BATIMES, UI_REQ_REFRESH);
+    ui_post_request(WND_MENU, PNL_BATIMES2, UI_REQ_REFRESH);
 }
 
-void refresh_status(void*) { ui_post_request(BATTLE_STATUS_WINDOW, PANEL_BATTLE_STATUS, UI_REQ_REFRESH); }
+void refresh_status(void*) { ui_post_request(WND_BATTLE, PNL_BATTLE_STATUS, UI_REQ_REFRESH); }
 
 void refresh_queue(void*) {
-    ui_post_request(NET_WINDOW, PANEL_QUEUE, UI_REQ_REFRESH);
-    ui_post_request(NET_MENU_WINDOW, PANEL_QUEUE2, UI_REQ_REFRESH);
+    ui_post_request(WND_NET, PNL_QUEUE, UI_REQ_REFRESH);
+    ui_post_request(WND_MENU, PNL_QUEUE2, UI_REQ_REFRESH);
 }
 
 void battle_level_changed(void*) {
@@ -175,7 +173,7 @@ void join_battle(Csys* cs, bool spy) {
     if (b.starter_kuski_id == client->session.own_kuski_id &&
         level_remove_offline_copy(b.level, game_settings()->level_dirs) <= 0) {
         const ConsoleHooks& hooks = console_of(cs)->hooks;
-        if (hooks.post_refresh) hooks.post_refresh(hooks.user, MENU_WINDOW, OFFLINE_LEVELS_PANEL);
+        if (hooks.post_refresh) hooks.post_refresh(hooks.user, WND_MENU, PNL_OFFLINE);
     }
 }
 

@@ -10,9 +10,6 @@ struct OnlineClient;
 struct Csys;
 struct GameHooks;
 
-// The battle status window: window 7, panel 28.
-enum : int { BATTLE_STATUS_WINDOW = 7, PANEL_BATTLE_STATUS = 28 };
-
 ErrorCode net_battle_init(OnlineClient* client);  // with the network layer
 void net_battle_free(OnlineClient* client);
 Battles& net_battles(OnlineClient* client);

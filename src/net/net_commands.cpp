@@ -173,7 +173,7 @@ void cmd_recpublic(Csys* cs, int argc, const char* const* argv) {
     const long long id = std::strtoll(argv[1], nullptr, 10);
     const long long state = std::strtoll(argv[2], nullptr, 10) % 3;
     if (state < 0 || !net_is_connected(client)) return;
-    session_send_setting(client, static_cast<uint8_t>(8 + state), id);
+    session_send_setting(client, static_cast<uint8_t>(CSET_REPLAY_PRIVATE + state), id);
 }
 
 const CsysCommandRow kCommands[] = {

@@ -17,13 +17,11 @@
 #include "net/session.h"
 #include "sim/game.h"
 #include "sim/level_names.h"
+#include "ui/panel_ids.h"
 
 namespace {
 
-constexpr int MENU_WINDOW = 2;
-constexpr int EXTERNAL_LEVELS_PANEL = 8;
 constexpr int LEVEL_PROMPT_LENGTH = 16;
-constexpr uint8_t CSET_ASK_KUSKI = 6;
 
 KuskiCache* cache() { return kuski_cache_program()->created ? kuski_cache_program() : nullptr; }
 
@@ -109,7 +107,7 @@ void run_command(void* user, const char* text) {
     if (client->files.console) csys_execute(client->files.console, text, false, CSYS_SOURCE_NORMAL);
 }
 
-void levels_changed(void*) { ui_post_request(MENU_WINDOW, EXTERNAL_LEVELS_PANEL, UI_REQ_REFRESH); }
+void levels_changed(void*) { ui_post_request(WND_MENU, PNL_EXTERNAL, UI_REQ_REFRESH); }
 void stop_spying(void* user) {
     OnlineClient* client = online_client_at(user);
     session_move_spy_cursor(client, 0);

@@ -18,6 +18,7 @@
 #include "sim/dstate.h"
 #include "sim/game.h"
 #include "sim/game_eev.h"
+#include "ui/panel_ids.h"
 
 namespace {
 
@@ -344,13 +345,17 @@ void session_clear(OnlineClient* client) {
     session_refresh_players(client);
 }
 
-uint8_t cset_kind_hidden(int hidden) { return (hidden >= 0 && hidden <= 2) ? static_cast<uint8_t>(hidden) : 0; }
+// The cvar's values 0, 1, 2 are the kinds' order.
+uint8_t cset_kind_hidden(int hidden) {
+    if (hidden < 0 || hidden > 2) return CSET_VISIBLE;
+    return static_cast<uint8_t>(CSET_VISIBLE + hidden);
+}
 
 uint8_t cset_kind_pubrecs(int pubrecs) {
     switch (pubrecs) {
-        case 0: return 4;
-        case 2: return 5;
-        default: return 3;
+        case 0: return CSET_REPLAYS_PRIVATE;
+        case 2: return CSET_REPLAYS_VISIBLE;
+        default: return CSET_REPLAYS_PUBLIC;
     }
 }
 
@@ -412,7 +417,7 @@ void session_on_drop(OnlineClient* client) {
     s.forwarding = false;
     session_clear(client);
     if (game_started()) game_online_end();
-    ui_post_request(NET_WINDOW, UI_ANY, UI_REQ_SHOW_WINDOW, 0);
+    ui_post_request(WND_NET, UI_ANY, UI_REQ_SHOW_WINDOW, 0);
     s.own_user = nullptr;
     s.own_kuski_id = 0;
     if (game_started()) game_set_kuski_id(0);

@@ -14,24 +14,6 @@
 
 struct OnlineClient;
 
-// Panels of the online data (window 3 and its second instance in window 2).
-enum : int {
-    NET_WINDOW = 3,
-    NET_MENU_WINDOW = 2,
-    PANEL_PLAYERS = 13,
-    PANEL_PLAYERS2 = 14,
-    PANEL_QUEUE = 15,
-    PANEL_QUEUE2 = 16,
-    PANEL_BEST = 17,
-    PANEL_BEST2 = 18,
-    PANEL_PERSONAL = 19,
-    PANEL_PERSONAL2 = 20,
-    PANEL_BATTLE = 21,
-    PANEL_BATTLE2 = 22,
-    PANEL_FINISHED = 23,
-    PANEL_FINISHED2 = 24,
-};
-
 constexpr int NET_PROTOCOL_VERSION = 2;
 constexpr size_t NET_TABLE_CAPACITY = 100;
 // What a server can make the client hold: players at once, and events

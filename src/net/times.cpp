@@ -6,6 +6,7 @@
 #include "base/ui_queue.h"
 #include "net/online_client.h"
 #include "net/session.h"
+#include "ui/panel_ids.h"
 
 void time_table_add(TimeTable* table, const TimeRecord& entry) {
     size_t at = 0;
@@ -77,14 +78,14 @@ void session_refresh_changed_tables(OnlineClient* client) {
         bool* changed;
         int panel;
     };
-    const Row rows[] = {{&s.best.changed, PANEL_BEST},
-                        {&s.personal.changed, PANEL_PERSONAL},
-                        {&s.battle.changed, PANEL_BATTLE},
-                        {&s.finished.changed, PANEL_FINISHED}};
+    const Row rows[] = {{&s.best.changed, PNL_BTIMES},
+                        {&s.personal.changed, PNL_PTIMES},
+                        {&s.battle.changed, PNL_BATIMES},
+                        {&s.finished.changed, PNL_FTIMES}};
     for (const Row& r : rows) {
         if (!*r.changed) continue;
         *r.changed = false;
-        ui_post_request(NET_WINDOW, r.panel, UI_REQ_REFRESH);
-        ui_post_request(NET_MENU_WINDOW, r.panel + 1, UI_REQ_REFRESH);
+        ui_post_request(WND_NET, r.panel, UI_REQ_REFRESH);
+        ui_post_request(WND_MENU, r.panel + 1, UI_REQ_REFRESH);
     }
 }

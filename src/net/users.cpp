@@ -12,11 +12,10 @@
 #include "net/session.h"
 #include "sim/game.h"
 #include "sim/input_block.h"
+#include "ui/panel_ids.h"
 
 namespace {
 
-constexpr int STATUS_WINDOW = 6;
-constexpr int STATUS_PANEL = 27;
 
 bool on_local_level(const NetUser& user) {
     if (!game_started()) return false;
@@ -44,7 +43,7 @@ bool user_allowed(int32_t kind, int32_t last) {
     }
 }
 
-void refresh_status() { ui_post_request(STATUS_WINDOW, STATUS_PANEL, UI_REQ_REFRESH); }
+void refresh_status() { ui_post_request(WND_STATUS, PNL_STATUS, UI_REQ_REFRESH); }
 
 // ---- the playback's hooks
 
@@ -247,8 +246,8 @@ SpyHooks session_spy_hooks(OnlineClient* client) {
 void session_refresh_players(OnlineClient* client) {
     char title[UI_TITLE_SIZE];
     std::snprintf(title, sizeof title, "Players online (%zu)", static_cast<size_t>(client->session.players.count));
-    for (int panel : {PANEL_PLAYERS, PANEL_PLAYERS2}) {
-        const int window = panel == PANEL_PLAYERS ? NET_WINDOW : NET_MENU_WINDOW;
+    for (int panel : {PNL_KUSKI, PNL_KUSKI2}) {
+        const int window = panel == PNL_KUSKI ? WND_NET : WND_MENU;
         ui_post_request(window, panel, UI_REQ_REFRESH);
         ui_post_text(window, panel, UI_IN_TITLE, title);
     }

@@ -47,30 +47,30 @@ void send_kuski(World* w, Client* c, int64_t id) {
 
 void setting_change(World* w, Client* c, const MsgCSet& m) {
     switch (m.kind) {
-    case 0:
-    case 1:
-    case 2:
-        visibility_set(w, c, m.kind);
+    case CSET_VISIBLE:
+    case CSET_TEAM_ONLY:
+    case CSET_HIDDEN:
+        visibility_set(w, c, m.kind - CSET_VISIBLE);
         break;
-    case 3:
+    case CSET_REPLAYS_PUBLIC:
         c->pubrecs = REPLAY_PUBLIC;
         break;
-    case 4:
+    case CSET_REPLAYS_PRIVATE:
         c->pubrecs = REPLAY_PRIVATE;
         break;
-    case 5:
+    case CSET_REPLAYS_VISIBLE:
         c->pubrecs = REPLAY_PUBLIC_TO_VISIBLE;
         break;
-    case 6:
+    case CSET_ASK_KUSKI:
         send_kuski(w, c, m.value);
         break;
-    case 7:
+    case CSET_BATTLE:
         battle_control(w, c, m.value);
         break;
-    case 8:
-    case 9:
-    case 10:
-        set_replay_public(w, c, m.value, static_cast<uint8_t>(m.kind - 8));
+    case CSET_REPLAY_PRIVATE:
+    case CSET_REPLAY_PUBLIC:
+    case CSET_REPLAY_TEAM:
+        set_replay_public(w, c, m.value, static_cast<uint8_t>(m.kind - CSET_REPLAY_PRIVATE));
         break;
     default:
         break;

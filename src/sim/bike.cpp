@@ -253,13 +253,13 @@ void bike_init(BikeState* state, const LevelCollision& collision) {
     BikeState& s = *state;
     const FixedVec2 start = collision.start;
     s.flags = 0x64000004;  // running, gravity down, steps since turn 400
-    s.body.x = start.x + fixed_raw(3650722202);
-    s.body.y = start.y + fixed_raw(2576980377);
+    s.body.x = start.x + fixed_raw(3650722202);  // 0.85
+    s.body.y = start.y + fixed_raw(2576980377);  // 0.6
     s.wheel_a.x = start.x;
     s.wheel_a.y = start.y;
-    s.wheel_b.x = start.x + fixed_raw(7301444403);
+    s.wheel_b.x = start.x + fixed_raw(7301444403);  // 1.7
     s.wheel_b.y = start.y;
-    s.head = {s.body.x, start.y + fixed_raw(4466765987)};
+    s.head = {s.body.x, start.y + fixed_raw(4466765987)};  // 1.04
     s.last_volt_frame = std::numeric_limits<int64_t>::min();
     s.last_turn_frame = std::numeric_limits<int64_t>::min();
     s.last_apple_frame = -1;

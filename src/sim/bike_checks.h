@@ -10,13 +10,13 @@ struct LevelCollision;
 
 constexpr Fixed HEAD_OFFSET_UP{2705829396};   // head circle centre above the head point (body frame)
 constexpr Fixed HEAD_OFFSET_FWD{386547056};   // and sideways: + when turned, - otherwise
-constexpr Fixed HEAD_RADIUS{1022202216};
-constexpr Fixed HEAD_RADIUS_SQ{243284127};
+constexpr Fixed HEAD_RADIUS{1022202216};  // 0.238
+constexpr Fixed HEAD_RADIUS_SQ{243284127};  // 0.056644
 // Objects are circles of radius 0.4; the wheel and head radii are folded in.
-constexpr Fixed OBJ_BOX_WHEEL{3435973836};
-constexpr Fixed OBJ_DIST_SQ_WHEEL{2748779068};
-constexpr Fixed OBJ_BOX_HEAD{2740189134};
-constexpr Fixed OBJ_DIST_SQ_HEAD{1748240667};
+constexpr Fixed OBJ_BOX_WHEEL{3435973836};  // 0.8
+constexpr Fixed OBJ_DIST_SQ_WHEEL{2748779068};  // 0.64
+constexpr Fixed OBJ_BOX_HEAD{2740189134};  // 0.638
+constexpr Fixed OBJ_DIST_SQ_HEAD{1748240667};  // 0.407044
 
 // Centre of the head circle for the current body angle and head point.
 FixedVec2 bike_head_circle(const BikeState& state);

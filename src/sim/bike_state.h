@@ -98,7 +98,7 @@ constexpr Fixed WHEEL_INERTIA{1374389534};    // 0.32
 constexpr Fixed WHEEL_INV_INERTIA{13421772800};  // 3.125
 constexpr Fixed GRAVITY{10 * 4294967296};
 constexpr Fixed ANCHOR_AX{-3650722201};  // wheel anchors in the body frame: -0.85 and +0.85,
-constexpr Fixed ANCHOR_BX{3650722201};
+constexpr Fixed ANCHOR_BX{3650722201};  // 0.85
 constexpr Fixed ANCHOR_Y{-2576980377};   // both 0.6 below the body centre
 
 // Free flight of one body over a step with step factor f: velocities from the

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "base/strings.h"
+#include "sim/level_file.h"
 
 namespace {
+
+// The main menu's level rows, in the table below.
+enum : int { MAIN_ROW_INTERNAL = 0, MAIN_ROW_EXTERNAL = 1, MAIN_ROW_OFFLINE = 2 };
 
 constexpr MenuEntry kMainEntries[] = {
     {"Internal levels", "focus int", "", 0},
@@ -66,9 +70,9 @@ const MenuTable& menu_table(MenuId id) { return kMenus[id]; }
 
 int menu_main_row_for_source(int level_source) {
     switch (level_source) {
-        case 0: return 1;  // external
-        case 2: return 2;  // offline
-        default: return 0;
+        case LEVEL_SOURCE_EXTERNAL: return MAIN_ROW_EXTERNAL;
+        case LEVEL_SOURCE_OFFLINE: return MAIN_ROW_OFFLINE;
+        default: return MAIN_ROW_INTERNAL;
     }
 }
 

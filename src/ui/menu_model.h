@@ -31,8 +31,8 @@ struct MenuTable {
 enum MenuId : int { MENU_MAIN = 0, MENU_PLAY = 1, MENU_BATTLE = 2, MENU_COUNT };
 const MenuTable& menu_table(MenuId id);
 
-// The main menu's rows for the three level sources (external 1, internal 0,
-// offline 2), selected at start.
+// The main menu's row of a LEVEL_SOURCE_* (the internal levels' row for any
+// other), selected at start.
 int menu_main_row_for_source(int level_source);
 
 struct Menu {

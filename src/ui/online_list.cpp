@@ -51,8 +51,8 @@ void move(OnlineList& list, int by) {
     select(list, list.selected < 0 ? (by > 0 ? 0 : count_rows(list) - 1) : list.selected + by);
 }
 
-// Return and cancel leave window 3 by giving the keys back; window 2 hides
-// or goes back to a menu.
+// Return and cancel leave the online window by giving the keys back; the
+// menu window hides or goes back to a menu.
 PanelAnswer leave(const OnlineList& list) { return list.menu_window ? PANEL_HIDE : PANEL_RELEASE_FOCUS; }
 
 const char* back_menu(int kind) {

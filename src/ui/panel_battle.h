@@ -1,4 +1,4 @@
-// The battle status window (window 7, panel 28): two lines about the running
+// The battle status window (WND_BATTLE, PNL_BATTLE_STATUS): two lines about the running
 // battle, which the online client supplies through a source (it sits above
 // the user interface), and the window's size and place. The panel asks the
 // source again on every refresh and on every frame in which the whole

@@ -1,4 +1,4 @@
-// The console and chat panels of window 1: the console message log (or the
+// The console and chat panels of the chat window (WND_CHAT): the console message log (or the
 // chat log) with a time column, and an input field under it. Typing and
 // history are console_model.h's; this shows the log, follows its end while
 // the view is at the end, and scrolls it.

@@ -1,5 +1,7 @@
 #include "ui/ui_create.h"
 
+#include <array>
+
 #include "base/console_out.h"
 #include "base/message_log.h"
 #include "base/strings.h"
@@ -30,9 +32,18 @@
 
 namespace {
 
-// Style bits: 3 tabbed and focus-aware, 11 also showing the current panel's
-// title while unfocused, 4 holding the focus while shown (dialogs).
-constexpr unsigned char kWindowStyles[WND_COUNT] = {0, 3, 0, 11, 0, 0, 0, 0, 4, 4};
+// The windows' style bits, by window id: the console and chat window is
+// tabbed and focus-aware, the online window also shows its current panel's
+// title while unfocused, the dialogs hold the focus while shown.
+constexpr std::array<unsigned char, WND_COUNT> window_styles() {
+    std::array<unsigned char, WND_COUNT> styles{};
+    styles[WND_CHAT] = WINDOW_TABBED | WINDOW_FOCUS_AWARE;
+    styles[WND_NET] = WINDOW_TABBED | WINDOW_FOCUS_AWARE | WINDOW_TITLE_INACTIVE;
+    styles[WND_PROMPT] = WINDOW_HOLDS_FOCUS;
+    styles[WND_QUESTION] = WINDOW_HOLDS_FOCUS;
+    return styles;
+}
+constexpr std::array<unsigned char, WND_COUNT> kWindowStyles = window_styles();
 
 enum PanelData : int {
     DATA_NONE,

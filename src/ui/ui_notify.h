@@ -1,5 +1,5 @@
 // Notifications: a line shown for a few seconds in the notification window
-// (window 5, panel 26). The notification panel receives each one as data
+// (WND_NOTIFY, PNL_NOTIFY). The notification panel receives each one as data
 // and owns it; the console's notify channels and the `notify` and `error`
 // commands come here.
 #pragma once

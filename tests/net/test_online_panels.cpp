@@ -18,6 +18,7 @@
 #include "times/time_store.h"
 #include "ui/online_list.h"
 #include "ui/panel_glue.h"
+#include "ui/panel_ids.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(OnlinePanels, PanelIdsNameTheirListAndWindow) {
 TEST_F(OnlinePanels, TimesRowsAndTheirMarker) {
     time_table_add(&client->session.best, entry("ann", 1, 1234, 11, 0x02 | 0x08));  // team, marker shown
     time_table_add(&client->session.best, entry("ben", 2, 2000, 12, 0x04));         // public, no marker
-    OnlineList list = list_for(PANEL_BEST);
+    OnlineList list = list_for(PNL_BTIMES);
     ASSERT_EQ(list.rows.size(), 2u);
     const OnlineRow& a = list.rows[0];
     ASSERT_EQ(a.cells.size(), 6u);
@@ -140,14 +141,14 @@ TEST_F(OnlinePanels, OfflineTimesComeFromTheLocalStore) {
     ASSERT_EQ(time_store_add(&store, level_ref_make("other", 1), "Player", 1, 900, nullptr), ERR_OK);
 
     // Without a store the server's (empty) tables stay.
-    EXPECT_TRUE(list_for(PANEL_BEST2).rows.empty());
+    EXPECT_TRUE(list_for(PNL_BTIMES2).rows.empty());
     panels_set_times(&store);
-    OnlineList best = list_for(PANEL_BEST2);
+    OnlineList best = list_for(PNL_BTIMES2);
     ASSERT_EQ(best.rows.size(), 3u);
     EXPECT_EQ(best.rows[0].cells, (std::vector<std::string>{"", "1.", "ann", "0", "00:08:00", "2 minutes"}));
     EXPECT_EQ(best.rows[2].cells[2], "Player");
     EXPECT_EQ(best.rows[2].cells[4], "00:10:00");
-    OnlineList personal = list_for(PANEL_PERSONAL);
+    OnlineList personal = list_for(PNL_PTIMES);
     ASSERT_EQ(personal.rows.size(), 2u);
     EXPECT_EQ(personal.rows[0].cells[4], "00:09:00");
     EXPECT_EQ(personal.rows[1].cells[4], "00:10:00");
@@ -165,7 +166,7 @@ TEST_F(OnlinePanels, OfflineTimesComeFromTheLocalStore) {
 
 TEST_F(OnlinePanels, ReturnDownloadsAndReturnaltMarksForAMerge) {
     for (int i = 0; i < 6; ++i) time_table_add(&client->session.personal, entry("me", 1, 100 + i, 40 + i));
-    OnlineList list = list_for(PANEL_PERSONAL);  // window 3
+    OnlineList list = list_for(PNL_PTIMES);  // window 3
     list.selected = 3;
     EXPECT_EQ(online_list_event(list, PANEL_EV_RETURNALT, 0, out.out), PANEL_STAY);
     EXPECT_EQ(list.marked, 3);
@@ -175,7 +176,7 @@ TEST_F(OnlinePanels, ReturnDownloadsAndReturnaltMarksForAMerge) {
     EXPECT_EQ(list.marked, -1);
     EXPECT_EQ(list.selected, -1);
 
-    OnlineList menu = list_for(PANEL_PERSONAL2);
+    OnlineList menu = list_for(PNL_PTIMES2);
     menu.selected = 0;
     EXPECT_EQ(online_list_event(menu, PANEL_EV_RETURN, 0, out.out), PANEL_HIDE);
     EXPECT_EQ(out.lines.back(), "dlrec 40");
@@ -183,7 +184,7 @@ TEST_F(OnlinePanels, ReturnDownloadsAndReturnaltMarksForAMerge) {
 
 TEST_F(OnlinePanels, CancelAndActivation) {
     for (int i = 0; i < 3; ++i) finished_times_add(&client->session.finished, entry("f", i, 100 + i, 70 + i));
-    OnlineList finished = list_for(PANEL_FINISHED2);
+    OnlineList finished = list_for(PNL_FTIMES2);
     EXPECT_EQ(online_list_event(finished, PANEL_EV_ACTIVATED, 0, out.out), PANEL_STAY);
     EXPECT_EQ(finished.selected, 2) << "the finished times start at the newest";
     ASSERT_EQ(finished.rows[0].cells.size(), 6u);
@@ -197,12 +198,12 @@ TEST_F(OnlinePanels, CancelAndActivation) {
     EXPECT_EQ(out.focus, std::vector<std::string>{"main"});
 
     time_table_add(&client->session.battle, entry("b", 1, 5, 90, 0, 3));
-    OnlineList battle = list_for(PANEL_BATTLE2);
+    OnlineList battle = list_for(PNL_BATIMES2);
     online_list_event(battle, PANEL_EV_ACTIVATED, 0, out.out);
     EXPECT_EQ(battle.selected, 0);
     online_list_event(battle, PANEL_EV_CANCEL, 0, out.out);
     EXPECT_EQ(out.focus.back(), "battle");
-    OnlineList best = list_for(PANEL_BEST);
+    OnlineList best = list_for(PNL_BTIMES);
     EXPECT_EQ(online_list_event(best, PANEL_EV_CANCEL, 0, out.out), PANEL_RELEASE_FOCUS);
     EXPECT_TRUE(out.lines.empty());
 }
@@ -218,7 +219,7 @@ TEST_F(OnlinePanels, PlayersGoToTheSelectedLevel) {
     std::strcpy(m.suser.name, "ben");
     ASSERT_TRUE(net_handle_message(client, MSG_SUSER, m));
     session_find_user(client, 1)->level = level_ref_make("QWQUU002", 77);
-    OnlineList list = list_for(PANEL_PLAYERS);
+    OnlineList list = list_for(PNL_KUSKI);
     ASSERT_EQ(list.rows.size(), 2u);
     EXPECT_EQ(list.rows[0].cells, (std::vector<std::string>{"ann", "[TM]", "QWQUU002"}));
     EXPECT_EQ(list.rows[1].cells[1], "");
@@ -226,7 +227,7 @@ TEST_F(OnlinePanels, PlayersGoToTheSelectedLevel) {
     EXPECT_EQ(online_list_event(list, PANEL_EV_RETURN, 0, out.out), PANEL_RELEASE_FOCUS);
     EXPECT_EQ(out.lines, std::vector<std::string>{"lev \"QWQUU002\" 77"});
     // A user on no level: nothing runs, the panel still answers.
-    OnlineList menu = list_for(PANEL_PLAYERS2);
+    OnlineList menu = list_for(PNL_KUSKI2);
     menu.selected = 1;
     EXPECT_EQ(online_list_event(menu, PANEL_EV_RETURNALT, 0, out.out), PANEL_HIDE);
     EXPECT_EQ(out.lines.size(), 1u);

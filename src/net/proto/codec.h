@@ -134,8 +134,22 @@ struct MsgCFin {
 struct MsgCInp {
     NetBlob<NET_INPUT_BLOB> block;
 };
+// What a cset message sets (its kind) and what its value means.
+enum : uint8_t {
+    CSET_VISIBLE = 0,            // seen by everyone
+    CSET_TEAM_ONLY = 1,          // seen by the own team only
+    CSET_HIDDEN = 2,             // seen by no one
+    CSET_REPLAYS_PUBLIC = 3,     // new replays public
+    CSET_REPLAYS_PRIVATE = 4,    // new replays private
+    CSET_REPLAYS_VISIBLE = 5,    // new replays public to those who see the player
+    CSET_ASK_KUSKI = 6,          // value: a kuski id whose name and shirt are wanted
+    CSET_BATTLE = 7,             // value: the battle control (stop, abort, abort the queued)
+    CSET_REPLAY_PRIVATE = 8,     // value: a replay id; 8 + the public state below
+    CSET_REPLAY_PUBLIC = 9,
+    CSET_REPLAY_TEAM = 10,
+};
 struct MsgCSet {
-    uint8_t kind;
+    uint8_t kind;  // CSET_*
     int64_t value;
 };
 struct MsgCBtl {
