@@ -72,7 +72,19 @@ void replay_level_missing(Downloads* d, const LevelRef& missing, const char* fol
     console_error("Failed to load level: \"%s.lev\"", missing.name);
 }
 
+// The slot of a replay asked for as a ghost, or null.
+int64_t* ghost_slot(Downloads* d, int64_t replay_id) {
+    for (int64_t& id : d->ghost_ids)
+        if (id == replay_id) return &id;
+    return nullptr;
+}
+
 void replay_arrived(Downloads* d, Transfer* t) {
+    if (int64_t* slot = t->key ? ghost_slot(d, t->key) : nullptr) {
+        *slot = 0;
+        if (d->hooks.ride_ghost) d->hooks.ride_ghost(d->hooks.user, t->buffer, size_t(t->size), t->name);
+        return;
+    }
     if (!d->hooks.play_replay) return;
     LevelRef missing;
     const ErrorCode result = d->hooks.play_replay(d->hooks.user, t->buffer, size_t(t->size), t->name, &missing);
@@ -173,6 +185,9 @@ void finished(void* user, Transfer* t) {
                 break;
         }
     }
+    // A ghost that did not come frees its slot.
+    if (t->type == TRANSFER_REPLAY && t->state != TRANSFER_DONE)
+        if (int64_t* slot = ghost_slot(d, t->key)) *slot = 0;
     release(t->attachment);  // a follow-up command
     t->attachment = nullptr;
 }
@@ -210,7 +225,10 @@ ErrorCode downloads_init(Downloads* d, const TransferPeer* peer, KuskiCache* cac
     return ERR_OK;
 }
 
-void downloads_free(Downloads* d) { transfers_free(&d->transfers); }
+void downloads_free(Downloads* d) {
+    transfers_free(&d->transfers);
+    for (int64_t& id : d->ghost_ids) id = 0;
+}
 
 void downloads_set_hooks(Downloads* d, const DownloadHooks* hooks) { d->hooks = hooks ? *hooks : DownloadHooks{}; }
 
@@ -230,6 +248,19 @@ ErrorCode download_replay(Downloads* d, int64_t replay_id) {
         return ERR_GENERAL;
     }
     return request(d, TRANSFER_REPLAY, replay_id, "", nullptr);
+}
+
+ErrorCode download_ghost(Downloads* d, int64_t replay_id) {
+    if (!connected(d)) {
+        console_error_notify("Need to be connected to download replays");
+        return ERR_GENERAL;
+    }
+    if (replay_id == 0 || ghost_slot(d, replay_id)) return ERR_OK;  // none, or on its way
+    int64_t* slot = ghost_slot(d, 0);
+    if (!slot) return ERR_CAPACITY;
+    TRY(request(d, TRANSFER_REPLAY, replay_id, "", nullptr));
+    *slot = replay_id;
+    return ERR_OK;
 }
 
 ErrorCode download_merge(Downloads* d, int64_t first_id, int64_t second_id) {

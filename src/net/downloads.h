@@ -44,12 +44,18 @@ struct DownloadHooks {
     ErrorCode (*play_replay)(void* user, const void* bytes, size_t size, const char* name, LevelRef* missing) = nullptr;
     ErrorCode (*play_merge)(void* user, const void* a, size_t a_size, const char* a_name, const void* b,
                             size_t b_size, const char* b_name, LevelRef* missing) = nullptr;
+    // A replay asked for as a ghost to race (download_ghost).
+    ErrorCode (*ride_ghost)(void* user, const void* bytes, size_t size, const char* name) = nullptr;
     // A new shirt for a kuski is in the cache.
     void (*shirt_changed)(void* user, int32_t kuski_id) = nullptr;
 };
 
+constexpr int DOWNLOAD_GHOSTS = 8;
+
 struct Downloads {
     Transfers transfers;
+    // Replays under way that become ghosts when they arrive (0: a free slot).
+    int64_t ghost_ids[DOWNLOAD_GHOSTS] = {};
     DownloadHooks hooks;
     KuskiCache* cache = nullptr;
     const char* external_dir = "lev";         // levels are saved here
@@ -69,6 +75,9 @@ ErrorCode download_level_ref(Downloads* d, const LevelRef& ref, const char* foll
 ErrorCode download_replay(Downloads* d, int64_t replay_id);
 ErrorCode download_merge(Downloads* d, int64_t first_id, int64_t second_id);
 ErrorCode download_shirt(Downloads* d, int32_t kuski_id);
+// A replay to ride against: when it arrives it joins the ghosts instead of
+// being played. 7 when DOWNLOAD_GHOSTS are under way already.
+ErrorCode download_ghost(Downloads* d, int64_t replay_id);
 
 // Checks a downloaded level and saves it as <dir>/<name>.lev through a
 // temporary file. 12 for a name that is not a level name, 5 for bytes that

@@ -117,6 +117,10 @@ ErrorCode play_replay(void*, const void* bytes, size_t size, const char* name, L
     return game_started() ? game_replay_memory(bytes, size, name, missing) : ERR_GENERAL;
 }
 
+ErrorCode ride_ghost(void*, const void* bytes, size_t size, const char* name) {
+    return game_started() ? game_add_ghost_memory(bytes, size, name) : ERR_GENERAL;
+}
+
 ErrorCode play_merge(void*, const void* a, size_t a_size, const char* a_name, const void* b, size_t b_size,
                      const char* b_name, LevelRef* missing) {
     return game_started() ? game_merge_memory(a, a_size, a_name, b, b_size, b_name, missing) : ERR_GENERAL;
@@ -209,10 +213,39 @@ void cmd_dlmerge(Csys* cs, int argc, const char* const* argv) {
     settle_send(client);
 }
 
+// Race the record: the best time of the level as a ghost, when the server
+// lets everybody (or the team) have its replay, or when it is the player's
+// own. The server checks again and refuses what is not to be had.
+void cmd_racerecord(Csys* cs, int, const char* const*) {
+    OnlineClient* client = online_client_of(cs);
+    const Session& s = client->session;
+    if (!net_is_connected(client)) {
+        console_error_notify("Need to be connected to race the record");
+        return;
+    }
+    if (!s.level_confirmed || s.best.count == 0) {
+        console_error_notify("No record on this level yet");
+        return;
+    }
+    const TimeRecord& record = s.best.entries[0];
+    const bool own = record.kuski_id == s.own_kuski_id;
+    if (record.replay_id == 0 || (!own && !(record.flags & 0x0C))) {
+        console_error_notify("The record's replay is not public");
+        return;
+    }
+    if (download_ghost(&client->files.downloads, record.replay_id) <= 0) {
+        char name[NET_USER_NAME + 1];
+        std::snprintf(name, sizeof name, "%s", record.name);
+        console_info_notify("Racing the record of %s", name);
+    }
+    settle_send(client);
+}
+
 const CsysCommandRow kCommands[] = {
     {"dllev", cmd_dllev, CMD_ONLINE, "[name]", "downloads a level from the server (no name: asks for it)"},
     {"dlrec", cmd_dlrec, CMD_ONLINE, "id", "downloads the replay with that number"},
     {"dlmerge", cmd_dlmerge, CMD_ONLINE, "id1 id2", "downloads two replays and plays them together"},
+    {"racerecord", cmd_racerecord, CMD_ONLINE, "", "rides against the level's best time as a ghost"},
 };
 
 // ---- the game's and the commands' ways in
@@ -257,6 +290,7 @@ ErrorCode net_files_init(OnlineClient* client) {
     hooks.stop_spying = stop_spying;
     hooks.play_replay = play_replay;
     hooks.play_merge = play_merge;
+    hooks.ride_ghost = ride_ghost;
     downloads_set_hooks(&client->files.downloads, &hooks);
     client->files.downloads.external_dir = game_settings()->level_dirs.extdir;
     client->files.downloads.offline_dir = game_settings()->level_dirs.offlinedir;

@@ -30,6 +30,7 @@ constexpr MenuEntry kPlayEntries[] = {
     {"Set ghost bike", "ghost", "unghost;play", MENU_CLOSES},
     {"Best times", "focus btimes2", "", 0},
     {"Personal times", "focus ptimes2", "", 0},
+    {"Race the record", "racerecord", "", MENU_CLOSES},
 };
 
 constexpr MenuEntry kBattleEntries[] = {

@@ -265,3 +265,58 @@ TEST_F(Online, ABattleFromStartToTheWinnersReplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other player rides the level to its flower with new replays public
+// (or private).
+void ride_to_the_flower(WireClient* rider, const RideBlocks& ride, bool make_public) {
+    MsgCSet set{};
+    set.kind = cset_kind_pubrecs(make_public ? 1 : 0);
+    rider->send(MSG_CSET, &set);
+    MsgCBeg beg{};
+    rider->send(MSG_CBEG, &beg);
+    for (const auto& block : ride.blocks) send_block(rider, block);
+    MsgCFin fin{};
+    fin.end_state = 2;
+    rider->send(MSG_CFIN, &fin);
+}
+
+}  // namespace
+
+// Race the record: the best time's replay comes down and rides as a ghost
+// beside the player's own ghosts when the server lets it be had; a private
+// record is refused before anything is asked for.
+TEST_F(Online, RaceTheRecordRidesItsReplayAsAGhost) {
+    run("lev hill");
+    ASSERT_TRUE(step_until([&] { return hill_loaded() && client->session.level_confirmed; }));
+    shown().clear();
+    run("racerecord");
+    EXPECT_TRUE(saw("!error: No record on this level yet"));
+
+    auto bob = connect_as("bob");
+    send_join(bob.get(), hill_);
+    ride_to_the_flower(bob.get(), ride_, true);
+    ASSERT_TRUE(step_until([&] { return client->session.best.count > 0; }, bob.get()));
+    EXPECT_STREQ(client->session.best.entries[0].name, "bob");
+    ASSERT_TRUE(client->session.best.entries[0].flags & 0x04);
+
+    // Were it private, nothing would be asked for.
+    const uint8_t flags = client->session.best.entries[0].flags;
+    client->session.best.entries[0].flags = uint8_t(flags & ~0x0C);
+    shown().clear();
+    run("racerecord");
+    EXPECT_TRUE(saw("!error: The record's replay is not public"));
+    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
+    client->session.best.entries[0].flags = flags;
+
+    shown().clear();
+    run("racerecord");
+    EXPECT_TRUE(saw("!Racing the record of bob"));
+    ASSERT_TRUE(step_until([&] { return game_state().mode == GAME_MODE_GHOST; }, bob.get()));
+    const Game& g = game_state();
+    EXPECT_EQ(g.b->frames, ride_.frames);
+    EXPECT_TRUE(level_ref_equal(g.b->level, hill_));
+    EXPECT_TRUE(g.playing);
+    EXPECT_TRUE(net_is_connected(client));
+}

@@ -23,6 +23,7 @@ const MenuCase kCases[] = {
     {MENU_PLAY, 3, PANEL_EV_RETURNALT, "unghost;play", PANEL_HIDE},
     {MENU_PLAY, 4, PANEL_EV_RETURN, "focus btimes2", PANEL_STAY},
     {MENU_PLAY, 0, PANEL_EV_CANCEL, "focuslast", PANEL_STAY},
+    {MENU_PLAY, 6, PANEL_EV_RETURN, "racerecord", PANEL_HIDE},
     {MENU_MAIN, 0, PANEL_EV_RETURN, "focus int", PANEL_STAY},
     {MENU_MAIN, 6, PANEL_EV_RETURN, "focus rec", PANEL_STAY},
     {MENU_MAIN, 9, PANEL_EV_RETURN, "exit", PANEL_STAY},
@@ -45,7 +46,7 @@ TEST(MenuPanel, EventsRunTheEntryCommandsAndHideOnCloseFlag) {
 
 TEST(MenuPanel, TablesHoldTheirEntriesInOrder) {
     EXPECT_EQ(menu_table(MENU_MAIN).entries.size(), 10u);
-    EXPECT_EQ(menu_table(MENU_PLAY).entries.size(), 6u);
+    EXPECT_EQ(menu_table(MENU_PLAY).entries.size(), 7u);
     EXPECT_EQ(menu_table(MENU_BATTLE).entries.size(), 6u);
     EXPECT_STREQ(menu_table(MENU_MAIN).entries[9].label, "Quit game");
     EXPECT_STREQ(menu_table(MENU_BATTLE).entries[2].label, "Battle standings/results");
@@ -64,11 +65,11 @@ TEST(MenuPanel, SelectionStaysInsideTheEntries) {
     menu_event(menu, PANEL_EV_SELECTDN, 4, rec.out);
     EXPECT_EQ(menu.selected, 4);
     menu_event(menu, PANEL_EV_SELECTDN, 4, rec.out);
-    EXPECT_EQ(menu.selected, 5);
+    EXPECT_EQ(menu.selected, 6);
     menu_event(menu, PANEL_EV_SCROLLUP, -1, rec.out);  // a page
     EXPECT_EQ(menu.selected, 0);
     menu_event(menu, PANEL_EV_SELECT, 99, rec.out);
-    EXPECT_EQ(menu.selected, 5);
+    EXPECT_EQ(menu.selected, 6);
     EXPECT_EQ(rec.take(), "");
 }
 
