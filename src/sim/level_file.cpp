@@ -1,5 +1,6 @@
 #include "sim/level_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/console_out.h"
@@ -71,7 +72,7 @@ ErrorCode insert_object(LevelFile* level, const LevelObject& object) {
     return dynarray_push(&level->objects, &object);
 }
 
-ErrorCode read_objects(LevelFile* level, Reader* r, bool v14) {
+ErrorCode read_objects(LevelFile* level, Reader* r, bool v14, LevelReadFailure* why) {
     uint64_t count = count_from_double(reader_f64(r));
     if (!reader_ok(*r)) return r->err;
     if (count > LEVEL_OBJECT_LIMIT) return ERR_LEVEL_OBJECTS;
@@ -82,7 +83,13 @@ ErrorCode read_objects(LevelFile* level, Reader* r, bool v14) {
         uint32_t gravity = v14 ? reader_u32(r) : 0;
         uint32_t animation = v14 ? reader_u32(r) : 0;
         if (!reader_ok(*r)) return r->err;
-        if (type < OBJECT_FLOWER || type > OBJECT_START || gravity > GRAVITY_RIGHT) return ERR_INVALID;
+        if (type < OBJECT_FLOWER || type > OBJECT_START || gravity > GRAVITY_RIGHT) {
+            if (why) {
+                std::snprintf(why->text, sizeof why->text, "object %llu has type %d and gravity %u",
+                              static_cast<unsigned long long>(i + 1), static_cast<int>(type), gravity);
+            }
+            return ERR_INVALID;
+        }
         object.type = static_cast<uint8_t>(type);
         object.gravity = static_cast<uint8_t>(gravity);
         // Taken as unsigned so the frame offset is always 0..9.
@@ -116,7 +123,7 @@ ErrorCode read_pictures(LevelFile* level, Reader* r) {
 
 // Steps up to validation. Returns the result, and `newer` for a file of the
 // reserved newer format, which is left empty.
-ErrorCode read_body(LevelFile* level, Reader* r, bool* newer) {
+ErrorCode read_body(LevelFile* level, Reader* r, bool* newer, LevelReadFailure* why) {
     uint8_t magic[3];
     reader_bytes(r, magic, 3);
     if (!reader_ok(*r)) return r->err;
@@ -124,13 +131,26 @@ ErrorCode read_body(LevelFile* level, Reader* r, bool* newer) {
         *newer = true;
         return ERR_OK;
     }
-    if (std::memcmp(magic, "POT", 3) != 0) return ERR_INVALID;
+    if (std::memcmp(magic, "POT", 3) != 0) {
+        if (why) std::snprintf(why->text, sizeof why->text, "not a level file");
+        return ERR_INVALID;
+    }
     uint8_t version[2];
     reader_bytes(r, version, 2);
     if (!reader_ok(*r)) return r->err;
     bool v14 = version[0] == '1' && version[1] == '4';
     bool v06 = version[0] == '0' && version[1] == '6';
-    if (!v14 && !v06) return ERR_INVALID;
+    if (!v14 && !v06) {
+        if (why) {
+            const bool shown = version[0] >= 0x20 && version[0] < 0x7F && version[1] >= 0x20 && version[1] < 0x7F;
+            if (shown) {
+                std::snprintf(why->text, sizeof why->text, "unknown version \"%c%c\"", version[0], version[1]);
+            } else {
+                std::snprintf(why->text, sizeof why->text, "unknown version 0x%02X%02X", version[0], version[1]);
+            }
+        }
+        return ERR_INVALID;
+    }
     if (v14) {
         reader_skip(r, 2);
         level->level_id = reader_u32(r);
@@ -153,7 +173,7 @@ ErrorCode read_body(LevelFile* level, Reader* r, bool* newer) {
     }
     if (!reader_ok(*r)) return r->err;
     TRY(read_polygons(level, r, v14));
-    TRY(read_objects(level, r, v14));
+    TRY(read_objects(level, r, v14, why));
     if (v14) TRY(read_pictures(level, r));
     return ERR_OK;
 }
@@ -213,7 +233,7 @@ void level_clear(LevelFile* level) {
     level->pictures.count = 0;
 }
 
-ErrorCode level_read(LevelFile* level, Stream* stream) {
+ErrorCode level_read(LevelFile* level, Stream* stream, LevelReadFailure* why) {
     if (!level->polygons.data || !level->objects.data || !level->pictures.data) {
         level_free(level);
         TRY(level_init(level));
@@ -233,12 +253,26 @@ ErrorCode level_read(LevelFile* level, Stream* stream) {
     reader_init_stream(&r, stream, window, sizeof window);
     if (!reader_ok(r)) return r.err;
     bool newer = false;
-    ErrorCode e = read_body(level, &r, &newer);
+    ErrorCode e = read_body(level, &r, &newer, why);
     if (e > 0) {
+        // A field the file does not have: the reader's own failure.
+        if (why && !why->text[0] && e == r.err) {
+            std::snprintf(why->text, sizeof why->text, "truncated at byte %llu",
+                          static_cast<unsigned long long>(reader_offset(r)));
+        }
         release_polygons(level);
         return e;
     }
-    TRY(level_validate(level));
+    e = level_validate(level);
+    if (e > 0) {
+        if (why && newer) {
+            std::snprintf(why->text, sizeof why->text, "a newer level format than this game reads");
+        } else if (why) {
+            std::snprintf(why->text, sizeof why->text, "it needs one start, a flower and at most %d apples",
+                          static_cast<int>(LEVEL_APPLE_LIMIT));
+        }
+        return e;
+    }
     level->identity = level_compute_identity(*level);
     return ERR_OK;
 }

@@ -101,7 +101,12 @@ void level_clear(LevelFile* level);
 // Reads a whole level, validates it and computes its identity. Results:
 // 0; the stream's code for a short or failed read; 5 bad magic, version or
 // object; 1 unplayable (or a newer-format file); 1000..1003 a limit.
-ErrorCode level_read(LevelFile* level, Stream* stream);
+// Why level_read refused a file, for the message that names it ("truncated
+// at byte 120", "not a level file", "unknown version").
+struct LevelReadFailure {
+    char text[96] = {};
+};
+ErrorCode level_read(LevelFile* level, Stream* stream, LevelReadFailure* why = nullptr);
 ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size);
 
 // Sets `start` and the apple indices; 1 unless there is exactly one start,

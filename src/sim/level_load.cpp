@@ -39,7 +39,8 @@ ErrorCode load_from_file(LevelCollision* collision, LevelFile* level, const char
 }  // namespace
 
 ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream, const char* path) {
-    ErrorCode e = level_read(level, stream);
+    LevelReadFailure why;
+    ErrorCode e = level_read(level, stream, &why);
     if (e > 0) {
         switch (e) {
         case ERR_LEVEL_POLYGONS:
@@ -55,7 +56,11 @@ ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream
             console_error("Level exceeds picture limit (%d)", static_cast<int>(LEVEL_PICTURE_LIMIT));
             break;
         default:
-            console_error("Failed to read level: \"%s\"", path);
+            if (why.text[0]) {
+                console_error("Failed to read level: \"%s\": %s", path, why.text);
+            } else {
+                console_error("Failed to read level: \"%s\"", path);
+            }
             break;
         }
         return ERR_GENERAL;

@@ -37,9 +37,9 @@ check_failure() {  # name file message
   [[ $err == "$3" ]] || fail "$1: stderr was: $err"
 }
 head -c 100 "$seeds/flat.lev" >"$work/short.lev"
-check_failure truncated "$work/short.lev" "Failed to read level: \"$work/short.lev\""
+check_failure truncated "$work/short.lev" "Failed to read level: \"$work/short.lev\": truncated at byte 100"
 printf 'NOTALEVEL' >"$work/magic.lev"
-check_failure magic "$work/magic.lev" "Failed to read level: \"$work/magic.lev\""
+check_failure magic "$work/magic.lev" "Failed to read level: \"$work/magic.lev\": not a level file"
 cp "$seeds/tiny.lev" "$work/limit.lev"
 # Polygon count 100001 (a double at offset 130).
 printf '\x00\x00\x00\x00\x10\x6a\xf8\x40' | dd of="$work/limit.lev" bs=1 seek=130 conv=notrunc status=none

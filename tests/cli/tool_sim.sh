@@ -63,7 +63,7 @@ mkfifo "$work/fifo.in"
 check_failure fifo "Failed to open file: \"$work/fifo.in\": not a regular file" "$levels/flat.lev" "$work/fifo.in"
 check_failure no-level "Failed to open file: \"$work/none.lev\"" "$work/none.lev" "$work/ride.in"
 printf 'NOTALEVEL' >"$work/bad.lev"
-check_failure bad-level "Failed to read level: \"$work/bad.lev\"" "$work/bad.lev" "$work/ride.in"
+check_failure bad-level "Failed to read level: \"$work/bad.lev\": not a level file" "$work/bad.lev" "$work/ride.in"
 
 # An empty input file is no steps at all: the settled start.
 : >"$work/empty.in"

@@ -215,14 +215,16 @@ TEST(LevelRead, MalformedFilesGiveTheirCodeAndMessage) {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> corrupt;
         ErrorCode code;
-        const char* message;
+        std::string message;
     };
-    const char* read_failed = "Failed to read level: \"bad.lev\"";
+    const std::string read_failed = "Failed to read level: \"bad.lev\": ";
     const Case cases[] = {
-        {"bad magic", [](auto& b) { b[2] = 'X'; }, 5, read_failed},
-        {"newer format magic", [](auto& b) { std::memcpy(b.data(), "VRE", 3); }, 1, read_failed},
-        {"version 15", [](auto& b) { b[OFF_VERSION + 1] = '5'; }, 5, read_failed},
-        {"version 6 digit order", [](auto& b) { std::memcpy(&b[OFF_VERSION], "60", 2); }, 5, read_failed},
+        {"bad magic", [](auto& b) { b[2] = 'X'; }, 5, read_failed + "not a level file"},
+        {"newer format magic", [](auto& b) { std::memcpy(b.data(), "VRE", 3); }, 1,
+         read_failed + "a newer level format than this game reads"},
+        {"version 15", [](auto& b) { b[OFF_VERSION + 1] = '5'; }, 5, read_failed + "unknown version \"15\""},
+        {"version 6 digit order", [](auto& b) { std::memcpy(&b[OFF_VERSION], "60", 2); }, 5,
+         read_failed + "unknown version \"60\""},
         {"polygon count 100001", [](auto& b) { put_f64(b, OFF_POLYGON_COUNT, 100001); }, 1000,
          "Level exceeds polygon limit (100000)"},
         {"polygon count NaN", [](auto& b) { put_f64(b, OFF_POLYGON_COUNT, std::nan("")); }, 1000,
@@ -239,13 +241,19 @@ TEST(LevelRead, MalformedFilesGiveTheirCodeAndMessage) {
          "Level exceeds object limit (1000)"},
         {"picture count 100001", [](auto& b) { put_f64(b, OFF_PICTURE_COUNT, 100001); }, 1003,
          "Level exceeds picture limit (100000)"},
-        {"picture count 1 (then short)", [](auto& b) { put_f64(b, OFF_PICTURE_COUNT, 1); }, 1, read_failed},
-        {"object type 0", [](auto& b) { put_u32(b, OFF_OBJECT0_TYPE, 0); }, 5, read_failed},
-        {"object type 5", [](auto& b) { put_u32(b, OFF_OBJECT0_TYPE, 5); }, 5, read_failed},
-        {"gravity 5", [](auto& b) { put_u32(b, OFF_OBJECT0_GRAVITY, 5); }, 5, read_failed},
-        {"gravity -1", [](auto& b) { put_u32(b, OFF_OBJECT0_GRAVITY, 0xFFFFFFFF); }, 5, read_failed},
-        {"flower turned start", [](auto& b) { put_u32(b, OFF_OBJECT0_TYPE, OBJECT_START); }, 1, read_failed},
-        {"empty file", [](auto& b) { b.clear(); }, 1, read_failed},
+        {"picture count 1 (then short)", [](auto& b) { put_f64(b, OFF_PICTURE_COUNT, 1); }, 1,
+         read_failed + "truncated at byte 282"},
+        {"object type 0", [](auto& b) { put_u32(b, OFF_OBJECT0_TYPE, 0); }, 5,
+         read_failed + "object 1 has type 0 and gravity 0"},
+        {"object type 5", [](auto& b) { put_u32(b, OFF_OBJECT0_TYPE, 5); }, 5,
+         read_failed + "object 1 has type 5 and gravity 0"},
+        {"gravity 5", [](auto& b) { put_u32(b, OFF_OBJECT0_GRAVITY, 5); }, 5,
+         read_failed + "object 1 has type 1 and gravity 5"},
+        {"gravity -1", [](auto& b) { put_u32(b, OFF_OBJECT0_GRAVITY, 0xFFFFFFFF); }, 5,
+         read_failed + "object 1 has type 1 and gravity 4294967295"},
+        {"flower turned start", [](auto& b) { put_u32(b, OFF_OBJECT0_TYPE, OBJECT_START); }, 1,
+         read_failed + "it needs one start, a flower and at most 256 apples"},
+        {"empty file", [](auto& b) { b.clear(); }, 1, read_failed + "truncated at byte 0"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> b = fixture_bytes(Fixture::tiny);
@@ -610,7 +618,7 @@ TEST_F(LevelLoad, BySourceWithIdentityCheck) {
 
     ASSERT_EQ(write_whole_file(path("ext/Broken.lev").c_str(), "POT14", 5), 0);
     EXPECT_EQ(load("Broken", 0, LEVEL_SOURCE_EXTERNAL), 1);
-    EXPECT_EQ(console.last_error(), "Failed to read level: \"" + path("ext/Broken.lev") + "\"");
+    EXPECT_EQ(console.last_error(), "Failed to read level: \"" + path("ext/Broken.lev") + "\": truncated at byte 5");
 }
 
 TEST_F(LevelLoad, InternalSourceUsesTheResourceOpener) {
