@@ -61,6 +61,7 @@ constexpr SettingsRow kRows[] = {
     INT("Chat height", "chatheight", "pixels", 10, 1),
     ONOFF("One-column chat", "chateol"),
     INT("Online window width", "netwidth", "pixels", 10, 1),
+    DEC("Interface scale", "ui_scale", "", 0.25f, 0.05f),
     INT("UI margin", "ui_margin", "pixels", 1, 1),
     HEAD("Online"),
     ONOFF("Auto connect on startup", "autoconnect"),

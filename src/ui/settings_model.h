@@ -11,7 +11,7 @@
 
 struct Csys;
 
-constexpr int SETTINGS_ROW_COUNT = 52;
+constexpr int SETTINGS_ROW_COUNT = 53;
 constexpr int SETTINGS_VALUE_SIZE = 96;
 inline constexpr const char* SETTINGS_HEADING = "Settings (shift+up/down to fine tune)";
 

@@ -54,6 +54,7 @@ TEST_F(SettingsPanel, ValuesShowAsOnOffIntegersAndDecimals) {
     csys_execute(&console_.csys, "zoom 2.5", true, CSYS_SOURCE_NORMAL);
     settings_rebuild(settings_);
     EXPECT_STREQ(settings_value_text(settings_, row_of("zoom")), "  2.500 ");
+    EXPECT_STREQ(settings_value_text(settings_, row_of("ui_scale")), "  1.000 ");
 }
 
 struct EditCase {
@@ -115,7 +116,7 @@ TEST_F(SettingsPanel, ResetRowPutsEveryListedCvarBack) {
     ASSERT_FALSE(rec_.said.empty());
     EXPECT_EQ(rec_.said.front(), "default fullscreen");
     EXPECT_EQ(rec_.said.back(), "refresh");
-    EXPECT_EQ(rec_.said.size(), 44u);  // 43 cvar rows and the refresh
+    EXPECT_EQ(rec_.said.size(), 45u);  // 44 cvar rows and the refresh
 }
 
 TEST_F(SettingsPanel, DeactivationLeavesEditModeOnTheFirstRow) {
