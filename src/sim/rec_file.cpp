@@ -126,6 +126,21 @@ ErrorCode replay_write(const Replay* replay, Stream* stream) {
     return ERR_OK;
 }
 
+namespace {
+
+// What replay_read's result says about the file, for the player.
+const char* read_failure_reason(ErrorCode err) {
+    switch (err) {
+    case ERR_INVALID: return "not a replay file, or its counts are impossible";
+    case ERR_UNSUPPORTED: return "unknown version";
+    case ERR_MEMORY: return "out of memory";
+    case ERR_IO: return "read error";
+    default: return "truncated";
+    }
+}
+
+}  // namespace
+
 ErrorCode replay_load_file(Replay* replay, const char* path) {
     Stream stream;
     if (stream_open(&stream, path, STREAM_READ) > 0) {
@@ -136,7 +151,7 @@ ErrorCode replay_load_file(Replay* replay, const char* path) {
     stream_close(&stream);
     if (err > 0) {
         // A notification too: the replay was most likely picked from a list.
-        console_error_notify("Failed to read replay: \"%s\"", path);
+        console_error_notify("Failed to read replay: \"%s\": %s", path, read_failure_reason(err));
         return ERR_GENERAL;
     }
     return ERR_OK;

@@ -298,7 +298,8 @@ TEST_F(GameCommands, LevelsAndReplaysThatFailToLoadAreShownAsNotifications) {
     console_output_set(&console_test::kCapture);
     EXPECT_EQ(notified, (std::vector<std::string>{"error: Failed to load level: \"broken.lev\"",
                                                   "error: Failed to load level: \"nosuch.lev\"",
-                                                  "error: Failed to read replay: \"" + dir + "/rec/broken.rec\""}));
+                                                  "error: Failed to read replay: \"" + dir +
+                                                      "/rec/broken.rec\": not a replay file, or its counts are impossible"}));
 }
 
 TEST_F(GameCommands, InternalLevelsByNumber) {

@@ -588,7 +588,7 @@ TEST(RecFile, FilesReportTheirFailures) {
         std::fputs("VRR\x02 and more", file);
         std::fclose(file);
         EXPECT_EQ(replay_load_file(&f.r, bad.c_str()), ERR_GENERAL);
-        EXPECT_TRUE(console.saw("Failed to read replay: \"" + bad + "\""));
+        EXPECT_TRUE(console.saw("Failed to read replay: \"" + bad + "\": unknown version"));
         std::remove(bad.c_str());
     }
     {
