@@ -3,7 +3,10 @@
 # everything is already there: apt-get runs only for missing packages.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # llvm brings llvm-symbolizer: the sanitizer build needs it to match the
+  # leaks that tests/lsan.supp lets pass (D-Bus, which chromium brings in,
+  # leaks once per process).
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm
   libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpq-dev libsodium-dev libmicrohttpd-dev postgresql
