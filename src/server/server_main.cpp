@@ -26,10 +26,11 @@
 
 namespace {
 
-constexpr size_t kMaxConnections = 8192;
+constexpr size_t kMaxConnections = 16384;
 constexpr int64_t kShutdownFlushMs = 3000;
 constexpr int kSocketSendBuffer = 128 * 1024;
 constexpr int kEventBatch = 256;
+constexpr size_t kReadPiece = 4096;
 // The longest stretch of background work (the live runs' simulation)
 // between two looks at the sockets.
 constexpr int64_t kBackgroundSliceUs = 500;
@@ -153,7 +154,10 @@ struct Loop {
                 c->dead = true;
                 return;
             }
-            iovec io{at, room};
+            // Small reads: the kernel stamps a read with the arrival of its
+            // last bytes, so a backlog read in one piece would look as if it
+            // all came at once.
+            iovec io{at, std::min(room, kReadPiece)};
             alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
             msghdr msg{};
             msg.msg_iov = &io;
@@ -171,7 +175,7 @@ struct Loop {
             }
             netbuf_received(&c->buf, static_cast<size_t>(n));
             world_take_frames(&s->world, c);
-            if (static_cast<size_t>(n) < room) break;
+            if (static_cast<size_t>(n) < std::min(room, kReadPiece)) break;
         }
         // While its password is checked the client's later bytes wait in
         // the socket: reading them would only fill its buffer.
