@@ -23,7 +23,22 @@ constexpr int REPLAYS_PANEL = 11;
 constexpr int PACKS_PANEL = 12;
 
 constexpr int LEVEL_PROMPT_LENGTH = 16;
-constexpr int REPLAY_PROMPT_LENGTH = 32;
+// The longest name saving accepts, so the prompt never takes one that fails.
+constexpr int REPLAY_PROMPT_LENGTH = REPLAY_NAME_SIZE - 1;
+// What a replay's file name may hold, as the prompt is told: printable ASCII
+// with the space, but no separator (the name may not leave the folder) and
+// no quote (it may not break the quoted command built from it).
+constexpr auto replay_name_characters() {
+    struct List {
+        char text[96] = {};
+    } list;
+    int n = 0;
+    for (int c = 0x20; c < 0x7F; ++c) {
+        if (c != '/' && c != '\\' && c != '"') list.text[n++] = char(c);
+    }
+    return list;
+}
+constexpr auto REPLAY_NAME_CHARACTERS = replay_name_characters();
 constexpr unsigned INTERNAL_FIRST = 1;
 constexpr unsigned INTERNAL_LAST = INTERNAL_LEVEL_COUNT;
 
@@ -284,19 +299,34 @@ void cmd_merge2(Csys* cs, int argc, const char* const* argv) {
 }
 
 void cmd_saverec(Csys* cs, int argc, const char* const* argv) {
-    if (argc > 2) {
-        cs->error("usage: saverec [name]");
+    if (argc > 3) {
+        cs->error("usage: saverec [name [y]]");
         return;
     }
     if (!game_started()) return;
     if (argc == 1) {
         char name[REPLAY_NAME_SIZE];
         replay_default_name(name);
-        console_ask_text(cs, "Enter replay name:", name, "saverec \"%s\"", REPLAY_PROMPT_LENGTH, LEVEL_NAME_CHARACTERS);
+        console_ask_text(cs, "Enter replay name:", name, "saverec \"%s\"", REPLAY_PROMPT_LENGTH,
+                         REPLAY_NAME_CHARACTERS.text);
         return;
     }
     if (!replay_name_ok(cs, argv[1])) return;
-    if (game_save_replay(argv[1]) <= 0) refresh_list(cs, REPLAYS_PANEL);
+    char path[PATH_SIZE];
+    path_join(path, console_cvar_text(cs, "recdir"), argv[1], ".rec");
+    // An existing replay is replaced only when the player says so.
+    if (argc == 2 && file_exists(path) && !game_state().playing) {
+        char question[PATH_SIZE + 16];
+        std::snprintf(question, sizeof question, "Replace %s?", path);
+        char yes[CSYS_TEXT_SIZE];
+        std::snprintf(yes, sizeof yes, "saverec \"%s\" y", argv[1]);
+        ask_yes_no(cs, question, yes);
+        return;
+    }
+    if (argc == 3 && argv[2][0] != 'y') return;
+    if (game_save_replay(argv[1]) > 0) return;
+    if (!game_state().playing) console_info_notify("Saved %s", path);
+    refresh_list(cs, REPLAYS_PANEL);
 }
 
 // ---- play, reset, replay position
@@ -426,7 +456,7 @@ const CsysCommandRow kCommands[] = {
     {"rec2", cmd_rec2, UI, "name", "plays a replay picked in the replay list"},
     {"merge", cmd_merge, UI, "[rec a [rec b]]", "plays two replays together (one name: the last run and that replay)"},
     {"merge2", cmd_merge2, UI, "rec a rec b", "plays two replays picked in the replay list together"},
-    {"saverec", cmd_saverec, 0, "[name]", "saves the last run as rec/NAME.rec (no name: asks for it)"},
+    {"saverec", cmd_saverec, 0, "[name [y]]", "saves the last run as rec/NAME.rec (no name: asks for it; y replaces without asking)"},
     {"reset", cmd_reset, 0, "", "restarts the run"},
     {"play", cmd_play, 0, "", "starts playing; restarts when no run is in progress"},
     {"pause", cmd_input, HOLD, "", "pauses the replay while held"},

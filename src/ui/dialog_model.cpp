@@ -1,6 +1,7 @@
 #include "ui/dialog_model.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/strings.h"
@@ -15,10 +16,32 @@ void dialog_field_setup(DialogField& field, int max_length, const char* accepted
         for (int c = 0x20; c < 256; ++c) field.accepted.accepted[c] = c != 0x7F;
     }
     field.text[0] = '\0';
+    field.hint[0] = '\0';
 }
 
 void dialog_field_insert(DialogField& field, const char* text) {
+    const size_t before = std::strlen(field.text);
     charset_append(field.text, static_cast<size_t>(field.max_length), &field.accepted, text);
+    field.hint[0] = '\0';
+    // Nothing typed is dropped without a word: the first refused byte, or
+    // the limit, is named under the field.
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (charset_accepts(&field.accepted, *p)) continue;
+        if (*p == ' ') {
+            std::snprintf(field.hint, sizeof field.hint, "spaces cannot be used here");
+        } else if (*p < 0x20 || *p == 0x7F) {
+            continue;
+        } else {
+            std::snprintf(field.hint, sizeof field.hint, "\"%c\" cannot be used here", *p);
+        }
+        return;
+    }
+    const size_t after = std::strlen(field.text);
+    size_t wanted = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        wanted += charset_accepts(&field.accepted, *p);
+    }
+    if (after - before < wanted) std::snprintf(field.hint, sizeof field.hint, "at most %d characters", field.max_length);
 }
 
 void dialog_field_set(DialogField& field, const char* text) {
@@ -27,6 +50,7 @@ void dialog_field_set(DialogField& field, const char* text) {
 }
 
 void dialog_field_backspace(DialogField& field) {
+    field.hint[0] = '\0';
     size_t n = std::strlen(field.text);
     if (n) field.text[n - 1] = '\0';
 }

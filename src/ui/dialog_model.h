@@ -20,10 +20,14 @@ struct DialogField {
     char text[DIALOG_TEXT_SIZE] = {};
     int max_length = DIALOG_TEXT_SIZE - 1;
     Charset accepted;
+    // Why the last typed character was not taken ("\"é\" cannot be used
+    // here", "at most 31 characters"), shown under the field; "" when it was.
+    char hint[64] = {};
 };
 
 void dialog_field_setup(DialogField& field, int max_length, const char* accepted_characters);
-// Inserts typed or pasted text, dropping refused bytes, up to the maximum.
+// Inserts typed or pasted text, dropping refused bytes, up to the maximum;
+// a dropped byte or a full field says so in the hint.
 void dialog_field_insert(DialogField& field, const char* text);
 void dialog_field_set(DialogField& field, const char* text);
 void dialog_field_backspace(DialogField& field);

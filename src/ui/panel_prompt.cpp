@@ -15,6 +15,7 @@ struct PromptPanel {
     TextPrompt prompt;
     Label heading;
     Label field;
+    Label hint;  // why a typed character was not taken
 };
 
 void prompt_layout(Panel* panel) {
@@ -22,6 +23,8 @@ void prompt_layout(Panel* panel) {
     label_init(p.heading, box_padding(), box_padding(), panel->client_width - 2 * box_padding(), ui_styles.menu);
     int32_t y = box_padding() + box_line_height(ui_styles.menu) + box_padding();
     label_init(p.field, box_padding(), y, panel->client_width - 2 * box_padding(), ui_styles.menu);
+    y += box_line_height(ui_styles.menu) + box_padding() / 2;
+    label_init(p.hint, box_padding(), y, panel->client_width - 2 * box_padding(), ui_styles.grey);
 }
 
 ErrorCode prompt_start(Panel* panel, PromptPanel&, const PanelSetup&) {
@@ -38,8 +41,10 @@ void prompt_frame(Panel* panel, const Mat4& projection) {
     std::snprintf(shown, sizeof shown, "%s_", text);
     const Font* font = ui_styles.menu.font;
     label_set_text(p.field, font ? text_fit_tail(shown, p.field.width, *font) : shown);
+    label_set_text(p.hint, p.prompt.field.hint);
     label_draw(p.heading, projection);
     label_draw(p.field, projection);
+    label_draw(p.hint, projection);
 }
 
 void prompt_draw(Panel* panel, const Mat4& projection) {
@@ -47,9 +52,11 @@ void prompt_draw(Panel* panel, const Mat4& projection) {
     panel_fill_background(projection, panel->client_width, panel->client_height, ui_styles.list_dialog.bg);
     box_redraw_label(p.heading);
     box_redraw_label(p.field);
+    box_redraw_label(p.hint);
     // The labels erase with the dialog's own background.
     std::memcpy(p.heading.style.bg, ui_styles.list_dialog.bg, sizeof p.heading.style.bg);
     std::memcpy(p.field.style.bg, ui_styles.list_dialog.bg, sizeof p.field.style.bg);
+    std::memcpy(p.hint.style.bg, ui_styles.list_dialog.bg, sizeof p.hint.style.bg);
     prompt_frame(panel, projection);
 }
 

@@ -159,8 +159,10 @@ protected:
         run("-throttle");
         run("reset");
         frames(1);
-        ASSERT_EQ(run(std::string("saverec ") + name), "");
-        ASSERT_TRUE(fs::exists(dir + "/rec/" + name + ".rec"));
+        const std::string path = dir + "/rec/" + name + ".rec";
+        const bool replaces = fs::exists(path);
+        ASSERT_EQ(run(std::string("saverec ") + name + (replaces ? " y" : "")), "Saved " + path);
+        ASSERT_TRUE(fs::exists(path));
     }
 };
 
@@ -328,13 +330,34 @@ TEST_F(GameCommands, RunsAreSavedReplayedGhostedAndMerged) {
     frames(1);
     EXPECT_FALSE(game_state().playing);
     dialog();
-    EXPECT_EQ(run("saverec first"), "");
+    EXPECT_EQ(run("saverec first"), "Saved " + dir + "/rec/first.rec");
     EXPECT_TRUE(fs::exists(dir + "/rec/first.rec"));
     EXPECT_EQ(dialog(), "refresh 2 11");
+    // The prompt takes exactly what saving accepts: 31 characters.
     EXPECT_EQ(run("saverec"), "");
-    EXPECT_EQ(dialog().rfind("text Enter replay name: [shortflat_", 0), 0u);
+    const std::string prompt = dialog();
+    EXPECT_EQ(prompt.rfind("text Enter replay name: [shortflat_", 0), 0u) << prompt;
+    EXPECT_NE(prompt.find("saverec \"%s\" 31 names"), std::string::npos) << prompt;
     EXPECT_EQ(run("saverec ../first"), "error: invalid replay name: \"../first\"");
-    EXPECT_EQ(run("saverec a b"), "error: usage: saverec [name]");
+    EXPECT_EQ(run("saverec a b c"), "error: usage: saverec [name [y]]");
+    EXPECT_EQ(run("saverec \"my first run\""), "Saved " + dir + "/rec/my first run.rec");
+    EXPECT_EQ(run("saverec 0123456789012345678901234567890"),
+              "Saved " + dir + "/rec/0123456789012345678901234567890.rec");
+    EXPECT_EQ(run("saverec 01234567890123456789012345678901"),
+              "error: invalid replay name: \"01234567890123456789012345678901\"");
+    dialog();
+
+    // An existing name: the question first, starting on No; the file stays
+    // until Yes runs the command with y.
+    fs::resize_file(dir + "/rec/first.rec", 3);
+    EXPECT_EQ(run("saverec first"), "");
+    EXPECT_EQ(dialog(), "choice Replace " + dir + "/rec/first.rec? [Yes:saverec \"first\" y] [No:-] selected 1");
+    EXPECT_EQ(fs::file_size(dir + "/rec/first.rec"), 3u);
+    EXPECT_EQ(run("saverec first n"), "");
+    EXPECT_EQ(fs::file_size(dir + "/rec/first.rec"), 3u);
+    EXPECT_EQ(run("saverec first y"), "Saved " + dir + "/rec/first.rec");
+    EXPECT_GT(fs::file_size(dir + "/rec/first.rec"), 3u);
+    EXPECT_EQ(dialog(), "refresh 2 11");
 
     // The saved replay on show, then rec2 from the list, which a new run forgets.
     EXPECT_EQ(run("rec first"), "");

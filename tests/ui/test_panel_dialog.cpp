@@ -11,15 +11,18 @@ struct TypeCase {
     int max_length;
     const char* typed;
     const char* field;
+    const char* hint;  // what the prompt says about what it did not take
 };
 
 // A prompt refuses characters outside its set and stops at its length.
 const TypeCase kTyping[] = {
-    {LEVEL_NAME_CHARACTERS, 16, "my level.v2", "mylevelv2"},
-    {LEVEL_NAME_CHARACTERS, 16, "../../etc/passwd", "etcpasswd"},
-    {LEVEL_NAME_CHARACTERS, 4, "abcdef", "abcd"},
-    {nullptr, 255, "any \"thing\" at all", "any \"thing\" at all"},
-    {"ab", 20, "abcabc\x01", "abab"},
+    {LEVEL_NAME_CHARACTERS, 16, "my level.v2", "mylevelv2", "spaces cannot be used here"},
+    {LEVEL_NAME_CHARACTERS, 16, "../../etc/passwd", "etcpasswd", "\".\" cannot be used here"},
+    {LEVEL_NAME_CHARACTERS, 4, "abcdef", "abcd", "at most 4 characters"},
+    {LEVEL_NAME_CHARACTERS, 16, "run\xE9", "run", "\"\xE9\" cannot be used here"},
+    {nullptr, 255, "any \"thing\" at all", "any \"thing\" at all", ""},
+    {"ab", 20, "abcabc\x01", "abab", "\"c\" cannot be used here"},
+    {"ab", 20, "ab\x01", "ab", ""},  // a control byte is no character to report
 };
 
 TEST(TextPrompt, FieldKeepsOnlyAcceptedCharactersUpToItsLength) {
@@ -28,7 +31,18 @@ TEST(TextPrompt, FieldKeepsOnlyAcceptedCharactersUpToItsLength) {
         text_prompt_open(prompt, "Enter level name:", "", "lev \"%s\"", c.max_length, c.accepted);
         dialog_field_insert(prompt.field, c.typed);
         EXPECT_STREQ(prompt.field.text, c.field) << c.typed;
+        EXPECT_STREQ(prompt.field.hint, c.hint) << c.typed;
     }
+    // The hint goes with the next character taken or erased.
+    TextPrompt prompt;
+    text_prompt_open(prompt, "Enter level name:", "", "lev \"%s\"", 16, LEVEL_NAME_CHARACTERS);
+    dialog_field_insert(prompt.field, " ");
+    EXPECT_STRNE(prompt.field.hint, "");
+    dialog_field_insert(prompt.field, "a");
+    EXPECT_STREQ(prompt.field.hint, "");
+    dialog_field_insert(prompt.field, " ");
+    dialog_field_backspace(prompt.field);
+    EXPECT_STREQ(prompt.field.hint, "");
 }
 
 TEST(TextPrompt, ReturnRunsTheTemplateAndHidesBack) {
