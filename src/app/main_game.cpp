@@ -46,8 +46,13 @@ void entry_game_stop() {
 ErrorCode entry_online_lists_start() { return online_lists_init(entry_online()); }
 void entry_online_lists_stop() { online_lists_free(entry_online()); }
 
+// A run in progress stands still while a menu covers it (the main menu at
+// start, a list opened with focus): its timer shows only time ridden. The
+// steps it does not take are simply not taken, so replays stay exact.
 ErrorCode entry_game_update() {
-    if (game_started()) game_update(frame_clock.frame_time);
+    if (!game_started()) return ERR_OK;
+    if (game_state().playing && ui_menu_open()) return ERR_OK;
+    game_update(frame_clock.frame_time);
     return ERR_OK;
 }
 

@@ -131,8 +131,16 @@ void cmd_start(Csys* cs, int argc, const char* const* argv) {
 }
 
 // stop, abort, abortq: a question first, then the battle control setting.
+// The battle menu's entries offline: say what is missing and where to get it.
+bool say_not_connected(OnlineClient* client) {
+    if (net_is_connected(client)) return false;
+    console_error_notify("Not connected: Online in the main menu connects to a server");
+    return true;
+}
+
 void battle_control(Csys* cs, int argc, const char* const* argv, const char* question, int64_t value) {
     OnlineClient* client = online_client_of(cs);
+    if (say_not_connected(client)) return;
     if (argc < 2) {
         char yes[CSYS_NAME_SIZE + 4];
         std::snprintf(yes, sizeof yes, "%s y", argv[0]);
@@ -156,7 +164,12 @@ void cmd_abortq(Csys* cs, int argc, const char* const* argv) {
 void join_battle(Csys* cs, bool spy) {
     OnlineClient* client = online_client_of(cs);
     const OnlineBattle& b = client->battles.state;
-    if (!net_is_connected(client) || !b.running || !game_started()) return;
+    if (say_not_connected(client)) return;
+    if (!b.running) {
+        console_info_notify("No battle is running");
+        return;
+    }
+    if (!game_started()) return;
     const Game& g = game_state();
     if (g.level_loaded && g.level_source == LEVEL_SOURCE_EXTERNAL && level_ref_equal(g.level_ref, b.level)) return;
     const ErrorCode loaded = game_load_level(b.level, LEVEL_SOURCE_EXTERNAL, spy);
@@ -184,6 +197,7 @@ void cmd_spybattle(Csys* cs, int, const char* const*) { join_battle(cs, true); }
 // of the first battle result.
 void cmd_dlwinrec(Csys* cs, int, const char* const*) {
     OnlineClient* client = online_client_of(cs);
+    if (say_not_connected(client)) return;
     int64_t id = client->battles.state.winner_replay_id;
     if (id == 0 && !client->battles.state.running && client->session.battle.count > 0) id = client->session.battle.entries[0].replay_id;
     if (id == 0) return;

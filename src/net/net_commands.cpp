@@ -127,6 +127,87 @@ void cmd_netstats(Csys* cs, int, const char* const*) {
     net_print_stats(client);
 }
 
+constexpr int SERVER_PROMPT_LENGTH = 127 + 6;  // host's longest and ":49151"
+
+// "host", "host:port" or "[v6 address]:port" into the host and port
+// settings; false after an error notification naming what was wrong.
+bool set_server(Csys* cs, const char* server) {
+    char host[256];
+    std::snprintf(host, sizeof host, "%s", server);
+    const char* port = nullptr;
+    char* close = host[0] == '[' ? std::strchr(host, ']') : nullptr;
+    char* colon = close ? std::strchr(close, ':') : std::strchr(host, ':');
+    // A bare IPv6 address has several colons and no port.
+    if (colon && !close && std::strchr(colon + 1, ':')) colon = nullptr;
+    if (colon) {
+        *colon = 0;
+        port = colon + 1;
+    }
+    if (close) {
+        *close = 0;
+        std::memmove(host, host + 1, std::strlen(host));
+    }
+    Cvar* host_cvar = csys_find_cvar(cs, "host");
+    Cvar* port_cvar = csys_find_cvar(cs, "port");
+    if (!host_cvar || !port_cvar) return false;
+    if (!host[0]) {
+        console_error_notify("host: no server named");
+        return false;
+    }
+    if (!cvar_parse(host_cvar, host, console_error_notify)) return false;
+    if (port && !cvar_parse(port_cvar, port, console_error_notify)) return false;
+    return true;
+}
+
+// The Online entry of the main menu: a form of three prompts (server, name,
+// password), each starting from what was typed last (the host, port and
+// name settings), ending in login; a name whose password hash is kept
+// connects without asking for the password again. Connected, it shows the
+// online window instead.
+void cmd_online(Csys* cs, int argc, const char* const* argv) {
+    OnlineClient* client = online_client_of(cs);
+    CvarValues& cv = cvars(cs);
+    if (net_is_connected(client)) {
+        csys_execute(cs, "focusnet", true, CSYS_SOURCE_NORMAL);
+        return;
+    }
+    if (argc > 4) {
+        cs->error("usage: online [host[:port] [user [password]]]");
+        return;
+    }
+    if (argc == 1) {
+        char server[sizeof cv.host + 8];
+        std::snprintf(server, sizeof server, "%s:%d", cv.host, cv.port);
+        console_ask_text(cs, "Server (host:port):", server, "online \"%s\"", SERVER_PROMPT_LENGTH,
+                         PRINTABLE_NO_SPACE);
+        return;
+    }
+    if (!set_server(cs, argv[1])) return;
+    char server[2 * CSYS_ARG_SIZE + 4];
+    quote_argument(server, sizeof server, argv[1], true);
+    if (argc == 2) {
+        char command[sizeof server + 16];
+        std::snprintf(command, sizeof command, "online %s \"%%s\"", server);
+        console_ask_text(cs, "Your name on the server:", cv.name, command, USER_PROMPT_LENGTH - 1,
+                         NET_USER_CHARACTERS);
+        return;
+    }
+    if (argc == 3) {
+        if (std::strcmp(argv[2], cv.name) == 0 && cv.pwdhash[0]) {
+            net_connect(client);
+            return;
+        }
+        char user[2 * CSYS_ARG_SIZE + 4];
+        quote_argument(user, sizeof user, argv[2], true);
+        char command[sizeof server + sizeof user + 16];
+        std::snprintf(command, sizeof command, "online %s %s \"%%s\"", server, user);
+        console_ask_text(cs, "Password:", "", command, PASSWORD_PROMPT_LENGTH, NET_PASSWORD_CHARACTERS, true);
+        return;
+    }
+    const char* login[] = {"login", argv[2], argv[3]};
+    cmd_login(cs, 3, login);
+}
+
 }  // namespace
 
 void net_send_chat(OnlineClient* client, const char* channel, const char* text) {
@@ -181,6 +262,8 @@ const CsysCommandRow kCommands[] = {
     {"disconnect", cmd_disconnect, CMD_ONLINE, "", "closes the connection to the server"},
     {"login", cmd_login, CMD_ONLINE | CMD_SECRET, "[user [password]]", "logs in with a name and password (asks for what is missing)"},
     {"netstats", cmd_netstats, CMD_ONLINE, "", "prints the network counters"},
+    {"online", cmd_online, CMD_ONLINE | CMD_SECRET, "[host[:port] [user [password]]]",
+     "connects to a server, asking for what is missing (the main menu's Online entry)"},
     {"say", cmd_say, CMD_ONLINE, "msg [chan]", "sends a chat line (channel #main when left out)"},
     {"rcon", cmd_rcon, CMD_ONLINE, "cmd", "sends a command to the server's operator console"},
     {"recpublic", cmd_recpublic, CMD_ONLINE, "id public", "makes your replay private (0), public (1) or public to those who see you (2)"},

@@ -14,6 +14,7 @@ constexpr MenuEntry kMainEntries[] = {
     {"Internal levels", "focus int", "", 0},
     {"External levels", "focus ext", "", 0},
     {"Offline levels", "focus offline", "", 0},
+    {"Online", "online", "", 0},
     {"Battle", "focus battle", "", 0},
     {"Finished times", "focus ftimes2", "", 0},
     {"Players online", "focus kuski2", "", 0},

@@ -61,6 +61,27 @@ void layout(Panel* panel, OnlinePanel& p) {
     list_view_layout(p.view, panel->client_width, panel->client_height, l);
 }
 
+// An empty table says why, in its widest column: offline, that it needs a
+// connection and where one is made; offline best and personal times, that
+// this level has none yet.
+void show_empty(OnlinePanel& p) {
+    const bool local = p.list.kind == ONLINE_BEST || p.list.kind == ONLINE_PERSONAL;
+    if (ui_net_connected()) return;
+    const int column = p.list.kind == ONLINE_PLAYERS || p.list.kind == ONLINE_QUEUE ? 0
+                       : p.list.kind == ONLINE_FINISHED                               ? 1
+                                                                                      : 2;
+    const char* lines[2] = {local ? "No times on this level yet" : "Not connected",
+                            local ? "" : "Use Online in the main menu"};
+    for (const char* line : lines) {
+        if (!line[0]) continue;
+        const char* texts[8] = {};
+        TextStyle styles[8];
+        for (TextStyle& style : styles) style = ui_styles.grey;
+        for (int c = 0; c < 8; ++c) texts[c] = c == column ? line : "";
+        list_append(p.view.list, texts, styles);
+    }
+}
+
 void show_rows(OnlinePanel& p) {
     const bool at_end = list_count(p.view.list) == 0 || list_at_bottom(p.view.list);
     const int32_t first = p.view.list.rows.first;
@@ -83,6 +104,7 @@ void show_rows(OnlinePanel& p) {
         }
         list_append(p.view.list, texts, styles);
     }
+    if (p.list.rows.empty()) show_empty(p);
     // The finished times follow new entries while the view is at its end.
     if (p.list.to_top) {
         list_set_first(p.view.list, 0);

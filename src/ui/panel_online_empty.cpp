@@ -16,11 +16,13 @@ void empty_rebuild(Panel* panel) {
     layout.style = panel->window_id == WND_MENU ? &ui_styles.list_menu_inset : &ui_styles.list_net;
     layout.heading_style = panel->window_id == WND_MENU ? &ui_styles.title : nullptr;
     layout.widths = widths;
-    layout.capacity = 1;
+    layout.capacity = 2;
     if (panel->window_id == WND_MENU) layout.content_width = ui_px(560);
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     list_clear(p.view.list);
     list_view_add_row(p.view, {"Not connected"}, {&ui_styles.grey});
+    // Where to go from here: the one entry that connects.
+    list_view_add_row(p.view, {"Online in the main menu connects to a server"}, {&ui_styles.grey});
 }
 
 ErrorCode empty_start(Panel* panel, EmptyPanel& p, const PanelSetup&) {

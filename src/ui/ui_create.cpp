@@ -281,3 +281,9 @@ void ui_fill_game_hooks(GameHooks* hooks) {
     hooks->show_menu_window = hook_show_menu_window;
     hooks->window_has_focus = hook_window_has_focus;
 }
+
+bool ui_menu_open() {
+    WindowManager* wm = ui_started() ? ui_window_manager() : nullptr;
+    const UiWindow* menu = wm ? wm_find_window(*wm, WND_MENU) : nullptr;
+    return menu && (menu->state & WINDOW_VISIBLE);
+}

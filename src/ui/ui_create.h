@@ -40,6 +40,9 @@ struct UiCreateContext {
 // program then does not run).
 bool ui_create(const StartSettings& start, const UiCreateContext& context);
 void ui_destroy();
+// True while the menu window (menus, lists, settings) is on screen: the
+// frame holds a run in progress then, so its time does not run behind them.
+bool ui_menu_open();
 
 // The game's ways into the user interface: the play menu's text and title,
 // showing the menu window after a run or a replay, the status line.

@@ -44,18 +44,18 @@ done
 grep -q "Main menu on screen" "$work/log.txt" || fail "the main menu was never drawn"
 keys sleep:0.5 Escape sleep:0.3
 
-# Main menu: Controls is the eighth entry; the secondary key of Throttle
+# Main menu: Controls is the ninth entry; the secondary key of Throttle
 # becomes w (shift+return waits for it); escape goes back to the main menu.
-keys Down Down Down Down Down Down Down Return sleep:0.2 Down shift+Return sleep:0.2 w sleep:0.2 Escape
+keys Down Down Down Down Down Down Down Down Return sleep:0.2 Down shift+Return sleep:0.2 w sleep:0.2 Escape
 # Internal levels, the second level, ridden with w for a second.
-keys Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
+keys Up Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
 # Escape ends the run and shows the play menu; Save replay opens the prompt
 # with a default name, which is replaced.
 keys Escape sleep:0.5 Down Down Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.5
 wait_file "$work/rec/e2erun.rec" || fail "the replay prompt saved no rec/e2erun.rec"
-# Back to the main menu, Replays is the seventh entry; return plays the
+# Back to the main menu, Replays is the eighth entry; return plays the
 # replay selected.
-keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Return sleep:0.3 Return sleep:0.8
+keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Down Return sleep:0.3 Return sleep:0.8
 # The console over the replay: saving the last run now saves the replay on
 # show, so an identical copy proves it is the one played.
 keys grave sleep:0.3 type:saverec\ copy Return sleep:0.3

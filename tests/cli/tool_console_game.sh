@@ -13,6 +13,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 mkdir -p "$work/lev" "$work/rec"
 cp "$2/tests/cli/data/shortflat.lev" "$work/lev/"
 expected='error: Run must end before replay can be saved
+Saved rec/first.rec
 lastext = "shortflat"
 error: invalid replay name: "../out"
 error: invalid internal number: 56

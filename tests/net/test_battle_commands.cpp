@@ -107,15 +107,17 @@ TEST_F(BattleCommands, UsageAndRefusalsSendNothing) {
         {"start 1 2 3", "usage: usage: start duration [flags]"},
         {"start 5 x", "usage: Invalid battle flag: 'x'"},
         {"start 5", "error: Need to be connected to start battle"},
-        {"stop y", nullptr},
+        // Offline, the battle menu's entries say what is missing.
+        {"stop y", "error: Not connected: Online in the main menu connects to a server"},
+        {"stop", "error: Not connected: Online in the main menu connects to a server"},
         {"dlrec", "usage: usage: dlrec id"},
         {"dlrec abc", "usage: usage: dlrec id"},
         {"dlmerge 1", "usage: usage: dlmerge id1 id2"},
         {"dllev a b", "usage: usage: dllev [name]"},
         {"dlrec 5", "error: Need to be connected to download replays"},
         {"dllev hill", "error: Need to be connected to download levels"},
-        {"battle", nullptr},
-        {"dlwinrec", nullptr},
+        {"battle", "error: Not connected: Online in the main menu connects to a server"},
+        {"dlwinrec", "error: Not connected: Online in the main menu connects to a server"},
     };
     for (const Case& c : offline) {
         SCOPED_TRACE(c.line);

@@ -64,6 +64,7 @@ TEST(LoginPrehash, SaltThenPasswordCutTo73) {
 struct Prompt {
     std::string prompt, command;
     int max_length = 0;
+    std::string default_text;
 };
 
 ErrorCode register_net(Csys* cs) {
@@ -79,9 +80,9 @@ protected:
     void SetUp() override {
         ClientTest::SetUp();
         console->hooks.user = this;
-        console->hooks.ask_text = [](void* self, const char* prompt, const char*, const char* command, int max_length,
-                                     const char*, bool) {
-            static_cast<Commands*>(self)->prompts.push_back({prompt, command, max_length});
+        console->hooks.ask_text = [](void* self, const char* prompt, const char* default_text, const char* command,
+                                     int max_length, const char*, bool) {
+            static_cast<Commands*>(self)->prompts.push_back({prompt, command, max_length, default_text});
         };
         static CvarHooks hooks = *cvar_hooks_pending();
         net_set_cvar_hooks(&hooks);
@@ -130,6 +131,45 @@ TEST_F(Commands, LoginPromptsStoresTheHashAndConnects) {
     }));
     EXPECT_STREQ(server->received[0].message.clogin.pwdhash, values().pwdhash);
     EXPECT_STREQ(server->received[0].message.clogin.user, "a-name-longer-than-");
+}
+
+TEST_F(Commands, OnlineAsksForServerNameAndPasswordFromWhatWasTypedLast) {
+    const std::string server_text = "127.0.0.1:" + std::to_string(server->port);
+    run("online");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].prompt, "Server (host:port):");
+    EXPECT_EQ(prompts[0].default_text, server_text);
+    EXPECT_EQ(prompts[0].command, "online \"%s\"");
+    // A server the settings refuse says why and asks nothing more.
+    run("online \"localhost:99\"");
+    EXPECT_TRUE(saw("error: value for \"port\" must be in range [1024,49151]"));
+    EXPECT_EQ(prompts.size(), 1u);
+    // An IPv6 address in brackets with its port.
+    run("online \"[::1]:4100\"");
+    EXPECT_STREQ(values().host, "::1");
+    EXPECT_EQ(values().port, 4100);
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].prompt, "Your name on the server:");
+    EXPECT_EQ(prompts[1].command, "online \"[::1]:4100\" \"%s\"");
+    // The name, then the password prompt, then login.
+    run(("online " + server_text + " bob").c_str());
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[2].prompt, "Password:");
+    EXPECT_EQ(prompts[2].command, "online \"" + server_text + "\" \"bob\" \"%s\"");
+    run(("online " + server_text + " bob secret").c_str());
+    EXPECT_STREQ(values().host, "127.0.0.1");
+    EXPECT_STREQ(values().name, "bob");
+    EXPECT_NE(values().pwdhash[0], 0);
+    EXPECT_EQ(net_state(client), NET_STATE_CONNECTING) << "the last step logs in";
+    // Remembered: the name asked for again comes with its last value, and a
+    // name whose hash is kept connects without the password.
+    net_disconnect(client);
+    run("online \"127.0.0.1\"");
+    EXPECT_EQ(prompts.back().default_text, "bob");
+    const size_t asked = prompts.size();
+    run(("online " + server_text + " bob").c_str());
+    EXPECT_EQ(prompts.size(), asked);
+    EXPECT_EQ(net_state(client), NET_STATE_CONNECTING);
 }
 
 TEST_F(Commands, FailedLoginAsksAgainForWhatWasWrong) {
