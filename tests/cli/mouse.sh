@@ -28,8 +28,7 @@ if ! wait_window_up; then
 fi
 events sleep:0.2
 wait_log "Main menu on screen" || fail "the main menu was never drawn"
-# The connection at start asks for a name first: a right click cancels that
-# prompt as Escape does.
+# A right click in the main menu does nothing (as Escape there).
 events sleep:0.5 move:400:300 click:3 sleep:0.3
 
 # At 800x600 the menus' window starts at y 114 (under the timer's band) and
@@ -45,8 +44,8 @@ events move:400:172 sleep:0.2 click:1 sleep:1.0
 # list (its cancel), another to the main menu; the back button does nothing
 # more there.
 events Escape sleep:0.5 click:3 sleep:0.3 click:3 sleep:0.3 click:8 sleep:0.3
-# Quit game is the tenth row.
-events move:400:397 sleep:0.2 click:1
+# Quit game is the eleventh row.
+events move:400:422 sleep:0.2 click:1
 wait_exit 10 "Quit game"
 [[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
 
