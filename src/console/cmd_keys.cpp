@@ -13,7 +13,7 @@ constexpr DefaultBind kDefaultBinds[] = {
     {"prf", "return", "play"},
     {"prf", "escape", "reset"},
     {"p", "space", "+turn"},
-    {"prf", "grave", "focuscon"},
+    {"prfu", "grave", "focuscon"},
     {"prf", "shift+f1", "inc hidden 1 3"},
     {"prf", "ctrl+f1", "inc pubrecs 1 3"},
     {"prf", "f1", "toggle showothers"},

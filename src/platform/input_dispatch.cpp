@@ -150,15 +150,25 @@ ErrorCode dispatch_app_event(const AppEvent& event, void*) {
     // Window key events always drive the key maps: there is no raw keyboard
     // path on this platform, so `rawinput` does not switch them off, and raw
     // key events never come.
-    case APP_EVENT_KEY_DOWN:
+    case APP_EVENT_KEY_DOWN: {
+        const KeyMaps& maps = console->keymaps;
+        const int modifiers = keymaps_modifiers(&maps);
+        state.key_was_bound = maps.current && keymaps_enabled(&maps) &&
+                              (keymaps_get_binding(&maps, maps.current->id, event.args.a, modifiers) ||
+                               keymaps_get_binding(&maps, maps.current->id, event.args.a, 0));
         keymaps_key_event(&console->keymaps, event.args.a, event.args.b ? KEY_STATE_REPEAT : KEY_STATE_DOWN);
         if (!event.args.b) capture_key(event.args.a, 1);
         break;
+    }
     case APP_EVENT_KEY_UP:
         keymaps_key_event(&console->keymaps, event.args.a, KEY_STATE_UP);
         capture_key(event.args.a, 0);
         break;
     case APP_EVENT_TEXT:
+        if (state.key_was_bound) {
+            state.key_was_bound = false;
+            break;
+        }
         if (console->ui_focus && keymaps_enabled(&console->keymaps) && state.hooks.post_text) {
             char text[APP_EVENT_TEXT_SIZE + 1] = {};
             std::memcpy(text, event.text, APP_EVENT_TEXT_SIZE);  // terminated whatever the sender did

@@ -49,6 +49,10 @@ struct DispatchState {
     int key_lock = KEY_LOCK_NONE;
     float lock_timer = 0;  // seconds left of the post-run lock
     int cursor_shown = -1;  // the pointer is shown (1), hidden (0), not set yet (-1)
+    // The last key pressed ran a binding of the current map: the text the
+    // window system makes of that same press is not typed (the console key
+    // opens the console from a menu without a "`" in its line).
+    bool key_was_bound = false;
 };
 
 // Takes the console and window (which becomes the sender of the events:

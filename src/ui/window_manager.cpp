@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "render/font.h"
+#include "ui/panel_ids.h"
 #include "ui/text_style.h"
 #include "ui/ui_sounds.h"
 
@@ -381,7 +382,19 @@ ErrorCode wm_handle(WindowManager* wm, const UiMessage& message) {
         return ERR_OK;
     }
     switch (window_handle(wm, target, message)) {
-    case PANEL_RELEASE_FOCUS: give_up_focus(wm); break;
+    case PANEL_RELEASE_FOCUS: {
+        // The console or chat opened over a menu gives the keys back to the
+        // menu, not to the ride behind it.
+        UiWindow* before = wm->previous >= 0 && wm->previous != wm->focused ? wm_window_at(*wm, wm->previous) : nullptr;
+        if (before && before->id == WND_MENU && (before->state & WINDOW_VISIBLE) && target->id == WND_CHAT) {
+            deactivate(wm, wm->focused);
+            activate(wm, wm->previous);
+            std::swap(wm->focused, wm->previous);
+        } else {
+            give_up_focus(wm);
+        }
+        break;
+    }
     case PANEL_HIDE:
         target->state &= ~WINDOW_VISIBLE;
         give_up_focus(wm);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The menus by keyboard alone, as a new player meets them: an ordinary start
-# with no configuration shows the main menu; the controls list takes a new
+# with no configuration shows the main menu with nothing over it (the
+# console key opens the console there); the controls list takes a new
 # key for throttle; Internal levels opens the level list, a level is picked
 # and ridden with that key, the run is ended and saved through the replay
 # prompt, the replay is found in the replay list and played; the console is
@@ -43,6 +44,11 @@ for _ in $(seq 200); do
 done
 grep -q "Main menu on screen" "$work/log.txt" || fail "the main menu was never drawn"
 keys sleep:0.5 Escape sleep:0.3
+# Nothing modal is open at the first start: the console key opens the
+# console over the main menu, and its line holds only what was typed.
+keys grave sleep:0.3 type:echo\ menuconsole Return sleep:0.3
+grep -q "menuconsole" "$work/log.txt" || fail "the console key did not open the console over the main menu"
+grep -q "unknown command" "$work/log.txt" && fail "the console line got more than was typed: $(grep "unknown command" "$work/log.txt")"
 
 # Main menu: Controls is the ninth entry; the secondary key of Throttle
 # becomes w (shift+return waits for it); escape goes back to the main menu.
@@ -53,6 +59,16 @@ keys Up Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
 # with a default name, which is replaced.
 keys Escape sleep:0.5 Down Down Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.5
 wait_file "$work/rec/e2erun.rec" || fail "the replay prompt saved no rec/e2erun.rec"
+grep -q "Saved rec/e2erun.rec" "$work/log.txt" || fail "the save said nothing"
+# The same name again: the question starts on No, so Return keeps the file
+# (marked with an extra byte); Up and Return (Yes) replace it.
+cp "$work/rec/e2erun.rec" "$work/e2erun.saved"
+printf 'x' >>"$work/rec/e2erun.rec"
+keys Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.3 Return sleep:0.3
+cmp -s "$work/rec/e2erun.rec" "$work/e2erun.saved" && fail "saving under an existing name replaced it without asking"
+keys Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.3 Up Return sleep:0.5
+for _ in $(seq 100); do cmp -s "$work/rec/e2erun.rec" "$work/e2erun.saved" && break; sleep 0.1; done
+cmp -s "$work/rec/e2erun.rec" "$work/e2erun.saved" || fail "Yes in the question did not replace rec/e2erun.rec"
 # Back to the main menu, Replays is the eighth entry; return plays the
 # replay selected.
 keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Down Return sleep:0.3 Return sleep:0.8
