@@ -161,6 +161,7 @@ ErrorCode dispatch_app_event(const AppEvent& event, void*) {
         break;
     }
     case APP_EVENT_KEY_UP:
+        state.key_was_bound = false;  // a press's text comes before its release
         keymaps_key_event(&console->keymaps, event.args.a, KEY_STATE_UP);
         capture_key(event.args.a, 0);
         break;

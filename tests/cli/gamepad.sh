@@ -18,8 +18,8 @@ cp "$run_dir/vurix-tool" "$work/" 2>/dev/null
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# With no name set the connection at start asks for one: B cancels that
-# prompt. Quit game is the tenth row of the main menu.
+# B in the main menu does nothing (nothing is open over it at start). Quit
+# game is the eleventh row of the main menu.
 cat >"$work/pad.txt" <<'EOF'
 wait Main menu on screen
 sleep 0.5
@@ -45,6 +45,7 @@ tap b
 sleep 0.3
 tap b
 sleep 0.3
+tap dpdown
 tap dpdown
 tap dpdown
 tap dpdown

@@ -47,6 +47,9 @@ TEST_F(UiDispatch, EventsInAStateRunBindingsAndReachPanels) {
         {"a focused console: the u map and typed text", 1, 0, false, false, {up_down, up_up, text_event("\xC3\xA9")},
          {}, {"0:req1/0", "0:kind2"}},
         {"bindings of every map still run while focused", 1, 0, false, false, {f2_down}, {"spynext"}, {}},
+        // The console key opens the console from a menu without its "`".
+        {"a bound key's own text is not typed, the next key's is", 1, 0, false, false,
+         {f2_down, text_event("x"), f2_up, text_event("y")}, {"spynext"}, {"0:kind2"}},
         {"key capture: keys go to the controls panel only", 2, 6, true, false, {f2_down, f2_repeat, f2_up}, {},
          {"6:kind12", "6:kind12"}},
         {"after a run ends no binding runs for the death delay", -1, -1, false, true, {f2_down, up_down}, {}, {}},
