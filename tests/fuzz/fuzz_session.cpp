@@ -19,6 +19,7 @@
 #include "base/console_out.h"
 #include "console/cvar_table.h"
 #include "net/net.h"
+#include "net/online_client.h"
 #include "net/proto/frame.h"
 #include "net/session.h"
 #include "sim/game.h"
@@ -29,6 +30,7 @@ void discard_line(void*, const char*, bool) {}
 const ConsoleOutput kQuiet = {nullptr, discard_line, discard_line};
 
 struct Client {
+    OnlineClient* online = new OnlineClient{};  // lives to the end of the process
     CvarValues cv{};
     NetBuffers in{};
     char scratch[64] = {};
@@ -44,8 +46,8 @@ struct Client {
         console_output_set(&kQuiet);
         std::strcpy(cv.name, "bob");
         cv.showothers = 1;
-        net_set_cvars(&cv);
-        if (online_lists_init() > 0 || net_init() > 0 || game_init() > 0) std::abort();
+        net_set_cvars(online, &cv);
+        if (online_lists_init(online) > 0 || net_init(online) > 0 || game_init() > 0) std::abort();
         if (netbuf_init(&in, NET_TO_SERVER) > 0) std::abort();
         if (fchdir(home) != 0) std::abort();
     }
@@ -73,7 +75,7 @@ Client& client() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Client& c = client();
     InScratch in_scratch(c);
-    session_clear();
+    session_clear(c.online);
     netbuf_reset(&c.in);
     size_t at = 0;
     while (at < size) {
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         NetMessage m;
         ErrorCode r;
         while ((r = netbuf_take(&c.in, &code, &m)) == ERR_OK) {
-            if (!net_handle_message(code, m)) return 0;  // no handler: a protocol error ends it
+            if (!net_handle_message(c.online, code, m)) return 0;  // no handler: a protocol error ends it
         }
         if (r > 0) return 0;
     }
