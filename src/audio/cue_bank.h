@@ -38,7 +38,7 @@ struct CueBank {
     std::vector<float> samples[CUE_COUNT];  // mono at AUDIO_RATE, peak about 0.5
 };
 
-// Renders every recipe. 2 when memory runs out.
+// Renders every recipe. ERR_MEMORY when memory runs out.
 ErrorCode cue_bank_render(CueBank* bank);
 // Renders one recipe into out (replacing its contents).
 void cue_render(const CueRecipe& recipe, std::vector<float>* out);

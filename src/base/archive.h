@@ -32,11 +32,11 @@ struct ResArchive {
 ErrorCode resarchive_init(ResArchive* archive);
 // Frees the entry table only; data and the read block are their owners'.
 void resarchive_free(ResArchive* archive);
-// Appends an entry (name cut to 63 characters); 1 when the name is present.
+// Appends an entry (name cut to 63 characters); ERR_GENERAL when the name is present.
 ErrorCode resarchive_add(ResArchive* archive, const char* name, const void* data, uint32_t size);
 ErrorCode resarchive_remove(ResArchive* archive, const char* name);  // 0 or 14
 uint64_t resarchive_count(const ResArchive* archive);
-// Any of the outputs may be null. 7 for an index out of range.
+// Any of the outputs may be null. ERR_CAPACITY for an index out of range.
 ErrorCode resarchive_get(const ResArchive* archive, uint64_t index, const char** name,
                          const void** data, uint32_t* size);
 ErrorCode resarchive_find(const ResArchive* archive, const char* name, const void** data,
@@ -56,5 +56,5 @@ void resarchive_free_block(void* block);
 // sets every entry's offset.
 ErrorCode resarchive_write(ResArchive* archive, Stream* stream, int level);
 // Writes to path + ".tmp" and renames over path, so a failed write never
-// leaves a damaged archive behind. 3 when the file cannot be written.
+// leaves a damaged archive behind. ERR_IO when the file cannot be written.
 ErrorCode resarchive_write_file(ResArchive* archive, const char* path, int level);

@@ -25,7 +25,7 @@ struct AtomicFile {
 };
 
 // Creates the temporary; on failure nothing is left and os_error says why.
-// 12 for a path too long, 3 when the temporary cannot be made.
+// ERR_NAME for a path too long, ERR_IO when the temporary cannot be made.
 // permissions are those of the new file before the umask (0600 for a file
 // that may hold a password).
 [[nodiscard]] ErrorCode atomic_file_open(AtomicFile* file, const char* path, unsigned permissions = 0666);
@@ -50,5 +50,5 @@ bool atomic_file_is_temporary(const char* name);
 // path only once every byte is written: a failure or a kill midway leaves
 // the old file (or none) and no torn copy. Reports like write_whole_file with
 // the operating system's reason after the path ("...: No space left on
-// device"); 3 on failure, 12 for a path too long.
+// device"); ERR_IO on failure, ERR_NAME for a path too long.
 ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length);

@@ -89,7 +89,7 @@ ErrorCode remove_file(const char* path) { return std::remove(path) == 0 ? ERR_OK
 
 ErrorCode make_directory(const char* path) {
     if (mkdir(path, 0777) == 0) return ERR_OK;
-    return errno == EEXIST ? ERR_NOT_FOUND : ERR_GENERAL;
+    return errno == EEXIST ? ERR_EXISTS : ERR_GENERAL;
 }
 
 ErrorCode list_directory(const char* directory, const char* pattern, ListCallback callback,

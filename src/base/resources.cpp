@@ -229,7 +229,7 @@ ErrorCode resimport() {
 
 ErrorCode resextract() {
     ErrorCode result = make_directory(RES_DIRECTORY);
-    if (result == ERR_NOT_FOUND) result = ERR_OK;  // already there
+    if (result == ERR_EXISTS) result = ERR_OK;  // already there
     ResArchive archive{};
     void* block = nullptr;
     bool have_archive = false;

@@ -21,7 +21,7 @@ ErrorCode resources_set_archive_path(const char* path);
 const char* resources_archive_path();
 
 // Opens "res/" + name for reading when it exists, else a read-only memory
-// stream over the archive entry of exactly that name; 14 when neither exists.
+// stream over the archive entry of exactly that name; ERR_NOT_FOUND when neither exists.
 ErrorCode resource_open(Stream* stream, const char* name);
 
 // Every resource name known at start, loose files first, each name once.

@@ -86,7 +86,7 @@ ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands);
 // configuration, then console_destroy.
 void console_stop(Console* console);
 
-// Runs the startup configuration again; quiet as given. 1 on failure, after
+// Runs the startup configuration again; quiet as given. ERR_GENERAL on failure, after
 // "failed to execute".
 ErrorCode console_autoexec(Console* console, bool quiet);
 // Writes cfgdir/autosave.cfg: saved cvars, aliases, "unbindall" and every

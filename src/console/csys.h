@@ -103,7 +103,7 @@ bool csys_valid_name(const char* name);
 // True when a command, cvar or alias already has the name.
 bool csys_name_taken(const Csys* cs, const char* name);
 
-// 1 for an invalid or taken name, 2 when memory runs out.
+// ERR_GENERAL for an invalid or taken name, ERR_MEMORY when memory runs out.
 ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint32_t flags);
 
 // One row of a module's command table: every command the program has is
@@ -139,9 +139,9 @@ CsysHandler csys_command_handler(const Csys* cs, const char* name);
 // sets the "+" text and "-name" the "-" text of a hold alias (flags become
 // ALIAS_HOLD); a plain name sets the text and the flags (0 or ALIAS_REPEAT).
 // A new alias starts empty; an existing one keeps its other half.
-// 1 for an invalid name or one a command or cvar has, 2 when memory runs out.
+// ERR_GENERAL for an invalid name or one a command or cvar has, ERR_MEMORY when memory runs out.
 ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32_t flags);
-// 0, or 14 when there is no such alias.
+// 0, or ERR_NOT_FOUND when there is no such alias.
 ErrorCode csys_remove_alias(Csys* cs, const char* name);
 void csys_remove_all_aliases(Csys* cs);
 
@@ -153,8 +153,8 @@ size_t csys_escape_quotes(char* destination, const char* text, size_t size);
 // backslashes both get one.
 ErrorCode csys_write_quoted(Stream* stream, const char* text);
 
-// Registration: 1 when the name is invalid or taken or the default is out of
-// range, 2 when memory runs out. On success the variable holds the default.
+// Registration: ERR_GENERAL when the name is invalid or taken or the default is out of
+// range, ERR_MEMORY when memory runs out. On success the variable holds the default.
 ErrorCode csys_add_cvar_bool(Csys* cs, const char* name, int* variable, int default_value, int flags,
                              CvarChangeFn on_change);
 ErrorCode csys_add_cvar_int(Csys* cs, const char* name, int* variable, int default_value, int min,

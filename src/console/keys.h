@@ -102,8 +102,8 @@ struct KeyMaps {
     void* executor_user = nullptr;
 };
 
-// identifiers: one distinct character per map ("prfu"). 5 for an empty or
-// repeated identifier string, 12 for 64 or more maps, 2 for memory. The first
+// identifiers: one distinct character per map ("prfu"). ERR_INVALID for an empty or
+// repeated identifier string, ERR_NAME for 64 or more maps, ERR_MEMORY for memory. The first
 // map is current, bindings enabled, no key down.
 ErrorCode keymaps_init(KeyMaps* maps, const char* identifiers, KeyExecutor executor, void* user);
 void keymaps_free(KeyMaps* maps);
@@ -112,7 +112,7 @@ void keymaps_free(KeyMaps* maps);
 // characters or more; 2 memory. A binding with the same modifiers gets the
 // new text; otherwise a new one is inserted in order.
 ErrorCode keymaps_bind(KeyMaps* maps, char id, int scancode, int modifiers, const char* text);
-// 1 unknown map id; 5 bad scancode or modifiers; a missing binding is no error.
+// 1 unknown map id; ERR_INVALID bad scancode or modifiers; a missing binding is no error.
 ErrorCode keymaps_unbind(KeyMaps* maps, char id, int scancode, int modifiers);
 void keymaps_unbind_all(KeyMaps* maps);
 bool keymaps_has_map(const KeyMaps* maps, char id);

@@ -12,7 +12,7 @@
 // current value. Runs once after the cvar table is registered and before any
 // configuration file. The CvarValues fields of these cvars are then unused:
 // readers go to the module (game_settings(), clock_fps, app_bgchill).
-// 14 when a cvar of the list is not registered.
+// ERR_NOT_FOUND when a cvar of the list is not registered.
 ErrorCode settings_bind(Csys* cs);
 
 // The change reaction of `freespy`: the free camera follows the cvar.

@@ -80,7 +80,7 @@ ErrorCode download_shirt(Downloads* d, int32_t kuski_id);
 ErrorCode download_ghost(Downloads* d, int64_t replay_id);
 
 // Checks a downloaded level and saves it as <dir>/<name>.lev through a
-// temporary file. 12 for a name that is not a level name, 5 for bytes that
+// temporary file. ERR_NAME for a name that is not a level name, ERR_INVALID for bytes that
 // are not a level or whose identity differs from a non-zero `identity`, 3
 // when it cannot be written; the first two are reported here.
 ErrorCode download_save_level(const char* dir, const char* name, const uint8_t* bytes, size_t size,

@@ -61,10 +61,10 @@ uint64_t kuski_cache_count(const KuskiCache& cache);
 KuskiEntry* kuski_cache_at(const KuskiCache& cache, uint64_t index);
 KuskiEntry* kuski_cache_find(const KuskiCache& cache, int32_t kuski_id);
 // Finds the entry and renames it, or appends one with that id and name and no
-// shirt. 2 when memory runs out.
+// shirt. ERR_MEMORY when memory runs out.
 ErrorCode kuski_cache_add(KuskiCache* cache, int32_t kuski_id, const char* name, KuskiEntry** out = nullptr);
 // Gives the entry of kuski_id new shirt bytes (a heap_allocator buffer that
-// the cache takes in every case). 14 when there is no such entry; 5 when the
+// the cache takes in every case). ERR_NOT_FOUND when there is no such entry; ERR_INVALID when the
 // bytes make no texture, which also logs and leaves the entry without a shirt.
 ErrorCode kuski_cache_store_shirt(KuskiCache* cache, int32_t kuski_id, uint8_t* bytes, uint32_t size);
 // The entry's shirt texture, made on first use for shirts loaded from disk
@@ -77,22 +77,22 @@ void kuski_cache_drop_textures(KuskiCache* cache);
 bool kuski_has_shirt(const KuskiEntry* entry, uint32_t checksum);
 
 // Fills an emptied cache from the bytes of cache/kuski and, when shirts is
-// not null, the shirt archive read from it. 5 when the names are damaged
+// not null, the shirt archive read from it. ERR_INVALID when the names are damaged
 // (the cache is then empty) or the archive is (the names are kept, without
 // shirts); the caller reports "Kuski cache corrupt".
 ErrorCode kuski_cache_read(KuskiCache* cache, const void* names, size_t size, Stream* shirts);
 // Empties the cache and loads both files. A missing cache/kuski is an empty
-// cache (0, no message); damage is 5 as for kuski_cache_read.
+// cache (0, no message); damage is ERR_INVALID as for kuski_cache_read.
 ErrorCode kuski_cache_load(KuskiCache* cache, const char* kuski_path, const char* shirt_path);
 // Writes the shirt archive (when every shirt fits in it) and then the name
 // list, each through a temporary file renamed into place, making the folder
-// of kuski_path when it is missing. 3 when a file cannot be written.
+// of kuski_path when it is missing. ERR_IO when a file cannot be written.
 ErrorCode kuski_cache_save(const KuskiCache& cache, const char* kuski_path, const char* shirt_path);
 
 // A shirt as the server sends it: u32 little-endian size, then an LZ4 block
 // that must decompress to exactly that many bytes. On success *bytes is a
-// heap_allocator buffer of *size bytes. 5 for a short or damaged packet or a
-// size of 0 or above SHIRT_MAX_BYTES (checked before allocating), 2 out of memory.
+// heap_allocator buffer of *size bytes. ERR_INVALID for a short or damaged packet or a
+// size of 0 or above SHIRT_MAX_BYTES (checked before allocating), ERR_MEMORY out of memory.
 ErrorCode shirt_unpack(const void* packet, size_t packet_size, uint8_t** bytes, uint32_t* size);
 
 // The program's cache: the "kuski cache" row of the start-up table creates

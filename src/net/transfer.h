@@ -114,10 +114,10 @@ void transfers_set_handlers(Transfers* t, const TransferHandlers* handlers);
 
 // Transfer ids: released ones first, oldest first, then new ones counting up.
 int32_t transfer_id_take(Transfers* t);
-// 12 for an id never handed out or already released.
+// ERR_NAME for an id never handed out or already released.
 ErrorCode transfer_id_release(Transfers* t, int32_t id);
 
-// Starts a download and sends xreq. 7 when the id would be above 65535, or
+// Starts a download and sends xreq. ERR_CAPACITY when the id would be above 65535, or
 // the peer's error; on failure nothing is kept and the caller still owns
 // the attachment.
 ErrorCode transfer_request(Transfers* t, int32_t type, int64_t key, const char* name, void* attachment,

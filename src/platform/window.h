@@ -50,7 +50,7 @@ struct WindowParams {
 };
 
 // Starts the window system's video, creates the window centred on the screen
-// and its context. 8 on failure, with the window system's error text logged
+// and its context. ERR_SYSTEM on failure, with the window system's error text logged
 // and nothing left open.
 ErrorCode window_open(Window* window, const WindowParams& params);
 // Deletes the context, destroys the window and shuts the window system down.

@@ -24,7 +24,7 @@ constexpr int WINDOW_FALLBACK_HEIGHT = 480;
 // mode and stores the drawable size it got back into them. A window that
 // cannot be made at that size is made at the desktop's size, then as a
 // 640 x 480 window; the size that failed is not kept in the cvars, so it is
-// never saved. 8 when no window can be made at all.
+// never saved. ERR_SYSTEM when no window can be made at all.
 // The overrides are for this run only: window_stop puts the cvars they
 // changed back unless the player changed them since.
 ErrorCode window_start(Console* console);

@@ -21,5 +21,5 @@ struct BuiltinListLine {
     int32_t clipping = CLIP_NONE;
 };
 
-// One non-empty line (without its line end); 5 when it is not well formed.
+// One non-empty line (without its line end); ERR_INVALID when it is not well formed.
 ErrorCode builtin_list_parse_line(const char* line, BuiltinListLine* out);

@@ -53,8 +53,8 @@ uint8_t font_byte_of_unicode(uint32_t code_point);
 uint32_t font_unicode_of_byte(uint8_t byte);
 
 // Parses a whole font file into `font` (name untouched, pages allocated,
-// textures not loaded). Fails with 5 for a bad signature, version, block type
-// or block layout, 11 for a glyph of a control character, 2 when the pages
+// textures not loaded). Fails with ERR_INVALID for a bad signature, version, block type
+// or block layout, ERR_UNSUPPORTED for a glyph of a control character, ERR_MEMORY when the pages
 // cannot be allocated and the reader's code for a file cut short. On failure
 // the font holds no pages.
 ErrorCode font_parse(Font* font, const void* data, size_t size);

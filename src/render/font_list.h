@@ -16,7 +16,7 @@ struct FontPageLoader {
 ErrorCode font_read_resource(Font* font, const char* resource);
 // Appends every font resource that parses and whose pages load to `fonts`
 // (a DynArray of Font); a font that fails is logged and left out. Fails with 1
-// when no font loaded, 2 when the array cannot grow.
+// when no font loaded, ERR_MEMORY when the array cannot grow.
 ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader);
 // Releases every font's pages and empties the array (keeping its storage).
 void font_list_clear(DynArray* fonts, const FontPageLoader& loader);

@@ -25,7 +25,7 @@ struct FontManager {
 extern FontManager font_manager;
 
 // After the renderer (its default program and vertex format) and the
-// graphics packs. Fails with 1 when no font loads at all.
+// graphics packs. Fails with ERR_GENERAL when no font loads at all.
 ErrorCode fonts_init();
 void fonts_shutdown();
 

@@ -30,8 +30,8 @@ struct VertexFormat {
 uint32_t gl_type_size(GLenum type);
 
 void vertex_format_reset(VertexFormat& format);
-// Appends an attribute at the current stride. 7 when the format is full,
-// 12 for a name that does not fit, 11 for a type of no known size.
+// Appends an attribute at the current stride. ERR_CAPACITY when the format is full,
+// ERR_NAME for a name that does not fit, ERR_UNSUPPORTED for a type of no known size.
 ErrorCode vertex_format_add(VertexFormat& format, const char* name, GLenum component_type,
                             int component_count);
 

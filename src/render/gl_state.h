@@ -31,7 +31,7 @@ struct GlStateCache {
 extern GlStateCache gl_state;
 
 // Checks that a GL 3 context is current and its entry points resolve, puts
-// the cached states into GL and resets the cache to match. 8 without a
+// the cached states into GL and resets the cache to match. ERR_SYSTEM without a
 // usable context.
 ErrorCode gl_state_reset();
 

@@ -66,7 +66,7 @@ void grass_pieces_scale(GrassPiece* pieces, int count, bool zoomgrass, float zoo
 void grass_edge_mask(const uint8_t* rgba, uint8_t* mask, uint32_t width, uint32_t height);
 
 // The line along the polygon's top: from its leftmost to its rightmost
-// vertex along the chain without the polygon's longest (in x) edge. 2 when
+// vertex along the chain without the polygon's longest (in x) edge. ERR_MEMORY when
 // the points cannot be had; the line then stays empty.
 ErrorCode grass_line_build(GrassLine& line, const FixedVec2* vertices, size_t count);
 void grass_line_free(GrassLine& line);

@@ -32,15 +32,15 @@ struct Image {
 
 // Bytes per pixel of a type (0 for an unknown one).
 uint32_t image_type_bytes(ImageType type);
-// Allocates zeroed pixels (and a palette for INDEXED8). 2 when memory runs
-// out or the size does not fit in memory, 5 for an unknown type; the image
+// Allocates zeroed pixels (and a palette for INDEXED8). ERR_MEMORY when memory runs
+// out or the size does not fit in memory, ERR_INVALID for an unknown type; the image
 // is left empty on failure.
 ErrorCode image_alloc(Image& image, uint32_t width, uint32_t height, ImageType type);
 void image_free(Image& image);
 
 constexpr uint32_t TGA_HEADER_BYTES = 18;
 
-// Reads a TGA image from the stream's position. 11 for run-length coding, a
+// Reads a TGA image from the stream's position. ERR_UNSUPPORTED for run-length coding, a
 // colour-mapped or other type, or a pixel depth the type does not allow; 5
 // for a zero width or height; the stream's error when data ends early. The
 // image is empty after a failure. Rows are kept in stored order: the origin

@@ -64,9 +64,9 @@ struct LgrFile {
     int32_t capacity = 0;
 };
 
-// Parses a whole .lgr file. 5 for anything malformed (header values, list
+// Parses a whole .lgr file. ERR_INVALID for anything malformed (header values, list
 // values, short data, bad PCX data, too many entries, no "q1bike", no end
-// marker), 11 when a listed picture has no PCX entry, 2 when memory runs out.
+// marker), ERR_UNSUPPORTED when a listed picture has no PCX entry, ERR_MEMORY when memory runs out.
 // On failure `file` is left empty.
 ErrorCode lgr_parse(LgrFile* file, const uint8_t* data, size_t size);
 void lgr_free(LgrFile* file);

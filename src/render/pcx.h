@@ -15,8 +15,8 @@ struct Reader;
 constexpr size_t PCX_HEADER_SIZE = 128;
 constexpr size_t PCX_PALETTE_SIZE = 768;
 
-// Decodes one picture into an INDEXED8 image with its palette. 5 for a bad
-// header or data that ends early, 2 when memory runs out; `image` is left
+// Decodes one picture into an INDEXED8 image with its palette. ERR_INVALID for a bad
+// header or data that ends early, ERR_MEMORY when memory runs out; `image` is left
 // empty on failure.
 ErrorCode pcx_decode(Reader* r, PackImage* image);
 

@@ -96,7 +96,7 @@ void renderer_resize(int width, int height);
 // level), the user interface when `ui_visible` is on.
 ErrorCode render_frame();
 // With -d: the drawable area as RGB rows, bottom row first, to standard
-// output. 3 when standard output refuses the bytes.
+// output. ERR_IO when standard output refuses the bytes.
 ErrorCode frame_dump();
 // Clears colour and depth to (0.5, 0.5, 0.5, 1): the frame without a level.
 void renderer_clear_grey();

@@ -37,7 +37,7 @@ struct SortedPictures {
 ErrorCode sorted_pictures_init(SortedPictures* s);
 void sorted_pictures_free(SortedPictures* s);
 // Sorts the level's pictures (equal distances: the later one of the level's
-// list first) and finds the group bounds. On failure (2) the list is empty.
+// list first) and finds the group bounds. On failure (ERR_MEMORY) the list is empty.
 ErrorCode sorted_pictures_build(SortedPictures* s, const LevelFile& level);
 // Resolves the names with `find` (the active pack's lookup).
 void sorted_pictures_resolve(SortedPictures* s, const LevelFile& level,

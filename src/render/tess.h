@@ -37,8 +37,8 @@ struct LevelTriangulation {
 ErrorCode triangulation_init(LevelTriangulation* t);
 void triangulation_free(LevelTriangulation* t);
 
-// Replaces t's contents with the level's triangulation. 2 when memory runs
-// out, 8 when no tessellator can be made; tessellator errors are logged and
+// Replaces t's contents with the level's triangulation. ERR_MEMORY when memory runs
+// out, ERR_SYSTEM when no tessellator can be made; tessellator errors are logged and
 // counted, and what was produced is kept.
 ErrorCode level_triangulate(const LevelFile& level, LevelTriangulation* t);
 

@@ -65,7 +65,7 @@ struct CircleHits {
     FixedVec2 p2;
 };
 
-// Releases what the record held and builds it from a loaded level. 0, 2 out
+// Releases what the record held and builds it from a loaded level. 0, ERR_MEMORY out
 // of memory (record left released), or 1000 when width or height exceeds
 // size_limit (raw Fixed).
 ErrorCode collision_build(LevelCollision* collision, const LevelFile& level, int64_t size_limit);

@@ -99,7 +99,7 @@ void level_free(LevelFile* level);
 void level_clear(LevelFile* level);
 
 // Reads a whole level, validates it and computes its identity. Results:
-// 0; the stream's code for a short or failed read; 5 bad magic, version or
+// 0; the stream's code for a short or failed read; ERR_INVALID bad magic, version or
 // object; 1 unplayable (or a newer-format file); 1000..1003 a limit.
 // Why level_read refused a file, for the message that names it ("truncated
 // at byte 120", "not a level file", "unknown version").
@@ -109,7 +109,7 @@ struct LevelReadFailure {
 ErrorCode level_read(LevelFile* level, Stream* stream, LevelReadFailure* why = nullptr);
 ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size);
 
-// Sets `start` and the apple indices; 1 unless there is exactly one start,
+// Sets `start` and the apple indices; ERR_GENERAL unless there is exactly one start,
 // a flower and at most 256 apples.
 ErrorCode level_validate(LevelFile* level);
 uint32_t level_compute_identity(const LevelFile& level);

@@ -16,11 +16,11 @@ constexpr size_t REC_HEADER_SIZE = 42;
 constexpr int64_t REC_MAX_FRAMES = 360000000;
 constexpr uint64_t REC_MAX_INPUT_BYTES = 10485760;  // 0xA00000
 
-// Reads a replay: 5 bad magic or impossible counts, 11 another version, 2 out
+// Reads a replay: ERR_INVALID bad magic or impossible counts, ERR_UNSUPPORTED another version, ERR_MEMORY out
 // of memory, the stream's code (1 for a short file) otherwise. A refused
 // file leaves the replay exactly as it was.
 ErrorCode replay_read(Replay* replay, Stream* stream);
-// Writes the header and the input blocks: 7 when a count does not fit 32 bits.
+// Writes the header and the input blocks: ERR_CAPACITY when a count does not fit 32 bits.
 ErrorCode replay_write(const Replay* replay, Stream* stream);
 
 // The same with files and memory, each reporting its failure on the console.

@@ -53,7 +53,7 @@ struct Replay {
     uint64_t block_pos = 0;
 };
 
-// Allocates the buffers and the seek index, then clears. 2 when memory runs
+// Allocates the buffers and the seek index, then clears. ERR_MEMORY when memory runs
 // out (what was allocated is released again).
 ErrorCode replay_init(Replay* replay);
 void replay_destroy(Replay* replay);
@@ -61,19 +61,19 @@ void replay_destroy(Replay* replay);
 void replay_clear(Replay* replay);
 
 // Appends an encoded block of n inputs; recording keeps the read position at
-// the end. 2 after "failed to append input to rec" when the buffer cannot grow.
+// the end. ERR_MEMORY after "failed to append input to rec" when the buffer cannot grow.
 ErrorCode replay_append_block(Replay* replay, const uint8_t* bytes, uint64_t size, uint64_t n);
 // Appends a dstate record and its seek point at (play_frame, read_pos).
-// 2 after "failed to append dstate to rec".
+// ERR_MEMORY after "failed to append dstate to rec".
 ErrorCode replay_append_dstate(Replay* replay, const uint8_t* record, InputFrame prev_input);
 void replay_set_header(Replay* replay, const LevelRef& level, int32_t kuski, int32_t end_state,
                        int32_t result, int32_t options);
 // Copies everything (header, buffers, seek points, playback state) from src.
-// 2 when dst's buffers cannot grow; dst is then unchanged.
+// ERR_MEMORY when dst's buffers cannot grow; dst is then unchanged.
 ErrorCode replay_copy(Replay* dst, const Replay* src);
 
 // Grows a buffer to the smallest power of two holding `needed` bytes, keeping
-// its contents. 2 when the allocation fails (the buffer is unchanged).
+// its contents. ERR_MEMORY when the allocation fails (the buffer is unchanged).
 ErrorCode replay_reserve(uint8_t** data, uint64_t* capacity, uint64_t needed);
 
 inline uint64_t replay_seek_count(const Replay& r) { return r.seek_index.count; }

@@ -45,7 +45,7 @@ struct Grid {
     uint8_t dirty = GRID_CLEAR;
 };
 
-// Columns of the default width; no rows until the first layout. 2 without
+// Columns of the default width; no rows until the first layout. ERR_MEMORY without
 // memory (nothing is left to free then).
 ErrorCode grid_init(Grid& grid, int32_t columns, Allocator* allocator = nullptr);
 void grid_destroy(Grid& grid);

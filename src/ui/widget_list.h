@@ -24,14 +24,14 @@ struct List {
     int32_t search_column = 0;
 };
 
-// 12 for more than 8 columns, 2 without memory.
+// ERR_NAME for more than 8 columns, ERR_MEMORY without memory.
 ErrorCode list_init(List& list, int32_t columns, Allocator* allocator = nullptr);
 void list_destroy(List& list);
 
 // Lays the list out in area from a list style: the grid from x + inset to the
 // scroll bar, which takes the last bar_width pixels. widths and wrap have one
 // entry per column (wrap may be empty: no column wraps). The rows are kept
-// unless the capacity changes. 12 when widths has the wrong count.
+// unless the capacity changes. ERR_NAME when widths has the wrong count.
 ErrorCode list_layout(List& list, const ListStyle& style, const PixelRect& area, std::span<const int32_t> widths,
                       std::span<const int32_t> wrap, int32_t capacity);
 // With fewer rows than fit, the rows sit at the bottom (the console, chat).

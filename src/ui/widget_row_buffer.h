@@ -39,7 +39,7 @@ struct RowBuffer {
     uint8_t flags = 0;
 };
 
-// 12 for more than 8 columns, 2 without memory.
+// ERR_NAME for more than 8 columns, ERR_MEMORY without memory.
 ErrorCode row_buffer_init(RowBuffer& rb, int32_t columns, Allocator* allocator = nullptr);
 void row_buffer_destroy(RowBuffer& rb);
 // Empties the ring and makes room for `capacity` rows. When that fails,

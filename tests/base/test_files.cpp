@@ -141,7 +141,7 @@ TEST_F(Files, ExistsRemoveAndMakeDirectory) {
 
     EXPECT_EQ(make_directory(path("d").c_str()), ERR_OK);
     EXPECT_TRUE(file_exists(path("d").c_str()));
-    EXPECT_EQ(make_directory(path("d").c_str()), ERR_NOT_FOUND);  // already exists
+    EXPECT_EQ(make_directory(path("d").c_str()), ERR_EXISTS);
     EXPECT_EQ(make_directory(path("x/y").c_str()), ERR_GENERAL);
 }
 

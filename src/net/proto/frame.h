@@ -65,8 +65,8 @@ void netbuf_free(NetBuffers* b);
 // Every cursor back to its start, statistics zeroed.
 void netbuf_reset(NetBuffers* b);
 
-// Frames one message behind the queued ones: 7 when the header or the
-// payload does not fit in the send half, 11 when `code` has no encoder in
+// Frames one message behind the queued ones: ERR_CAPACITY when the header or the
+// payload does not fit in the send half, ERR_UNSUPPORTED when `code` has no encoder in
 // the sending direction. Nothing is committed on failure.
 ErrorCode netbuf_queue(NetBuffers* b, uint8_t code, const void* record);
 // Bytes framed and not yet sent; *at points at the first of them.
@@ -74,7 +74,7 @@ size_t netbuf_pending(const NetBuffers& b, const uint8_t** at);
 // The socket took n of the pending bytes: the rest moves to the start.
 void netbuf_sent(NetBuffers* b, size_t n);
 
-// Free room behind the received bytes. Fails with 1 unless the unread bytes
+// Free room behind the received bytes. Fails with ERR_GENERAL unless the unread bytes
 // begin at the start of the half (netbuf_take restores that whenever it runs
 // out of whole frames). *room may be 0: a half filled by one unfinished frame.
 ErrorCode netbuf_recv_space(NetBuffers* b, uint8_t** at, size_t* room);
@@ -85,8 +85,8 @@ void netbuf_received(NetBuffers* b, size_t n);
 size_t netbuf_push(NetBuffers* b, const void* data, size_t n);
 
 // Takes the next whole frame: 0 with *code and *record filled (a NetMessage
-// fits every code); ERR_WOULD_BLOCK when no whole frame is unread; 7 for a
-// frame longer than a half (it could never complete); 11 for a code without
+// fits every code); ERR_WOULD_BLOCK when no whole frame is unread; ERR_CAPACITY for a
+// frame longer than a half (it could never complete); ERR_UNSUPPORTED for a code without
 // a decoder in the receiving direction; the decoder's 5 or 7. On a failure
 // *code still names the offending code where the header was read, and the
 // connection is beyond repair (the stream cannot be resynchronised).

@@ -34,14 +34,14 @@ struct NetResolve {
 // when it fails at once.
 ErrorCode sock_resolve_begin(NetResolve* r, const char* host, uint16_t port);
 // 0 with *list set once resolved (still owned by r), ERR_WOULD_BLOCK while
-// the lookup runs, 13 when it failed.
+// the lookup runs, ERR_RESOLVE when it failed.
 ErrorCode sock_resolve_poll(NetResolve* r, const addrinfo** list);
 // Abandons a lookup in flight and frees the addresses.
 void sock_resolve_free(NetResolve* r);
 // The next address of a resolved list, or null after the last.
 const addrinfo* sock_next_address(const addrinfo* address);
 
-// A non-blocking stream socket for the address's family: 8 on failure.
+// A non-blocking stream socket for the address's family: ERR_SYSTEM on failure.
 ErrorCode sock_open(const addrinfo* address, int* fd);
 // Starts connecting: ERR_WOULD_BLOCK while it is under way (the usual
 // answer), 0 when it completed at once, else the mapped failure.
