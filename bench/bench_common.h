@@ -1,6 +1,7 @@
 // Levels the benchmarks share: one loaded from a file as the game loads it,
 // and the large generated ground of the level and scene benchmarks.
 #pragma once
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,12 @@
 #include "sim/level_load.h"
 
 namespace bench {
+
+// A setup step of a benchmark that fails stops the program: its figures
+// would measure something else.
+inline void check(ErrorCode result) {
+    if (result > 0) std::abort();
+}
 
 // A level file with its collision data; `ok` is false when it did not load.
 struct LoadedLevel {
@@ -44,7 +51,7 @@ inline void add_wavy_bands(LevelFile* level) {
             v[i] = FixedVec2{x, fixed_raw(y0) + wave};
             v[999 - i] = FixedVec2{x, fixed_raw(y0) + wave + fixed_int(8)};
         }
-        level_add_polygon(level, 0, v.data(), v.size());
+        bench::check(level_add_polygon(level, 0, v.data(), v.size()));
     }
 }
 

@@ -18,11 +18,11 @@ namespace {
 // 400 x 200 unit area, like a long level with many ground pieces.
 std::vector<uint8_t> large_level() {
     LevelFile src;
-    level_init(&src);
+    bench::check(level_init(&src));
     bench::add_wavy_bands(&src);
-    level_add_object(&src, FixedVec2{fixed_int(1), fixed_int(5)}, OBJECT_START);
-    level_add_object(&src, FixedVec2{fixed_int(3), fixed_int(5)}, OBJECT_FLOWER);
-    for (int i = 0; i < 200; ++i) level_add_object(&src, FixedVec2{fixed_int(i * 2), fixed_int(5)}, OBJECT_APPLE);
+    bench::check(level_add_object(&src, FixedVec2{fixed_int(1), fixed_int(5)}, OBJECT_START));
+    bench::check(level_add_object(&src, FixedVec2{fixed_int(3), fixed_int(5)}, OBJECT_FLOWER));
+    for (int i = 0; i < 200; ++i) bench::check(level_add_object(&src, FixedVec2{fixed_int(i * 2), fixed_int(5)}, OBJECT_APPLE));
     std::vector<uint8_t> bytes(level_write_size(src));
     Stream s;
     stream_open_memory(&s, bytes.data(), bytes.size(), 0, STREAM_WRITE);
@@ -52,7 +52,7 @@ BENCHMARK(BM_LevelRead)->Unit(benchmark::kMillisecond);
 void BM_CollisionBuild(benchmark::State& state) {
     const std::vector<uint8_t>& b = level_bytes();
     LevelFile level;
-    level_read_memory(&level, b.data(), b.size());
+    bench::check(level_read_memory(&level, b.data(), b.size()));
     LevelCollision collision;
     for (auto _ : state) {
         if (collision_build(&collision, level, INT64_MAX) > 0) state.SkipWithError("collision_build failed");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_common.h"
 #include "base/clock.h"
 #include "base/console_out.h"
 #include "base/files.h"
@@ -80,7 +81,7 @@ void RideBytesPerSecond(benchmark::State& state) {
         return;
     }
     int listener = NET_NO_SOCKET, peer = NET_NO_SOCKET;
-    sock_listen("127.0.0.1", 0, &listener);
+    bench::check(sock_listen("127.0.0.1", 0, &listener));
     w.cv.port = sock_local_port(listener);
     net_connect(client);
     for (int i = 0; i < 1000 && (peer == NET_NO_SOCKET || !net_is_connected(client)); ++i) {

@@ -66,7 +66,7 @@ void BM_Seek(benchmark::State& state) {
         return;
     }
     Replay r;
-    replay_init(&r);
+    bench::check(replay_init(&r));
     Recorder rec;
     recorder_start(&rec, &r);
     BikeState live;

@@ -18,19 +18,19 @@ namespace {
 // 100 wavy closed bands of 1000 vertices each inside one big open area,
 // like a long level with many ground pieces.
 void large_level(LevelFile* level) {
-    level_init(level);
+    bench::check(level_init(level));
     bench::add_wavy_bands(level);
 }
 
 void level_with_pictures(LevelFile* level, int count) {
-    level_init(level);
+    bench::check(level_init(level));
     for (int i = 0; i < count; ++i) {
         LevelPicture p;
         std::memcpy(p.name, "bush", 4);
         p.pos = FixedVec2{fixed_int(i % 1000), fixed_int(i / 1000)};
         p.distance = 1 + (i * 7919) % 999;
         p.clipping = i % 3;
-        level_add_picture(level, p);
+        bench::check(level_add_picture(level, p));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_common.h"
 #include "render/font.h"
 #include "ui/widget_list.h"
 #include "ui/widget_text_field.h"
@@ -46,7 +47,7 @@ ListStyle list_style() {
 void BM_ConsoleLineIntoFullList(benchmark::State& state) {
     widget_set_painter(&counter);
     List list;
-    list_init(list, 2);
+    bench::check(list_init(list, 2));
     const int32_t widths[] = {60, -1};
     const int32_t wrap[] = {0, 1};
     list_layout(list, list_style(), {0, 0, 600, 400}, widths, wrap, 128);
@@ -71,7 +72,7 @@ BENCHMARK(BM_ConsoleLineIntoFullList);
 void BM_SelectionStep(benchmark::State& state) {
     widget_set_painter(&counter);
     List list;
-    list_init(list, 3);
+    bench::check(list_init(list, 3));
     const int32_t widths[] = {-1, 80, 80};
     list_layout(list, list_style(), {0, 0, 600, 960}, widths, {}, 1000);
     const TextStyle styles[] = {style(), style(), style()};

@@ -51,4 +51,4 @@ bool atomic_file_is_temporary(const char* name);
 // the old file (or none) and no torn copy. Reports like write_whole_file with
 // the operating system's reason after the path ("...: No space left on
 // device"); ERR_IO on failure, ERR_NAME for a path too long.
-ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length);
+[[nodiscard]] ErrorCode write_whole_file_atomic(const char* path, const void* data, uint64_t length);

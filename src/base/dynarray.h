@@ -14,10 +14,10 @@ struct DynArray {
     Allocator* allocator = nullptr;
 };
 
-ErrorCode dynarray_init(DynArray* array, uint64_t element_size, uint64_t initial_count,
+[[nodiscard]] ErrorCode dynarray_init(DynArray* array, uint64_t element_size, uint64_t initial_count,
                         Allocator* allocator);
 void dynarray_free(DynArray* array);
-ErrorCode dynarray_push(DynArray* array, const void* element);
+[[nodiscard]] ErrorCode dynarray_push(DynArray* array, const void* element);
 ErrorCode dynarray_push_empty(DynArray* array);
 ErrorCode dynarray_insert(DynArray* array, uint64_t index, const void* element);
 ErrorCode dynarray_remove(DynArray* array, uint64_t index);

@@ -19,7 +19,7 @@ const char* file_open_note(const char* path);
 // message on the console error channel. The buffer has one extra zero byte.
 void* read_whole_file(const char* path, uint64_t* size_out);
 void free_whole_file(void* buffer);
-ErrorCode write_whole_file(const char* path, const void* data, uint64_t length);
+[[nodiscard]] ErrorCode write_whole_file(const char* path, const void* data, uint64_t length);
 ErrorCode remove_file(const char* path);
 ErrorCode make_directory(const char* path);  // 0 created, ERR_EXISTS when it is there already, ERR_GENERAL otherwise
 // Calls callback(user, bare name) for every entry matching pattern ("*" when

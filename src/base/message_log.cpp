@@ -38,8 +38,9 @@ void message_log_free(MessageLog* log) { ringqueue_free(&log->records); }
 void message_log_add(MessageLog* log, const LogRecord& record, int flag) {
     if (log->records.data && log->records.element_size == sizeof(LogRecord)) {
         if (ringqueue_count(log->records) >= MESSAGE_LOG_LIMIT) ringqueue_pop(&log->records);
-        // The queue was made with room for the limit, so this never grows it.
-        ringqueue_push(&log->records, &record);
+        // The queue was made with room for the limit, so this never grows it
+        // and cannot fail.
+        (void)ringqueue_push(&log->records, &record);
     }
     UiMessage message = ui_message(flag, log->id, UI_IN_LOG_LINE);
     ui_payload_set(&message, record);

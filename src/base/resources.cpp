@@ -257,7 +257,9 @@ ErrorCode resextract() {
             }
             char path[PATH_SIZE];
             path_join(path, RES_DIRECTORY, name, "");
-            write_whole_file_atomic(path, data, size);
+            // A file that cannot be written has been reported with its
+            // reason; the others are still extracted.
+            (void)write_whole_file_atomic(path, data, size);
         }
     }
     if (have_archive) resarchive_free(&archive);

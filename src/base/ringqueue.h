@@ -15,10 +15,10 @@ struct RingQueue {
     Allocator* allocator = nullptr;
 };
 
-ErrorCode ringqueue_init(RingQueue* queue, uint64_t element_size, uint64_t capacity_hint,
+[[nodiscard]] ErrorCode ringqueue_init(RingQueue* queue, uint64_t element_size, uint64_t capacity_hint,
                          Allocator* allocator);
 void ringqueue_free(RingQueue* queue);
-ErrorCode ringqueue_push(RingQueue* queue, const void* element);
+[[nodiscard]] ErrorCode ringqueue_push(RingQueue* queue, const void* element);
 ErrorCode ringqueue_push_slot(RingQueue* queue);  // caller fills slot `tail`
 void* ringqueue_pop(RingQueue* queue);           // callers test tail != -1 first
 void ringqueue_pop_copy(RingQueue* queue, void* destination);

@@ -31,7 +31,7 @@ CvarValues* net_cvars(OnlineClient* client);
 // Start-up: buffers (2 when memory runs out), disconnected, the session's
 // handlers and the codec tables. Shut-down closes a connection without a
 // word and frees the buffers.
-ErrorCode net_init(OnlineClient* client);
+[[nodiscard]] ErrorCode net_init(OnlineClient* client);
 void net_shutdown(OnlineClient* client);
 bool net_started(OnlineClient* client);
 

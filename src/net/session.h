@@ -21,7 +21,7 @@ struct OnlineClient;
 
 // Start-up row "online lists": the players and spy lists, the tables, the
 // eev queue, the chat log and the battle queue; then a cleared session.
-ErrorCode online_lists_init(OnlineClient* client);
+[[nodiscard]] ErrorCode online_lists_init(OnlineClient* client);
 void online_lists_free(OnlineClient* client);
 
 // Called by the connection (net/connection.cpp).

@@ -181,7 +181,7 @@ struct Game {
     bool replay_finished = false;  // every replay shown has stopped (test mode)
 };
 
-ErrorCode game_init();
+[[nodiscard]] ErrorCode game_init();
 void game_destroy();
 // Between game_init and game_destroy: the commands and hooks that reach the
 // controller from outside check this first.

@@ -93,7 +93,7 @@ struct LevelRef {
 // Level record lifecycle. level_read initialises a zeroed record itself;
 // level_free releases everything (vertex arrays included) and may be called
 // on a zeroed or partly filled record, any number of times.
-ErrorCode level_init(LevelFile* level);
+[[nodiscard]] ErrorCode level_init(LevelFile* level);
 void level_free(LevelFile* level);
 // Releases the polygons' vertices and empties all three arrays.
 void level_clear(LevelFile* level);
@@ -106,8 +106,8 @@ void level_clear(LevelFile* level);
 struct LevelReadFailure {
     char text[96] = {};
 };
-ErrorCode level_read(LevelFile* level, Stream* stream, LevelReadFailure* why = nullptr);
-ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size);
+[[nodiscard]] ErrorCode level_read(LevelFile* level, Stream* stream, LevelReadFailure* why = nullptr);
+[[nodiscard]] ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size);
 
 // Sets `start` and the apple indices; ERR_GENERAL unless there is exactly one start,
 // a flower and at most 256 apples.
@@ -116,10 +116,10 @@ uint32_t level_compute_identity(const LevelFile& level);
 
 // Filling a record in memory (fixtures, the level compiler, the writer's
 // callers). Objects are appended in the order given, as a file would list them.
-ErrorCode level_add_polygon(LevelFile* level, int32_t grass, const FixedVec2* vertices, size_t count);
-ErrorCode level_add_object(LevelFile* level, FixedVec2 pos, uint8_t type, uint8_t gravity = 0,
+[[nodiscard]] ErrorCode level_add_polygon(LevelFile* level, int32_t grass, const FixedVec2* vertices, size_t count);
+[[nodiscard]] ErrorCode level_add_object(LevelFile* level, FixedVec2 pos, uint8_t type, uint8_t gravity = 0,
                            uint8_t animation = 0);
-ErrorCode level_add_picture(LevelFile* level, const LevelPicture& picture);
+[[nodiscard]] ErrorCode level_add_picture(LevelFile* level, const LevelPicture& picture);
 
 inline uint64_t level_polygon_count(const LevelFile& l) { return l.polygons.count; }
 inline LevelPolygon* level_polygon(const LevelFile& l, uint64_t i) { return dynarray_at<LevelPolygon>(l.polygons, i); }

@@ -50,8 +50,9 @@ bool replay_step(Replay* replay, const LevelCollision& collision) {
         replay->block_pos == replay->block_len && replay->play_frame == s.frame) {
         uint8_t record[REPLAY_DSTATE_SLACK];
         dstate_write(s, record);
-        // A failed append has logged "failed to append dstate to rec".
-        replay_append_dstate(replay, record, replay->block_prev);
+        // A failed append has logged "failed to append dstate to rec"; the
+        // replay plays on without the snapshot.
+        (void)replay_append_dstate(replay, record, replay->block_prev);
     }
     return true;
 }

@@ -31,7 +31,9 @@ void recorder_flush(Recorder* rec, Replay* replay, const BikeState& live, const 
         (live.frame & 255) == 0) {
         uint8_t record[DSTATE_SIZE];
         dstate_write(live, record);
-        replay_append_dstate(replay, record, rec->prev_input);
+        // A failed append logs "failed to append dstate to rec"; the run
+        // records on without the snapshot.
+        (void)replay_append_dstate(replay, record, rec->prev_input);
     }
     rec->count = 0;
     if (sink && sink->block) sink->block(sink->user, bytes, size);

@@ -55,7 +55,7 @@ struct Replay {
 
 // Allocates the buffers and the seek index, then clears. ERR_MEMORY when memory runs
 // out (what was allocated is released again).
-ErrorCode replay_init(Replay* replay);
+[[nodiscard]] ErrorCode replay_init(Replay* replay);
 void replay_destroy(Replay* replay);
 // Empties the replay for a new recording (buffers are kept).
 void replay_clear(Replay* replay);
@@ -65,7 +65,7 @@ void replay_clear(Replay* replay);
 ErrorCode replay_append_block(Replay* replay, const uint8_t* bytes, uint64_t size, uint64_t n);
 // Appends a dstate record and its seek point at (play_frame, read_pos).
 // ERR_MEMORY after "failed to append dstate to rec".
-ErrorCode replay_append_dstate(Replay* replay, const uint8_t* record, InputFrame prev_input);
+[[nodiscard]] ErrorCode replay_append_dstate(Replay* replay, const uint8_t* record, InputFrame prev_input);
 void replay_set_header(Replay* replay, const LevelRef& level, int32_t kuski, int32_t end_state,
                        int32_t result, int32_t options);
 // Copies everything (header, buffers, seek points, playback state) from src.

@@ -105,7 +105,8 @@ void rebuild(Panel* panel) {
     layout.wrap = one_column ? std::span<const int32_t>(wrap_two) : std::span<const int32_t>(wrap_three);
     // Columns change with chateol: the list starts again.
     list_view_destroy(p.view);
-    list_view_init(p.view, one_column ? 2 : 3);
+    // Out of memory the log shows nothing until the next rebuild.
+    if (list_view_init(p.view, one_column ? 2 : 3) > 0) return;
     list_view_layout(p.view, panel->client_width, field_top, layout);
     label_init(p.field, ui_px(6), field_top + FIELD_GAP / 2, panel->client_width - ui_px(12), style);
     p.view.height = panel->client_height;

@@ -38,7 +38,7 @@ struct ListView {
     bool accent = false;  // a line in the selection colour along the box's top
 };
 
-ErrorCode list_view_init(ListView& view, int32_t columns);
+[[nodiscard]] ErrorCode list_view_init(ListView& view, int32_t columns);
 void list_view_destroy(ListView& view);
 
 struct ListViewLayout {

@@ -25,7 +25,7 @@ struct List {
 };
 
 // ERR_NAME for more than 8 columns, ERR_MEMORY without memory.
-ErrorCode list_init(List& list, int32_t columns, Allocator* allocator = nullptr);
+[[nodiscard]] ErrorCode list_init(List& list, int32_t columns, Allocator* allocator = nullptr);
 void list_destroy(List& list);
 
 // Lays the list out in area from a list style: the grid from x + inset to the

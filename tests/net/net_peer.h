@@ -38,7 +38,7 @@ struct ScriptedServer {
     ScriptedServer() {
         codec_init();
         if (sock_listen("127.0.0.1", 0, &listener) <= 0) port = sock_local_port(listener);
-        netbuf_init(&buffers, NET_TO_CLIENT);
+        if (netbuf_init(&buffers, NET_TO_CLIENT) > 0) port = 0;  // SetUp checks the port
     }
     ~ScriptedServer() {
         sock_close(&peer, true);

@@ -70,8 +70,8 @@ TEST_F(Connection, MessagesSplitAnyWay) {
     NetBuffers frames{};
     ASSERT_EQ(netbuf_init(&frames, NET_TO_CLIENT), ERR_OK);
     const MsgSUser a = user(1, "ann"), b = user(2, "ben");
-    netbuf_queue(&frames, MSG_SUSER, &a);
-    netbuf_queue(&frames, MSG_SUSER, &b);
+    ASSERT_EQ(netbuf_queue(&frames, MSG_SUSER, &a), ERR_OK);
+    ASSERT_EQ(netbuf_queue(&frames, MSG_SUSER, &b), ERR_OK);
     const uint8_t* at;
     const size_t n = netbuf_pending(frames, &at);
     const Bytes both(at, at + n);
@@ -84,7 +84,7 @@ TEST_F(Connection, MessagesSplitAnyWay) {
     const MsgSUserDel del{1};
     NetBuffers one{};
     ASSERT_EQ(netbuf_init(&one, NET_TO_CLIENT), ERR_OK);
-    netbuf_queue(&one, MSG_SUSERDEL, &del);
+    ASSERT_EQ(netbuf_queue(&one, MSG_SUSERDEL, &del), ERR_OK);
     const size_t m = netbuf_pending(one, &at);
     const Bytes frame(at, at + m);
     netbuf_free(&one);

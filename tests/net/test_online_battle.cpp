@@ -67,9 +67,9 @@ struct Client {
         login_prehash(hash, "pw");
         std::strcpy(cv.pwdhash, hash);
         net_set_cvars(client, &cv);
-        online_lists_init(client);
-        net_init(client);
-        game_init();
+        EXPECT_EQ(online_lists_init(client), ERR_OK);
+        EXPECT_EQ(net_init(client), ERR_OK);
+        EXPECT_EQ(game_init(), ERR_OK);
         test_online_client::install_game_hooks(client);
         GameSettings* s = game_settings();
         *s = GameSettings{};

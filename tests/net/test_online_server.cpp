@@ -54,9 +54,9 @@ struct Client {
         cv.pubrecs = 2;
         cv.showothers = 1;
         net_set_cvars(client, &cv);
-        online_lists_init(client);
-        net_init(client);
-        game_init();
+        EXPECT_EQ(online_lists_init(client), ERR_OK);
+        EXPECT_EQ(net_init(client), ERR_OK);
+        EXPECT_EQ(game_init(), ERR_OK);
         GameSettings* s = game_settings();
         *s = GameSettings{};
         std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());

@@ -20,9 +20,9 @@ LevelRef copy_level(const ScratchDir& data, int n, const char* name, const RideB
     Stream s;
     EXPECT_EQ(resource_open(&s, file_name), 0);
     uint64_t size = 0;
-    stream_size(&s, &size);
+    EXPECT_EQ(stream_size(&s, &size), ERR_OK);
     std::vector<char> bytes(size);
-    stream_read(&s, bytes.data(), size);
+    EXPECT_EQ(stream_read(&s, bytes.data(), size), ERR_OK);
     stream_close(&s);
     char file[64];
     std::snprintf(file, sizeof file, "levels/%s_%08X.lev", name, ride.level.identity);

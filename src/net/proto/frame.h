@@ -60,7 +60,7 @@ struct NetBuffers {
 };
 
 // Allocates the halves (2 when memory runs out); `sends` is this end's direction.
-ErrorCode netbuf_init(NetBuffers* b, NetDirection sends);
+[[nodiscard]] ErrorCode netbuf_init(NetBuffers* b, NetDirection sends);
 void netbuf_free(NetBuffers* b);
 // Every cursor back to its start, statistics zeroed.
 void netbuf_reset(NetBuffers* b);
@@ -68,7 +68,7 @@ void netbuf_reset(NetBuffers* b);
 // Frames one message behind the queued ones: ERR_CAPACITY when the header or the
 // payload does not fit in the send half, ERR_UNSUPPORTED when `code` has no encoder in
 // the sending direction. Nothing is committed on failure.
-ErrorCode netbuf_queue(NetBuffers* b, uint8_t code, const void* record);
+[[nodiscard]] ErrorCode netbuf_queue(NetBuffers* b, uint8_t code, const void* record);
 // Bytes framed and not yet sent; *at points at the first of them.
 size_t netbuf_pending(const NetBuffers& b, const uint8_t** at);
 // The socket took n of the pending bytes: the rest moves to the start.

@@ -42,7 +42,7 @@ void sock_resolve_free(NetResolve* r);
 const addrinfo* sock_next_address(const addrinfo* address);
 
 // A non-blocking stream socket for the address's family: ERR_SYSTEM on failure.
-ErrorCode sock_open(const addrinfo* address, int* fd);
+[[nodiscard]] ErrorCode sock_open(const addrinfo* address, int* fd);
 // Starts connecting: ERR_WOULD_BLOCK while it is under way (the usual
 // answer), 0 when it completed at once, else the mapped failure.
 ErrorCode sock_connect(int fd, const addrinfo* address);
@@ -62,7 +62,7 @@ void sock_close(int* fd, bool shutdown_first);
 // Server side: a listening socket on host (null or "" for every address) and
 // port (0 picks a free one; sock_local_port tells which), and accepting one
 // pending connection as a non-blocking socket (ERR_WOULD_BLOCK when none).
-ErrorCode sock_listen(const char* host, uint16_t port, int* fd);
+[[nodiscard]] ErrorCode sock_listen(const char* host, uint16_t port, int* fd);
 ErrorCode sock_accept(int listen_fd, int* fd);
 uint16_t sock_local_port(int fd);
 
