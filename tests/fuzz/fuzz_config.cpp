@@ -30,6 +30,8 @@
 namespace {
 
 void discard_line(void*, const char*, bool) {}
+void discard_print(const char*, ...) {}
+void no_command(Csys*, int, const char* const*) {}
 const ConsoleOutput kQuiet = {nullptr, discard_line, discard_line};
 
 ErrorCode register_commands(Csys* cs) {
@@ -56,6 +58,14 @@ struct Setup {
         console->hooks.cvar_hooks = &hooks;
         if (game_init() > 0 || console_create(console, register_commands) > 0) std::abort();
         defaults = console->cvars;
+        // Nothing is shown: formatting lines nobody reads would be most of the work.
+        csys_set_print(&console->csys, discard_print);
+        csys_set_error(&console->csys, discard_print);
+        // The searches of help and find read no input of ours and cost more
+        // than the rest of a file together; they do nothing here.
+        for (const char* name : {"find", "help"}) {
+            if (CsysCommand* c = csys_find_command(&console->csys, name)) c->handler = no_command;
+        }
         // The limit's code is the same at any size; a small one keeps runs quick.
         console->csys.line_budget = 500;
         if (fchdir(home) != 0) std::abort();
