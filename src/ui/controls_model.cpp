@@ -148,7 +148,21 @@ void unbind_row(Controls& controls, const ControlsRow& row) {
     }
 }
 
-void move(Controls& controls, int to) { controls.selected = std::clamp(to, 0, CONTROLS_ROW_COUNT - 1); }
+// Section headers do nothing, so the cursor never rests on one: it goes on
+// in the direction it moved, or back when the list ends there.
+int skip_headers(int row, int direction) {
+    row = std::clamp(row, 0, CONTROLS_ROW_COUNT - 1);
+    for (int dir : {direction, -direction}) {
+        for (int r = row; r >= 0 && r < CONTROLS_ROW_COUNT; r += dir) {
+            if (kRows[r].kind != CONTROLS_HEADER) return r;
+        }
+    }
+    return row;
+}
+
+void move(Controls& controls, int to) {
+    controls.selected = skip_headers(to, to < controls.selected ? -1 : 1);
+}
 
 int page(int argument) { return argument > 0 ? argument : 10; }
 
@@ -158,7 +172,7 @@ std::span<const ControlsRow> controls_rows() { return kRows; }
 
 void controls_init(Controls& controls, KeyMaps* keymaps) {
     controls.keymaps = keymaps;
-    controls.selected = 0;
+    controls.selected = skip_headers(0, 1);
     controls.waiting_row = -1;
     controls_rebuild(controls);
 }

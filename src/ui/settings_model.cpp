@@ -104,6 +104,18 @@ void step_value(const SettingsRow& row, const char* command, bool fine, const Pa
     panel_run(out, "refresh");
 }
 
+// Section headers do nothing, so the cursor never rests on one: it goes on
+// in the direction it moved, or back when the list ends there.
+int skip_headers(int row, int direction) {
+    row = std::clamp(row, 0, SETTINGS_ROW_COUNT - 1);
+    for (int dir : {direction, -direction}) {
+        for (int r = row; r >= 0 && r < SETTINGS_ROW_COUNT; r += dir) {
+            if (kRows[r].type != SETTINGS_HEADER) return r;
+        }
+    }
+    return row;
+}
+
 PanelAnswer edit_event(Settings& settings, int event, const PanelOut& out) {
     const SettingsRow& row = kRows[settings.editing];
     switch (event) {
@@ -119,7 +131,7 @@ PanelAnswer edit_event(Settings& settings, int event, const PanelOut& out) {
             break;
         case PANEL_EV_DEACTIVATED:
             settings.editing = -1;
-            settings.selected = 0;
+            settings.selected = skip_headers(0, 1);
             settings_rebuild(settings);
             break;
         case PANEL_EV_REFRESH:
@@ -151,7 +163,9 @@ void choose(Settings& settings, const PanelOut& out) {
     }
 }
 
-void move(Settings& settings, int to) { settings.selected = std::clamp(to, 0, SETTINGS_ROW_COUNT - 1); }
+void move(Settings& settings, int to) {
+    settings.selected = skip_headers(to, to < settings.selected ? -1 : 1);
+}
 int count_of(int argument, int page) { return argument > 0 ? argument : page; }
 
 }  // namespace
@@ -160,7 +174,7 @@ std::span<const SettingsRow> settings_rows() { return kRows; }
 
 void settings_init(Settings& settings, Csys* csys) {
     settings.csys = csys;
-    settings.selected = 0;
+    settings.selected = skip_headers(0, 1);
     settings.editing = -1;
     settings_rebuild(settings);
 }
@@ -186,7 +200,7 @@ PanelAnswer settings_event(Settings& settings, int event, int argument, const Pa
             }
             break;
         case PANEL_EV_CANCEL: panel_focus(out, "main"); break;
-        case PANEL_EV_DEACTIVATED: settings.selected = 0; break;
+        case PANEL_EV_DEACTIVATED: settings.selected = skip_headers(0, 1); break;
         case PANEL_EV_SELECT: move(settings, argument); break;
         case PANEL_EV_SELECTUP: move(settings, settings.selected - count_of(argument, 1)); break;
         case PANEL_EV_SELECTDN: move(settings, settings.selected + count_of(argument, 1)); break;

@@ -50,9 +50,10 @@ keys grave sleep:0.3 type:echo\ menuconsole Return sleep:0.3
 grep -q "menuconsole" "$work/log.txt" || fail "the console key did not open the console over the main menu"
 grep -q "unknown command" "$work/log.txt" && fail "the console line got more than was typed: $(grep "unknown command" "$work/log.txt")"
 
-# Main menu: Controls is the ninth entry; the secondary key of Throttle
-# becomes w (shift+return waits for it); escape goes back to the main menu.
-keys Down Down Down Down Down Down Down Down Return sleep:0.2 Down shift+Return sleep:0.2 w sleep:0.2 Escape
+# Main menu: Controls is the ninth entry and opens on Throttle (the cursor
+# skips the section header); its secondary key becomes w (shift+return
+# waits for it); escape goes back to the main menu.
+keys Down Down Down Down Down Down Down Down Return sleep:0.2 shift+Return sleep:0.2 w sleep:0.2 Escape
 # Internal levels, the second level, ridden with w for a second.
 keys Up Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
 # Escape ends the run and shows the play menu; Save replay opens the prompt

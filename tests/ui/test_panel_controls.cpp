@@ -140,9 +140,18 @@ TEST_F(ControlsPanel, DeleteUnbindsBothKeysAndOtherRowsAct) {
     EXPECT_EQ(bound('p', KEY_UP, 0), "+throttle");
     EXPECT_STREQ(controls_key_text(controls_, row_of("toggle timer"), CONTROLS_PRIMARY), "");
 
-    controls_event(controls_, PANEL_EV_SELECT, 0, rec_.out);  // a header
-    EXPECT_EQ(controls_event(controls_, PANEL_EV_RETURN, 0, rec_.out), PANEL_STAY);
-    EXPECT_FALSE(controls_waiting(controls_));
+    // Row 0 is a header: the cursor goes on to the first row that acts.
+    controls_event(controls_, PANEL_EV_SELECT, 0, rec_.out);
+    ASSERT_EQ(controls_rows()[0].kind, CONTROLS_HEADER);
+    EXPECT_NE(controls_rows()[controls_.selected].kind, CONTROLS_HEADER);
+    for (int i = 0; i < CONTROLS_ROW_COUNT; ++i) {
+        controls_event(controls_, PANEL_EV_SELECTDN, 1, rec_.out);
+        EXPECT_NE(controls_rows()[controls_.selected].kind, CONTROLS_HEADER) << controls_.selected;
+    }
+    for (int i = 0; i < CONTROLS_ROW_COUNT; ++i) {
+        controls_event(controls_, PANEL_EV_SELECTUP, 1, rec_.out);
+        EXPECT_NE(controls_rows()[controls_.selected].kind, CONTROLS_HEADER) << controls_.selected;
+    }
     select("defaultbinds");
     controls_event(controls_, PANEL_EV_RETURN, 0, rec_.out);
     controls_event(controls_, PANEL_EV_CANCEL, 0, rec_.out);

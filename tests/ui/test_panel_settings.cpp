@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include <string>
 
 #include "console/config.h"
@@ -100,12 +103,13 @@ TEST_F(SettingsPanel, BrowsingRowsActByType) {
     select("grass");
     event(PANEL_EV_DELETE);
     EXPECT_EQ(rec_.take(), "default grass | refresh");
-    event(PANEL_EV_SELECT, 0);  // a header: nothing
-    event(PANEL_EV_RETURN);
-    event(PANEL_EV_DELETE);
-    EXPECT_EQ(rec_.take(), "");
+    // Row 0 is a header: the cursor goes on to the first setting.
+    event(PANEL_EV_SELECT, 0);
+    ASSERT_EQ(settings_rows()[0].type, SETTINGS_HEADER);
+    EXPECT_EQ(settings_.selected, 1);
     event(PANEL_EV_SELECTDN, 3);
-    EXPECT_EQ(settings_.selected, 3);
+    EXPECT_EQ(settings_.selected, settings_rows()[4].type == SETTINGS_HEADER ? 5 : 4);
+    rec_.take();
     event(PANEL_EV_CANCEL);
     EXPECT_EQ(rec_.take(), "focus main");
 }
@@ -124,7 +128,27 @@ TEST_F(SettingsPanel, DeactivationLeavesEditModeOnTheFirstRow) {
     event(PANEL_EV_RETURN);
     event(PANEL_EV_DEACTIVATED);
     EXPECT_FALSE(settings_editing(settings_));
-    EXPECT_EQ(settings_.selected, 0);
+    EXPECT_EQ(settings_.selected, 1);  // the first row that is no header
+}
+
+TEST_F(SettingsPanel, TheCursorNeverRestsOnAHeader) {
+    std::vector<int> down, up;
+    event(PANEL_EV_SELECT, 0);
+    for (int i = 0; i < SETTINGS_ROW_COUNT; ++i) {
+        down.push_back(settings_.selected);
+        event(PANEL_EV_SELECTDN, 1);
+    }
+    for (int i = 0; i < SETTINGS_ROW_COUNT; ++i) {
+        up.push_back(settings_.selected);
+        event(PANEL_EV_SELECTUP, 1);
+    }
+    int settings = 0;
+    for (const SettingsRow& row : settings_rows()) settings += row.type != SETTINGS_HEADER;
+    for (int row : down) EXPECT_NE(settings_rows()[row].type, SETTINGS_HEADER) << row;
+    for (int row : up) EXPECT_NE(settings_rows()[row].type, SETTINGS_HEADER) << row;
+    // Every setting is reached one step at a time, both ways.
+    EXPECT_EQ(std::set<int>(down.begin(), down.end()).size(), size_t(settings));
+    EXPECT_EQ(std::set<int>(up.begin(), up.end()).size(), size_t(settings));
 }
 
 }  // namespace
