@@ -66,6 +66,37 @@ FileListContext context_of(const FileList& files) {
     return context;
 }
 
+// An empty list says what would be there and where such files go.
+void show_empty(ListPanel& p) {
+    const char* dir = context_of(p.files).directory;
+    char line[2][FILE_LIST_LABEL_SIZE] = {};
+    switch (p.files.kind) {
+        case FILE_LIST_EXTERNAL:
+            std::snprintf(line[0], sizeof line[0], "No levels in %s/ yet:", dir);
+            std::snprintf(line[1], sizeof line[1], "put .lev files there, or download them online");
+            break;
+        case FILE_LIST_OFFLINE:
+            std::snprintf(line[0], sizeof line[0], "No levels in %s/ yet:", dir);
+            std::snprintf(line[1], sizeof line[1], "levels played online are kept there");
+            break;
+        case FILE_LIST_REPLAYS:
+            std::snprintf(line[0], sizeof line[0], "No replays in %s/ yet:", dir);
+            std::snprintf(line[1], sizeof line[1], "Save replay after a run puts one there");
+            break;
+        default: return;
+    }
+    const Font* font = ui_styles.menu.font;
+    for (const char* text : line) {
+        char shown[FILE_LIST_LABEL_SIZE];
+        panel_showable(shown, sizeof shown, text, font);
+        if (is_level_list(p.files)) {
+            list_view_add_row(p.view, {shown, ""}, {&ui_styles.grey, &ui_styles.menu_right});
+        } else {
+            list_view_add_row(p.view, {shown}, {&ui_styles.grey});
+        }
+    }
+}
+
 void fill(ListPanel& p) {
     int32_t first = p.view.list.rows.first;
     list_clear(p.view.list);
@@ -87,6 +118,7 @@ void fill(ListPanel& p) {
             list_view_add_row(p.view, {shown}, {style});
         }
     }
+    if (file_list_count(p.files) == 0) show_empty(p);
     list_set_first(p.view.list, first);
     list_select(p.view.list, p.files.selected);
 }
@@ -105,7 +137,7 @@ void rebuild(Panel* panel) {
         layout.widths = level_widths;
     else
         layout.widths = widths;
-    layout.capacity = std::max(1, file_list_count(p.files));
+    layout.capacity = std::max(2, file_list_count(p.files));  // an empty list shows two lines
     layout.content_width = ui_px(LIST_WIDTH);
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
     fill(p);
