@@ -50,9 +50,11 @@ shown=${verified%?}
 [[ -n $verified ]] || fail "no verified time in the log"
 
 mkdir -p "$work/downloads"
-replay=$("$python" "$source_dir/tests/cli/lib/web_browser.py" "http://127.0.0.1:$web" bot0 "$shown" "$work/downloads" \
+replay=$("$python" -u "$source_dir/tests/cli/lib/web_browser.py" "http://127.0.0.1:$web" bot0 "$shown" "$work/downloads" \
   2>"$work/browser.err")
-[[ -n $replay && -f $replay ]] || fail "the browser: $(tail -20 "$work/browser.err")"
+status=$?
+[[ -n $replay && -f $replay ]] ||
+  fail "the browser (exit $status, printed \"$replay\"): $(tail -20 "$work/browser.err"); downloads: $(ls -la "$work/downloads")"
 if [[ -n $replay && -f $replay ]]; then
   played=$(cd "$work" && ./vurix-tool replay "$replay" 2>&1)
   echo "$played" | grep -q "\"time\":\"$verified\"" || fail "the downloaded replay does not play to $verified: $played"
