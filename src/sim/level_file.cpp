@@ -37,7 +37,7 @@ void release_polygons(LevelFile* level) {
 ErrorCode read_polygons(LevelFile* level, Reader* r, bool v14) {
     uint64_t count = count_from_double(reader_f64(r));
     if (!reader_ok(*r)) return r->err;
-    if (count > LEVEL_POLYGON_LIMIT) return ERR_LEVEL_POLYGONS;
+    TRY(level_check_counts(count, 0, 0, 0));
     TRY(dynarray_resize(&level->polygons, count));
     level->polygons.count = 0;  // counts the polygons that own a vertex array
     uint64_t vertices_read = 0;
@@ -46,7 +46,8 @@ ErrorCode read_polygons(LevelFile* level, Reader* r, bool v14) {
         // A negative count read as unsigned is simply over the limit.
         uint64_t n = reader_u32(r);
         if (!reader_ok(*r)) return r->err;
-        if (LEVEL_VERTEX_LIMIT - vertices_read < n) return ERR_LEVEL_VERTICES;
+        // vertices_read is within the limit and n below 2^32: no overflow.
+        TRY(level_check_counts(0, vertices_read + n, 0, 0));
         LevelPolygon* polygon = dynarray_at<LevelPolygon>(level->polygons, i);
         polygon->grass = grass;
         polygon->vertices = DynArray{};
@@ -64,18 +65,15 @@ ErrorCode read_polygons(LevelFile* level, Reader* r, bool v14) {
 // Objects are kept grouped by (type & 3), highest first: killers, apples,
 // flowers, then the start; each group in file order.
 ErrorCode insert_object(LevelFile* level, const LevelObject& object) {
-    int key = object.type & 3;
-    uint64_t n = level->objects.count;
-    for (uint64_t i = 0; i < n; ++i) {
-        if ((level_object(*level, i)->type & 3) < key) return dynarray_insert(&level->objects, i, &object);
-    }
-    return dynarray_push(&level->objects, &object);
+    uint64_t slot = level_object_slot(*level, object.type);
+    if (slot == level->objects.count) return dynarray_push(&level->objects, &object);
+    return dynarray_insert(&level->objects, slot, &object);
 }
 
 ErrorCode read_objects(LevelFile* level, Reader* r, bool v14, LevelReadFailure* why) {
     uint64_t count = count_from_double(reader_f64(r));
     if (!reader_ok(*r)) return r->err;
-    if (count > LEVEL_OBJECT_LIMIT) return ERR_LEVEL_OBJECTS;
+    TRY(level_check_counts(0, 0, count, 0));
     for (uint64_t i = 0; i < count; ++i) {
         LevelObject object;
         object.pos = read_position(r);
@@ -103,7 +101,7 @@ ErrorCode read_objects(LevelFile* level, Reader* r, bool v14, LevelReadFailure* 
 ErrorCode read_pictures(LevelFile* level, Reader* r) {
     uint64_t count = count_from_double(reader_f64(r));
     if (!reader_ok(*r)) return r->err;
-    if (count > LEVEL_PICTURE_LIMIT) return ERR_LEVEL_PICTURES;
+    TRY(level_check_counts(0, 0, 0, count));
     TRY(dynarray_resize(&level->pictures, count));
     level->pictures.count = 0;
     for (uint64_t i = 0; i < count; ++i) {
@@ -284,27 +282,66 @@ ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size) {
 }
 
 ErrorCode level_validate(LevelFile* level) {
-    uint64_t starts = 0, flowers = 0, apples = 0;
+    uint64_t apples = 0;
     for (uint64_t i = 0; i < level->objects.count; ++i) {
         LevelObject* o = level_object(*level, i);
-        switch (o->type) {
+        if (o->type == OBJECT_START) level->start = o->pos;
+        if (o->type == OBJECT_APPLE) o->apple_index = static_cast<uint8_t>(apples++);
+    }
+    if (!level_tally_playable(level_tally_objects(*level))) return ERR_GENERAL;
+    level->apple_count = apples;
+    return ERR_OK;
+}
+
+ErrorCode level_check_counts(uint64_t polygons, uint64_t vertices, uint64_t objects, uint64_t pictures) {
+    if (polygons > LEVEL_POLYGON_LIMIT) return ERR_LEVEL_POLYGONS;
+    if (vertices > LEVEL_VERTEX_LIMIT) return ERR_LEVEL_VERTICES;
+    if (objects > LEVEL_OBJECT_LIMIT) return ERR_LEVEL_OBJECTS;
+    if (pictures > LEVEL_PICTURE_LIMIT) return ERR_LEVEL_PICTURES;
+    return ERR_OK;
+}
+
+// The messages spell the limits out; these keep them true.
+static_assert(LEVEL_POLYGON_LIMIT == 100000 && LEVEL_VERTEX_LIMIT == 100000 && LEVEL_OBJECT_LIMIT == 1000 &&
+              LEVEL_PICTURE_LIMIT == 100000);
+
+const char* level_limit_message(ErrorCode code) {
+    switch (code) {
+    case ERR_LEVEL_POLYGONS:
+        return "Level exceeds polygon limit (100000)";
+    case ERR_LEVEL_VERTICES:
+        return "Level exceeds vertex limit (100000)";
+    case ERR_LEVEL_OBJECTS:
+        return "Level exceeds object limit (1000)";
+    case ERR_LEVEL_PICTURES:
+        return "Level exceeds picture limit (100000)";
+    default:
+        return nullptr;
+    }
+}
+
+LevelObjectTally level_tally_objects(const LevelFile& level) {
+    LevelObjectTally tally;
+    for (uint64_t i = 0; i < level.objects.count; ++i) {
+        switch (level_object(level, i)->type) {
         case OBJECT_START:
-            level->start = o->pos;
-            ++starts;
+            ++tally.starts;
             break;
         case OBJECT_APPLE:
-            o->apple_index = static_cast<uint8_t>(apples++);
+            ++tally.apples;
             break;
         case OBJECT_FLOWER:
-            ++flowers;
+            ++tally.flowers;
             break;
         default:
             break;
         }
     }
-    if (starts != 1 || flowers == 0 || apples > LEVEL_APPLE_LIMIT) return ERR_GENERAL;
-    level->apple_count = apples;
-    return ERR_OK;
+    return tally;
+}
+
+bool level_tally_playable(const LevelObjectTally& tally) {
+    return tally.starts == 1 && tally.flowers != 0 && tally.apples <= LEVEL_APPLE_LIMIT;
 }
 
 uint32_t level_compute_identity(const LevelFile& level) {
@@ -371,6 +408,14 @@ ErrorCode level_add_object(LevelFile* level, FixedVec2 pos, uint8_t type, uint8_
 ErrorCode level_add_picture(LevelFile* level, const LevelPicture& picture) {
     if (!level->pictures.data) TRY(level_init(level));
     return dynarray_push(&level->pictures, &picture);
+}
+
+uint64_t level_object_slot(const LevelFile& level, uint8_t type) {
+    int key = type & 3;
+    for (uint64_t i = 0; i < level.objects.count; ++i) {
+        if ((level_object(level, i)->type & 3) < key) return i;
+    }
+    return level.objects.count;
 }
 
 uint64_t level_vertex_count(const LevelFile& level) {

@@ -109,9 +109,26 @@ struct LevelReadFailure {
 [[nodiscard]] ErrorCode level_read(LevelFile* level, Stream* stream, LevelReadFailure* why = nullptr);
 [[nodiscard]] ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size);
 
-// Sets `start` and the apple indices; ERR_GENERAL unless there is exactly one start,
-// a flower and at most 256 apples.
+// Sets `start` and the apple indices; ERR_GENERAL unless the tally of the
+// objects is playable (level_tally_playable).
 ErrorCode level_validate(LevelFile* level);
+
+// The size limits, shared by the reader (on a file's counts, before anything
+// is allocated) and the editor (on a record): 0, or ERR_LEVEL_POLYGONS,
+// ERR_LEVEL_VERTICES, ERR_LEVEL_OBJECTS or ERR_LEVEL_PICTURES for the first
+// count over its limit, in that order.
+ErrorCode level_check_counts(uint64_t polygons, uint64_t vertices, uint64_t objects, uint64_t pictures);
+// The message for one of those four codes ("Level exceeds polygon limit
+// (100000)"), or null for any other code.
+const char* level_limit_message(ErrorCode code);
+
+// The objects that decide whether a level can be played.
+struct LevelObjectTally {
+    uint64_t starts = 0, flowers = 0, apples = 0;
+};
+LevelObjectTally level_tally_objects(const LevelFile& level);
+// Exactly one start, at least one flower and at most LEVEL_APPLE_LIMIT apples.
+bool level_tally_playable(const LevelObjectTally& tally);
 uint32_t level_compute_identity(const LevelFile& level);
 
 // Filling a record in memory (fixtures, the level compiler, the writer's
@@ -130,6 +147,10 @@ inline LevelPicture* level_picture(const LevelFile& l, uint64_t i) { return dyna
 inline uint64_t polygon_vertex_count(const LevelPolygon& p) { return p.vertices.count; }
 inline FixedVec2* polygon_vertex(const LevelPolygon& p, uint64_t i) { return dynarray_at<FixedVec2>(p.vertices, i); }
 uint64_t level_vertex_count(const LevelFile& level);
+// Where the reader puts a new object of this type: objects stay grouped by
+// (type & 3), highest first (killers, apples, flowers, the start), each group
+// in file order, so the index is just past the type's group.
+uint64_t level_object_slot(const LevelFile& level, uint8_t type);
 
 // Two references are equal when the names agree over 16 bytes and the
 // identities are equal.

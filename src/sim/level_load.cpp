@@ -42,26 +42,12 @@ ErrorCode level_load(LevelCollision* collision, LevelFile* level, Stream* stream
     LevelReadFailure why;
     ErrorCode e = level_read(level, stream, &why);
     if (e > 0) {
-        switch (e) {
-        case ERR_LEVEL_POLYGONS:
-            console_error("Level exceeds polygon limit (%d)", static_cast<int>(LEVEL_POLYGON_LIMIT));
-            break;
-        case ERR_LEVEL_VERTICES:
-            console_error("Level exceeds vertex limit (%d)", static_cast<int>(LEVEL_VERTEX_LIMIT));
-            break;
-        case ERR_LEVEL_OBJECTS:
-            console_error("Level exceeds object limit (%d)", static_cast<int>(LEVEL_OBJECT_LIMIT));
-            break;
-        case ERR_LEVEL_PICTURES:
-            console_error("Level exceeds picture limit (%d)", static_cast<int>(LEVEL_PICTURE_LIMIT));
-            break;
-        default:
-            if (why.text[0]) {
-                console_error("Failed to read level: \"%s\": %s", path, why.text);
-            } else {
-                console_error("Failed to read level: \"%s\"", path);
-            }
-            break;
+        if (const char* limit = level_limit_message(e)) {
+            console_error("%s", limit);
+        } else if (why.text[0]) {
+            console_error("Failed to read level: \"%s\": %s", path, why.text);
+        } else {
+            console_error("Failed to read level: \"%s\"", path);
         }
         return ERR_GENERAL;
     }

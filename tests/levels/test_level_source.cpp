@@ -7,7 +7,7 @@
 
 #include "base/files.h"
 #include "level_source.h"
-#include "polygon_check.h"
+#include "sim/polygon_check.h"
 #include "sim/level_file.h"
 #include "sim/level_write.h"
 

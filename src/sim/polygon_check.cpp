@@ -1,4 +1,4 @@
-#include "polygon_check.h"
+#include "sim/polygon_check.h"
 
 #include <algorithm>
 #include <cmath>
