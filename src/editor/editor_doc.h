@@ -20,7 +20,8 @@ struct EditorDoc {
 };
 
 // Both replace what the document held; on failure it is left unchanged.
-// editor_open reports a failure on the console like the game's loader (1).
+// editor_open reports a failure on the console like the game's loader
+// (ERR_GENERAL).
 [[nodiscard]] ErrorCode editor_new(EditorDoc* doc);
 [[nodiscard]] ErrorCode editor_open(EditorDoc* doc, const char* path);
 void editor_close(EditorDoc* doc);
