@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "app/main_entry.h"
 #include "console/cmd_game.h"
+#include "console/config.h"
 #include "platform/input_dispatch.h"
 #include "net/net_wiring.h"
 #include "net/session.h"
@@ -49,8 +50,25 @@ void entry_online_lists_stop() { online_lists_free(entry_online()); }
 // A run in progress stands still while a menu covers it (the main menu at
 // start, a list opened with focus): its timer shows only time ridden. The
 // steps it does not take are simply not taken, so replays stay exact.
+// The riding keys' hint of the first ride: on while wanted, gone for good
+// (ridehint off, saved) with the first riding key.
+void update_ride_hint() {
+    static bool shown = false;
+    bool want = ui_ride_hint_wanted();
+    const GameKeys& keys = *game_keys();
+    if (want && (keys.throttle || keys.brake || keys.left || keys.right || keys.turn)) {
+        entry_console()->cvars.ridehint = 0;
+        want = false;
+    }
+    if (want != shown) {
+        shown = want;
+        ui_refresh_status();
+    }
+}
+
 ErrorCode entry_game_update() {
     if (!game_started()) return ERR_OK;
+    update_ride_hint();
     if (game_state().playing && ui_menu_open()) return ERR_OK;
     game_update(frame_clock.frame_time);
     return ERR_OK;

@@ -182,6 +182,7 @@ struct CvarHooks {
     B(bigname, 0, SAVED, NONE, "large player names") \
     B(autoconnect, 0, SAVED, NONE, "connect to the server at start") \
     B(autodllev, 1, SAVED, NONE, "download missing levels from the server") \
+    B(ridehint, 1, SAVED, NONE, "show the riding keys on the first ride, until a riding key is pressed") \
     B(tm_fullscreen, 0, SAVED, NONE, "fullscreen in test mode")
 
 // The variables the cvars are bound to, one field per row, named as the cvar.

@@ -13,5 +13,7 @@ void status_text(char (&out)[STATUS_TEXT_SIZE], const StatusInput& in) {
         std::snprintf(out, sizeof out, "Replay: %s by %s", in.replay_a, in.kuski ? in.kuski : "<unknown kuski>");
     } else if (in.spied) {
         std::snprintf(out, sizeof out, "Spying: %s", in.spied);
+    } else if (in.hint) {
+        std::snprintf(out, sizeof out, "%s", in.hint);
     }
 }

@@ -13,6 +13,7 @@ struct StatusInput {
     int merge_view = 0;          // 0 follows replay A, 1 replay B
     const char* kuski = nullptr; // the driver of replay A, null when unknown
     const char* spied = nullptr; // the online player spied on, null for none
+    const char* hint = nullptr;  // the riding keys on the first ride, null for none
 };
 
 // The text for the situation ("" for none).

@@ -2,12 +2,15 @@
 
 #include <array>
 
+#include <cstdio>
+
 #include "base/console_out.h"
 #include "base/message_log.h"
 #include "base/strings.h"
 #include "base/ui_queue.h"
 #include "console/config.h"
 #include "console/game_start.h"
+#include "console/keys.h"
 #include "sim/game.h"
 #include "sim/level_names.h"
 #include "ui/dialogs.h"
@@ -183,6 +186,33 @@ void hook_show_menu_window(void*, bool replay_list) {
 }
 
 // The status line's view of the game.
+// The riding keys as the play map binds them now ("up throttle, ...").
+const char* ride_hint() {
+    static char text[STATUS_TEXT_SIZE];
+    const KeyMaps* maps = ui.console ? &ui.console->keymaps : nullptr;
+    auto key = [&](const char* command, char (&out)[KEY_COMBO_SIZE]) {
+        int scancode = 0, modifiers = 0;
+        if (maps && keymaps_find_binding(maps, 'p', command, 0, &scancode, &modifiers)) {
+            key_combo_format(out, sizeof out, scancode, modifiers);
+        } else {
+            copy_bounded(out, "(no key)");
+        }
+    };
+    char throttle[KEY_COMBO_SIZE], brake[KEY_COMBO_SIZE], left[KEY_COMBO_SIZE], right[KEY_COMBO_SIZE],
+        turn[KEY_COMBO_SIZE], reset[KEY_COMBO_SIZE];
+    key("+throttle", throttle);
+    key("+brake", brake);
+    key("+left", left);
+    key("+right", right);
+    key("+turn", turn);
+    key("reset", reset);
+    char full[6 * KEY_COMBO_SIZE + 96];
+    std::snprintf(full, sizeof full, "Keys: %s throttle, %s brake, %s / %s volt, %s turn, %s ends the run", throttle,
+                  brake, left, right, turn, reset);
+    copy_bounded(text, full);
+    return text;
+}
+
 void status_source(StatusInput* input) {
     if (!game_started()) return;
     const Game& g = game_state();
@@ -192,6 +222,7 @@ void status_source(StatusInput* input) {
     input->merge_view = g.merge_view;
     if (g.a && ui.kuski_name) input->kuski = ui.kuski_name(g.a->kuski);
     if (ui.spied_name) input->spied = ui.spied_name();
+    if (ui_ride_hint_wanted()) input->hint = ride_hint();
 }
 
 }  // namespace
@@ -287,3 +318,11 @@ bool ui_menu_open() {
     const UiWindow* menu = wm ? wm_find_window(*wm, WND_MENU) : nullptr;
     return menu && (menu->state & WINDOW_VISIBLE);
 }
+
+bool ui_ride_hint_wanted() {
+    if (!ui.console || !ui.console->cvars.ridehint || !game_started()) return false;
+    const Game& g = game_state();
+    return g.playing && (g.mode == GAME_MODE_PLAY || g.mode == GAME_MODE_GHOST) && !ui_menu_open();
+}
+
+void ui_refresh_status() { hook_refresh_status(nullptr); }

@@ -43,6 +43,11 @@ void ui_destroy();
 // True while the menu window (menus, lists, settings) is on screen: the
 // frame holds a run in progress then, so its time does not run behind them.
 bool ui_menu_open();
+// The first ride of a fresh install (`ridehint` on) is going on with no menu
+// over it: the status line shows the riding keys of the current bindings.
+bool ui_ride_hint_wanted();
+// Asks the status line to look again at what it shows.
+void ui_refresh_status();
 
 // The game's ways into the user interface: the play menu's text and title,
 // showing the menu window after a run or a replay, the status line.

@@ -102,6 +102,7 @@ for kind in "menu move" "menu accept"; do
 done
 [[ -s $work/sound.raw ]] || fail "the sound file is empty"
 save=$work/cfg/autosave.cfg
+grep -Eq '^ridehint +0$' "$save" || fail "the first ride's key hint is still on after riding: $(grep ridehint "$save")"
 grep -Eq '^lastint +"QWQUU002"' "$save" || fail "the level picked is not the last internal one: $(grep lastint "$save")"
 grep -Eq '^bind p +w +"\+throttle"' "$save" || fail "the controls list did not bind w to throttle: $(grep throttle "$save")"
 grep -Eq '^bind p +up +"\+throttle"' "$save" || fail "the primary throttle key was lost: $(grep throttle "$save")"

@@ -59,6 +59,9 @@ TEST(StatusLine, TextsForReplaysMergesAndSpying) {
         {{GAME_MODE_PLAY, "", "", 0, nullptr, "alice"}, "Spying: alice"},
         {{GAME_MODE_PLAY, "", "", 0, nullptr, nullptr}, ""},
         {{GAME_MODE_FREE_CAMERA, "", "", 0, nullptr, nullptr}, ""},
+        // The first ride's keys, unless something more pressing is shown.
+        {{GAME_MODE_PLAY, "", "", 0, nullptr, nullptr, "Keys: up throttle"}, "Keys: up throttle"},
+        {{GAME_MODE_PLAY, "", "", 0, nullptr, "alice", "Keys: up throttle"}, "Spying: alice"},
     };
     for (const StatusCase& c : cases) {
         char text[STATUS_TEXT_SIZE];
