@@ -282,7 +282,7 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     ASSERT_EQ(cvar_table_register(&cs, &values, nullptr), 0);
     std::span<const CvarRow> rows = cvar_table_rows();
     ASSERT_EQ(cs.cvars.count, rows.size());
-    EXPECT_EQ(rows.size(), 138u);
+    EXPECT_EQ(rows.size(), 139u);
     for (size_t i = 0; i < rows.size(); i++) {
         const Cvar* cv = dynarray_at<Cvar>(cs.cvars, i);
         EXPECT_STREQ(cv->name, rows[i].name);
