@@ -40,10 +40,15 @@ copy_game() {
   return 0
 }
 
-# wait_window_up: waits up to 10 s until the log of the game $pid shows its
+# The limits below only say when a game counts as hung: a start under the
+# sanitizers on a machine running the whole suite at once takes many times
+# what it takes alone, so they are generous (the waits end as soon as the
+# game is ready or done).
+#
+# wait_window_up: waits up to 60 s until the log of the game $pid shows its
 # loop running (the window exists); 1 if it never does or the game ended.
 wait_window_up() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     grep -q "window up" "$work/log.txt" 2>/dev/null && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
@@ -51,11 +56,12 @@ wait_window_up() {
   return 1
 }
 
-# wait_exit SECONDS WHAT: waits for the game $pid to end; its exit code goes
-# to $code (124 and a failure named WHAT when it is still running).
+# wait_exit SECONDS WHAT: waits for the game $pid to end, three times SECONDS
+# at most; its exit code goes to $code (124 and a failure named WHAT when it
+# is still running).
 wait_exit() {
   code=124
-  for _ in $(seq $(($1 * 10))); do
+  for _ in $(seq $(($1 * 30))); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"
       code=$?
@@ -64,5 +70,5 @@ wait_exit() {
     fi
     sleep 0.1
   done
-  fail "$2: still running after $1 s"
+  fail "$2: still running after $(($1 * 3)) s"
 }
