@@ -3,9 +3,11 @@
 // point because the full command table reaches into every subsystem.
 #include "app/main_entry.h"
 #include "console/cmd_config.h"
+#include "console/cmd_editor.h"
 #include "console/cmd_game.h"
 #include "console/config.h"
 #include "console/settings_bind.h"
+#include "editor/editor_doc.h"
 #include "net/net_commands.h"
 #include "net/net_wiring.h"
 #include "platform/window_program.h"
@@ -16,6 +18,8 @@
 namespace {
 
 Console program_console;
+// The level the editor's commands act on.
+EditorDoc program_editor_doc;
 
 // The command table of the program. Commands that need modules still being
 // written join it as those modules land.
@@ -23,6 +27,8 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(settings_bind(cs));
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
+    editor_commands_set_document(&program_editor_doc);
+    TRY(editor_register_commands(cs));
     TRY(ui_register_commands(cs));
     TRY(net_register_online_commands(entry_online(), cs));
     return window_register_commands(cs);
@@ -51,7 +57,11 @@ ErrorCode entry_console_start() {
     return console_start(&program_console, register_program_commands);
 }
 
-void entry_console_stop() { console_stop(&program_console); }
+void entry_console_stop() {
+    console_stop(&program_console);
+    editor_commands_set_document(nullptr);
+    editor_close(&program_editor_doc);
+}
 
 // Every held key is released, so the "-" half of each held command runs
 // before the modules shut down.
