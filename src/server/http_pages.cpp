@@ -246,14 +246,7 @@ void page_level(HttpService* s, const LevelRef& level, HttpReply* r) {
 
 void page_player(HttpService* s, const std::string& name, HttpReply* r) {
     WebPlayer player;
-    ErrorCode e = ERR_NOT_FOUND;
-    if (name.size() < 3 * STORE_NAME_SIZE) {
-        // Links carry names in UTF-8; an address typed with the game's own
-        // bytes is found as well.
-        SqlLease db(&s->db);
-        e = web_player(&db, name_from_url(name).c_str(), &player);
-        if (e == ERR_NOT_FOUND && name_from_url(name) != name) e = web_player(&db, name.c_str(), &player);
-    }
+    const ErrorCode e = web_find_player(s, name, &player);
     if (e == ERR_NOT_FOUND) return page_missing(r, "No player of that name.");
     if (e > 0) return page_failed(r);
     const std::vector<OnlinePlayer> online = online_snapshot(&s->online);

@@ -26,6 +26,10 @@ bool web_level_file(HttpService* s, const LevelRef& level, std::string* bytes);
 // otherwise counted at most WEB_COUNT_KEEP_MS ago.
 constexpr int64_t WEB_COUNT_KEEP_MS = 5000;
 ErrorCode web_finishers(HttpService* s, SqlLease* db, const LevelRef& level, size_t table_rows, int32_t* out);
+// The player an address names: links carry names in UTF-8, and an address
+// typed with the game's own bytes is found as well. ERR_NOT_FOUND for no
+// such player (or a name too long to be one).
+ErrorCode web_find_player(HttpService* s, const std::string& url_name, WebPlayer* out);
 // Sorts levels by "name" (the default), "record", "finishers" or "date".
 void web_sort_levels(std::vector<WebLevel>* levels, const std::string& key);
 

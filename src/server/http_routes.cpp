@@ -63,6 +63,15 @@ ErrorCode web_known_levels(HttpService* s, SqlLease* db, std::vector<WebLevel>* 
     return ERR_OK;
 }
 
+ErrorCode web_find_player(HttpService* s, const std::string& url_name, WebPlayer* out) {
+    if (url_name.size() >= 3 * STORE_NAME_SIZE) return ERR_NOT_FOUND;
+    SqlLease db(&s->db);
+    const std::string name = name_from_url(url_name);
+    ErrorCode e = web_player(&db, name.c_str(), out);
+    if (e == ERR_NOT_FOUND && name != url_name) e = web_player(&db, url_name.c_str(), out);
+    return e;
+}
+
 bool web_level_file(HttpService* s, const LevelRef& level, std::string* bytes) {
     const std::string key = level_key(level);
     auto it = s->internal_files.find(key);
