@@ -323,11 +323,18 @@ TEST_F(ServerTest, ARunCopiedFromAnotherRiderIsRefused) {
 // pace is judged by when its bytes arrived, so the blocks that come after
 // the stall at riding pace are not taken for a run ahead of real time.
 struct Stall {
-    std::atomic<int> phase{0};  // 1 asked, 2 stalling, 3 done
+    std::atomic<int> phase{0};  // 1 asked, 2 stalling, 3 done, 4 the begin was read
 };
 
-void stall_pass(void* user, const World*) {
+void stall_pass(void* user, const World* w) {
     auto* s = static_cast<Stall*>(user);
+    if (s->phase.load() == 3) {
+        // The blocks wait until the begin has been read on its own: read in
+        // one piece with them, it would carry their (later) arrival stamp.
+        for (const auto& c : w->clients)
+            if (c->id && c->last_event == EVENT_BEG) s->phase = 4;
+        return;
+    }
     int asked = 1;
     if (!s->phase.compare_exchange_strong(asked, 2)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -354,7 +361,11 @@ TEST_F(ServerTest, ARiderIsNotDroppedWhenTheServerLagsBehindItsSockets) {
     // first 1.5 s of inputs go out at once when the server is back.
     MsgCBeg beg{};
     ann->send(MSG_CBEG, &beg);
-    while (stall.phase.load() != 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto begun = std::chrono::steady_clock::now();
+    while (stall.phase.load() != 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Under load this thread may have sent the begin late in the stall; the
+    // three blocks stand for at least 1.5 s of riding after it.
+    std::this_thread::sleep_until(begun + std::chrono::milliseconds(1500));
     for (size_t i = 0; i < 3; ++i) send_block(ann.get(), ride.blocks[i]);
     ann->pump(300);
     EXPECT_LT(ann->wait_notice("server", "Inputs faster than real time", 0), 0);
