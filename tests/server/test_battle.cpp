@@ -92,7 +92,7 @@ TEST_F(BattleTest, ABattleRunsFromRequestThroughStandingsToItsWinner) {
     cid = connect_as("cid");  // the newcomer replaced cid's first connection
 
     ride(bob.get());
-    int standing = cid->wait_for([](const Received& r) { return code_is(r, MSG_STIME) && r.m.stime.type == 3; }, 5000);
+    int standing = cid->wait_for([](const Received& r) { return code_is(r, MSG_STIME) && r.m.stime.type == 3; }, WireClient::kHangMs);
     ASSERT_GE(standing, 0);
     const MsgSTime& s = cid->got[size_t(standing)].m.stime;
     EXPECT_STREQ(s.name, "bob");
@@ -104,11 +104,11 @@ TEST_F(BattleTest, ABattleRunsFromRequestThroughStandingsToItsWinner) {
     EXPECT_GE(cid->wait_notice("server", "Only bob or an admin"), 0);
     size_t mark = cid->got.size();
     control(bob.get(), 0);
-    int over = cid->wait_for([](const Received& r) { return code_is(r, MSG_SBTLEND); }, 3000, mark);
+    int over = cid->wait_for([](const Received& r) { return code_is(r, MSG_SBTLEND); }, WireClient::kHangMs, mark);
     ASSERT_GE(over, 0);
     EXPECT_EQ(cid->got[size_t(over)].m.sbtlend.aborted, 0);
-    EXPECT_GE(cid->wait_for([&](const Received& r) { return code_is(r, MSG_SQUEUE) && r.m.squeue.type == 255 && r.m.squeue.entry_id == entry; }, 3000, mark), 0);
-    int next = cid->wait_for([](const Received& r) { return code_is(r, MSG_SBTLBEG); }, 3000, mark);
+    EXPECT_GE(cid->wait_for([&](const Received& r) { return code_is(r, MSG_SQUEUE) && r.m.squeue.type == 255 && r.m.squeue.entry_id == entry; }, WireClient::kHangMs, mark), 0);
+    int next = cid->wait_for([](const Received& r) { return code_is(r, MSG_SBTLBEG); }, WireClient::kHangMs, mark);
     ASSERT_GE(next, 0);
     EXPECT_STREQ(cid->got[size_t(next)].m.sbtlbeg.starter, "cid");
 
@@ -126,7 +126,7 @@ TEST_F(BattleTest, ABattleRunsFromRequestThroughStandingsToItsWinner) {
     mark = ann->got.size();
     send_join(ann.get(), hill_);
     ride(ann.get());
-    EXPECT_GE(ann->wait_for([](const Received& r) { return code_is(r, MSG_SBTLEND); }, 5000, mark), 0);
+    EXPECT_GE(ann->wait_for([](const Received& r) { return code_is(r, MSG_SBTLEND); }, WireClient::kHangMs, mark), 0);
 }
 
 TEST_F(BattleTest, RequestsOutsideTheRulesAreRefused) {
@@ -147,7 +147,7 @@ TEST_F(BattleTest, RequestsOutsideTheRulesAreRefused) {
         SCOPED_TRACE(c.notice);
         size_t mark = ann->got.size();
         ask(ann.get(), c.type, c.minutes, c.level);
-        int at = ann->wait_for([&](const Received& r) { return code_is(r, MSG_SCHAT) && std::strstr(r.m.schat.text, c.notice); }, 3000, mark);
+        int at = ann->wait_for([&](const Received& r) { return code_is(r, MSG_SCHAT) && std::strstr(r.m.schat.text, c.notice); }, WireClient::kHangMs, mark);
         EXPECT_GE(at, 0);
     }
     ann->pump(100);
@@ -182,7 +182,7 @@ TEST_F(BattleTest, AnAppleBattleRanksApplesTakenWithoutAFinish) {
     ASSERT_GE(ann->wait_for([](const Received& r) { return code_is(r, MSG_SBTLBEG); }), 0);
     // The apple-battle flag takes the flower away: the ride ends still running.
     send_ride(ann.get(), apples_ride, 0, 1);
-    int at = bob->wait_for([](const Received& r) { return code_is(r, MSG_STIME) && r.m.stime.type == 3; }, 5000);
+    int at = bob->wait_for([](const Received& r) { return code_is(r, MSG_STIME) && r.m.stime.type == 3; }, WireClient::kHangMs);
     ASSERT_GE(at, 0);
     const MsgSTime& t = bob->got[size_t(at)].m.stime;
     EXPECT_STREQ(t.name, "ann");

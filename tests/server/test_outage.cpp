@@ -68,12 +68,12 @@ TEST_F(OutageTest, ARunFinishedWhileTheDatabaseIsDownIsKeptAndStoredWhenItIsBack
         ASSERT_TRUE(cluster_.halt());
         size_t mark = ann->got.size();
         send_ride(ann.get(), ride);
-        EXPECT_GE(ann->wait_notice("server", "Time kept, will be stored when the database is back", 10000), 0);
+        EXPECT_GE(ann->wait_notice("server", "Time kept, will be stored when the database is back", WireClient::kHangMs), 0);
         EXPECT_TRUE(journal_exists());
         // Meanwhile a login cannot be checked, and says why.
         auto cid = connect_raw();
         cid->login("cid", "pw");
-        EXPECT_GE(cid->wait_notice("server", "Login failed: the server cannot reach its database", 10000), 0);
+        EXPECT_GE(cid->wait_notice("server", "Login failed: the server cannot reach its database", WireClient::kHangMs), 0);
         if (c.restart) {
             ann.reset();
             stop();
@@ -163,18 +163,18 @@ TEST_F(OutageFrozenTest, RelaysGoOnWhileTheDatabaseDoesNotAnswer) {
     MsgCBeg beg{};
     ann->send(MSG_CBEG, &beg);
     for (size_t i = 0; i < 3; ++i) send_block(ann.get(), ride.blocks[i]);
-    EXPECT_GE(bob->wait_for([](const Received& r) { return r.code == MSG_SINP; }, 5000, mark), 0)
+    EXPECT_GE(bob->wait_for([](const Received& r) { return r.code == MSG_SINP; }, WireClient::kHangMs, mark), 0)
         << "a relay waited for the database";
     MsgCChat line{};
     copy_bounded(line.channel, "bob");
     copy_bounded(line.text, "still here");
     ann->send(MSG_CCHAT, &line);
-    EXPECT_GE(bob->wait_notice("bob", "still here", 5000), 0);
+    EXPECT_GE(bob->wait_notice("bob", "still here", WireClient::kHangMs), 0);
     EXPECT_LT(ann->wait_for([](const Received& r) { return r.code == MSG_SKUSKI; }, 0), 0);
     kill(pid, SIGCONT);
     thaw.pid = 0;
     // Once the backend answers, so does the server.
-    int at = ann->wait_for([](const Received& r) { return r.code == MSG_SKUSKI; }, 10000);
+    int at = ann->wait_for([](const Received& r) { return r.code == MSG_SKUSKI; }, WireClient::kHangMs);
     ASSERT_GE(at, 0);
     EXPECT_STREQ(ann->got[size_t(at)].m.skuski.name, "bob");
 }

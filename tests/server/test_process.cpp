@@ -95,7 +95,7 @@ std::unique_ptr<WireClient> login(int port, const char* user) {
     auto c = std::make_unique<WireClient>();
     EXPECT_TRUE(c->connect_to(port));
     c->login(user, "pw");
-    EXPECT_GE(c->wait_notice("server", "Welcome", 10000), 0) << user;
+    EXPECT_GE(c->wait_notice("server", "Welcome", WireClient::kHangMs), 0) << user;
     return c;
 }
 
@@ -209,8 +209,11 @@ TEST_F(ProcessTest, KillNineLosesNoRunWhoseTimeWasSent) {
         for (auto& r : riders) threads.emplace_back([&, c = r.get()] { ride(c, ride_); });
         for (auto& t : threads) t.join();
         // Killed as soon as the first time has reached its driver.
+        // The wait only marks a hang: a sanitizer build under the whole
+        // suite's load can take many times the usual second to verify.
         bool killed = false;
-        for (int round = 0; round < 500 && !killed; ++round) {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!killed && std::chrono::steady_clock::now() < give_up) {
             for (auto& r : riders) {
                 r->pump(2);
                 for (const Received& m : r->got)
@@ -249,7 +252,7 @@ TEST_F(ProcessTest, TwoServersOnOnePostgresShareAccountsAndTimes) {
     ASSERT_TRUE(b.start(data_b.path.string(), db.url));
     auto ann = login(a.port, "ann");
     ride(ann.get(), ride_);
-    int at = ann->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 1; }, 10000);
+    int at = ann->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 1; }, WireClient::kHangMs);
     ASSERT_GE(at, 0);
     int64_t id = ann->got[size_t(at)].m.stime.replay_id;
 
@@ -257,7 +260,7 @@ TEST_F(ProcessTest, TwoServersOnOnePostgresShareAccountsAndTimes) {
     auto bob = login(b.port, "bob");
     auto ann_b = login(b.port, "ann");
     send_join(bob.get(), ride_.level);
-    int best = bob->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 0; }, 5000);
+    int best = bob->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 0; }, WireClient::kHangMs);
     ASSERT_GE(best, 0);
     EXPECT_EQ(bob->got[size_t(best)].m.stime.replay_id, id);
     EXPECT_STREQ(bob->got[size_t(best)].m.stime.name, "ann");

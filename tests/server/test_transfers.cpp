@@ -162,7 +162,7 @@ TEST_F(TransferTest, ALevelAskedForWhileItIsBeingUploadedIsAnsweredWhenTheUpload
             f.reason = 3;
             ann->send(MSG_XFAIL, &f);
         }
-        int at = bob->wait_for([](const Received& r) { return r.code == MSG_XFAIL || r.code == MSG_XBEG; }, 3000, mark);
+        int at = bob->wait_for([](const Received& r) { return r.code == MSG_XFAIL || r.code == MSG_XBEG; }, WireClient::kHangMs, mark);
         ASSERT_GE(at, 0);
         const Received& answer = bob->got[size_t(at)];
         if (completes) {
@@ -227,10 +227,10 @@ TEST_F(TransferTest, ARunThatBeatsItsLevelsUploadIsJudgedWhenTheUploadEnds) {
             ann->send(MSG_XFAIL, &f);
         }
         if (c.refusal) {
-            EXPECT_GE(ann->wait_notice("server", c.refusal, 3000), 0);
+            EXPECT_GE(ann->wait_notice("server", c.refusal, WireClient::kHangMs), 0);
             continue;
         }
-        int at = ann->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 1; }, 3000, mark);
+        int at = ann->wait_for([](const Received& r) { return r.code == MSG_STIME && r.m.stime.type == 1; }, WireClient::kHangMs, mark);
         ASSERT_GE(at, 0);
         EXPECT_EQ(ann->got[size_t(at)].m.stime.time, steps);
         EXPECT_LT(ann->wait_notice("server", "Time not accepted", 0), 0);
@@ -323,7 +323,7 @@ TEST_F(TransferTest, ReplaysFollowTheirPublicState) {
     pub.kind = 9;  // replay public
     pub.value = id;
     ann->send(MSG_CSET, &pub);
-    int note = cid->wait_for([&](const Received& r) { return r.code == MSG_SRECPUB && r.m.srecpub.replay_id == id; }, 3000, mark);
+    int note = cid->wait_for([&](const Received& r) { return r.code == MSG_SRECPUB && r.m.srecpub.replay_id == id; }, WireClient::kHangMs, mark);
     ASSERT_GE(note, 0);
     EXPECT_EQ(cid->got[size_t(note)].m.srecpub.state, 1);
     Fetched f = fetch(cid.get(), 2, 4, id, "");

@@ -138,7 +138,7 @@ TEST_F(ServerTest, VisibilityDecidesWhoLearnsOfAPlayer) {
         mark = cid->got.size();
         set.kind = 2;
         bob->send(MSG_CSET, &set);
-        EXPECT_GE(cid->wait_for([](const Received& r) { return is_code(r, MSG_SUSERDEL); }, 3000, mark), 0);
+        EXPECT_GE(cid->wait_for([](const Received& r) { return is_code(r, MSG_SUSERDEL); }, WireClient::kHangMs, mark), 0);
     }
 }
 
@@ -185,7 +185,7 @@ TEST_F(ServerTest, AVerifiedRideIsRelayedStoredAndAppearsInBothTables) {
     send_ride(ann.get(), ride);
 
     // Bob sees the run in order: sbeg, every block, sfin.
-    int finished = bob->wait_for([](const Received& r) { return is_code(r, MSG_SFIN); }, 5000, mark);
+    int finished = bob->wait_for([](const Received& r) { return is_code(r, MSG_SFIN); }, WireClient::kHangMs, mark);
     ASSERT_GE(finished, 0);
     std::vector<uint8_t> order;
     size_t block = 0;
@@ -302,7 +302,7 @@ TEST_F(ServerTest, ARunCopiedFromAnotherRiderIsRefused) {
     size_t mark = bob->got.size();
     send_ride(ann.get(), ride);
     ASSERT_GE(ann->wait_for([](const Received& r) { return is_code(r, MSG_STIME) && r.m.stime.type == 1; }), 0);
-    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SFIN); }, 5000, mark), 0);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SFIN); }, WireClient::kHangMs, mark), 0);
     RideBlocks copied;
     copied.level = ride.level;
     for (size_t i = mark; i < bob->got.size(); ++i)
@@ -372,7 +372,7 @@ TEST_F(ServerTest, ARiderIsNotDroppedWhenTheServerLagsBehindItsSockets) {
     EXPECT_FALSE(ann->closed);
     // A rider really ahead of real time is still dropped.
     for (size_t i = 3; i < 12 && i < ride.blocks.size(); ++i) send_block(ann.get(), ride.blocks[i]);
-    EXPECT_GE(ann->wait_notice("server", "Inputs faster than real time", 3000), 0);
+    EXPECT_GE(ann->wait_notice("server", "Inputs faster than real time", WireClient::kHangMs), 0);
 }
 
 // The account is deleted by the admin command while its player rides on.
@@ -429,7 +429,7 @@ TEST_F(ServerTest, ALateWatcherGetsTheRunsCurrentStateThenItsInputs) {
 
     size_t mark = bob->got.size();
     send_block(ann.get(), ride.blocks[2]);
-    EXPECT_GE(bob->wait_for([](const Received& got) { return is_code(got, MSG_SINP); }, 3000, mark), 0);
+    EXPECT_GE(bob->wait_for([](const Received& got) { return is_code(got, MSG_SINP); }, WireClient::kHangMs, mark), 0);
 }
 
 TEST_F(ServerTest, RunsAreRelayedOnlyToPlayersOnTheSameLevel) {
@@ -496,7 +496,7 @@ TEST_F(ServerTest, AClientThatStopsReadingIsDroppedAndTheOthersGoOn) {
     copy_bounded(say.channel, "#main");
     copy_bounded(say.text, "after the flood");
     ann->send(MSG_CCHAT, &say);
-    EXPECT_GE(ann->wait_notice("#main", "after the flood", 10000), 0);
+    EXPECT_GE(ann->wait_notice("#main", "after the flood", WireClient::kHangMs), 0);
     // Bob's connection is gone: reading it now ends in the close.
     EXPECT_TRUE(slow->wait_closed(10000));
     EXPECT_LT(slow->count(MSG_SCHAT), 10000);

@@ -30,15 +30,18 @@ struct WireClient {
     // Reads what has arrived within ms milliseconds.
     void pump(int ms);
     // Pumps until pred holds for a received message (checked from `from`), up
-    // to timeout_ms; returns its index or -1.
-    int wait_for(const std::function<bool(const Received&)>& pred, int timeout_ms = 3000, size_t from = 0);
-    bool wait_closed(int timeout_ms = 3000);
+    // to timeout_ms; returns its index or -1. The default limit only marks a
+    // hang: a sanitizer build under the whole suite's load can take many times
+    // the usual milliseconds, and a wait that succeeds returns at once.
+    static constexpr int kHangMs = 20000;
+    int wait_for(const std::function<bool(const Received&)>& pred, int timeout_ms = kHangMs, size_t from = 0);
+    bool wait_closed(int timeout_ms = kHangMs);
     int count(uint8_t code) const;
 
     // Conveniences.
     void login(const char* user, const char* password, uint16_t version = 2);
     // Waits for a schat on channel from sender-class error/out with text; -1 when none.
-    int wait_notice(const char* channel, const char* text, int timeout_ms = 3000);
+    int wait_notice(const char* channel, const char* text, int timeout_ms = kHangMs);
 };
 
 // The 64-digit hash a client sends for a password.
