@@ -234,7 +234,10 @@ void cmd_addghost(Csys* cs, int argc, const char* const* argv) {
         return;
     }
     if (!game_started() || !replay_name_ok(cs, argv[1])) return;
-    (void)game_add_ghost(argv[1]);
+    if (game_add_ghost(argv[1]) > 0) return;  // the reason is said where it was found
+    const Game& g = game_state();
+    const int riding = g.mode == GAME_MODE_GHOST ? 1 + g.extra_count : 0;
+    console_info_notify("Ghost added: %s (%d of %d)", argv[1], riding, GHOSTS_MAX);
 }
 
 void cmd_unghost(Csys*, int, const char* const*) {

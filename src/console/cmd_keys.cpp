@@ -55,6 +55,7 @@ constexpr DefaultBind kDefaultBinds[] = {
     {"u", "f5", "refresh"},
     {"u", "pageup", "pageup"},
     {"u", "delete", "delete"},
+    {"u", "insert", "listghost"},
     {"u", "pagedown", "pagedn"},
     {"u", "right", "tabnext"},
     {"u", "left", "tabprev"},

@@ -73,6 +73,7 @@ constexpr ControlsRow kRows[] = {
     KEYROW("u", "Cancel", "cancel"),
     KEYROW("u", "Refresh", "refresh"),
     KEYROW("u", "Delete", "delete"),
+    KEYROW("u", "Add replay as ghost", "listghost"),
     KEYROW("u", "Select up", "selectup"),
     KEYROW("u", "Select down", "selectdn"),
     KEYROW("u", "Scroll up", "scrollup"),

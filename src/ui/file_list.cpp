@@ -8,6 +8,8 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/strings.h"
+#include "console/keys.h"
+#include "sim/game.h"
 #include "sim/level_names.h"
 #include "ui/quote.h"
 
@@ -175,11 +177,20 @@ PanelAnswer replay_event(FileList& list, int event, const PanelOut& out) {
         case PANEL_EV_DELETE:
             if (quoted_name(list, list.selected, name)) panel_runf(out, "deleterec \"%s\"", name);
             return PANEL_STAY;
+        case PANEL_EV_GHOST:
+            // The list stays: more ghosts may follow, up to the most that ride.
+            if (quoted_name(list, list.selected, name)) {
+                panel_runf(out, "addghost \"%s\"", name);
+                list.ghost_added = true;
+            }
+            return PANEL_STAY;
         case PANEL_EV_CANCEL:
-            if (list.marked >= 0)
+            if (list.marked >= 0) {
                 list.marked = -1;
-            else
-                panel_focus(out, "main");
+            } else {
+                panel_focus(out, list.ghost_added ? "menu" : "main");
+                list.ghost_added = false;
+            }
             return PANEL_STAY;
         default: return PANEL_STAY;
     }
@@ -315,6 +326,7 @@ PanelAnswer file_list_event(FileList& list, int event, int argument, const FileL
         case PANEL_EV_ACTIVATED:
             list.search[0] = '\0';
             list.marked = -1;
+            list.ghost_added = false;
             if (list.kind != FILE_LIST_REPLAYS) file_list_select_name(list, context.current_name);
             else if (list.selected < 0 && count) list.selected = 0;
             return PANEL_STAY;
@@ -331,4 +343,22 @@ PanelAnswer file_list_event(FileList& list, int event, int argument, const FileL
     if (is_level_list(list.kind)) return level_event(list, event, out);
     if (list.kind == FILE_LIST_REPLAYS) return replay_event(list, event, out);
     return pack_event(list, event, out);
+}
+
+void file_list_replay_hint(char (&out)[FILE_LIST_HINT_SIZE], const KeyMaps* maps) {
+    auto key = [&](const char* command, char (&combo)[KEY_COMBO_SIZE]) {
+        int scancode = 0, modifiers = 0;
+        if (maps && keymaps_find_binding(maps, 'u', command, 0, &scancode, &modifiers))
+            key_combo_format(combo, sizeof combo, scancode, modifiers);
+        else
+            copy_bounded(combo, "(no key)");
+    };
+    // Playing and deleting need no hint; the two keys a player would not
+    // guess do.
+    char ghost[KEY_COMBO_SIZE], merge[KEY_COMBO_SIZE];
+    key("listghost", ghost);
+    key("returnalt", merge);
+    char full[2 * KEY_COMBO_SIZE + 64];
+    std::snprintf(full, sizeof full, "%s: add as ghost (up to %d), %s: merge", ghost, GHOSTS_MAX, merge);
+    copy_bounded(out, full);
 }

@@ -32,6 +32,9 @@ struct FileList {
     DynArray reported;  // names already reported as unusable (32-byte entries)
     int selected = -1;
     int marked = -1;  // replay list: the first replay of a merge
+    // Replay list: a ghost was added since it was activated, so leaving it
+    // goes to the play menu, whose Play rides against the ghosts.
+    bool ghost_added = false;
     char search[FILE_LIST_SEARCH_SIZE] = {};
     double search_time = 0;
 };
@@ -64,3 +67,11 @@ struct FileListContext {
     const char* current_name = "";
 };
 PanelAnswer file_list_event(FileList& list, int event, int argument, const FileListContext& context, const PanelOut& out);
+
+// The replay list's line of keys under it, with the keys the user interface
+// map binds now ("(no key)" for an action without one).
+struct KeyMaps;
+constexpr int FILE_LIST_HINT_SIZE = 256;
+void file_list_replay_hint(char (&out)[FILE_LIST_HINT_SIZE], const KeyMaps* maps);
+// The label of the replay list's ghost button, on the selected row.
+constexpr const char* FILE_LIST_GHOST_BUTTON = "+ ghost";

@@ -36,6 +36,10 @@ struct ListView {
     PixelRect box{};
     bool has_footer = false;
     bool accent = false;  // a line in the selection colour along the box's top
+    // A column whose cells are buttons: a click there posts this request
+    // for the row instead of return (-1: none).
+    int32_t button_column = -1;
+    int button_request = 0;
 };
 
 [[nodiscard]] ErrorCode list_view_init(ListView& view, int32_t columns);

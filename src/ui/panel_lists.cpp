@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/strings.h"
 #include "console/cvar_table.h"
 #include "render/font.h"
 #include "sim/game.h"
@@ -18,6 +19,10 @@ constexpr int32_t LIST_WIDTH = 560;
 struct ListPanel {
     FileList files;
     ListView view;
+    // The replay list: the keys its hint line names, and the row that shows
+    // the ghost button (the selected one; -1 none).
+    const KeyMaps* keymaps = nullptr;
+    int button_row = -1;
     // Level lists: every level's best time from the local store, read again
     // at every refresh.
     std::vector<LevelBest> bests;
@@ -89,12 +94,27 @@ void show_empty(ListPanel& p) {
     for (const char* text : line) {
         char shown[FILE_LIST_LABEL_SIZE];
         panel_showable(shown, sizeof shown, text, font);
-        if (is_level_list(p.files)) {
+        if (is_level_list(p.files) || p.files.kind == FILE_LIST_REPLAYS) {
             list_view_add_row(p.view, {shown, ""}, {&ui_styles.grey, &ui_styles.menu_right});
         } else {
             list_view_add_row(p.view, {shown}, {&ui_styles.grey});
         }
     }
+}
+
+// The selection in the view; on the replay list the ghost button follows it.
+void show_selection(ListPanel& p) {
+    if (p.files.kind == FILE_LIST_REPLAYS && p.button_row != p.files.selected) {
+        RowBuffer& rows = p.view.list.rows;
+        if (p.button_row >= 0 && p.button_row < rows.count) row_buffer_cell(rows, p.button_row, 1).text[0] = '\0';
+        p.button_row = -1;
+        if (p.files.selected >= 0 && p.files.selected < rows.count && file_list_count(p.files) > 0) {
+            copy_bounded(row_buffer_cell(rows, p.files.selected, 1).text, FILE_LIST_GHOST_BUTTON);
+            p.button_row = p.files.selected;
+        }
+        list_sync(p.view.list);
+    }
+    list_select(p.view.list, p.files.selected);
 }
 
 void fill(ListPanel& p) {
@@ -114,13 +134,25 @@ void fill(ListPanel& p) {
             char right[sizeof times.time + 8] = {};
             if (times.finished) std::snprintf(right, sizeof right, "%s %s", TIMES_FINISHED_MARK, times.time);
             list_view_add_row(p.view, {shown, right}, {style, &ui_styles.menu_right});
+        } else if (p.files.kind == FILE_LIST_REPLAYS) {
+            list_view_add_row(p.view, {shown, ""}, {style, &ui_styles.menu_right});
         } else {
             list_view_add_row(p.view, {shown}, {style});
         }
     }
     if (file_list_count(p.files) == 0) show_empty(p);
     list_set_first(p.view.list, first);
-    list_select(p.view.list, p.files.selected);
+    p.button_row = -1;
+    show_selection(p);
+}
+
+// The replay list's keys under it, as bound now.
+void show_hint(ListPanel& p) {
+    if (p.files.kind != FILE_LIST_REPLAYS) return;
+    char hint[FILE_LIST_HINT_SIZE], shown[FILE_LIST_HINT_SIZE];
+    file_list_replay_hint(hint, p.keymaps);
+    panel_showable(shown, sizeof shown, hint, ui_styles.grey.font);
+    label_set_text(p.view.footer, shown);
 }
 
 void rebuild(Panel* panel) {
@@ -131,25 +163,34 @@ void rebuild(Panel* panel) {
     const bool finished = any_finished(p);
     const int32_t level_widths[] = {-1, finished ? width(TIMES_FINISHED_MARK) + width(" 99:99:999") : 0};
     ListViewLayout layout;
+    const int32_t replay_widths[] = {-1, width(FILE_LIST_GHOST_BUTTON) + width("  ")};
     layout.style = &ui_styles.list_menu_inset;
     layout.heading_style = &ui_styles.title;
     if (is_level_list(p.files))
         layout.widths = level_widths;
+    else if (p.files.kind == FILE_LIST_REPLAYS)
+        layout.widths = replay_widths;
     else
         layout.widths = widths;
+    if (p.files.kind == FILE_LIST_REPLAYS) layout.footer_style = &ui_styles.grey;
     layout.capacity = std::max(2, file_list_count(p.files));  // an empty list shows two lines
     layout.content_width = ui_px(LIST_WIDTH);
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
+    show_hint(p);
     fill(p);
 }
 
 ErrorCode start(Panel* panel, ListPanel& p, int kind) {
     if (file_list_init(p.files, kind) > 0) return ERR_MEMORY;
-    if (list_view_init(p.view, is_level_list(p.files) ? 2 : 1) > 0) {
+    if (list_view_init(p.view, is_level_list(p.files) || kind == FILE_LIST_REPLAYS ? 2 : 1) > 0) {
         file_list_free(p.files);
         return ERR_MEMORY;
     }
     panel->pointer_view = &p.view;
+    if (kind == FILE_LIST_REPLAYS) {
+        p.view.button_column = 1;
+        p.view.button_request = UI_REQ_GHOST;
+    }
     file_list_scan(p.files, context_of(p.files).directory);
     read_bests(p);
     rebuild(panel);
@@ -159,7 +200,10 @@ ErrorCode start(Panel* panel, ListPanel& p, int kind) {
 ErrorCode level_start(Panel* panel, ListPanel& p, const PanelSetup& setup) {
     return start(panel, p, setup.level_source);
 }
-ErrorCode replay_start(Panel* panel, ListPanel& p, const PanelSetup&) { return start(panel, p, FILE_LIST_REPLAYS); }
+ErrorCode replay_start(Panel* panel, ListPanel& p, const PanelSetup& setup) {
+    p.keymaps = setup.keymaps;
+    return start(panel, p, FILE_LIST_REPLAYS);
+}
 ErrorCode pack_start(Panel* panel, ListPanel& p, const PanelSetup&) { return start(panel, p, FILE_LIST_PACKS); }
 
 void stop(ListPanel& p) {
@@ -191,7 +235,7 @@ PanelAnswer event(Panel* panel, const UiMessage& message) {
     char text[UI_TEXT_SIZE + 1];
     if (panel_message_text(message, text)) {
         if (file_list_type(p.files, text, panel_now())) {
-            list_select(p.view.list, p.files.selected);
+            show_selection(p);
             // The found row in the middle of the view.
             list_set_first(p.view.list, p.files.selected - list_visible_rows(p.view.list) / 2);
         }
@@ -207,12 +251,14 @@ PanelAnswer event(Panel* panel, const UiMessage& message) {
     int marked = p.files.marked;
     PanelAnswer answer = file_list_event(p.files, ev, argument, context_of(p.files), panel_program_out());
     if (ev == PANEL_EV_REFRESH) read_bests(p);
+    // Keys may have been bound anew while the list was away.
+    if (ev == PANEL_EV_ACTIVATED) show_hint(p);
     if (ev == PANEL_EV_REFRESH && (count != file_list_count(p.files) || is_level_list(p.files)))
         rebuild(panel);
     else if (ev == PANEL_EV_REFRESH || marked != p.files.marked)
         fill(p);
     else
-        list_select(p.view.list, p.files.selected);
+        show_selection(p);
     return answer;
 }
 

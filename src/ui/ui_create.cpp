@@ -92,7 +92,7 @@ const PanelRow kPanels[] = {
     {PNL_INTERNAL, WND_MENU, "int", "Internal levels", "", panel_level_list_family, DATA_SOURCE_INTERNAL},
     {PNL_EXTERNAL, WND_MENU, "ext", "External levels", "", panel_level_list_family, DATA_SOURCE_EXTERNAL},
     {PNL_OFFLINE, WND_MENU, "offline", "Offline levels", "", panel_level_list_family, DATA_SOURCE_OFFLINE},
-    {PNL_REPLAYS, WND_MENU, "rec", "Replays", "", panel_replay_list_family, DATA_NONE},
+    {PNL_REPLAYS, WND_MENU, "rec", "Replays", "", panel_replay_list_family, DATA_KEYMAPS},
     {PNL_PACKS, WND_MENU, "lgr", "Select LGR", "", panel_pack_list_family, DATA_NONE},
     {PNL_KUSKI2, WND_MENU, "kuski2", "Players online", "Players", panel_online_empty_family, DATA_NONE},
     {PNL_BTIMES2, WND_MENU, "btimes2", "Best times", "Best", panel_online_empty_family, DATA_NONE},

@@ -141,7 +141,8 @@ void left_down(UiPointer* p, WindowManager* wm, int x, int y) {
     const int row = row_at(*view, cx, cy);
     if (row < 0) return;
     if (row != list_selected(view->list)) post(*under, UI_REQ_SELECT_ROW, row);
-    post(*under, UI_REQ_RETURN);
+    const bool button = view->button_column >= 0 && grid_column_at(view->list.grid, cx) == view->button_column;
+    post(*under, button ? view->button_request : UI_REQ_RETURN);
 }
 
 void drag(UiPointer* p, WindowManager* wm, int y) {

@@ -1,8 +1,8 @@
 // The mouse over the interface. Hovering a row of the focused window selects
-// it, a left click runs it (as Return), a right click or the mouse's back
-// button cancels (as Escape), the wheel scrolls the list under the pointer,
-// dragging a scroll bar's thumb scrolls, and clicking a tab makes its panel
-// current. Everything but the drag becomes the same requests the keys post,
+// it, a left click runs it (as Return, or as the request of a list's button
+// column when it lands there), a right click or the mouse's back button
+// cancels (as Escape), the wheel scrolls the list under the pointer, dragging
+// a scroll bar's thumb scrolls, and clicking a tab makes its panel current. Everything but the drag becomes the same requests the keys post,
 // so the panels act as they do for the keyboard.
 #pragma once
 

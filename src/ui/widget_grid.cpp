@@ -173,6 +173,16 @@ void grid_set_cell(Grid& grid, int32_t row, int32_t column, const char* text, co
     label_set_text(cell.label, text);
 }
 
+int32_t grid_column_at(const Grid& grid, int32_t x) {
+    int32_t left = grid.inner_rect.x;
+    for (int32_t c = 0; c < grid.columns; ++c) {
+        const int32_t width = grid_column_width(grid, c);
+        if (x >= left && x < left + width) return c;
+        left += width;
+    }
+    return -1;
+}
+
 void grid_select(Grid& grid, int32_t row) {
     if (row < 0 || row >= grid.rows) row = -1;
     if (row == grid.selected) return;

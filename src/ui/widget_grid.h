@@ -74,6 +74,8 @@ inline GridCell& grid_cell(const Grid& grid, int32_t row, int32_t column) {
 // The cell's text; its styles take the font (when the style has one), the
 // text colour and the alignment of style. Outside the grid: nothing.
 void grid_set_cell(Grid& grid, int32_t row, int32_t column, const char* text, const TextStyle& style);
+// The column under x (the grid's own coordinates), -1 outside the columns.
+int32_t grid_column_at(const Grid& grid, int32_t x);
 // -1, or a row outside the grid, selects none.
 void grid_select(Grid& grid, int32_t row);
 // An inactive grid draws on a transparent background without a selection bar.

@@ -401,6 +401,11 @@ TEST_F(GameCommands, RunsAreSavedReplayedGhostedAndMerged) {
     run("unghost");
     EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
     EXPECT_EQ(run("ghost a b"), "error: usage: ghost [rec name]");
+    // addghost says how many ride (what the replay list's ghost key runs).
+    EXPECT_EQ(run("addghost first"), "Ghost added: first (1 of 8)");
+    EXPECT_EQ(run("addghost first"), "Ghost added: first (2 of 8)");
+    EXPECT_EQ(game_state().extra_count, 1);
+    EXPECT_EQ(run("addghost"), "error: usage: addghost <rec name>");
 }
 
 TEST_F(GameCommands, DeletingAsksFirstAndRemovesOnlyInsideItsFolder) {

@@ -49,9 +49,10 @@ TEST_F(ControlsPanel, TableHasItsSectionsAndRows) {
         }
     }
     EXPECT_EQ(headers, 8);
-    EXPECT_EQ(bindings, 74);
+    EXPECT_EQ(bindings, 75);
     EXPECT_EQ(actions, 1);
     EXPECT_STREQ(rows[row_of("+rewind;+fast8")].maps, "r");
+    EXPECT_STREQ(rows[row_of("listghost")].maps, "u");
     EXPECT_STREQ(rows.back().command, "defaultbinds");
 }
 

@@ -6,6 +6,7 @@
 
 #include "../common/temp_dir.h"
 #include "base/console_out.h"
+#include "console/keys.h"
 #include "panel_out_fixture.h"
 #include "ui/file_list.h"
 
@@ -128,6 +129,55 @@ TEST_F(FileLists, ReplayMarkMakesAMerge) {
     event(list, PANEL_EV_DELETE);
     event(list, PANEL_EV_CANCEL);
     EXPECT_EQ(rec_.take(), "rec2 \"b\" | deleterec \"b\" | focus main");
+}
+
+// The ghost key adds the selected replay and keeps the list for more; once a
+// ghost was added, leaving goes to the play menu, whose Play rides.
+TEST_F(FileLists, ReplayGhostKeyAddsGhostsAndLeavesToThePlayMenu) {
+    put("a.rec", "x");
+    put("b c.rec", "x");
+    FileList& list = make(FILE_LIST_REPLAYS);
+    EXPECT_EQ(event(list, PANEL_EV_CANCEL), PANEL_STAY);
+    EXPECT_EQ(rec_.take(), "focus main");  // no ghost yet
+    event(list, PANEL_EV_ACTIVATED);
+    EXPECT_EQ(event(list, PANEL_EV_GHOST), PANEL_STAY);
+    event(list, PANEL_EV_SELECTDN, 1);
+    EXPECT_EQ(event(list, PANEL_EV_GHOST), PANEL_STAY);
+    EXPECT_EQ(event(list, PANEL_EV_CANCEL), PANEL_STAY);
+    EXPECT_EQ(rec_.take(), "addghost \"a\" | addghost \"b c\" | focus menu");
+    event(list, PANEL_EV_GHOST);
+    event(list, PANEL_EV_ACTIVATED);  // a new visit starts without
+    event(list, PANEL_EV_CANCEL);
+    EXPECT_EQ(rec_.take(), "addghost \"b c\" | focus main");
+    // A mark for a merge is cleared first, as before.
+    event(list, PANEL_EV_GHOST);
+    event(list, PANEL_EV_RETURNALT);
+    event(list, PANEL_EV_CANCEL);
+    EXPECT_EQ(list.marked, -1);
+    event(list, PANEL_EV_CANCEL);
+    EXPECT_EQ(rec_.take(), "addghost \"b c\" | focus menu");
+    // Other lists take no ghosts.
+    put("l.lev", "x");
+    FileList& levels = make(FILE_LIST_EXTERNAL);
+    event(levels, PANEL_EV_ACTIVATED, 0, "l");
+    event(levels, PANEL_EV_GHOST);
+    EXPECT_EQ(rec_.take(), "");
+}
+
+// The hint under the replay list names the keys bound now.
+TEST(ReplayListHint, NamesTheBoundKeys) {
+    KeyMaps maps;
+    ASSERT_LE(keymaps_init(&maps, "prfu", [](void*, const char*, int) {}, nullptr), 0);
+    char hint[FILE_LIST_HINT_SIZE];
+    file_list_replay_hint(hint, &maps);
+    EXPECT_STREQ(hint, "(no key): add as ghost (up to 8), (no key): merge");
+    ASSERT_LE(keymaps_bind(&maps, 'u', KEY_INSERT, 0, "listghost"), 0);
+    ASSERT_LE(keymaps_bind(&maps, 'u', KEY_RETURN, KEYMOD_SHIFT, "returnalt"), 0);
+    file_list_replay_hint(hint, &maps);
+    EXPECT_STREQ(hint, "insert: add as ghost (up to 8), shift+return: merge");
+    file_list_replay_hint(hint, nullptr);
+    EXPECT_STREQ(hint, "(no key): add as ghost (up to 8), (no key): merge");
+    keymaps_free(&maps);
 }
 
 TEST_F(FileLists, RefreshKeepsTheSelectedNameOrTheNextOne) {

@@ -106,6 +106,28 @@ TEST_F(Pointer, EventsPostTheRequestsOfTheKeys) {
     }
 }
 
+// A list with a button column (the replay list's "+ ghost"): a click there
+// posts the column's request for the row, elsewhere on the row it returns.
+TEST_F(Pointer, AClickOnAButtonColumnPostsItsRequest) {
+    list_view_destroy(view);
+    ASSERT_LE(list_view_init(view, 2), 0);
+    static const int32_t widths[] = {-1, 60};
+    ListViewLayout layout;
+    layout.style = &list_style;
+    layout.widths = widths;
+    layout.capacity = ROWS;
+    list_view_layout(view, LIST_W, LIST_H, layout);
+    const TextStyle style = widget_test::style();
+    for (int i = 0; i < ROWS; ++i) list_view_add_row(view, {"row", ""}, {&style, &style});
+    view.button_column = 1;
+    view.button_request = UI_REQ_GHOST;
+    // The bar takes the last pixels of the list; the button column ends
+    // beside it.
+    const int button_x = LIST_X + view.list.grid.inner_rect.x + view.list.grid.inner_rect.w - 30;
+    EXPECT_EQ(posted({{APP_EVENT_MOUSE_DOWN, 1, button_x, row_y(4)}}), (Strings{"2,3 5/4", "2,3 24/0"}));
+    EXPECT_EQ(posted({{APP_EVENT_MOUSE_DOWN, 1, LIST_X + 20, row_y(2)}}), (Strings{"2,3 5/2", "2,3 2/0"}));
+}
+
 TEST_F(Pointer, ADialogKeepsTheMouseToItself) {
     handle(ui_request(9, UI_ANY, UI_REQ_FOCUS));
     EXPECT_EQ(posted({{APP_EVENT_MOUSE_MOVE, 0, LIST_X + 50, row_y(2)}}), Strings{});
