@@ -33,7 +33,7 @@ struct Glyph {
 struct FontPage {
     char file[FONT_PAGE_FILE_SIZE] = {};  // the page image's resource name
     Texture texture{};
-    int32_t loaded = 0;
+    int32_t loaded = 0;  // 0 not yet drawn from, 1 loaded, -1 failed to load
 };
 
 struct Font {

@@ -11,17 +11,17 @@ namespace {
 
 void release_pages(Font* font, const FontPageLoader& loader) {
     for (int32_t i = 0; i < font->page_count; ++i) {
-        if (font->pages[i].loaded) loader.release(loader.user, &font->pages[i]);
+        if (font->pages[i].loaded == 1) loader.release(loader.user, &font->pages[i]);
         font->pages[i].loaded = 0;
     }
     font_free_pages(font);
 }
 
-ErrorCode load_pages(Font* font, const FontPageLoader& loader) {
-    for (int32_t i = 0; i < font->page_count; ++i) {
-        TRY(loader.load(loader.user, &font->pages[i]));
-        font->pages[i].loaded = 1;
-    }
+// FontPage::loaded: 0 not yet asked for, 1 loaded, -1 failed (logged once).
+constexpr int32_t PAGE_FAILED = -1;
+
+ErrorCode check_pages(const Font* font, const FontPageLoader& loader) {
+    for (int32_t i = 0; i < font->page_count; ++i) TRY(loader.check(loader.user, &font->pages[i]));
     return ERR_OK;
 }
 
@@ -69,7 +69,7 @@ ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader) {
         *font = Font{};
         font_name_from_resource(font->name, resource);
         ErrorCode e = font_read_resource(font, resource);
-        if (e <= 0) e = load_pages(font, loader);
+        if (e <= 0) e = check_pages(font, loader);
         if (e > 0) {
             release_pages(font, loader);
             log_error("Failed to create font: \"%s\"", resource);
@@ -81,6 +81,20 @@ ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader) {
         return ERR_GENERAL;
     }
     return ERR_OK;
+}
+
+const FontPage* font_page_ready(const Font& font, int32_t page, const FontPageLoader& loader) {
+    if (page < 0 || page >= font.page_count) return nullptr;
+    FontPage* p = &font.pages[page];
+    if (p->loaded == 0) {
+        const ErrorCode e = loader.load(loader.user, p);
+        if (e > 0) {
+            log_error("Failed to load font page: \"%s\"", p->file);
+            p->texture = Texture{};
+        }
+        p->loaded = e > 0 ? PAGE_FAILED : 1;
+    }
+    return p;
 }
 
 void font_list_clear(DynArray* fonts, const FontPageLoader& loader) {

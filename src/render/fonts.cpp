@@ -1,13 +1,22 @@
 // Font pages become GL textures with nearest filtering both ways: glyphs
 // are drawn at their own pixel size, and any blur would only soften them.
+// A page is uploaded when text first draws from it.
 #include "render/fonts.h"
 
+#include "base/resources.h"
 #include "render/font_list.h"
 #include "render/renderer.h"
 
 FontManager font_manager;
 
 namespace {
+
+ErrorCode check_page(void*, const FontPage* page) {
+    Stream stream;
+    TRY(resource_open(&stream, page->file));
+    stream_close(&stream);
+    return ERR_OK;
+}
 
 ErrorCode load_page(void*, FontPage* page) {
     TRY(texture_load(page->texture, page->file));
@@ -17,7 +26,7 @@ ErrorCode load_page(void*, FontPage* page) {
 
 void release_page(void*, FontPage* page) { texture_destroy(page->texture); }
 
-const FontPageLoader kGlPages = {nullptr, load_page, release_page};
+const FontPageLoader kGlPages = {nullptr, check_page, load_page, release_page};
 
 ErrorCode load_marker(Texture& t, const char* name) {
     TRY(texture_load(t, name));
@@ -64,7 +73,9 @@ TextExtent text_draw(int32_t x, int32_t y, const char* text, const Font& font, i
     program_use(&prog.program);
     const int32_t start = text_start_x(x, text_width(text, font), align);
     const int32_t end = text_each_glyph(text, font, start, [&](const Glyph& g, int32_t quad_x, int32_t) {
-        const Texture& page = font.pages[g.page].texture;
+        const FontPage* ready = font_page_ready(font, g.page, kGlPages);
+        if (!ready) return;
+        const Texture& page = ready->texture;
         if (page.width == 0 || page.height == 0) return;
         const float w = static_cast<float>(page.width);
         const float h = static_cast<float>(page.height);

@@ -1,5 +1,5 @@
-// The font manager: every font of the resources with its page textures, the
-// font quad, and the navigator's two marker textures; looking fonts up by
+// The font manager: every font of the resources, its page textures made on
+// first use, the font quad, and the navigator's two marker textures; looking fonts up by
 // name and drawing text one glyph quad at a time with the default program.
 #pragma once
 #include <cstdint>

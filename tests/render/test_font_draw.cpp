@@ -1,5 +1,5 @@
 // Text drawn through GL: the fonts and markers start from the game's
-// archive, and every glyph lands pixel for pixel where its page says, at
+// archive, each page uploaded when text first draws from it, and every glyph lands pixel for pixel where its page says, at
 // each alignment, with the quad's top showing the glyph's top row.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,9 @@ TEST_F(FontDraw, StartsEveryFontAndBothMarkers) {
     for (const char* name : {"terminus16", "tahoma16", "tahoma16b", "tahoma21b", "tahoma28b"}) {
         const Font& f = font_find(name);
         EXPECT_STREQ(f.name, name);
+        EXPECT_EQ(f.pages[0].loaded, 0) << "a page is uploaded when text first draws from it";
+        EXPECT_EQ(f.pages[0].texture.name, 0u);
+        text_draw(0, 0, "Ag", f, 0, mat4_identity());
         EXPECT_NE(f.pages[0].texture.name, 0u);
         EXPECT_EQ(f.pages[0].loaded, 1);
         int32_t last_line = f.line_height;
@@ -58,7 +61,8 @@ TEST_F(FontDraw, StartsEveryFontAndBothMarkers) {
             SCOPED_TRACE(scaled);
             const Font* s = font_lookup(scaled);
             ASSERT_NE(s, nullptr);
-            EXPECT_EQ(s->pages[0].loaded, 1);
+            EXPECT_EQ(s->page_count, 1);
+            EXPECT_EQ(s->pages[0].loaded, 0) << "nothing drew from it";
             EXPECT_GT(s->line_height, last_line);
             EXPECT_NEAR(s->line_height, f.line_height * scale / 100, f.line_height * scale / 1000 + 2);
             last_line = s->line_height;

@@ -19,6 +19,12 @@ namespace {
 struct PageImages {
     Image images[64];
     int count = 0;
+    static ErrorCode check(void*, const FontPage* page) {
+        Stream s;
+        TRY(resource_open(&s, page->file));
+        stream_close(&s);
+        return ERR_OK;
+    }
     static ErrorCode load(void* user, FontPage* page) {
         auto* self = static_cast<PageImages*>(user);
         if (self->count == 64) return ERR_CAPACITY;
@@ -45,7 +51,7 @@ protected:
     fs::path old_cwd;
     DynArray fonts{};
     PageImages pages;
-    FontPageLoader table{&pages, PageImages::load, PageImages::release};
+    FontPageLoader table{&pages, PageImages::check, PageImages::load, PageImages::release};
 
     void SetUp() override {
         if (!fs::exists(fs::path(VURIX_RUN_DIR) / RES_ARCHIVE_FILE)) GTEST_SKIP() << "no vurix.res built yet";
@@ -78,7 +84,10 @@ TEST_F(GeneratedFonts, EveryFontCoversTheCodePageWithGlyphsOnItsPage) {
         const Font* f = find(name);
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(f->page_count, 1);
-        const Image& page = pages.of(f->pages[0]);
+        const FontPage* ready = font_page_ready(*f, 0, table);
+        ASSERT_NE(ready, nullptr);
+        ASSERT_EQ(ready->loaded, 1);
+        const Image& page = pages.of(*ready);
         ASSERT_EQ(page.type, IMAGE_BGRA) << "a type the renderer can upload";
 
         // Premultiplied white: every channel carries the coverage.

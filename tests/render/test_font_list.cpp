@@ -1,5 +1,6 @@
 // The font list: every ".fnt" resource in resource order, fonts that fail
-// dropped with a message, look-up by name, and pages released exactly once.
+// dropped with a message, look-up by name, pages loaded on first use only and
+// released exactly once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,11 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Page "textures" that only count: a page whose file is listed in `fail`
-// refuses to load.
+// Page "textures" that only count: a page whose file is listed in `missing`
+// fails the check, one listed in `fail` refuses to load.
 struct FakePages {
-    std::vector<std::string> loaded, released;
-    std::map<std::string, ErrorCode> fail;
+    std::vector<std::string> checked, loaded, released;
+    std::map<std::string, ErrorCode> missing, fail;
+    static ErrorCode check(void* user, const FontPage* page) {
+        auto* self = static_cast<FakePages*>(user);
+        self->checked.push_back(page->file);
+        auto it = self->missing.find(page->file);
+        return it != self->missing.end() ? it->second : ERR_OK;
+    }
     static ErrorCode load(void* user, FontPage* page) {
         auto* self = static_cast<FakePages*>(user);
         auto it = self->fail.find(page->file);
@@ -36,7 +43,7 @@ struct FakePages {
         static_cast<FakePages*>(user)->released.push_back(page->file);
         page->texture = Texture{};
     }
-    FontPageLoader table() { return {this, load, release}; }
+    FontPageLoader table() { return {this, check, load, release}; }
 };
 
 Bytes font_with_pages(uint16_t line_height, const std::vector<std::string>& pages) {
@@ -98,11 +105,19 @@ TEST_F(FontList, LoadsEveryFontInResourceOrderAndFindsThemByName) {
     });
     ASSERT_EQ(font_list_load(&fonts, pages.table()), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"zeta", "Alpha", "x.y"}));
-    EXPECT_EQ(pages.loaded, (std::vector<std::string>{"zeta_0.tga", "alpha_0.tga", "alpha_1.tga", "xy.tga"}));
+    EXPECT_EQ(pages.checked, (std::vector<std::string>{"zeta_0.tga", "alpha_0.tga", "alpha_1.tga", "xy.tga"}));
+    EXPECT_TRUE(pages.loaded.empty()) << "no page is loaded before text draws from it";
     const Font& alpha = font_list_find(fonts, "alpha");
     EXPECT_EQ(alpha.line_height, 12) << "names compare in any case";
-    EXPECT_EQ(alpha.pages[1].loaded, 1);
-    EXPECT_EQ(alpha.pages[1].texture.width, 64u);
+    EXPECT_EQ(alpha.pages[1].loaded, 0);
+    const FontPage* page = font_page_ready(alpha, 1, pages.table());
+    ASSERT_EQ(page, &alpha.pages[1]);
+    EXPECT_EQ(page->loaded, 1);
+    EXPECT_EQ(page->texture.width, 64u);
+    EXPECT_EQ(font_page_ready(alpha, 1, pages.table()), page);
+    EXPECT_EQ(pages.loaded, (std::vector<std::string>{"alpha_1.tga"})) << "loaded once, and only the page asked for";
+    EXPECT_EQ(font_page_ready(alpha, 2, pages.table()), nullptr) << "a page the font does not have";
+    EXPECT_EQ(font_page_ready(alpha, -1, pages.table()), nullptr);
     EXPECT_EQ(font_list_find(fonts, "X.Y").line_height, 13);
     EXPECT_EQ(log_text, "");
 
@@ -112,6 +127,23 @@ TEST_F(FontList, LoadsEveryFontInResourceOrderAndFindsThemByName) {
     font_list_clear(&fonts, pages.table());
     EXPECT_EQ(fonts.count, 0u);
     EXPECT_EQ(pages.released, pages.loaded);
+}
+
+TEST_F(FontList, APageThatFailsToLoadIsLoggedOnceAndDrawsNothing) {
+    archive({{"one.fnt", font_with_pages(10, {"bad.tga", "good.tga"})}});
+    pages.fail["bad.tga"] = ERR_INVALID;
+    ASSERT_EQ(font_list_load(&fonts, pages.table()), 0);
+    const Font& f = font_list_find(fonts, "one");
+    for (int i = 0; i < 3; ++i) {
+        const FontPage* bad = font_page_ready(f, 0, pages.table());
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(bad->loaded, -1);
+        EXPECT_EQ(bad->texture.width, 0u) << "an empty texture, which text_draw skips";
+    }
+    EXPECT_EQ(log_text, "Failed to load font page: \"bad.tga\"\n");
+    EXPECT_EQ(font_page_ready(f, 1, pages.table())->loaded, 1) << "the font's other pages still load";
+    font_list_clear(&fonts, pages.table());
+    EXPECT_EQ(pages.released, (std::vector<std::string>{"good.tga"})) << "a failed page is not released";
 }
 
 TEST_F(FontList, FontsThatFailAreDroppedWithTheirPagesAndTheScanGoesOn) {
@@ -124,14 +156,15 @@ TEST_F(FontList, FontsThatFailAreDroppedWithTheirPagesAndTheScanGoesOn) {
         {"second_page.fnt", font_with_pages(15, {"ok.tga", "missing.tga"})},
         {"last.fnt", font_with_pages(16, {"last.tga"})},
     });
-    pages.fail["missing.tga"] = ERR_NOT_FOUND;
+    pages.missing["missing.tga"] = ERR_NOT_FOUND;
     ASSERT_EQ(font_list_load(&fonts, pages.table()), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"good", "last"}));
     EXPECT_EQ(log_text,
               "Failed to create font: \"control.fnt\"\n"
               "Failed to create font: \"broken.fnt\"\n"
               "Failed to create font: \"second_page.fnt\"\n");
-    EXPECT_EQ(pages.released, (std::vector<std::string>{"ok.tga"})) << "the page that loaded goes with its font";
+    EXPECT_TRUE(pages.loaded.empty()) << "a missing page is found by the check, before anything loads";
+    EXPECT_TRUE(pages.released.empty());
     EXPECT_EQ(font_list_find(fonts, "last").line_height, 16) << "the survivors kept their own data";
 }
 
