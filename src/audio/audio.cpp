@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "base/log.h"
 
@@ -16,10 +17,28 @@ uint64_t audio_lead(const Audio& audio) {
     return uint64_t(buffer) + uint64_t(2 * AUDIO_BUFFER_FRAMES);
 }
 
+void audio_wait_bank(Audio* audio) {
+    if (audio->bank_worker.joinable()) audio->bank_worker.join();
+}
+
 ErrorCode audio_start(Audio* audio) {
     if (audio->started) return ERR_OK;
-    TRY(cue_bank_render(&audio->bank));
     mixer_init(&audio->mixer, &audio->bank);
+    audio->mixer.bank_ready = &audio->bank_ready;
+    audio->bank_ready.store(false);
+    audio->bank_result = ERR_OK;
+    try {
+        audio->bank_worker = std::jthread([audio] {
+            audio->bank_result = cue_bank_render(&audio->bank);
+            // A bank cut short by a failure plays nothing rather than half.
+            if (audio->bank_result > 0) {
+                for (auto& s : audio->bank.samples) std::vector<float>().swap(s);
+            }
+            audio->bank_ready.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        return ERR_SYSTEM;
+    }
     audio->queue.head.store(0);
     audio->queue.tail.store(0);
     audio->rides = RideSounds{};
@@ -36,6 +55,8 @@ void audio_stop(Audio* audio) {
     const bool was_open = audio_device_is_open(audio->device);
     audio_device_drain(&audio->device, 1500);
     audio_device_close(&audio->device);
+    audio_wait_bank(audio);
+    if (audio->bank_result > 0) log_error("sound: the cues could not be made (out of memory)");
     if (was_open) {
         const MixerStats& st = audio->mixer.stats;
         char counts[512];

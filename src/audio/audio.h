@@ -4,7 +4,9 @@
 // call but the mixer's own runs on the game thread. With no device the
 // record still builds its frames (nothing consumes them) and costs little.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "audio/audio_frame.h"
 #include "audio/cue_bank.h"
@@ -26,7 +28,13 @@ struct AudioSettings {
 
 struct Audio {
     bool started = false;
+    // The cues are rendered on a worker of their own, so start-up does not
+    // wait for them; the mixer plays none until bank_ready says the bank is
+    // whole (a cue raised in the first moment after start is not heard).
     CueBank bank;
+    std::jthread bank_worker;  // joined at stop, or however the record ends
+    std::atomic<bool> bank_ready{false};
+    ErrorCode bank_result = ERR_OK;  // the worker's; read after it is joined
     Mixer mixer;
     FrameQueue queue;
     AudioDevice device;
@@ -44,10 +52,13 @@ struct Audio {
 // device buffer plus the longest game frame placed without squeezing.
 uint64_t audio_lead(const Audio& audio);
 
-// Renders the bank and opens the device. No device is not a failure: one
-// log line, and the game goes on silent (audio_device_is_open says which).
+// Opens the device and starts rendering the bank on its worker. No device
+// is not a failure: one log line, and the game goes on silent
+// (audio_device_is_open says which). ERR_SYSTEM when no thread can start.
 ErrorCode audio_start(Audio* audio);
 void audio_stop(Audio* audio);
+// Waits until the bank is rendered (tests that must hear their first cue).
+void audio_wait_bank(Audio* audio);
 
 // Gains of a frame from the settings; focused: the window has the focus.
 void audio_frame_gains(AudioFrame* frame, const AudioSettings& settings, bool focused);

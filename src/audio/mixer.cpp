@@ -57,6 +57,7 @@ void apply_frame(Mixer* m, const AudioFrame& frame) {
 
 CueVoice* start_cue(Mixer* m, const CueEvent& cue, uint64_t at) {
     if (cue.cue >= CUE_COUNT || !m->bank) return nullptr;
+    if (m->bank_ready && !m->bank_ready->load(std::memory_order_acquire)) return nullptr;
     const auto& sound = m->bank->samples[cue.cue];
     if (sound.size() < 2) return nullptr;
     for (CueVoice& v : m->voices) {

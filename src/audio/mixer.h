@@ -4,6 +4,7 @@
 // interleaved stereo floats. Tests and the benchmark drive it directly; the
 // device callback (audio/device.h) calls mixer_render and nothing else.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "audio/audio_frame.h"
@@ -37,6 +38,9 @@ struct MixerStats {
 
 struct Mixer {
     const CueBank* bank = nullptr;
+    // When set, the bank is being rendered elsewhere and is read only once
+    // this says it is whole.
+    const std::atomic<bool>* bank_ready = nullptr;
     uint64_t position = 0;  // timeline sample of the next one rendered
     bool paused = false;
     float master = 0;       // where the master ramp is

@@ -34,6 +34,7 @@ struct DiskAudio {
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", std::to_string(delay_ms).c_str(), 1);
         if (audio_start(audio.get()) > 0 || !audio_device_is_open(audio->device)) return false;
+        audio_wait_bank(audio.get());  // every cue the test sends is heard
         // Half a second of silence first, so that not even the first frame
         // is late on a busy machine; after it the test keeps seconds ahead.
         origin = audio_device_now(&audio->device) + AUDIO_RATE / 2;
