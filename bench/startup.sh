@@ -97,16 +97,22 @@ for ((i = 0; i < rounds; i++)); do
   echo "memory floor $(peak "$floor" -r ${W}x${H} -d)"
 done
 if ((instructions)); then
-  count() {  # instructions of a whole run under callgrind
-    LP_NUM_THREADS=0 valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/cg.log" || true
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/cg.log"
+  # Instructions of the process started (its forks, if any, not counted),
+  # cut after the first frame for vurix.
+  count() {
+    rm -f "$work"/cg.*
+    bash -c 'LP_NUM_THREADS=0 valgrind --tool=callgrind --callgrind-out-file="$1/cg.%p" "${@:3}" 2>"$1/cg.log" | head -c "$2" >/dev/null' \
+      _ "$work" "$frame_bytes" "$@" || true
+    local pid
+    pid=$(sed -n 's/^==\([0-9]*\)== Command:.*/\1/p' "$work/cg.log" | head -1)
+    sed -n "s/^==$pid== Collected : \([0-9]*\).*/\1/p" "$work/cg.log"
   }
-  echo "instr-first vurix $(count bash -c "./vurix -r ${W}x${H} -w -c 30 -d | head -c $frame_bytes")"
+  echo "instr-first vurix $(count ./vurix -r ${W}x${H} -w -c 30 -d)"
   echo "instr-first floor $(count "$floor" -r ${W}x${H} -d --frames 1)"
 fi
 EOF
 
-xvfb-run -a -s "-screen 0 1920x1080x24" env work="$work" floor="$floor" W=$W H=$H steps="$steps" \
+xvfb-run -a -n "${XVFB_BASE:-99}" -s "-screen 0 1920x1080x24" env work="$work" floor="$floor" W=$W H=$H steps="$steps" \
   rounds="$rounds" replay="$replay" instructions="$instructions" bash "$work/measure.sh" >"$work/raw.txt"
 
 # Medians of each figure; the frame line subtracts vurix's own start-up.
@@ -115,7 +121,7 @@ import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
     parts = line.split()
-    rows.setdefault((parts[0], parts[1]), []).append([float(x) for x in parts[2:]])
+    rows.setdefault((parts[0], parts[1]), []).append([float(x) for x in parts[2:]] or [float("nan")])
 def med(key, i=0):
     values = [r[i] for r in rows.get(key, []) if r[i] == r[i]]
     return statistics.median(values) if values else float("nan")
