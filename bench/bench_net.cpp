@@ -47,6 +47,7 @@ struct World {
     std::unique_ptr<OnlineClient> owned = std::make_unique<OnlineClient>();
     OnlineClient* client = owned.get();
     CvarValues cv{};
+    GameSettings settings;
     bool ok = false;
     World() {
         console_output_set(&kQuiet);
@@ -55,8 +56,8 @@ struct World {
         std::strcpy(cv.pwdhash, "00");
         cv.pubrecs = 2;
         net_set_cvars(client, &cv);
-        ok = online_lists_init(client) <= 0 && net_init(client) <= 0 && game_init() <= 0 &&
-             game_load_level_path(level_path(), false) <= 0;
+        ok = game_init(&client->game, &settings) <= 0 && online_lists_init(client) <= 0 && net_init(client) <= 0 &&
+             game_load_level_path(client->game, level_path(), false) <= 0;
     }
 };
 
@@ -98,9 +99,9 @@ void RideBytesPerSecond(benchmark::State& state) {
         net_update(client, 0.01f);
         drain(peer);
         const uint64_t before = net_stats(client).sent;
-        game_request_reset();
-        game_request_play();
-        GameKeys* k = game_keys();
+        game_request_reset(client->game);
+        game_request_play(client->game);
+        GameKeys* k = &client->game->keys;
         size_t steps = 0;
         for (const InputFrame& in : inputs) {
             k->throttle = in.keys & KEY_THROTTLE;
@@ -108,11 +109,11 @@ void RideBytesPerSecond(benchmark::State& state) {
             k->left = in.keys & KEY_VOLT_CCW;
             k->right = in.keys & KEY_VOLT_CW;
             k->turn = in.keys & KEY_TURN;
-            game_update(0.0020001f);
+            game_update(client->game, 0.0020001f);
             net_update(client, 0.0020001f);
             drain(peer);
             ++steps;
-            if (!game_state().playing) break;
+            if (!client->game->playing) break;
         }
         for (int i = 0; i < 10; ++i) net_update(client, 0.01f);  // the end of the run leaves
         drain(peer);
@@ -170,7 +171,7 @@ void SpyTenPlayersFrame(benchmark::State& state) {
         return;
     }
     session_clear(client);
-    const LevelRef level = game_state().level_ref;
+    const LevelRef level = client->game->level_ref;
     std::vector<Rider> riders;
     for (uint16_t id = 1; id <= 10; ++id) {
         NetMessage m{};

@@ -101,7 +101,7 @@ FrameView frame_view(const Game& g) {
     if (const NetUser* spied = session_spied_user(entry_online())) {
         view.camera = {spied->sim.state.body.x, spied->sim.state.body.y};
     } else if (g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE) {
-        const BikeState& s = game_viewed_replay().play_state;
+        const BikeState& s = game_viewed_replay(&g).play_state;
         view.camera = {s.body.x, s.body.y};
     } else {
         view.camera = {g.live.body.x, g.live.body.y};
@@ -201,12 +201,12 @@ void entry_audio_stop() {
 void entry_audio_update() {
     if (!program_audio.started) return;
     FrameView view;
-    const bool game = game_started();
-    if (game) view = frame_view(game_state());
+    const Game* game = entry_game();
+    if (game) view = frame_view(*game);
     watch_online();
     audio_frame_begin(&program_audio, settings_from_cvars(), app_run.window_focused,
                       view.paused ? uint32_t{AUDIO_FRAME_PAUSED} : 0u);
-    if (game) add_game_riders(view, game_state());
+    if (game) add_game_riders(view, *game);
     add_spied_riders(view);
     audio_frame_end(&program_audio);
 }

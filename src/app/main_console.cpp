@@ -24,7 +24,7 @@ EditorDoc program_editor_doc;
 // The command table of the program. Commands that need modules still being
 // written join it as those modules land.
 ErrorCode register_program_commands(Csys* cs) {
-    TRY(settings_bind(cs));
+    TRY(settings_bind(cs, entry_game_settings()));
     TRY(console_register_headless_commands(cs));
     TRY(game_register_commands(cs));
     editor_commands_set_document(&program_editor_doc);
@@ -53,6 +53,7 @@ Console* entry_console() { return &program_console; }
 ErrorCode entry_console_start() {
     program_console.hooks.cvar_hooks = program_cvar_hooks();
     program_console.online = entry_online();
+    program_console.game = entry_game();
     net_fill_console_hooks(&program_console.hooks);
     return console_start(&program_console, register_program_commands);
 }

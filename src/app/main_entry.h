@@ -35,6 +35,12 @@ ErrorCode entry_console_start();
 void entry_console_stop();
 
 struct DispatchHooks;
+struct Game;
+struct GameSettings;
+// The program's game (null before its start-up row and after its stop) and
+// the settings it reads, which the console binds to their cvars.
+Game* entry_game();
+GameSettings* entry_game_settings();
 // The game in the program (main_game.cpp): the simulation-state and
 // online-list rows, the frame's game update and the game's dispatch hooks.
 ErrorCode entry_game_start();

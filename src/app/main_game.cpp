@@ -8,29 +8,39 @@
 #include "console/config.h"
 #include "platform/input_dispatch.h"
 #include "net/net_wiring.h"
+#include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
 #include "ui/ui_create.h"
 
 namespace {
 
-int dispatch_game_mode(void*) { return game_state().mode; }
-int dispatch_run_end_state(void*) { return game_run_end_pending(); }
-void dispatch_set_run_end_state(void*, int state) { game_set_run_end_pending(state); }
-void dispatch_run_end_ack(void*) { game_run_end_ack(); }
-bool dispatch_replay_finished(void*) { return game_replay_finished(); }
+GameSettings program_game_settings;
+Game* program_game = nullptr;
+
+int dispatch_game_mode(void*) { return program_game->mode; }
+int dispatch_run_end_state(void*) { return game_run_end_pending(program_game); }
+void dispatch_set_run_end_state(void*, int state) { game_set_run_end_pending(program_game, state); }
+void dispatch_run_end_ack(void*) { game_run_end_ack(program_game); }
+bool dispatch_replay_finished(void*) { return game_replay_finished(program_game); }
 
 }  // namespace
 
+Game* entry_game() { return program_game; }
+GameSettings* entry_game_settings() { return &program_game_settings; }
+
 ErrorCode entry_game_start() {
-    TRY(game_init());
+    TRY(game_init(&program_game, &program_game_settings));
+    program_game->test_mode = app_test_mode();
+    entry_online()->game = program_game;
+    entry_console()->game = program_game;
     GameHooks hooks;
     game_commands_fill_game_hooks(&hooks);
     ui_fill_game_hooks(&hooks);
     net_fill_online_game_hooks(entry_online(), &hooks);
     hooks.run_finished = entry_run_finished;
     hooks.load_personal_best = entry_load_personal_best;
-    game_set_hooks(&hooks);
+    game_set_hooks(program_game, &hooks);
     static GameCommandHooks command_hooks;
     net_fill_online_command_hooks(entry_online(), &command_hooks);
     game_commands_set_hooks(&command_hooks);
@@ -39,8 +49,10 @@ ErrorCode entry_game_start() {
 
 void entry_game_stop() {
     game_commands_set_hooks(nullptr);
-    game_set_hooks(nullptr);
-    game_destroy();
+    entry_console()->game = nullptr;
+    entry_online()->game = nullptr;
+    game_destroy(program_game);
+    program_game = nullptr;
 }
 
 // The online client's lists, tables and queues (the eev queue among them).
@@ -55,7 +67,7 @@ void entry_online_lists_stop() { online_lists_free(entry_online()); }
 void update_ride_hint() {
     static bool shown = false;
     bool want = ui_ride_hint_wanted();
-    const GameKeys& keys = *game_keys();
+    const GameKeys& keys = program_game->keys;
     if (want && (keys.throttle || keys.brake || keys.left || keys.right || keys.turn)) {
         entry_console()->cvars.ridehint = 0;
         want = false;
@@ -67,10 +79,10 @@ void update_ride_hint() {
 }
 
 ErrorCode entry_game_update() {
-    if (!game_started()) return ERR_OK;
+    if (!program_game) return ERR_OK;
     update_ride_hint();
-    if (game_state().playing && ui_menu_open()) return ERR_OK;
-    game_update(frame_clock.frame_time);
+    if (program_game->playing && ui_menu_open()) return ERR_OK;
+    game_update(program_game, frame_clock.frame_time);
     return ERR_OK;
 }
 

@@ -36,7 +36,7 @@ const BikeState* online_player(void*, int i, bool* spied, const Texture** shirt)
     return &user->sim.state;
 }
 
-bool apple_battle_here() { return game_started() && game_state().battle_level; }
+bool apple_battle_here() { return entry_game() && entry_game()->battle_level; }
 
 const BikeState* online_spied(void*, const uint8_t** apple_set) {
     NetUser* user = session_spied_user(entry_online());

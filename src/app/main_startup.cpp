@@ -189,6 +189,7 @@ ErrorCode textures_start() {
 ErrorCode scene_start() {
     scene_set_cvars(&entry_console()->cvars);
     TRY(scene_init());
+    scene.game = entry_game();
     grass_hooks_install(scene.overlays);
     timer_hooks_install(scene.overlays);
     entry_times_timer_install();

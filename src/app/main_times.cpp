@@ -56,24 +56,24 @@ void load_splits() {
     SplitState& s = split_state;
     s.loaded = true;
     s.stale = false;
-    s.level = game_state().level_ref;
+    s.level = entry_game()->level_ref;
     s.best = Splits{};
     s.tracker = SplitTracker{};
     if (!s.made) s.made = replay_init(&s.scratch) <= 0;
     char path[PATH_SIZE];
-    pb_replay_path(path, game_settings()->recdir, s.level);
+    pb_replay_path(path, entry_game_settings()->recdir, s.level);
     if (!s.made || !file_exists(path) || replay_load_file(&s.scratch, path) > 0) return;
     if (!level_ref_equal(s.scratch.level, s.level)) return;
     Replay run;
     if (replay_init(&run) > 0) return;
-    if (replay_copy(&run, &s.scratch) <= 0) (void)splits_of_replay(run, game_collision(), &s.scratch, &s.best);
+    if (replay_copy(&run, &s.scratch) <= 0) (void)splits_of_replay(run, game_collision(entry_game()), &s.scratch, &s.best);
     replay_destroy(&run);
 }
 
 // The live ride only: a replay or another player is not the rider's run.
 bool timer_split(void*, const BikeState& ride, int64_t* diff) {
-    if (!entry_times() || !game_started() || !game_state().level_loaded) return false;
-    const Game& g = game_state();
+    if (!entry_times() || !entry_game() || !entry_game()->level_loaded) return false;
+    const Game& g = *entry_game();
     if (g.mode > GAME_MODE_GHOST || &ride != &g.live) return false;
     SplitState& s = split_state;
     const bool new_ride = ride.frame < s.tracker.frame;
@@ -115,7 +115,7 @@ void entry_times_timer_install() { timer_sources.split = timer_split; }
 bool entry_load_personal_best(void*, const LevelRef& level, Replay* ghost) {
     if (!entry_times()) return false;
     char path[PATH_SIZE];
-    pb_replay_path(path, game_settings()->recdir, level);
+    pb_replay_path(path, entry_game_settings()->recdir, level);
     return file_exists(path) && replay_load_file(ghost, path) <= 0;
 }
 
@@ -124,10 +124,10 @@ bool entry_run_finished(void*, const Replay& run) {
     TimeStore* store = entry_times();
     if (!store || (run.options & BIKE_OPTION_NO_FLOWER)) return false;
     TimeAdded added;
-    if (pb_record_run(store, run, rider(), game_settings()->recdir, timestamp_now(), &added) > 0) return false;
+    if (pb_record_run(store, run, rider(), entry_game_settings()->recdir, timestamp_now(), &added) > 0) return false;
     if (added.personal_best && added.previous_personal >= 0) {
         char now[32], before[32];
-        const bool ms = game_settings()->timerms != 0;
+        const bool ms = entry_game_settings()->timerms != 0;
         format_race_time(now, sizeof now, run.result, ms);
         format_race_time(before, sizeof before, added.previous_personal, ms);
         console_info_notify("New personal best: %s (was %s)", now, before);
@@ -140,8 +140,8 @@ bool entry_run_finished(void*, const Replay& run) {
 
 bool entry_local_personal_best(int32_t* time) {
     TimeStore* store = entry_times();
-    if (!store || !game_started() || !game_state().level_loaded) return false;
-    const LevelRef& level = game_state().level_ref;
+    if (!store || !entry_game() || !entry_game()->level_loaded) return false;
+    const LevelRef& level = entry_game()->level_ref;
     if (!best_cache.valid || !level_ref_equal(best_cache.level, level) || std::strcmp(best_cache.rider, rider()) != 0) {
         const std::vector<StoredTime> mine = time_store_personal(store, level, rider());
         best_cache.valid = true;

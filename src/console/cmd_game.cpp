@@ -49,6 +49,7 @@ struct CommandState {
 CommandState state;
 
 const ConsoleHooks& console_hooks(Csys* cs) { return console_of(cs)->hooks; }
+Game* game_of(Csys* cs) { return console_of(cs)->game; }
 
 void ask_yes_no(Csys* cs, const char* question, const char* yes_command) {
     const ConsoleHooks& hooks = console_hooks(cs);
@@ -121,11 +122,11 @@ const InputRow kInputs[] = {
 // The interpreter counts the keys holding a command: the handler sees the
 // first press and the last release only.
 void cmd_input(Csys* cs, int, const char* const* argv) {
-    if (!game_started()) return;
+    if (!game_of(cs)) return;
     const char* name = argv[0] + (argv[0][0] == '+' || argv[0][0] == '-');
     for (const InputRow& row : kInputs) {
         if (std::strcmp(row.name, name) == 0) {
-            row.flag(*game_keys()) = cs->pressed;
+            row.flag(game_of(cs)->keys) = cs->pressed;
             return;
         }
     }
@@ -144,12 +145,12 @@ void report_level_failure(const char* name) { console_error_notify("Failed to lo
 
 void load_named_level(Csys* cs, const char* name, uint32_t identity, bool with_identity, int source, bool spy,
                       const char* command) {
-    if (!game_started()) return;
+    if (!game_of(cs)) return;
     if (!level_name_allowed(name)) {
         report_level_failure(name);
         return;
     }
-    ErrorCode result = game_load_level(level_ref_make(name, identity), source, spy);
+    ErrorCode result = game_load_level(game_of(cs), level_ref_make(name, identity), source, spy);
     if (result <= 0) return;
     if (result == ERR_NOT_FOUND && command) {
         char follow_up[CSYS_TEXT_SIZE];
@@ -217,11 +218,11 @@ void cmd_ghost(Csys* cs, int argc, const char* const* argv) {
         cs->error("usage: ghost [rec name]");
         return;
     }
-    if (!game_started()) return;
+    if (!game_of(cs)) return;
     const char* name = argc == 2 ? argv[1] : nullptr;
     if (name && !replay_name_ok(cs, name)) return;
     LevelRef missing;
-    if (game_ghost(name, &missing) == GAME_LEVEL_MISSING) {
+    if (game_ghost(game_of(cs), name, &missing) == GAME_LEVEL_MISSING) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "ghost \"%s\"", name ? name : "");
         replay_level_missing(cs, missing, follow_up);
@@ -233,23 +234,23 @@ void cmd_addghost(Csys* cs, int argc, const char* const* argv) {
         cs->error("usage: addghost <rec name>");
         return;
     }
-    if (!game_started() || !replay_name_ok(cs, argv[1])) return;
-    if (game_add_ghost(argv[1]) > 0) return;  // the reason is said where it was found
-    const Game& g = game_state();
+    if (!game_of(cs) || !replay_name_ok(cs, argv[1])) return;
+    if (game_add_ghost(game_of(cs), argv[1]) > 0) return;  // the reason is said where it was found
+    const Game& g = *game_of(cs);
     const int riding = g.mode == GAME_MODE_GHOST ? 1 + g.extra_count : 0;
     console_info_notify("Ghost added: %s (%d of %d)", argv[1], riding, GHOSTS_MAX);
 }
 
-void cmd_unghost(Csys*, int, const char* const*) {
-    if (game_started()) game_unghost();
+void cmd_unghost(Csys* cs, int, const char* const*) {
+    if (game_of(cs)) game_unghost(game_of(cs));
 }
 
 // True when the replay is on show.
 bool play_replay(Csys* cs, const char* name) {
-    if (!game_started()) return false;
+    if (!game_of(cs)) return false;
     if (name && !replay_name_ok(cs, name)) return false;
     LevelRef missing;
-    ErrorCode result = game_replay(name, &missing);
+    ErrorCode result = game_replay(game_of(cs), name, &missing);
     if (result == GAME_LEVEL_MISSING) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "rec \"%s\"", name ? name : "");
@@ -273,10 +274,10 @@ void cmd_rec2(Csys* cs, int argc, const char* const* argv) {
 
 // name_a null: the last run and name_b.
 bool play_merge(Csys* cs, const char* name_a, const char* name_b) {
-    if (!game_started()) return false;
+    if (!game_of(cs)) return false;
     if ((name_a && !replay_name_ok(cs, name_a)) || !replay_name_ok(cs, name_b)) return false;
     LevelRef missing;
-    ErrorCode result = game_merge(name_a, name_b, &missing);
+    ErrorCode result = game_merge(game_of(cs), name_a, name_b, &missing);
     if (result == GAME_LEVEL_MISSING) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "merge \"%s\" \"%s\"", name_a ? name_a : "", name_b);
@@ -306,10 +307,10 @@ void cmd_saverec(Csys* cs, int argc, const char* const* argv) {
         cs->error("usage: saverec [name [y]]");
         return;
     }
-    if (!game_started()) return;
+    if (!game_of(cs)) return;
     if (argc == 1) {
         char name[REPLAY_NAME_SIZE];
-        replay_default_name(name);
+        replay_default_name(game_of(cs), name);
         console_ask_text(cs, "Enter replay name:", name, "saverec \"%s\"", REPLAY_PROMPT_LENGTH,
                          REPLAY_NAME_CHARACTERS.text);
         return;
@@ -318,7 +319,7 @@ void cmd_saverec(Csys* cs, int argc, const char* const* argv) {
     char path[PATH_SIZE];
     path_join(path, console_cvar_text(cs, "recdir"), argv[1], ".rec");
     // An existing replay is replaced only when the player says so.
-    if (argc == 2 && file_exists(path) && !game_state().playing) {
+    if (argc == 2 && file_exists(path) && !game_of(cs)->playing) {
         char question[PATH_SIZE + 16];
         std::snprintf(question, sizeof question, "Replace %s?", path);
         char yes[CSYS_TEXT_SIZE];
@@ -327,52 +328,52 @@ void cmd_saverec(Csys* cs, int argc, const char* const* argv) {
         return;
     }
     if (argc == 3 && argv[2][0] != 'y') return;
-    if (game_save_replay(argv[1]) > 0) return;
-    if (!game_state().playing) console_info_notify("Saved %s", path);
+    if (game_save_replay(game_of(cs), argv[1]) > 0) return;
+    if (!game_of(cs)->playing) console_info_notify("Saved %s", path);
     refresh_list(cs, REPLAYS_PANEL);
 }
 
 // ---- play, reset, replay position
 
-void cmd_reset(Csys*, int, const char* const*) {
-    if (!game_started()) return;
+void cmd_reset(Csys* cs, int, const char* const*) {
+    if (!game_of(cs)) return;
     // Escape in test mode: quits once nothing is being driven.
-    if (app_test_mode() && !game_state().playing) {
+    if (app_test_mode() && !game_of(cs)->playing) {
         app_run.running = false;
         return;
     }
-    game_request_reset();
+    game_request_reset(game_of(cs));
 }
 
-void cmd_play(Csys*, int, const char* const*) {
-    if (game_started()) game_request_play();
+void cmd_play(Csys* cs, int, const char* const*) {
+    if (game_of(cs)) game_request_play(game_of(cs));
 }
 
-void cmd_beg(Csys*, int, const char* const*) {
-    if (game_started()) game_replay_restart();
+void cmd_beg(Csys* cs, int, const char* const*) {
+    if (game_of(cs)) game_replay_restart(game_of(cs));
 }
 
-void cmd_end(Csys*, int, const char* const*) {
-    if (game_started()) game_replay_to_end();
+void cmd_end(Csys* cs, int, const char* const*) {
+    if (game_of(cs)) game_replay_to_end(game_of(cs));
 }
 
 // ---- spy selection: the merge's followed replay while replays are shown,
 // else the online spy cursor.
 
-void move_spy(int step) {
-    if (game_started() && game_is_replay_mode()) {
+void move_spy(Csys* cs, int step) {
+    if (game_of(cs) && game_is_replay_mode(game_of(cs))) {
         if (step == 0)
-            game_merge_view_reset();
+            game_merge_view_reset(game_of(cs));
         else
-            game_merge_view_toggle();
+            game_merge_view_toggle(game_of(cs));
         return;
     }
     if (state.hooks.move_spy_cursor) state.hooks.move_spy_cursor(state.hooks.user, step);
 }
 
-void cmd_spynone(Csys*, int, const char* const*) { move_spy(0); }
-void cmd_spynext(Csys*, int, const char* const*) { move_spy(1); }
-void cmd_spyprev(Csys*, int, const char* const*) { move_spy(-1); }
+void cmd_spynone(Csys* cs, int, const char* const*) { move_spy(cs, 0); }
+void cmd_spynext(Csys* cs, int, const char* const*) { move_spy(cs, 1); }
+void cmd_spyprev(Csys* cs, int, const char* const*) { move_spy(cs, -1); }
 
 // ---- deleting files
 
@@ -390,9 +391,10 @@ void cmd_deletelev(Csys* cs, int argc, const char* const* argv) {
         ask_yes_no(cs, question, command);
         return;
     }
-    if (argv[3][0] != 'y') return;
+    const GameSettings* settings = console_of(cs)->game_settings;
+    if (argv[3][0] != 'y' || !settings) return;
     char path[PATH_SIZE];
-    level_source_path(path, game_settings()->level_dirs, int(source), name);
+    level_source_path(path, settings->level_dirs, int(source), name);
     if (remove_file(path) > 0) console_error("Failed to delete level: \"%s\"", path);
     refresh_list(cs, source == LEVEL_SOURCE_OFFLINE ? OFFLINE_LEVELS_PANEL : EXTERNAL_LEVELS_PANEL);
 }
@@ -408,9 +410,10 @@ void cmd_deleterec(Csys* cs, int argc, const char* const* argv) {
         ask_yes_no(cs, question, command);
         return;
     }
-    if (argv[2][0] != 'y') return;
+    const GameSettings* settings = console_of(cs)->game_settings;
+    if (argv[2][0] != 'y' || !settings) return;
     char path[PATH_SIZE];
-    path_join(path, game_settings()->recdir, name, ".rec");
+    path_join(path, settings->recdir, name, ".rec");
     if (remove_file(path) > 0) console_error("Failed to delete replay: \"%s\"", path);
     refresh_list(cs, REPLAYS_PANEL);
 }

@@ -95,9 +95,13 @@ const char* console_cvar_text(const Csys* cs, const char* name) {
 ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) {
     ConsoleHooks hooks = console->hooks;  // set by the caller beforehand, kept
     void* online = console->online;       // likewise
+    Game* game = console->game;
+    GameSettings* game_settings = console->game_settings;
     *console = Console{};
     console->hooks = hooks;
     console->online = online;
+    console->game = game;
+    console->game_settings = game_settings;
     console->startup_config = app_start.startup_config;
     Csys* cs = &console->csys;
     TRY(csys_init_with_core(cs));

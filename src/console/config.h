@@ -19,6 +19,9 @@ constexpr int APP_EVENT_SIZE = 36;  // one application event of the window layer
 
 // One option of a question dialog: its label and the command it runs (null
 // for none).
+struct Game;
+struct GameSettings;
+
 struct ChoiceOption {
     const char* label;
     const char* command;
@@ -62,6 +65,12 @@ struct Console {
     // The online client whose commands this console runs (net/online_client.h;
     // null without one). Like the hooks, set before console_create and kept.
     void* online = nullptr;
+    // The game its commands drive (null until there is one) and the game's
+    // settings, which settings_bind binds to their cvars. The program sets
+    // the game once it is made; the record stays the program's. Like
+    // `online`, both are kept by console_create.
+    Game* game = nullptr;
+    GameSettings* game_settings = nullptr;
     const char* startup_config = nullptr;  // the path executed at start (and by `autoexec`)
     bool ui_focus = false;  // a user-interface window has the keyboard focus
     bool created = false;

@@ -5,7 +5,9 @@
 #include "base/app_state.h"
 #include "base/errors.h"
 
-// In test mode the result is the load's (above 0 when the level or replay
+// Without a game: ERR_NAME. In test mode the result is the load's (above 0 when the level or replay
 // could not be started: the program then does not run). An ordinary start
 // reports a failed restore and still returns 0.
-ErrorCode game_start_play(const StartSettings& start);
+struct Game;
+
+[[nodiscard]] ErrorCode game_start_play(Game* game, const StartSettings& start);

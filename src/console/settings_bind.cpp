@@ -6,6 +6,7 @@
 
 #include "base/app_state.h"
 #include "base/clock.h"
+#include "console/config.h"
 #include "console/cvar.h"
 #include "sim/game.h"
 
@@ -28,8 +29,9 @@ ErrorCode bind_cvar(Csys* cs, const char* name, T* variable) {
 
 }  // namespace
 
-ErrorCode settings_bind(Csys* cs) {
-    GameSettings& game = *game_settings();
+ErrorCode settings_bind(Csys* cs, GameSettings* settings) {
+    console_of(cs)->game_settings = settings;
+    GameSettings& game = *settings;
     BIND(extdir, game.level_dirs.extdir);
     BIND(recdir, game.recdir);
     BIND(offlinedir, game.level_dirs.offlinedir);
@@ -54,12 +56,13 @@ ErrorCode settings_bind(Csys* cs) {
 
 #undef BIND
 
-void settings_free_spy_changed(Csys*) {
+void settings_free_spy_changed(Csys* cs) {
     // The controller writes freespy itself when it changes mode; only a value
     // that disagrees with the mode is a request.
-    if (!game_started()) return;
-    bool on = game_settings()->freespy != 0;
-    if (on != (game_state().mode == GAME_MODE_FREE_CAMERA)) game_set_free_camera(on);
+    Game* game = console_of(cs)->game;
+    if (!game) return;
+    bool on = game->settings->freespy != 0;
+    if (on != (game->mode == GAME_MODE_FREE_CAMERA)) game_set_free_camera(game, on);
 }
 
 void settings_set_cvar_hooks(CvarHooks* hooks) { hooks->on_change[CVAR_HOOK_FREE_SPY] = settings_free_spy_changed; }

@@ -11,9 +11,11 @@
 // Points each of these cvars at its module variable, which takes the cvar's
 // current value. Runs once after the cvar table is registered and before any
 // configuration file. The CvarValues fields of these cvars are then unused:
-// readers go to the module (game_settings(), clock_fps, app_bgchill).
+// readers go to the module (the GameSettings record, clock_fps, app_bgchill),
+// which the console keeps as its game_settings.
 // ERR_NOT_FOUND when a cvar of the list is not registered.
-ErrorCode settings_bind(Csys* cs);
+struct GameSettings;
+[[nodiscard]] ErrorCode settings_bind(Csys* cs, GameSettings* settings);
 
 // The change reaction of `freespy`: the free camera follows the cvar.
 void settings_free_spy_changed(Csys* cs);

@@ -70,8 +70,9 @@ void refresh_queue(void*) {
     ui_post_request(WND_MENU, PNL_QUEUE2, UI_REQ_REFRESH);
 }
 
-void battle_level_changed(void*) {
-    if (game_started()) game_recompute_battle_level();
+void battle_level_changed(void* user) {
+    OnlineClient* client = online_client_at(user);
+    if (client->game) game_recompute_battle_level(client->game);
 }
 
 bool bigname(void* user) {
@@ -109,7 +110,7 @@ void cmd_start(Csys* cs, int argc, const char* const* argv) {
     OnlineClient* client = online_client_of(cs);
     MsgCBtl request{};
     char bad = 0;
-    const LevelRef level = game_started() ? game_state().level_ref : LevelRef{};
+    const LevelRef level = client->game ? client->game->level_ref : LevelRef{};
     const ErrorCode parsed = battle_parse_start(argc, argv, level, &request, &bad);
     if (parsed == ERR_GENERAL) {
         cs->error("usage: start duration [flags]");
@@ -123,7 +124,7 @@ void cmd_start(Csys* cs, int argc, const char* const* argv) {
         console_error_notify("Need to be connected to start battle");
         return;
     }
-    if (game_started() && game_state().level_source == LEVEL_SOURCE_INTERNAL) {
+    if (client->game && client->game->level_source == LEVEL_SOURCE_INTERNAL) {
         console_error_notify("Can't start battle in internal levels");
         return;
     }
@@ -169,10 +170,10 @@ void join_battle(Csys* cs, bool spy) {
         console_info_notify("No battle is running");
         return;
     }
-    if (!game_started()) return;
-    const Game& g = game_state();
+    if (!client->game) return;
+    const Game& g = *client->game;
     if (g.level_loaded && g.level_source == LEVEL_SOURCE_EXTERNAL && level_ref_equal(g.level_ref, b.level)) return;
-    const ErrorCode loaded = game_load_level(b.level, LEVEL_SOURCE_EXTERNAL, spy);
+    const ErrorCode loaded = game_load_level(client->game, b.level, LEVEL_SOURCE_EXTERNAL, spy);
     if (loaded == ERR_NOT_FOUND) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "%s \"%s\" %d", spy ? "spylev" : "lev", b.level.name,
@@ -184,7 +185,7 @@ void join_battle(Csys* cs, bool spy) {
     // A level the starter kept offline leaves the offline folder once its
     // battle is joined.
     if (b.starter_kuski_id == client->session.own_kuski_id &&
-        level_remove_offline_copy(b.level, game_settings()->level_dirs) <= 0) {
+        level_remove_offline_copy(b.level, g.settings->level_dirs) <= 0) {
         const ConsoleHooks& hooks = console_of(cs)->hooks;
         if (hooks.post_refresh) hooks.post_refresh(hooks.user, WND_MENU, PNL_OFFLINE);
     }
@@ -256,7 +257,7 @@ void net_battle_clear(OnlineClient* client) {
     refresh_queue(nullptr);
     if (was_running) {
         refresh_status(nullptr);
-        battle_level_changed(nullptr);
+        battle_level_changed(client);
     }
 }
 

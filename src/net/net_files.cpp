@@ -113,17 +113,20 @@ void stop_spying(void* user) {
     session_move_spy_cursor(client, 0);
 }
 
-ErrorCode play_replay(void*, const void* bytes, size_t size, const char* name, LevelRef* missing) {
-    return game_started() ? game_replay_memory(bytes, size, name, missing) : ERR_GENERAL;
+ErrorCode play_replay(void* user, const void* bytes, size_t size, const char* name, LevelRef* missing) {
+    Game* game = online_client_at(user)->game;
+    return game ? game_replay_memory(game, bytes, size, name, missing) : ERR_GENERAL;
 }
 
-ErrorCode ride_ghost(void*, const void* bytes, size_t size, const char* name) {
-    return game_started() ? game_add_ghost_memory(bytes, size, name) : ERR_GENERAL;
+ErrorCode ride_ghost(void* user, const void* bytes, size_t size, const char* name) {
+    Game* game = online_client_at(user)->game;
+    return game ? game_add_ghost_memory(game, bytes, size, name) : ERR_GENERAL;
 }
 
-ErrorCode play_merge(void*, const void* a, size_t a_size, const char* a_name, const void* b, size_t b_size,
+ErrorCode play_merge(void* user, const void* a, size_t a_size, const char* a_name, const void* b, size_t b_size,
                      const char* b_name, LevelRef* missing) {
-    return game_started() ? game_merge_memory(a, a_size, a_name, b, b_size, b_name, missing) : ERR_GENERAL;
+    Game* game = online_client_at(user)->game;
+    return game ? game_merge_memory(game, a, a_size, a_name, b, b_size, b_name, missing) : ERR_GENERAL;
 }
 
 // ---- handlers
@@ -165,7 +168,7 @@ void on_skuski(OnlineClient* client, uint8_t, const NetMessage& m) {
         download_shirt(&client->files.downloads, m.skuski.kuski_id);
         settle_send(client);
     }
-    if (game_started()) game_refresh_kuski();
+    if (client->game) game_refresh_kuski(client->game);
 }
 
 // ---- commands
@@ -292,8 +295,10 @@ ErrorCode net_files_init(OnlineClient* client) {
     hooks.play_merge = play_merge;
     hooks.ride_ghost = ride_ghost;
     downloads_set_hooks(&client->files.downloads, &hooks);
-    client->files.downloads.external_dir = game_settings()->level_dirs.extdir;
-    client->files.downloads.offline_dir = game_settings()->level_dirs.offlinedir;
+    if (client->game) {
+        client->files.downloads.external_dir = client->game->settings->level_dirs.extdir;
+        client->files.downloads.offline_dir = client->game->settings->level_dirs.offlinedir;
+    }
     client->files.started = true;
     return ERR_OK;
 }

@@ -20,6 +20,7 @@
 
 struct addrinfo;
 struct Csys;
+struct Game;
 struct CvarValues;
 struct OnlineClient;
 
@@ -67,6 +68,9 @@ struct NetFiles {
 };
 
 struct OnlineClient {
+    // The game this client plays online (its runs are sent, other players
+    // are spied on its level); null when there is none.
+    Game* game = nullptr;
     NetLink link;
     Session session;
     SessionHooks session_hooks;

@@ -167,7 +167,7 @@ void on_suser(OnlineClient* client, uint8_t, const NetMessage& m) {
     if (s.own_name[0] && compare_nocase(user->name, s.own_name) == 0) {
         s.own_user = user;
         s.own_kuski_id = user->kuski_id;
-        if (game_started()) game_set_kuski_id(user->kuski_id);
+        if (client->game) game_set_kuski_id(client->game, user->kuski_id);
     }
     if (client->session_hooks.user_seen) client->session_hooks.user_seen(client, *user);
     session_refresh_players(client);
@@ -191,12 +191,13 @@ void on_suserdel(OnlineClient* client, uint8_t, const NetMessage& m) {
 
 void on_schat(OnlineClient* client, uint8_t, const NetMessage& m) { session_route_chat(client, m.schat); }
 
-void on_sseed(OnlineClient*, uint8_t, const NetMessage& m) { game_set_seed(m.sseed.seed); }
+void on_sseed(OnlineClient* client, uint8_t, const NetMessage& m) {
+    if (client->game) game_set_seed(client->game, m.sseed.seed);
+}
 
-bool local_level_is(const LevelRef& ref) {
-    if (!game_started()) return false;
-    const Game& g = game_state();
-    return g.level_loaded && level_ref_equal(g.level_ref, ref);
+bool local_level_is(const OnlineClient* client, const LevelRef& ref) {
+    const Game* g = client->game;
+    return g && g->level_loaded && level_ref_equal(g->level_ref, ref);
 }
 
 void on_sjoin(OnlineClient* client, uint8_t, const NetMessage& m) {
@@ -205,7 +206,7 @@ void on_sjoin(OnlineClient* client, uint8_t, const NetMessage& m) {
     LevelRef ref = level_ref_make(m.sjoin.level, static_cast<uint32_t>(m.sjoin.identity));
     if (user == client->session.own_user) {
         user->level = ref;
-        client->session.level_confirmed = local_level_is(ref);
+        client->session.level_confirmed = local_level_is(client, ref);
         session_refresh_players(client);
         return;
     }
@@ -296,7 +297,7 @@ ErrorCode online_lists_init(OnlineClient* client) {
     ErrorCode r = dynarray_init_for<NetUser*>(&s.players, 16);
     if (r > 0) return r;
     if ((r = dynarray_init_for<NetUser*>(&s.spy, 16)) > 0) goto free_players;
-    if ((r = eev_create()) > 0) goto free_spy;
+    if ((r = eev_create(&s.eev)) > 0) goto free_spy;
     if ((r = message_log_init(&s.chat, MESSAGE_LOG_CHAT)) > 0) goto free_eev;
     if ((r = ringqueue_init(&s.battle_queue, sizeof(MsgSQueue), 8, heap_allocator())) > 0) goto free_chat;
     s.best.one_per_kuski = true;
@@ -308,7 +309,7 @@ ErrorCode online_lists_init(OnlineClient* client) {
 free_chat:
     message_log_free(&s.chat);
 free_eev:
-    eev_destroy();
+    eev_destroy(&s.eev);
 free_spy:
     dynarray_free(&s.spy);
 free_players:
@@ -322,7 +323,7 @@ void online_lists_free(OnlineClient* client) {
     session_clear(client);
     ringqueue_free(&s.battle_queue);
     message_log_free(&s.chat);
-    eev_destroy();
+    eev_destroy(&s.eev);
     dynarray_free(&s.spy);
     dynarray_free(&s.players);
     s.lists_ready = false;
@@ -337,7 +338,7 @@ void session_clear(OnlineClient* client) {
     s.players.count = 0;
     s.own_user = nullptr;
     clear_tables(client);
-    eev_clear();
+    eev_clear(&s.eev);
     while (!ringqueue_empty(s.battle_queue)) ringqueue_pop(&s.battle_queue);
     if (client->session_hooks.cleared) client->session_hooks.cleared(client);
     s.last_sent = -1;
@@ -398,7 +399,7 @@ void session_start(OnlineClient* client) {
     copy_text(s.own_name, sizeof s.own_name, login.user);
     s.own_kuski_id = 0;
     s.forwarding = true;
-    if (game_started()) game_online_begin();
+    if (client->game) game_online_begin(client->game, &s.eev);
     if (session_send_setting(client, cset_kind_hidden(cv ? cv->hidden : 0), 0) > 0) return;
     session_send_setting(client, cset_kind_pubrecs(cv ? cv->pubrecs : 2), 0);
 }
@@ -407,7 +408,7 @@ void session_forward_events(OnlineClient* client) {
     Session& s = client->session;
     if (!s.forwarding) return;
     EevEvent e;
-    while (eev_pop(&e)) {
+    while (eev_pop(&s.eev, &e)) {
         if (!forward(client, e)) return;
     }
 }
@@ -416,21 +417,21 @@ void session_on_drop(OnlineClient* client) {
     Session& s = client->session;
     s.forwarding = false;
     session_clear(client);
-    if (game_started()) game_online_end();
+    if (client->game) game_online_end(client->game);
     ui_post_request(WND_NET, UI_ANY, UI_REQ_SHOW_WINDOW, 0);
     s.own_user = nullptr;
     s.own_kuski_id = 0;
-    if (game_started()) game_set_kuski_id(0);
+    if (client->game) game_set_kuski_id(client->game, 0);
 }
 
 ErrorCode session_queue_run_end(OnlineClient* client) {
     Session& s = client->session;
-    if (!game_started() || !game_state().playing) return ERR_OK;
+    if (!client->game || !client->game->playing) return ERR_OK;
     if (!allowed_after(EEV_END, s.last_sent)) return ERR_OK;
     // The inputs recorded since the last block have not been sent; the end
     // closes the run as far as the server has it.
     MsgCFin m{};
-    m.end_state = static_cast<uint8_t>(bike_run_state(game_state().live) & 3);
+    m.end_state = static_cast<uint8_t>(bike_run_state(client->game->live) & 3);
     const ErrorCode r = net_queue(client, MSG_CFIN, &m);
     if (r <= 0) s.last_sent = EEV_END;
     return r;
@@ -439,14 +440,14 @@ ErrorCode session_queue_run_end(OnlineClient* client) {
 void session_after_steps(OnlineClient* client, float frame_time) {
     Session& s = client->session;
     if (!s.lists_ready) return;
-    if (game_started()) {
-        const Game& g = game_state();
+    if (client->game) {
+        const Game& g = *client->game;
         // A load is seen once: the flag rising, or another level under it.
         const bool loaded = g.level_changed && (!s.seen_level_changed || !level_ref_equal(s.seen_level, g.level_ref));
         s.seen_level_changed = g.level_changed;
         s.seen_level = g.level_ref;
         if (g.level_loaded) {
-            spy_update(session_spy_hooks(client), game_collision(), frame_time, frame_clock.now.raw, loaded,
+            spy_update(session_spy_hooks(client), game_collision(client->game), frame_time, frame_clock.now.raw, loaded,
                        g.battle_level);
         }
         // The own run on an apple battle's level counts its apples in the

@@ -79,6 +79,7 @@ struct Session {
     FinishedTimes finished;
     MessageLog chat;
     RingQueue battle_queue;  // squeue entries
+    RingQueue eev;           // EevEvent: the game's events waiting to be sent
     // The local level as last seen by the playback, to notice loads.
     bool seen_level_changed = false;
     LevelRef seen_level;

@@ -17,10 +17,9 @@
 namespace {
 
 
-bool on_local_level(const NetUser& user) {
-    if (!game_started()) return false;
-    const Game& g = game_state();
-    return g.level_loaded && level_ref_equal(g.level_ref, user.level);
+bool on_local_level(const OnlineClient* client, const NetUser& user) {
+    const Game* g = client->game;
+    return g && g->level_loaded && level_ref_equal(g->level_ref, user.level);
 }
 
 int64_t spy_index(OnlineClient* client, const NetUser* user) {
@@ -178,8 +177,8 @@ void user_take_event(OnlineClient* client, NetUser* user) {
             return;
         case SPY_EVENT_BEGIN:
             if (!allowed) break;
-            if (on_local_level(*user)) {
-                bike_init(&p.state, game_collision());
+            if (on_local_level(client, *user)) {
+                bike_init(&p.state, game_collision(client->game));
                 p.prev_input = InputFrame{};
                 user_stop_playback(user);
                 spy_list_add(client, user);
@@ -200,13 +199,13 @@ void user_take_event(OnlineClient* client, NetUser* user) {
                           static_cast<unsigned long long>(p.input_pos), static_cast<unsigned long long>(p.input_count));
                 log_error("user status %d != eev %d", static_cast<int>(bike_run_state(p.state)),
                           static_cast<int>(e->flags));
-                if (bike_run_state(p.state) == RUN_RUNNING && game_started()) bike_init(&p.state, game_collision());
+                if (bike_run_state(p.state) == RUN_RUNNING && client->game) bike_init(&p.state, game_collision(client->game));
             }
             p.active = false;
             user->last_applied = SPY_EVENT_END;
             return;
         case SPY_EVENT_DSTATE:
-            if (!on_local_level(*user)) break;
+            if (!on_local_level(client, *user)) break;
             p.prev_input = InputFrame{e->prev_input, 0};
             p.options = e->flags & 1;
             p.battle_counts = (e->flags & 1) != 0;

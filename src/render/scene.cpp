@@ -122,7 +122,7 @@ void resolve_pack(bool level_pending) {
     t.grass = pack_find("qgrass");
     bike_parts_resolve(scene.parts[0], "q1", pack_find);
     bike_parts_resolve(scene.parts[1], "q2", pack_find);
-    if (!level_pending) sorted_pictures_resolve(&scene.pictures, game_level(), pack_find);
+    if (!level_pending && scene.game) sorted_pictures_resolve(&scene.pictures, game_level(scene.game), pack_find);
     if (scene.overlays.grass_pieces_build) scene.overlays.grass_pieces_build(scene.overlays.user);
 }
 
@@ -422,14 +422,14 @@ void scene_follow() {
             return;
         }
     }
-    if (!game_started()) return;
-    const Game& g = game_state();
+    if (!scene.game) return;
+    const Game& g = *scene.game;
     switch (g.mode) {
         case GAME_MODE_REPLAY:
             scene.followed = &g.a->play_state;
             break;
         case GAME_MODE_MERGE:
-            scene.followed = &game_viewed_replay().play_state;
+            scene.followed = &game_viewed_replay(&g).play_state;
             break;
         case GAME_MODE_PLAY:
         case GAME_MODE_GHOST:
@@ -443,12 +443,13 @@ void scene_follow() {
 }
 
 void scene_draw() {
-    if (!game_started() || !game_state().level_loaded) {
+    Game* game = scene.game;
+    if (!game || !game->level_loaded) {
         renderer_clear_grey();
         return;
     }
-    const Game& g = game_state();
-    const LevelFile& level = game_level();
+    const Game& g = *game;
+    const LevelFile& level = game_level(game);
     const CvarValues& c = cv();
     const bool level_changed = scene.level_changed || g.level_changed;
     if (scene.pack_changed || pack_state.pack_changed) {
@@ -459,11 +460,11 @@ void scene_draw() {
     if (level_changed) {
         rebuild_level(level);
         scene.level_changed = false;
-        game_clear_level_changed();
+        game_clear_level_changed(game);
     }
 
     // `zoom` is held by the game controller, which the zoom keys change.
-    const float zoom = scene_zoom(game_settings()->zoom, c.autozoom != 0, scene.view.width, scene.view.height);
+    const float zoom = scene_zoom(g.settings->zoom, c.autozoom != 0, scene.view.width, scene.view.height);
     FixedVec2 centre = scene.followed ? FixedVec2{scene.followed->body.x, scene.followed->body.y}
                                       : level.start;
     centre.x += fixed_from_double(double(c.camoffx));

@@ -16,6 +16,7 @@
 #include "sim/bike.h"
 
 struct CvarValues;
+struct Game;
 struct LevelFile;
 struct Texture;
 
@@ -89,6 +90,7 @@ struct SceneState {
     const CvarValues* cvars = nullptr;       // null: the defaults
     SceneOverlays overlays;
     SceneOnline online;
+    Game* game = nullptr;  // the game drawn (the program's); null: none
     bool started = false;
 };
 

@@ -12,6 +12,9 @@ TimerSources timer_sources;
 
 namespace {
 
+// Milliseconds on the timers: the game's timerms (none drawn: off).
+bool timer_ms() { return scene.game && scene.game->settings->timerms != 0; }
+
 constexpr float TIMER_OUTLINE[4] = {0.04f, 0.05f, 0.08f, 0.85f};
 
 // Times above this in the personal-times table mean "no time".
@@ -51,7 +54,7 @@ void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t 
     TimerSettings settings;
     settings.timersize = c.timersize;
     settings.timerthick = c.timerthick;
-    settings.timerms = game_settings()->timerms != 0;
+    settings.timerms = timer_ms();
     const TimerLayout layout = timer_layout(in, settings, view.width, view.height);
 
     DefaultProgram& prog = renderer.default_prog;
@@ -83,7 +86,7 @@ TimerSettings settings_now() {
     TimerSettings settings;
     settings.timersize = c.timersize;
     settings.timerthick = c.timerthick;
-    settings.timerms = game_settings()->timerms != 0;
+    settings.timerms = timer_ms();
     return settings;
 }
 
@@ -115,13 +118,13 @@ void timer_scene_draw(const SceneView& view, const BikeState* followed) {
     // Spectating with nobody spied on follows the free camera's own state,
     // which is not a run.
     const bool spectating =
-        !followed || (game_started() && game_state().mode == GAME_MODE_FREE_CAMERA && followed == &game_state().live);
+        !followed || (scene.game && scene.game->mode == GAME_MODE_FREE_CAMERA && followed == &scene.game->live);
     if (spectating) {
         timer_draw(0, 0, 0, -1, view, false);
         return;
     }
-    const int64_t total = cv().appletimer && game_started() && game_state().level_loaded
-                              ? int64_t(game_level().apple_count)
+    const int64_t total = cv().appletimer && scene.game && scene.game->level_loaded
+                              ? int64_t(game_level(scene.game).apple_count)
                               : -1;
     timer_draw(followed->frame, followed->last_apple_frame, followed->apples_taken, total, view, false);
     int64_t diff = 0;

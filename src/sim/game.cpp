@@ -6,7 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "base/app_state.h"
 #include "base/console_out.h"
 #include "base/files.h"
 #include "base/format.h"
@@ -21,62 +20,61 @@
 
 namespace {
 
-Game* g = nullptr;
-GameSettings g_settings;
-GameHooks g_hooks;
 
 // ---- hooks: each does nothing until its module installs it
 
-void refresh_status() {
-    if (g_hooks.refresh_status) g_hooks.refresh_status(g_hooks.user);
+void refresh_status(Game* g) {
+    if (g->hooks.refresh_status) g->hooks.refresh_status(g->hooks.user);
 }
-void set_play_text(const char* text) {
-    if (g_hooks.set_play_text) g_hooks.set_play_text(g_hooks.user, text);
+void set_play_text(Game* g, const char* text) {
+    if (g->hooks.set_play_text) g->hooks.set_play_text(g->hooks.user, text);
 }
-void set_play_title(const char* text) {
-    if (g_hooks.set_play_title) g_hooks.set_play_title(g_hooks.user, text);
+void set_play_title(Game* g, const char* text) {
+    if (g->hooks.set_play_title) g->hooks.set_play_title(g->hooks.user, text);
 }
-const void* kuski_find(int32_t id, bool ask_server) {
-    return g_hooks.kuski_find ? g_hooks.kuski_find(g_hooks.user, id, ask_server) : nullptr;
+const void* kuski_find(Game* g, int32_t id, bool ask_server) {
+    return g->hooks.kuski_find ? g->hooks.kuski_find(g->hooks.user, id, ask_server) : nullptr;
 }
 
 // ---- eev
 
 // Runs, inputs and their end are reported for levels the server can know.
-bool reports_runs() { return g->online && g->level_source != LEVEL_SOURCE_OFFLINE; }
+bool reports_runs(const Game* g) { return g->online && g->level_source != LEVEL_SOURCE_OFFLINE; }
 
-void push_event(int32_t type, const void* payload, size_t size) {
+void push_event(Game* g, int32_t type, const void* payload, size_t size) {
     EevEvent e{};
     e.type = type;
     if (size) std::memcpy(&e.join, payload, size);
-    eev_push(e);
+    eev_push(g->eev, e);
 }
 
-void push_join() {
+void push_join(Game* g) {
     EevLevel level{};
     if (g->level_source != LEVEL_SOURCE_OFFLINE) {
         std::memcpy(level.name, g->level_ref.name, LEVEL_NAME_SIZE);
         level.identity = g->level_ref.identity;
     }
-    push_event(EEV_JOIN, &level, sizeof level);
+    push_event(g, EEV_JOIN, &level, sizeof level);
 }
 
-void push_inputs(void*, const uint8_t* bytes, size_t size) {
-    if (!reports_runs()) return;
+void push_inputs(void* user, const uint8_t* bytes, size_t size) {
+    const Game* g = static_cast<const Game*>(user);
+    if (!reports_runs(g)) return;
     EevEvent e{};
     e.type = EEV_INPUTS;
     e.inputs.size = static_cast<int64_t>(size);
     std::memcpy(e.inputs.bytes, bytes, size);
-    eev_push(e);
+    eev_push(g->eev, e);
 }
 
-const RecorderSink kEevSink = {nullptr, push_inputs};
+// The recorder's blocks go onto the eev queue of the game at `user`.
+RecorderSink eev_sink(Game* g) { return RecorderSink{g, push_inputs}; }
 
 // ---- runs
 
-const LevelCollision& collision() { return g->collisions[g->current]; }
+const LevelCollision& collision(const Game* g) { return g->collisions[g->current]; }
 
-void reset_debounce() {
+void reset_debounce(Game* g) {
     g->last_release = -10000;
     g->turn_pressed = false;
     g->turn_accepted = false;
@@ -84,11 +82,11 @@ void reset_debounce() {
 
 // The turn key through the debouncer: a press counts only when more than
 // turndebnc steps passed since the last release.
-bool debounce_turn(bool held) {
+bool debounce_turn(Game* g, bool held) {
     if (held) {
         if (!g->turn_pressed) {
             g->turn_pressed = true;
-            g->turn_accepted = g_settings.turndebnc < g->live.frame - g->last_release;
+            g->turn_accepted = g->settings->turndebnc < g->live.frame - g->last_release;
         }
         return g->turn_accepted;
     }
@@ -100,26 +98,26 @@ bool debounce_turn(bool held) {
     return false;
 }
 
-void set_mode(int mode);
+void set_mode(Game* g, int mode);
 
 // The finished run in replay A has become the personal best the automatic
 // ghost rides: it takes B's place before A is cleared for the new run (and
 // a level ridden without a ghost gets one after its first finish).
-void renew_auto_ghost() {
+void renew_auto_ghost(Game* g) {
     if (!g->auto_ghost_stale) return;
     g->auto_ghost_stale = false;
     const bool automatic =
         (g->mode == GAME_MODE_PLAY && !g->ghost_refused) || (g->mode == GAME_MODE_GHOST && g->auto_ghost);
     if (!automatic || !g->level_loaded || replay_copy(g->b, g->a) > 0) return;
-    replay_restart(g->b, collision());
+    replay_restart(g->b, collision(g));
     copy_bounded(g->replay_name_b, PERSONAL_BEST_NAME);
     g->kuski_b = g->kuski_own;
     g->auto_ghost = true;
-    if (g->mode != GAME_MODE_GHOST) set_mode(GAME_MODE_GHOST);
+    if (g->mode != GAME_MODE_GHOST) set_mode(g, GAME_MODE_GHOST);
 }
 
-void run_start() {
-    renew_auto_ghost();
+void run_start(Game* g) {
+    renew_auto_ghost(g);
     uint8_t battle = g->battle_level ? 1 : 0;
     g->run_options = g->battle_level ? uint32_t{BIKE_OPTION_NO_FLOWER} : 0u;
     g->accumulator = 0.0f;
@@ -128,118 +126,119 @@ void run_start() {
     g->run_end_pending = RUN_END_NONE;
     recorder_start(&g->recorder, g->a);
     g->replay_name_a[0] = '\0';
-    if (g_hooks.clear_replay_list_source) g_hooks.clear_replay_list_source(g_hooks.user);
-    set_play_text("");
-    if (reports_runs()) push_event(EEV_BEGIN, &battle, 1);
+    if (g->hooks.clear_replay_list_source) g->hooks.clear_replay_list_source(g->hooks.user);
+    set_play_text(g, "");
+    if (reports_runs(g)) push_event(g, EEV_BEGIN, &battle, 1);
 }
 
-void run_end() {
-    recorder_finish(&g->recorder, g->a, g->live, g->level_ref, g->kuski_id, g->run_options, &kEevSink);
+void run_end(Game* g) {
+    const RecorderSink sink = eev_sink(g);
+    recorder_finish(&g->recorder, g->a, g->live, g->level_ref, g->kuski_id, g->run_options, &sink);
     g->playing = false;
-    if (reports_runs()) {
+    if (reports_runs(g)) {
         uint8_t state = static_cast<uint8_t>(bike_run_state(g->live));
-        push_event(EEV_END, &state, 1);
+        push_event(g, EEV_END, &state, 1);
     }
-    if (bike_run_state(g->live) == RUN_FINISHED && g_hooks.run_finished &&
-        g_hooks.run_finished(g_hooks.user, *g->a))
-        g->auto_ghost_stale = g_settings.autoghost != 0;
+    if (bike_run_state(g->live) == RUN_FINISHED && g->hooks.run_finished &&
+        g->hooks.run_finished(g->hooks.user, *g->a))
+        g->auto_ghost_stale = g->settings->autoghost != 0;
 }
 
-void end_live_run() {
-    if (g->playing) run_end();
+void end_live_run(Game* g) {
+    if (g->playing) run_end(g);
 }
 
 // Leaving play for a replay view or the free camera.
-void leave_play() {
+void leave_play(Game* g) {
     if (g->mode <= GAME_MODE_GHOST) {
         if (g->playing) {
             log_warning("playing == 1 while change to unplay");
-            run_end();
+            run_end(g);
         }
         g->merge_view = 0;
-        set_play_text("");
+        set_play_text(g, "");
     }
 }
 
 // Both replays from their first step, the loop wait with them; the other
 // ghosts start again with the first.
-void rewind_replays() {
-    replay_restart(g->a, collision());
-    replay_restart(g->b, collision());
-    for (int i = 0; i < g->extra_count; ++i) replay_restart(&g->extra[i], collision());
+void rewind_replays(Game* g) {
+    replay_restart(g->a, collision(g));
+    replay_restart(g->b, collision(g));
+    for (int i = 0; i < g->extra_count; ++i) replay_restart(&g->extra[i], collision(g));
     g->loop_count = 0;
 }
 
-void restart_replays() {
+void restart_replays(Game* g) {
     if (!g->level_loaded) return;
-    rewind_replays();
+    rewind_replays(g);
     g->replay_finished = false;
 }
 
 // A mode change leaves the free camera and shows the new mode.
-void set_mode(int mode) {
+void set_mode(Game* g, int mode) {
     g->mode = mode;
-    g_settings.freespy = 0;
-    refresh_status();
+    g->settings->freespy = 0;
+    refresh_status(g);
 }
 
 // The level from its start: replays from their first step, a fresh bike and
 // no run going.
-void reset_to_start() {
+void reset_to_start(Game* g) {
     if (g->level_loaded) {
-        restart_replays();
-        bike_init(&g->live, collision());
+        restart_replays(g);
+        bike_init(&g->live, collision(g));
     }
-    reset_debounce();
+    reset_debounce(g);
     g->playing = false;
     g->ghost_running = false;
     g->run_end_pending = RUN_END_NONE;
 }
 
 // Step 2 of the update, shared with leaving the free camera.
-void reset_run(bool with_message) {
-    if (g->playing) run_end();
-    if (with_message && !g->start_requested) game_end_message(true);
-    if (g->mode >= GAME_MODE_REPLAY) set_mode(GAME_MODE_PLAY);
-    reset_to_start();
+void reset_run(Game* g, bool with_message) {
+    if (g->playing) run_end(g);
+    if (with_message && !g->start_requested) game_end_message(g, true);
+    if (g->mode >= GAME_MODE_REPLAY) set_mode(g, GAME_MODE_PLAY);
+    reset_to_start(g);
 }
 
 // Play mode after a load or a ghost: a fresh bike and a new run.
-void enter_play(int mode) {
-    set_mode(mode);
-    reset_to_start();
-    run_start();
+void enter_play(Game* g, int mode) {
+    set_mode(g, mode);
+    reset_to_start(g);
+    run_start(g);
 }
 
 // With autoghost on, a level started in play mode gets the rider's best
 // run of it as the ghost, when there is one for this very level.
-bool take_auto_ghost() {
+bool take_auto_ghost(Game* g) {
     g->auto_ghost = false;
     g->auto_ghost_stale = false;
     g->ghost_refused = false;
-    if (!g_settings.autoghost || !g_hooks.load_personal_best) return false;
-    if (!g_hooks.load_personal_best(g_hooks.user, g->level_ref, g->spare_b)) return false;
+    if (!g->settings->autoghost || !g->hooks.load_personal_best) return false;
+    if (!g->hooks.load_personal_best(g->hooks.user, g->level_ref, g->spare_b)) return false;
     if (!level_ref_equal(g->spare_b->level, g->level_ref)) return false;
     std::swap(g->b, g->spare_b);
     copy_bounded(g->replay_name_b, PERSONAL_BEST_NAME);
-    g->kuski_b = kuski_find(g->b->kuski, false);
+    g->kuski_b = kuski_find(g, g->b->kuski, false);
     g->auto_ghost = true;
     return true;
 }
 
-void enter_after_load(bool free_camera) {
+void enter_after_load(Game* g, bool free_camera) {
     if (free_camera)
-        game_set_free_camera(true);
+        game_set_free_camera(g, true);
     else
-        enter_play(take_auto_ghost() ? GAME_MODE_GHOST : GAME_MODE_PLAY);
+        enter_play(g, take_auto_ghost(g) ? GAME_MODE_GHOST : GAME_MODE_PLAY);
 }
 
 // ---- steps
 
-void step_play() {
+void step_play(Game* g) {
     if (!g->playing) return;
     if (bike_run_state(g->live) != RUN_RUNNING) {
-        run_end();
+        run_end(g);
         g->run_end_pending = RUN_END_JUST_ENDED;
         return;
     }
@@ -247,30 +246,31 @@ void step_play() {
     InputFrame input;
     input.keys = static_cast<uint8_t>((k.throttle ? KEY_THROTTLE : 0) | (k.brake ? KEY_BRAKE : 0) |
                                       (k.left ? KEY_VOLT_CCW : 0) | (k.right ? KEY_VOLT_CW : 0));
-    bool turn = debounce_turn(k.turn);
-    if (g_settings.turndebnc > 0 ? turn : k.turn) input.keys |= KEY_TURN;
+    bool turn = debounce_turn(g, k.turn);
+    if (g->settings->turndebnc > 0 ? turn : k.turn) input.keys |= KEY_TURN;
     input.seed = g->seed;
-    bike_step(&g->live, collision(), input, g->run_options);
-    recorder_push(&g->recorder, g->a, input, g->live, &kEevSink);
+    bike_step(&g->live, collision(g), input, g->run_options);
+    const RecorderSink sink = eev_sink(g);
+    recorder_push(&g->recorder, g->a, input, g->live, &sink);
 }
 
-void step_replays() {
-    bool b_runs = g->mode == GAME_MODE_MERGE && replay_step(g->b, collision());
-    bool a_runs = replay_step(g->a, collision());
+void step_replays(Game* g) {
+    bool b_runs = g->mode == GAME_MODE_MERGE && replay_step(g->b, collision(g));
+    bool a_runs = replay_step(g->a, collision(g));
     if (a_runs || b_runs) {
         g->loop_count = 0;
         return;
     }
     g->replay_finished = true;
-    if (g_settings.recloop && g->normal_speed) {
-        if (++g->loop_count >= 1001) rewind_replays();
+    if (g->settings->recloop && g->normal_speed) {
+        if (++g->loop_count >= 1001) rewind_replays(g);
     }
 }
 
-void step_free_camera() {
+void step_free_camera(Game* g) {
     const GameKeys& k = g->keys;
-    float s = k.cam_fast ? g_settings.spymulfast : g_settings.spymulslow;
-    Fixed zoom = fixed_from_double(g_settings.zoom);
+    float s = k.cam_fast ? g->settings->spymulfast : g->settings->spymulslow;
+    Fixed zoom = fixed_from_double(g->settings->zoom);
     if (zoom.raw <= 0) zoom = FIXED_ONE;
     Fixed d = fixed_div(Fixed{static_cast<int64_t>(s * 400000000.0f)}, zoom);
     RigidBody& body = g->live.body;
@@ -278,37 +278,37 @@ void step_free_camera() {
     if (k.cam_down) body.y -= d;
     if (k.cam_right) body.x += d;
     if (k.cam_left) body.x -= d;
-    const LevelCollision& c = collision();
+    const LevelCollision& c = collision(g);
     body.x = body.x < c.min_x ? c.min_x : (body.x > c.max_x ? c.max_x : body.x);
     body.y = body.y < c.min_y ? c.min_y : (body.y > c.max_y ? c.max_y : body.y);
     g->live.frame += 1;
 }
 
-void step_mode() {
+void step_mode(Game* g) {
     switch (g->mode) {
         case GAME_MODE_GHOST:
             if (g->ghost_running) {
-                replay_step(g->b, collision());
-                for (int i = 0; i < g->extra_count; ++i) replay_step(&g->extra[i], collision());
+                replay_step(g->b, collision(g));
+                for (int i = 0; i < g->extra_count; ++i) replay_step(&g->extra[i], collision(g));
             }
-            step_play();
+            step_play(g);
             break;
         case GAME_MODE_PLAY:
-            step_play();
+            step_play(g);
             break;
         case GAME_MODE_REPLAY:
         case GAME_MODE_MERGE:
-            step_replays();
+            step_replays(g);
             break;
         case GAME_MODE_FREE_CAMERA:
-            step_free_camera();
+            step_free_camera(g);
             break;
         default:
             break;
     }
 }
 
-float speed_factor() {
+float speed_factor(const Game* g) {
     const GameKeys& k = g->keys;
     if (k.pause) return 0.0f;
     for (int i = SPEED_STEPS - 1; i >= 0; --i)
@@ -318,31 +318,31 @@ float speed_factor() {
     return 1.0f;
 }
 
-void rewind(int64_t steps) {
+void rewind(Game* g, int64_t steps) {
     if (g->mode == GAME_MODE_REPLAY) {
         int64_t t = replay_frame(*g->a) - steps;
-        replay_seek(g->a, collision(), t < 0 ? 0 : t);
+        replay_seek(g->a, collision(g), t < 0 ? 0 : t);
     } else if (g->mode == GAME_MODE_MERGE) {
         int64_t t = std::max(replay_frame(*g->a), replay_frame(*g->b)) - steps;
         if (t < 0) t = 0;
-        replay_seek(g->a, collision(), t);
-        replay_seek(g->b, collision(), t);
+        replay_seek(g->a, collision(g), t);
+        replay_seek(g->b, collision(g), t);
     }
 }
 
 // ---- levels
 
-void store_last_level(int source, const char* name) {
-    char* target = source == LEVEL_SOURCE_INTERNAL  ? g_settings.lastint
-                   : source == LEVEL_SOURCE_OFFLINE ? g_settings.lastoff
-                                                    : g_settings.lastext;
-    copy_bounded(target, name, sizeof g_settings.lastext);
+void store_last_level(Game* g, int source, const char* name) {
+    char* target = source == LEVEL_SOURCE_INTERNAL  ? g->settings->lastint
+                   : source == LEVEL_SOURCE_OFFLINE ? g->settings->lastoff
+                                                    : g->settings->lastext;
+    copy_bounded(target, name, sizeof g->settings->lastext);
 }
 
 // Takes in the spare pair after a successful load. The live run is ended
 // first, so its recording keeps the level it was driven on.
-void swap_in_level(const char* base_name, uint32_t identity) {
-    end_live_run();
+void swap_in_level(Game* g, const char* base_name, uint32_t identity) {
+    end_live_run(g);
     g->extra_count = 0;  // ghosts of the old level
     g->current = 1 - g->current;
     g->level_ref = level_ref_make(base_name, identity);
@@ -351,33 +351,33 @@ void swap_in_level(const char* base_name, uint32_t identity) {
 }
 
 // game_load_level up to and including the join event.
-ErrorCode load_level_core(const LevelRef& ref, int source) {
+ErrorCode load_level_core(Game* g, const LevelRef& ref, int source) {
     int spare = 1 - g->current;
     char base[LEVEL_NAME_SIZE] = {};
     int used = source;
     ErrorCode err =
-        level_load_by_ref(&g->collisions[spare], &g->levels[spare], ref, source, g_settings.level_dirs, base, &used);
+        level_load_by_ref(&g->collisions[spare], &g->levels[spare], ref, source, g->settings->level_dirs, base, &used);
     if (err > 0) return err;
-    swap_in_level(base, g->levels[spare].identity);
-    store_last_level(used, g->level_ref.name);
+    swap_in_level(g, base, g->levels[spare].identity);
+    store_last_level(g, used, g->level_ref.name);
     g->level_source = used;
-    g_settings.lastlevsrc = used;
+    g->settings->lastlevsrc = used;
     char title[LEVEL_TITLE_LINE_SIZE];
-    level_title_line(title, g->level_ref, game_level());
-    set_play_title(title);
-    game_recompute_battle_level();
-    if (g->online) push_join();
+    level_title_line(title, g->level_ref, game_level(g));
+    set_play_title(g, title);
+    game_recompute_battle_level(g);
+    if (g->online) push_join(g);
     return ERR_OK;
 }
 
 // The level of a replay read into a spare: loaded when it is not the current
 // one, else the live run is ended.
-ErrorCode take_replay_level(const LevelRef& ref, LevelRef* missing) {
+ErrorCode take_replay_level(Game* g, const LevelRef& ref, LevelRef* missing) {
     if (g->level_loaded && level_ref_equal(ref, g->level_ref)) {
-        end_live_run();
+        end_live_run(g);
         return ERR_OK;
     }
-    ErrorCode err = load_level_core(ref, LEVEL_SOURCE_AUTO);
+    ErrorCode err = load_level_core(g, ref, LEVEL_SOURCE_AUTO);
     if (err == ERR_NOT_FOUND) {
         if (missing) *missing = ref;
         return GAME_LEVEL_MISSING;
@@ -385,57 +385,57 @@ ErrorCode take_replay_level(const LevelRef& ref, LevelRef* missing) {
     return err;
 }
 
-void rec_path(char (&path)[PATH_SIZE], const char* name) { path_join(path, g_settings.recdir, name, ".rec"); }
+void rec_path(const Game* g, char (&path)[PATH_SIZE], const char* name) { path_join(path, g->settings->recdir, name, ".rec"); }
 
-ErrorCode load_rec_named(Replay* replay, const char* name) {
+ErrorCode load_rec_named(Game* g, Replay* replay, const char* name) {
     char path[PATH_SIZE];
-    rec_path(path, name);
+    rec_path(g, path, name);
     return replay_load_file(replay, path);
 }
 
-void show_replays(int mode) {
-    leave_play();
-    set_mode(mode);
-    restart_replays();
+void show_replays(Game* g, int mode) {
+    leave_play(g);
+    set_mode(g, mode);
+    restart_replays(g);
     g->merge_view = 0;
-    refresh_status();
+    refresh_status(g);
 }
 
 // Replay mode on g->a, shown under `name`.
-void show_replay(const char* name) {
+void show_replay(Game* g, const char* name) {
     copy_bounded(g->replay_name_a, name);
-    g->kuski_a = kuski_find(g->a->kuski, true);
-    show_replays(GAME_MODE_REPLAY);
+    g->kuski_a = kuski_find(g, g->a->kuski, true);
+    show_replays(g, GAME_MODE_REPLAY);
 }
 
 // Merge mode on g->a and g->b, shown under `name_a` and `name_b`.
-void show_merge(const char* name_a, const char* name_b) {
+void show_merge(Game* g, const char* name_a, const char* name_b) {
     copy_bounded(g->replay_name_a, name_a);
     copy_bounded(g->replay_name_b, name_b);
-    g->kuski_a = kuski_find(g->a->kuski, true);
-    g->kuski_b = kuski_find(g->b->kuski, true);
-    show_replays(GAME_MODE_MERGE);
+    g->kuski_a = kuski_find(g, g->a->kuski, true);
+    g->kuski_b = kuski_find(g, g->b->kuski, true);
+    show_replays(g, GAME_MODE_MERGE);
 }
 
 // A replay read into spare_a, named `name`: its level, then replay mode.
-ErrorCode show_spare_a(const char* name, LevelRef* missing) {
-    TRY(take_replay_level(g->spare_a->level, missing));
+ErrorCode show_spare_a(Game* g, const char* name, LevelRef* missing) {
+    TRY(take_replay_level(g, g->spare_a->level, missing));
     std::swap(g->a, g->spare_a);
-    show_replay(name);
+    show_replay(g, name);
     return ERR_OK;
 }
 
 // Two replays read into the spares: same level, then merge mode.
-ErrorCode show_spares_merged(const char* name_a, const char* name_b, LevelRef* missing) {
+ErrorCode show_spares_merged(Game* g, const char* name_a, const char* name_b, LevelRef* missing) {
     if (!level_ref_equal(g->spare_a->level, g->spare_b->level)) {
         console_error_notify("Replays are from different levels (%s.lev, %s.lev)", g->spare_a->level.name,
                              g->spare_b->level.name);
         return ERR_GENERAL;
     }
-    TRY(take_replay_level(g->spare_a->level, missing));
+    TRY(take_replay_level(g, g->spare_a->level, missing));
     std::swap(g->a, g->spare_a);
     std::swap(g->b, g->spare_b);
-    show_merge(name_a, name_b);
+    show_merge(g, name_a, name_b);
     return ERR_OK;
 }
 
@@ -462,26 +462,27 @@ void append_text(char* out, size_t* len, const char* text) {
 
 // ---------------------------------------------------------------- lifecycle
 
-ErrorCode game_init() {
-    if (g) return ERR_OK;
-    g = new (std::nothrow) Game;
+ErrorCode game_init(Game** out, GameSettings* settings) {
+    *out = nullptr;
+    Game* g = new (std::nothrow) Game;
     if (!g) return ERR_MEMORY;
     for (int i = 0; i < 4; ++i) {
         if (replay_init(&g->replays[i]) > 0) {
             for (int j = 0; j < i; ++j) replay_destroy(&g->replays[j]);
             delete g;
-            g = nullptr;
             return ERR_MEMORY;
         }
     }
+    g->settings = settings;
     g->a = &g->replays[0];
     g->b = &g->replays[1];
     g->spare_a = &g->replays[2];
     g->spare_b = &g->replays[3];
+    *out = g;
     return ERR_OK;
 }
 
-void game_destroy() {
+void game_destroy(Game* g) {
     if (!g) return;
     for (int i = 0; i < 2; ++i) {
         level_free(&g->levels[i]);
@@ -491,47 +492,42 @@ void game_destroy() {
     if (g->extra_made)
         for (Replay& r : g->extra) replay_destroy(&r);
     delete g;
-    g = nullptr;
 }
 
-bool game_started() { return g != nullptr; }
-const Game& game_state() { return *g; }
-GameKeys* game_keys() { return &g->keys; }
-GameSettings* game_settings() { return &g_settings; }
-void game_set_hooks(const GameHooks* hooks) { g_hooks = hooks ? *hooks : GameHooks{}; }
-const LevelFile& game_level() { return g->levels[g->current]; }
-const LevelCollision& game_collision() { return collision(); }
-const Replay& game_viewed_replay() {
+void game_set_hooks(Game* g, const GameHooks* hooks) { g->hooks = hooks ? *hooks : GameHooks{}; }
+const LevelFile& game_level(const Game* g) { return g->levels[g->current]; }
+const LevelCollision& game_collision(const Game* g) { return collision(g); }
+const Replay& game_viewed_replay(const Game* g) {
     return g->mode == GAME_MODE_MERGE && g->merge_view == 1 ? *g->b : *g->a;
 }
 
 // ---------------------------------------------------------------- frame
 
-void game_update(float frame_time) {
+void game_update(Game* g, float frame_time) {
     if (!g->level_loaded) return;
 
     const GameKeys& k = g->keys;
     if (k.zoom_in && !k.zoom_out) {
-        float z = (frame_time * 1.5f + 1.0f) * g_settings.zoom;
-        g_settings.zoom = z > 100.0f ? 100.0f : z;
+        float z = (frame_time * 1.5f + 1.0f) * g->settings->zoom;
+        g->settings->zoom = z > 100.0f ? 100.0f : z;
     } else if (k.zoom_out && !k.zoom_in) {
-        float z = (frame_time * -1.5f + 1.0f) * g_settings.zoom;
-        g_settings.zoom = z >= 0.01f ? z : 0.01f;
+        float z = (frame_time * -1.5f + 1.0f) * g->settings->zoom;
+        g->settings->zoom = z >= 0.01f ? z : 0.01f;
     }
 
     if (g->reset_requested) {
-        reset_run(true);
+        reset_run(g, true);
         g->reset_requested = false;
     }
     if (g->start_requested) {
         g->start_requested = false;
-        if (g->mode <= GAME_MODE_GHOST && !g->playing) run_start();
+        if (g->mode <= GAME_MODE_GHOST && !g->playing) run_start(g);
     }
 
     bool replaying = g->mode == GAME_MODE_REPLAY || g->mode == GAME_MODE_MERGE;
     float factor = 1.0f;
     if (replaying) {
-        factor = speed_factor();
+        factor = speed_factor(g);
         g->normal_speed = factor == 1.0f;
     }
 
@@ -542,99 +538,99 @@ void game_update(float frame_time) {
         if (rewinding)
             ++counted;
         else
-            step_mode();
+            step_mode(g);
         a = static_cast<float>(static_cast<double>(a) - 0.002);
     }
     g->accumulator = a;
-    if (counted) rewind(counted);
+    if (counted) rewind(g, counted);
 }
 
 // ---------------------------------------------------------------- commands
 
-void game_request_play() {
-    if (g->mode <= GAME_MODE_GHOST && (!g->playing || g_settings.noescrestart)) g->reset_requested = true;
+void game_request_play(Game* g) {
+    if (g->mode <= GAME_MODE_GHOST && (!g->playing || g->settings->noescrestart)) g->reset_requested = true;
     g->start_requested = true;
 }
 
-void game_request_reset() { g->reset_requested = true; }
+void game_request_reset(Game* g) { g->reset_requested = true; }
 
-ErrorCode game_load_level(const LevelRef& ref, int source, bool free_camera) {
-    TRY(load_level_core(ref, source));
-    enter_after_load(free_camera);
+ErrorCode game_load_level(Game* g, const LevelRef& ref, int source, bool free_camera) {
+    TRY(load_level_core(g, ref, source));
+    enter_after_load(g, free_camera);
     return ERR_OK;
 }
 
-ErrorCode game_load_level_path(const char* path, bool free_camera) {
+ErrorCode game_load_level_path(Game* g, const char* path, bool free_camera) {
     int spare = 1 - g->current;
     char base[LEVEL_NAME_SIZE] = {};
     TRY(level_load_by_path(&g->collisions[spare], &g->levels[spare], path, base));
-    swap_in_level(base, g->levels[spare].identity);
-    enter_after_load(free_camera);
+    swap_in_level(g, base, g->levels[spare].identity);
+    enter_after_load(g, free_camera);
     return ERR_OK;
 }
 
-void game_set_free_camera(bool on) {
+void game_set_free_camera(Game* g, bool on) {
     if (on) {
-        end_live_run();
-        leave_play();
+        end_live_run(g);
+        leave_play(g);
         g->mode = GAME_MODE_FREE_CAMERA;
-        g_settings.freespy = 1;
-        refresh_status();
-        if (g->level_loaded) bike_init(&g->live, collision());
+        g->settings->freespy = 1;
+        refresh_status(g);
+        if (g->level_loaded) bike_init(&g->live, collision(g));
         return;
     }
     if (g->playing) return;
-    set_mode(GAME_MODE_PLAY);
-    if (g->level_loaded) bike_init(&g->live, collision());
-    reset_run(false);
-    run_start();
+    set_mode(g, GAME_MODE_PLAY);
+    if (g->level_loaded) bike_init(&g->live, collision(g));
+    reset_run(g, false);
+    run_start(g);
 }
 
-ErrorCode game_ghost(const char* name, LevelRef* missing) {
+ErrorCode game_ghost(Game* g, const char* name, LevelRef* missing) {
     g->auto_ghost = false;
     g->auto_ghost_stale = false;
     if (name) {
-        TRY(load_rec_named(g->spare_b, name));
-        TRY(take_replay_level(g->spare_b->level, missing));
+        TRY(load_rec_named(g, g->spare_b, name));
+        TRY(take_replay_level(g, g->spare_b->level, missing));
         std::swap(g->b, g->spare_b);
         copy_bounded(g->replay_name_b, name);
     } else {
-        end_live_run();
+        end_live_run(g);
         TRY(replay_copy(g->b, g->a));
         copy_bounded(g->replay_name_b, LAST_RUN_NAME);
     }
-    g->kuski_b = kuski_find(g->b->kuski, true);
-    enter_play(GAME_MODE_GHOST);
+    g->kuski_b = kuski_find(g, g->b->kuski, true);
+    enter_play(g, GAME_MODE_GHOST);
     return ERR_OK;
 }
 
-void game_unghost() {
+void game_unghost(Game* g) {
     if (g->mode != GAME_MODE_GHOST) return;
     g->ghost_refused = true;
     g->extra_count = 0;
-    set_mode(GAME_MODE_PLAY);
+    set_mode(g, GAME_MODE_PLAY);
 }
 
 namespace {
 
 // A replay read into the next extra slot joins the ghosts, in step with the
 // first one.
-ErrorCode take_extra_ghost(const char* name) {
+ErrorCode take_extra_ghost(Game* g, const char* name) {
     Replay* r = &g->extra[g->extra_count];
     if (!level_ref_equal(r->level, g->level_ref)) {
         console_error_notify("Replay is from a different level (%s.lev)", r->level.name);
         return ERR_GENERAL;
     }
-    replay_restart(r, collision());
-    replay_seek(r, collision(), replay_frame(*g->b));
+    replay_restart(r, collision(g));
+    replay_seek(r, collision(g), replay_frame(*g->b));
     copy_bounded(g->extra_names[g->extra_count], name);
-    g->kuski_extra[g->extra_count] = kuski_find(r->kuski, true);
+    g->kuski_extra[g->extra_count] = kuski_find(g, r->kuski, true);
     g->extra_count += 1;
     return ERR_OK;
 }
 
 // 0 when an extra slot is ready for a replay to be read into.
-ErrorCode extra_slot() {
+ErrorCode extra_slot(Game* g) {
     if (g->extra_count >= GHOSTS_EXTRA) {
         console_error_notify("At most %d ghosts ride at once", GHOSTS_MAX);
         return ERR_CAPACITY;
@@ -653,14 +649,14 @@ ErrorCode extra_slot() {
 
 }  // namespace
 
-ErrorCode game_add_ghost(const char* name) {
-    if (!g->level_loaded || g->mode != GAME_MODE_GHOST) return game_ghost(name, nullptr);
-    TRY(extra_slot());
-    TRY(load_rec_named(&g->extra[g->extra_count], name));
-    return take_extra_ghost(name);
+ErrorCode game_add_ghost(Game* g, const char* name) {
+    if (!g->level_loaded || g->mode != GAME_MODE_GHOST) return game_ghost(g, name, nullptr);
+    TRY(extra_slot(g));
+    TRY(load_rec_named(g, &g->extra[g->extra_count], name));
+    return take_extra_ghost(g, name);
 }
 
-ErrorCode game_add_ghost_memory(const void* bytes, size_t size, const char* name) {
+ErrorCode game_add_ghost_memory(Game* g, const void* bytes, size_t size, const char* name) {
     if (!g->level_loaded) return ERR_NAME;
     if (g->mode != GAME_MODE_GHOST) {
         // The first ghost: read as game_ghost reads a file, on this level only.
@@ -669,105 +665,105 @@ ErrorCode game_add_ghost_memory(const void* bytes, size_t size, const char* name
             console_error_notify("Replay is from a different level (%s.lev)", g->spare_b->level.name);
             return ERR_GENERAL;
         }
-        end_live_run();
+        end_live_run(g);
         std::swap(g->b, g->spare_b);
         copy_bounded(g->replay_name_b, name);
-        g->kuski_b = kuski_find(g->b->kuski, true);
+        g->kuski_b = kuski_find(g, g->b->kuski, true);
         g->auto_ghost = false;
         g->auto_ghost_stale = false;
-        enter_play(GAME_MODE_GHOST);
+        enter_play(g, GAME_MODE_GHOST);
         return ERR_OK;
     }
-    TRY(extra_slot());
+    TRY(extra_slot(g));
     TRY(replay_load_memory(&g->extra[g->extra_count], bytes, size));
-    return take_extra_ghost(name);
+    return take_extra_ghost(g, name);
 }
 
-ErrorCode game_replay(const char* name, LevelRef* missing) {
+ErrorCode game_replay(Game* g, const char* name, LevelRef* missing) {
     if (name) {
-        TRY(load_rec_named(g->spare_a, name));
-        return show_spare_a(name, missing);
+        TRY(load_rec_named(g, g->spare_a, name));
+        return show_spare_a(g, name, missing);
     }
-    end_live_run();
-    show_replay(LAST_RUN_NAME);
+    end_live_run(g);
+    show_replay(g, LAST_RUN_NAME);
     return ERR_OK;
 }
 
-ErrorCode game_replay_path(const char* path, LevelRef* missing) {
+ErrorCode game_replay_path(Game* g, const char* path, LevelRef* missing) {
     TRY(replay_load_file(g->spare_a, path));
     char name[REPLAY_NAME_SIZE];
     name_from_path(name, path);
-    return show_spare_a(name, missing);
+    return show_spare_a(g, name, missing);
 }
 
-ErrorCode game_replay_memory(const void* bytes, size_t size, const char* name, LevelRef* missing) {
+ErrorCode game_replay_memory(Game* g, const void* bytes, size_t size, const char* name, LevelRef* missing) {
     TRY(replay_load_memory(g->spare_a, bytes, size));
-    return show_spare_a(name, missing);
+    return show_spare_a(g, name, missing);
 }
 
-ErrorCode game_merge(const char* name_a, const char* name_b, LevelRef* missing) {
+ErrorCode game_merge(Game* g, const char* name_a, const char* name_b, LevelRef* missing) {
     if (name_a) {
-        TRY(load_rec_named(g->spare_a, name_a));
-        TRY(load_rec_named(g->spare_b, name_b));
-        return show_spares_merged(name_a, name_b, missing);
+        TRY(load_rec_named(g, g->spare_a, name_a));
+        TRY(load_rec_named(g, g->spare_b, name_b));
+        return show_spares_merged(g, name_a, name_b, missing);
     }
-    TRY(load_rec_named(g->spare_b, name_b));
+    TRY(load_rec_named(g, g->spare_b, name_b));
     if (!g->level_loaded || !level_ref_equal(g->spare_b->level, g->level_ref)) {
         console_error_notify("Replay is from a different level (%s.lev)", g->spare_b->level.name);
         return ERR_GENERAL;
     }
-    end_live_run();
+    end_live_run(g);
     std::swap(g->b, g->spare_b);
-    show_merge(LAST_RUN_NAME, name_b);
+    show_merge(g, LAST_RUN_NAME, name_b);
     return ERR_OK;
 }
 
-ErrorCode game_merge_memory(const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
+ErrorCode game_merge_memory(Game* g, const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
                             size_t size_b, const char* name_b, LevelRef* missing) {
     TRY(replay_load_memory(g->spare_a, bytes_a, size_a));
     TRY(replay_load_memory(g->spare_b, bytes_b, size_b));
-    return show_spares_merged(name_a, name_b, missing);
+    return show_spares_merged(g, name_a, name_b, missing);
 }
 
-void game_replay_restart() {
-    if (!game_is_replay_mode() || !g->level_loaded) return;
-    replay_restart(g->a, collision());
-    replay_restart(g->b, collision());
+void game_replay_restart(Game* g) {
+    if (!game_is_replay_mode(g) || !g->level_loaded) return;
+    replay_restart(g->a, collision(g));
+    replay_restart(g->b, collision(g));
 }
 
-void game_replay_to_end() {
-    if (!game_is_replay_mode() || !g->level_loaded) return;
-    replay_to_end(g->a, collision());
-    replay_to_end(g->b, collision());
+void game_replay_to_end(Game* g) {
+    if (!game_is_replay_mode(g) || !g->level_loaded) return;
+    replay_to_end(g->a, collision(g));
+    replay_to_end(g->b, collision(g));
 }
 
-void game_merge_view_toggle() {
+void game_merge_view_toggle(Game* g) {
     g->merge_view = 1 - g->merge_view;
-    refresh_status();
+    refresh_status(g);
 }
 
-void game_merge_view_reset() {
+void game_merge_view_reset(Game* g) {
     g->merge_view = 0;
-    refresh_status();
+    refresh_status(g);
 }
 
-ErrorCode game_save_replay(const char* name) {
+ErrorCode game_save_replay(Game* g, const char* name) {
     if (g->playing) {
         console_error_notify("Run must end before replay can be saved");
         return ERR_OK;
     }
     char path[PATH_SIZE];
-    rec_path(path, name);
+    rec_path(g, path, name);
     ErrorCode err = replay_save_file(g->a, path);
     if (err > 0) console_error_notify("Failed to save replay: \"%s.rec\"", name);
     return err;
 }
 
-void replay_default_name(char (&out)[REPLAY_NAME_SIZE]) {
+void replay_default_name(Game* g, char (&out)[REPLAY_NAME_SIZE]) {
     const Replay& r = *g->a;
     size_t len = 0;
     out[0] = '\0';
-    for (const char* p = g_settings.recfmt; *p && len + 1 < REPLAY_NAME_SIZE; ++p) {
+    for (const char* p = g->settings->recfmt; *p && len + 1 < REPLAY_NAME_SIZE; ++p) {
         if (*p != '%') {
             append_char(out, &len, *p);
             continue;
@@ -786,7 +782,7 @@ void replay_default_name(char (&out)[REPLAY_NAME_SIZE]) {
                 append_text(out, &len, name);
             }
         } else if (c == 'n') {
-            const char* kuski = g_hooks.kuski_name ? g_hooks.kuski_name(g_hooks.user, r.kuski) : nullptr;
+            const char* kuski = g->hooks.kuski_name ? g->hooks.kuski_name(g->hooks.user, r.kuski) : nullptr;
             append_char(out, &len, kuski && kuski[0] ? kuski[0] : '_');
         } else if (c == 't') {
             int32_t result = r.result;
@@ -805,74 +801,78 @@ void replay_default_name(char (&out)[REPLAY_NAME_SIZE]) {
     }
 }
 
-void game_set_seed(uint8_t seed) {
+void game_set_seed(Game* g, uint8_t seed) {
     // Input blocks carry 7 bits of seed; a run must use the seed its
     // recording will replay with.
     g->seed = static_cast<uint8_t>(seed & 0x7F);
 }
 
-void game_set_kuski_id(int32_t id) {
+void game_set_kuski_id(Game* g, int32_t id) {
     g->kuski_id = id;
-    g->kuski_own = id ? kuski_find(id, false) : nullptr;
+    g->kuski_own = id ? kuski_find(g, id, false) : nullptr;
 }
 
-void game_refresh_kuski() {
-    g->kuski_own = g->kuski_id ? kuski_find(g->kuski_id, false) : nullptr;
-    if (game_is_replay_mode()) {
-        g->kuski_a = kuski_find(g->a->kuski, false);
-        g->kuski_b = kuski_find(g->b->kuski, false);
+void game_refresh_kuski(Game* g) {
+    g->kuski_own = g->kuski_id ? kuski_find(g, g->kuski_id, false) : nullptr;
+    if (game_is_replay_mode(g)) {
+        g->kuski_a = kuski_find(g, g->a->kuski, false);
+        g->kuski_b = kuski_find(g, g->b->kuski, false);
     }
-    refresh_status();
+    refresh_status(g);
 }
 
-void game_online_begin() {
+void game_online_begin(Game* g, RingQueue* eev) {
     g->online = true;
-    game_recompute_battle_level();
-    if (g->level_loaded && g->level_source != LEVEL_SOURCE_OFFLINE) push_join();
+    g->eev = eev;
+    game_recompute_battle_level(g);
+    if (g->level_loaded && g->level_source != LEVEL_SOURCE_OFFLINE) push_join(g);
 }
 
-void game_online_end() { g->online = false; }
+void game_online_end(Game* g) {
+    g->online = false;
+    g->eev = nullptr;
+}
 
-void game_recompute_battle_level() {
+void game_recompute_battle_level(Game* g) {
     LevelRef battle;
-    g->battle_level = g_hooks.apple_battle_level && g_hooks.apple_battle_level(g_hooks.user, &battle) &&
+    g->battle_level = g->hooks.apple_battle_level && g->hooks.apple_battle_level(g->hooks.user, &battle) &&
                       level_ref_equal(battle, g->level_ref);
 }
 
-bool game_is_replay_mode() { return g->mode == GAME_MODE_REPLAY || g->mode == GAME_MODE_MERGE; }
+bool game_is_replay_mode(const Game* g) { return g->mode == GAME_MODE_REPLAY || g->mode == GAME_MODE_MERGE; }
 
-int game_run_end_pending() { return g->run_end_pending; }
-void game_set_run_end_pending(int state) { g->run_end_pending = state; }
+int game_run_end_pending(const Game* g) { return g->run_end_pending; }
+void game_set_run_end_pending(Game* g, int state) { g->run_end_pending = state; }
 
-void game_run_end_ack() {
+void game_run_end_ack(Game* g) {
     g->run_end_pending = RUN_END_NONE;
-    game_end_message(false);
+    game_end_message(g, false);
 }
 
-void game_end_message(bool from_reset) {
+void game_end_message(Game* g, bool from_reset) {
     char text[96];
     if (bike_run_state(g->live) == RUN_FINISHED) {
         char time[32];
         int64_t frame = g->live.frame;
         format_race_time(time, sizeof time, frame > INT32_MAX ? INT32_MAX : static_cast<int32_t>(frame),
-                         g_settings.timerms != 0);
+                         g->settings->timerms != 0);
         std::snprintf(text, sizeof text, "You finished! Time: %s", time);
     } else {
         std::snprintf(text, sizeof text, "You failed to finish! Apples: %u/%zu", g->live.apples_taken,
-                      static_cast<size_t>(game_level().apple_count));
+                      static_cast<size_t>(game_level(g).apple_count));
     }
-    set_play_text(text);
+    set_play_text(g, text);
     if (!from_reset) {
-        bool focus = g_hooks.window_has_focus && g_hooks.window_has_focus(g_hooks.user);
-        bool spying = g_hooks.spying && g_hooks.spying(g_hooks.user);
+        bool focus = g->hooks.window_has_focus && g->hooks.window_has_focus(g->hooks.user);
+        bool spying = g->hooks.spying && g->hooks.spying(g->hooks.user);
         if (focus || spying) return;
     }
-    if (g_hooks.stop_spying) g_hooks.stop_spying(g_hooks.user);
-    if (app_start.start_mode == START_MODE_NONE && g_hooks.show_menu_window) {
-        bool replay_list = g_hooks.replay_list_source && g_hooks.replay_list_source(g_hooks.user);
-        g_hooks.show_menu_window(g_hooks.user, replay_list);
+    if (g->hooks.stop_spying) g->hooks.stop_spying(g->hooks.user);
+    if (!g->test_mode && g->hooks.show_menu_window) {
+        bool replay_list = g->hooks.replay_list_source && g->hooks.replay_list_source(g->hooks.user);
+        g->hooks.show_menu_window(g->hooks.user, replay_list);
     }
 }
 
-void game_clear_level_changed() { g->level_changed = false; }
-bool game_replay_finished() { return g->replay_finished; }
+void game_clear_level_changed(Game* g) { g->level_changed = false; }
+bool game_replay_finished(const Game* g) { return g->replay_finished; }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "base/errors.h"
+#include "base/ringqueue.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
 #include "sim/level_file.h"
@@ -178,74 +179,79 @@ struct Game {
     bool reset_requested = false;
     bool start_requested = false;
     bool online = false;
+    RingQueue* eev = nullptr;      // the online client's event queue while online
     bool replay_finished = false;  // every replay shown has stopped (test mode)
+    // A single level or replay named on the command line: no menu comes up
+    // when a run ends.
+    bool test_mode = false;
+
+    GameSettings* settings = nullptr;  // the program's, bound to the cvars
+    GameHooks hooks;
 };
 
-[[nodiscard]] ErrorCode game_init();
-void game_destroy();
-// Between game_init and game_destroy: the commands and hooks that reach the
-// controller from outside check this first.
-bool game_started();
-
-// The module's record, for readers (scene, status line, tests).
-const Game& game_state();
-GameKeys* game_keys();
-GameSettings* game_settings();
+// Makes a game with nothing loaded, reading and writing `settings` (which
+// must outlive it; the console binds them to their cvars); ERR_MEMORY when
+// it cannot. game_destroy frees it (null is ignored).
+[[nodiscard]] ErrorCode game_init(Game** out, GameSettings* settings);
+void game_destroy(Game* game);
 // Installs the hooks (null removes them all).
-void game_set_hooks(const GameHooks* hooks);
+void game_set_hooks(Game* game, const GameHooks* hooks);
 
-const LevelFile& game_level();
-const LevelCollision& game_collision();
+const LevelFile& game_level(const Game* game);
+const LevelCollision& game_collision(const Game* game);
 // The replay followed by the camera and the status line.
-const Replay& game_viewed_replay();
+const Replay& game_viewed_replay(const Game* game);
 
-void game_update(float frame_time);
+void game_update(Game* game, float frame_time);
 
-void game_request_play();
-void game_request_reset();
+void game_request_play(Game* game);
+void game_request_reset(Game* game);
 
-// Loading levels: 0, or the loader's result (14 missing, 1 other failure).
-ErrorCode game_load_level(const LevelRef& ref, int source, bool free_camera);
-ErrorCode game_load_level_path(const char* path, bool free_camera);
-void game_set_free_camera(bool on);
+// Loading levels: ERR_OK, or the loader's result (ERR_NOT_FOUND when the
+// level is missing, ERR_GENERAL for another failure).
+ErrorCode game_load_level(Game* game, const LevelRef& ref, int source, bool free_camera);
+ErrorCode game_load_level_path(Game* game, const char* path, bool free_camera);
+void game_set_free_camera(Game* game, bool on);
 
 // Ghost, replay and merge: 0; GAME_LEVEL_MISSING with the level in *missing
 // (which may be null); or another error already reported.
-ErrorCode game_ghost(const char* name, LevelRef* missing);
-void game_unghost();
+ErrorCode game_ghost(Game* game, const char* name, LevelRef* missing);
+void game_unghost(Game* game);
 // One more ghost beside the first, from "%s.rec" in recdir or from memory:
 // the first ghost when none rides yet; refused (and said) when the replay is
 // of another level or GHOSTS_MAX ride already.
-ErrorCode game_add_ghost(const char* name);
-ErrorCode game_add_ghost_memory(const void* bytes, size_t size, const char* name);
-ErrorCode game_replay(const char* name, LevelRef* missing);
-ErrorCode game_replay_path(const char* path, LevelRef* missing);
-ErrorCode game_replay_memory(const void* bytes, size_t size, const char* name, LevelRef* missing);
-ErrorCode game_merge(const char* name_a, const char* name_b, LevelRef* missing);
-ErrorCode game_merge_memory(const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
+ErrorCode game_add_ghost(Game* game, const char* name);
+ErrorCode game_add_ghost_memory(Game* game, const void* bytes, size_t size, const char* name);
+ErrorCode game_replay(Game* game, const char* name, LevelRef* missing);
+ErrorCode game_replay_path(Game* game, const char* path, LevelRef* missing);
+ErrorCode game_replay_memory(Game* game, const void* bytes, size_t size, const char* name, LevelRef* missing);
+ErrorCode game_merge(Game* game, const char* name_a, const char* name_b, LevelRef* missing);
+ErrorCode game_merge_memory(Game* game, const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
                             size_t size_b, const char* name_b, LevelRef* missing);
-void game_replay_restart();
-void game_replay_to_end();
-void game_merge_view_toggle();
-void game_merge_view_reset();
-ErrorCode game_save_replay(const char* name);
+void game_replay_restart(Game* game);
+void game_replay_to_end(Game* game);
+void game_merge_view_toggle(Game* game);
+void game_merge_view_reset(Game* game);
+ErrorCode game_save_replay(Game* game, const char* name);
 // The default name for saving replay A, from the recfmt template.
-void replay_default_name(char (&out)[REPLAY_NAME_SIZE]);
+void replay_default_name(Game* game, char (&out)[REPLAY_NAME_SIZE]);
 
-void game_set_seed(uint8_t seed);
-void game_set_kuski_id(int32_t id);
-void game_refresh_kuski();
-void game_online_begin();
-void game_online_end();
+void game_set_seed(Game* game, uint8_t seed);
+void game_set_kuski_id(Game* game, int32_t id);
+void game_refresh_kuski(Game* game);
+// Online: the game reports its level, runs and inputs on `eev` (the online
+// client's queue) until game_online_end.
+void game_online_begin(Game* game, RingQueue* eev);
+void game_online_end(Game* game);
 // Recomputes battle_level (also when a battle starts or ends).
-void game_recompute_battle_level();
-bool game_is_replay_mode();
+void game_recompute_battle_level(Game* game);
+bool game_is_replay_mode(const Game* game);
 
 // The post-run key lock's side of the death delay.
-int game_run_end_pending();
-void game_set_run_end_pending(int state);
-void game_run_end_ack();
-void game_end_message(bool from_reset);
+int game_run_end_pending(const Game* game);
+void game_set_run_end_pending(Game* game, int state);
+void game_run_end_ack(Game* game);
+void game_end_message(Game* game, bool from_reset);
 
-void game_clear_level_changed();
-bool game_replay_finished();
+void game_clear_level_changed(Game* game);
+bool game_replay_finished(const Game* game);

@@ -3,39 +3,31 @@
 #include "base/allocator.h"
 #include "base/log.h"
 
-namespace {
-
-RingQueue g_eev;
-
-}  // namespace
-
-ErrorCode eev_create() {
-    if (g_eev.data) return ERR_OK;
-    return ringqueue_init(&g_eev, sizeof(EevEvent), 4, heap_allocator());
+ErrorCode eev_create(RingQueue* queue) {
+    if (queue->data) return ERR_OK;
+    return ringqueue_init(queue, sizeof(EevEvent), 4, heap_allocator());
 }
 
-void eev_destroy() {
-    if (g_eev.data) ringqueue_free(&g_eev);
-    g_eev = RingQueue{};
+void eev_destroy(RingQueue* queue) {
+    if (queue->data) ringqueue_free(queue);
+    *queue = RingQueue{};
 }
 
-void eev_clear() {
-    g_eev.head = 0;
-    g_eev.tail = -1;
+void eev_clear(RingQueue* queue) {
+    queue->head = 0;
+    queue->tail = -1;
 }
 
-RingQueue* eev_queue() { return &g_eev; }
+bool eev_empty(const RingQueue& queue) { return ringqueue_empty(queue); }
 
-bool eev_empty() { return ringqueue_empty(g_eev); }
-
-bool eev_pop(EevEvent* event) {
-    if (!g_eev.data || ringqueue_empty(g_eev)) return false;
-    ringqueue_pop_copy(&g_eev, event);
+bool eev_pop(RingQueue* queue, EevEvent* event) {
+    if (!queue->data || ringqueue_empty(*queue)) return false;
+    ringqueue_pop_copy(queue, event);
     return true;
 }
 
-ErrorCode eev_push(const EevEvent& event) {
-    ErrorCode err = g_eev.data ? ringqueue_push(&g_eev, &event) : ERR_GENERAL;
+ErrorCode eev_push(RingQueue* queue, const EevEvent& event) {
+    ErrorCode err = queue && queue->data ? ringqueue_push(queue, &event) : ERR_GENERAL;
     if (err > 0) log_error("failed to push to eev queue");
     return err;
 }

@@ -47,18 +47,18 @@ static_assert(sizeof(EevEvent) == 2072);
 static_assert(offsetof(EevEvent, join) == 16);
 static_assert(offsetof(EevEvent, inputs) + offsetof(EevInputs, bytes) == 24);
 
-// Creates the queue (room for 4, doubling when full); frees it; empties it.
-ErrorCode eev_create();
-void eev_destroy();
-void eev_clear();
-// The queue itself, for the online client's reading.
-RingQueue* eev_queue();
-bool eev_empty();
+// The queue is a RingQueue of EevEvent records, owned by the online client.
+// eev_create makes it (room for 4, doubling when full); eev_destroy frees
+// it; eev_clear empties it.
+[[nodiscard]] ErrorCode eev_create(RingQueue* queue);
+void eev_destroy(RingQueue* queue);
+void eev_clear(RingQueue* queue);
+bool eev_empty(const RingQueue& queue);
 // Takes the oldest event; false when there is none.
-bool eev_pop(EevEvent* event);
+bool eev_pop(RingQueue* queue, EevEvent* event);
 // Queues an event; "failed to push to eev queue" is logged when it cannot be
-// stored (also when the queue has not been created).
-ErrorCode eev_push(const EevEvent& event);
+// stored (also when there is no queue or it has not been created).
+ErrorCode eev_push(RingQueue* queue, const EevEvent& event);
 
 // The order the online client enforces when it sends, given the type of the
 // last event sent (-1 none): join and begin only after nothing, a join or an

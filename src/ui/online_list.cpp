@@ -22,8 +22,8 @@ void* g_source_user = nullptr;
 bool local_rows(OnlineList& list, uint32_t now, bool ms, const char* date_format) {
     if (list.kind != ONLINE_BEST && list.kind != ONLINE_PERSONAL) return false;
     TimeStore* times = panels_times();
-    if (ui_net_connected() || !times || !game_started() || !game_state().level_loaded) return false;
-    const LevelRef& level = game_state().level_ref;
+    if (ui_net_connected() || !times || !panels_game() || !panels_game()->level_loaded) return false;
+    const LevelRef& level = panels_game()->level_ref;
     const CvarValues* cv = panels_cvars();
     const std::vector<StoredTime> rows = list.kind == ONLINE_BEST
                                              ? time_store_best(times, level)

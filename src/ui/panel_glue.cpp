@@ -167,6 +167,13 @@ TimeStore* g_times = nullptr;
 void panels_set_times(TimeStore* times) { g_times = times; }
 TimeStore* panels_times() { return g_times; }
 
+namespace {
+Game* g_game = nullptr;
+}  // namespace
+
+void panels_set_game(Game* game) { g_game = game; }
+Game* panels_game() { return g_game; }
+
 double panel_now() { return double(frame_clock.now.raw) / 4294967296.0; }
 
 void panel_showable(char* out, size_t size, const char* text, const Font* font) {

@@ -85,6 +85,10 @@ struct TimeStore;
 // The local store of finished runs the lists read (null: none).
 void panels_set_times(TimeStore* times);
 TimeStore* panels_times();
+struct Game;
+// The game whose settings and level the lists read (null: none).
+void panels_set_game(Game* game);
+Game* panels_game();
 // Seconds of the frame clock, for the panels' timers.
 double panel_now();
 // Text with every byte the font cannot draw shown as "?".

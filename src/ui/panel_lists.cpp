@@ -49,7 +49,7 @@ ListPanel* list_of(Panel* panel) { return panel_state<ListPanel>(panel); }
 // The folder and the name to select on activation, for this list.
 FileListContext context_of(const FileList& files) {
     FileListContext context;
-    const GameSettings* game = game_started() ? game_settings() : nullptr;
+    const GameSettings* game = panels_game() ? panels_game()->settings : nullptr;
     const CvarValues* cvars = panels_cvars();
     switch (files.kind) {
         case FILE_LIST_EXTERNAL:
@@ -130,7 +130,7 @@ void fill(ListPanel& p) {
             // A finished level: its best time at the right with the mark
             // before it.
             const LevelRowTimes times =
-                level_row_times(p.bests, file_list_name(p.files, row), game_started() && game_settings()->timerms);
+                level_row_times(p.bests, file_list_name(p.files, row), panels_game() && panels_game()->settings->timerms);
             char right[sizeof times.time + 8] = {};
             if (times.finished) std::snprintf(right, sizeof right, "%s %s", TIMES_FINISHED_MARK, times.time);
             list_view_add_row(p.view, {shown, right}, {style, &ui_styles.menu_right});

@@ -24,11 +24,12 @@ void nav_rebuild(Panel* panel) {
 // The map follows the bike every frame.
 void nav_frame(Panel* panel, const Mat4&) {
     NavPanel* p = panel_state<NavPanel>(panel);
-    if (!game_started() || !game_state().level_loaded || !scene.started) return;
-    const BikeState* followed = scene.followed ? scene.followed : &game_state().live;
+    const Game* game = scene.game;
+    if (!game || !game->level_loaded || !scene.started) return;
+    const BikeState* followed = scene.followed ? scene.followed : &game->live;
     const CvarValues* cvars = panels_cvars();
     nav_view_update(p->view, {followed->body.x, followed->body.y}, cvars ? cvars->navzoom : 1.0f);
-    nav_draw(game_level(), scene.meshes, followed, p->view, true, scene.second_apples, scene.marks.positions,
+    nav_draw(game_level(game), scene.meshes, followed, p->view, true, scene.second_apples, scene.marks.positions,
              scene.marks.count, cvars);
 }
 

@@ -117,6 +117,9 @@ struct UiState {
 };
 UiState ui;
 
+// The game the interface shows: the console's.
+Game* ui_game() { return ui.console ? ui.console->game : nullptr; }
+
 PanelSetup setup_of(int data, const UiCreateContext& context, const MessageLog* chat_log) {
     PanelSetup setup;
     switch (data) {
@@ -214,8 +217,8 @@ const char* ride_hint() {
 }
 
 void status_source(StatusInput* input) {
-    if (!game_started()) return;
-    const Game& g = game_state();
+    if (!ui_game()) return;
+    const Game& g = *ui_game();
     input->game_mode = g.mode;
     input->replay_a = g.replay_name_a;
     input->replay_b = g.replay_name_b;
@@ -235,7 +238,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
         ErrorCode err = context.load_kuski_cache();
         if (err > 0 && err != ERR_NOT_FOUND) console_error("Kuski cache corrupt");
     }
-    bool playing = game_start_play(start) <= 0;
+    bool playing = game_start_play(ui_game(), start) <= 0;
 
     MessageLog* chat_log = context.chat_log;
     if (!chat_log && message_log_init(&ui.own_chat_log, MESSAGE_LOG_CHAT) <= 0) {
@@ -250,6 +253,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
         panels_set_cvars(&context.console->cvars);
     }
     panels_set_times(context.times);
+    panels_set_game(ui_game());
     panel_status_set_source(status_source);
     panel_status_set_shown(start.start_mode == START_MODE_NONE);
 
@@ -263,9 +267,9 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
 
     // The level was loaded above, before the play menu was there to hear its
     // title line.
-    if (game_started() && game_state().level_loaded) {
+    if (ui_game() && ui_game()->level_loaded) {
         char title[LEVEL_TITLE_LINE_SIZE];
-        level_title_line(title, game_state().level_ref, game_level());
+        level_title_line(title, ui_game()->level_ref, game_level(ui_game()));
         hook_set_play_title(nullptr, title);
     }
 
@@ -282,7 +286,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
     show_window(WND_MENU, normal);
     if (normal) {
         ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, "main");
-        int source = game_started() ? game_settings()->lastlevsrc : LEVEL_SOURCE_INTERNAL;
+        int source = ui_game() ? ui_game()->settings->lastlevsrc : LEVEL_SOURCE_INTERNAL;
         ui_post_request(WND_MENU, PNL_MAIN, UI_REQ_SELECT_ROW, menu_main_row_for_source(source));
         // Until the online client registers `connect` there is nothing to run.
         if (cvars && cvars->autoconnect && csys_find_command(&context.console->csys, "connect"))
@@ -297,6 +301,7 @@ void ui_destroy() {
     panel_status_set_shown(true);
     panels_set_cvars(nullptr);
     panels_set_times(nullptr);
+    panels_set_game(nullptr);
     if (ui.console) {
         ui.console->hooks.ask_choice = nullptr;
         ui.console->hooks.ask_text = nullptr;
@@ -320,8 +325,8 @@ bool ui_menu_open() {
 }
 
 bool ui_ride_hint_wanted() {
-    if (!ui.console || !ui.console->cvars.ridehint || !game_started()) return false;
-    const Game& g = game_state();
+    if (!ui.console || !ui.console->cvars.ridehint || !ui_game()) return false;
+    const Game& g = *ui_game();
     return g.playing && (g.mode == GAME_MODE_PLAY || g.mode == GAME_MODE_GHOST) && !ui_menu_open();
 }
 

@@ -70,7 +70,7 @@ void log_refresh(void* user, int window, int panel) {
 }
 
 ErrorCode register_game_console(Csys* cs) {
-    TRY(settings_bind(cs));
+    TRY(settings_bind(cs, console_of(cs)->game_settings));
     TRY(console_register_headless_commands(cs));
     return game_register_commands(cs);
 }
@@ -83,6 +83,8 @@ protected:
     CvarHooks cvar_hooks = *cvar_hooks_pending();
     ScratchDir scratch;
     std::string dir;
+    GameSettings settings;
+    Game* game = nullptr;
 
     void SetUp() override {
         ASSERT_FALSE(scratch.path.empty());
@@ -97,7 +99,7 @@ protected:
 
     void TearDown() override {
         stop_console();
-        game_settings()->level_dirs.open_resource = resource_open;
+        settings.level_dirs.open_resource = resource_open;
         app_start = StartSettings{};
         app_run.running = false;
         console_output_set(nullptr);
@@ -106,7 +108,10 @@ protected:
     // A console over a fresh game controller, its folders in the scratch
     // directory, in the start mode of app_start.
     void start_console() {
-        ASSERT_EQ(game_init(), 0);
+        ASSERT_EQ(game_init(&game, &settings), 0);
+        game->test_mode = app_test_mode();
+        console->game = game;
+        console->game_settings = &settings;
         settings_set_cvar_hooks(&cvar_hooks);
         console->hooks = ConsoleHooks{};
         console->hooks.user = &dialogs;
@@ -118,7 +123,7 @@ protected:
         cs = &console->csys;
         GameHooks hooks;
         game_commands_fill_game_hooks(&hooks);
-        game_set_hooks(&hooks);
+        game_set_hooks(game, &hooks);
         run("extdir \"" + dir + "/lev\"");
         run("offlinedir \"" + dir + "/lev/offline\"");
         run("recdir \"" + dir + "/rec\"");
@@ -127,8 +132,10 @@ protected:
 
     void stop_console() {
         console_destroy(console.get());
-        game_set_hooks(nullptr);
-        game_destroy();
+        game_set_hooks(game, nullptr);
+        game_destroy(game);
+        game = nullptr;
+        console->game = nullptr;
     }
 
     std::string run(const std::string& line) {
@@ -144,7 +151,7 @@ protected:
     void key(int scancode, int state) { keymaps_key_event(&console->keymaps, scancode, state); }
     // Frames of 10 ms: five steps each.
     void frames(int count) {
-        for (int i = 0; i < count; ++i) game_update(0.01f);
+        for (int i = 0; i < count; ++i) game_update(game, 0.01f);
     }
     std::string cvar(const char* name) {
         char text[300];
@@ -201,7 +208,7 @@ TEST_F(GameCommands, ThrottleHeldByTwoKeysIsReleasedWithTheLastOne) {
     run("bind p up +throttle");
     run("bind p w +throttle");
     run("bind p space +alo");
-    const GameKeys& keys = *game_keys();
+    const GameKeys& keys = game->keys;
     key(KEY_UP, KEY_STATE_DOWN);
     EXPECT_TRUE(keys.throttle);
     key(KEY_W, KEY_STATE_DOWN);
@@ -240,20 +247,20 @@ TEST_F(GameCommands, ThrottleHeldByTwoKeysIsReleasedWithTheLastOne) {
 
 TEST_F(GameCommands, LevelCommandsLoadFromTheirSourcesAndReportFailures) {
     EXPECT_EQ(run("lev shortflat"), "");
-    const Game& game = game_state();
-    EXPECT_TRUE(game.level_loaded);
-    EXPECT_STREQ(game.level_ref.name, "shortflat");
-    EXPECT_EQ(game.mode, GAME_MODE_PLAY);
-    EXPECT_TRUE(game.playing);
+    const Game& g = *game;
+    EXPECT_TRUE(g.level_loaded);
+    EXPECT_STREQ(g.level_ref.name, "shortflat");
+    EXPECT_EQ(g.mode, GAME_MODE_PLAY);
+    EXPECT_TRUE(g.playing);
     EXPECT_EQ(cvar("lastext"), "shortflat");
     EXPECT_EQ(cvar("lastlevsrc"), "0");
-    uint32_t identity = game.level_ref.identity;
+    uint32_t identity = g.level_ref.identity;
 
     // The offline folder is searched after the external one.
     EXPECT_EQ(run("lev longflat " + std::to_string(identity)),
               "error: Level hash mismatch for level: \"" + dir + "/lev/offline/longflat.lev\"\n"
               "error: Failed to load level: \"longflat.lev\"");
-    EXPECT_STREQ(game.level_ref.name, "shortflat") << "a failed load keeps the level";
+    EXPECT_STREQ(g.level_ref.name, "shortflat") << "a failed load keeps the level";
     EXPECT_EQ(run("lev longflat"), "");
     EXPECT_EQ(cvar("lastoff"), "longflat");
     EXPECT_EQ(cvar("lastlevsrc"), "2");
@@ -267,18 +274,18 @@ TEST_F(GameCommands, LevelCommandsLoadFromTheirSourcesAndReportFailures) {
 
     // lev2 takes the source as given, spylev opens the free camera.
     EXPECT_EQ(run("lev2 shortflat " + std::to_string(identity) + " 0"), "");
-    EXPECT_STREQ(game.level_ref.name, "shortflat");
+    EXPECT_STREQ(g.level_ref.name, "shortflat");
     EXPECT_EQ(run("lev2 longflat 0 0"), "error: Failed to load level: \"longflat.lev\"");
     EXPECT_EQ(run("lev2 longflat 0 7"), "") << "other sources do nothing";
     EXPECT_EQ(run("lev2 longflat 0"), "");
-    EXPECT_STREQ(game.level_ref.name, "shortflat");
+    EXPECT_STREQ(g.level_ref.name, "shortflat");
     EXPECT_EQ(run("spylev2 longflat 0 2"), "");
-    EXPECT_EQ(game.mode, GAME_MODE_FREE_CAMERA);
+    EXPECT_EQ(g.mode, GAME_MODE_FREE_CAMERA);
     EXPECT_EQ(cvar("freespy"), "1");
     EXPECT_EQ(run("spylev shortflat"), "");
-    EXPECT_EQ(game.mode, GAME_MODE_FREE_CAMERA);
+    EXPECT_EQ(g.mode, GAME_MODE_FREE_CAMERA);
     EXPECT_EQ(run("lev shortflat"), "");
-    EXPECT_EQ(game.mode, GAME_MODE_PLAY);
+    EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     EXPECT_EQ(cvar("freespy"), "0");
 }
 
@@ -305,16 +312,16 @@ TEST_F(GameCommands, LevelsAndReplaysThatFailToLoadAreShownAsNotifications) {
 }
 
 TEST_F(GameCommands, InternalLevelsByNumber) {
-    game_settings()->level_dirs.open_resource = fixture_resource;
+    game->settings->level_dirs.open_resource = fixture_resource;
     EXPECT_EQ(run("int 56"), "error: invalid internal number: 56");
     EXPECT_EQ(run("int 0"), "error: invalid internal number: 0");
     EXPECT_EQ(run("int"), "error: usage: int number");
     EXPECT_EQ(run("int 7"), "");
-    EXPECT_STREQ(game_state().level_ref.name, "QWQUU007");
-    EXPECT_EQ(game_state().level_source, LEVEL_SOURCE_INTERNAL);
+    EXPECT_STREQ(game->level_ref.name, "QWQUU007");
+    EXPECT_EQ(game->level_source, LEVEL_SOURCE_INTERNAL);
     EXPECT_EQ(cvar("lastint"), "QWQUU007");
     EXPECT_EQ(cvar("lastlevsrc"), "1");
-    game_settings()->level_dirs.open_resource = nullptr;
+    game->settings->level_dirs.open_resource = nullptr;
     EXPECT_EQ(run("int 1"),
               "error: Failed to open file: \"QWQUU001.lev\"\nerror: Failed to load level: \"QWQUU001.lev\"");
 }
@@ -328,7 +335,7 @@ TEST_F(GameCommands, RunsAreSavedReplayedGhostedAndMerged) {
     run("-throttle");
     run("reset");
     frames(1);
-    EXPECT_FALSE(game_state().playing);
+    EXPECT_FALSE(game->playing);
     dialog();
     EXPECT_EQ(run("saverec first"), "Saved " + dir + "/rec/first.rec");
     EXPECT_TRUE(fs::exists(dir + "/rec/first.rec"));
@@ -361,50 +368,50 @@ TEST_F(GameCommands, RunsAreSavedReplayedGhostedAndMerged) {
 
     // The saved replay on show, then rec2 from the list, which a new run forgets.
     EXPECT_EQ(run("rec first"), "");
-    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY);
-    EXPECT_STREQ(game_state().replay_name_a, "first");
+    EXPECT_EQ(game->mode, GAME_MODE_REPLAY);
+    EXPECT_STREQ(game->replay_name_a, "first");
     EXPECT_FALSE(game_commands_replay_list_source());
     EXPECT_EQ(run("rec2 first"), "");
     EXPECT_TRUE(game_commands_replay_list_source());
     EXPECT_EQ(run("rec nosuch").find("error: "), 0u);
-    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY) << "a failed load keeps the replay";
+    EXPECT_EQ(game->mode, GAME_MODE_REPLAY) << "a failed load keeps the replay";
     EXPECT_EQ(run("rec a b"), "error: usage: rec [name]");
 
     // Replay speed keys and positions.
     frames(10);
-    int64_t before = replay_frame(game_viewed_replay());
+    int64_t before = replay_frame(game_viewed_replay(game));
     run("+fast8");
     frames(1);
-    EXPECT_NEAR(double(replay_frame(game_viewed_replay())), double(before + 40), 1.0);
+    EXPECT_NEAR(double(replay_frame(game_viewed_replay(game))), double(before + 40), 1.0);
     run("-fast8");
     run("end");
     run("beg");
-    EXPECT_EQ(replay_frame(game_viewed_replay()), 0);
+    EXPECT_EQ(replay_frame(game_viewed_replay(game)), 0);
 
     // Merged with itself: spynext follows the other replay, spynone returns.
     EXPECT_EQ(run("merge first first"), "");
-    EXPECT_EQ(game_state().mode, GAME_MODE_MERGE);
+    EXPECT_EQ(game->mode, GAME_MODE_MERGE);
     run("spynext");
-    EXPECT_EQ(game_state().merge_view, 1);
+    EXPECT_EQ(game->merge_view, 1);
     run("spynone");
-    EXPECT_EQ(game_state().merge_view, 0);
+    EXPECT_EQ(game->merge_view, 0);
     EXPECT_EQ(run("merge"), "error: usage: merge [rec a [rec b]]");
 
     // reset and play drive again; ghost races the saved run; unghost drops it.
     run("reset;play");
     frames(1);
-    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
+    EXPECT_EQ(game->mode, GAME_MODE_PLAY);
     EXPECT_FALSE(game_commands_replay_list_source()) << "cleared by the new run";
     EXPECT_EQ(run("ghost first"), "");
-    EXPECT_EQ(game_state().mode, GAME_MODE_GHOST);
-    EXPECT_TRUE(game_state().playing);
+    EXPECT_EQ(game->mode, GAME_MODE_GHOST);
+    EXPECT_TRUE(game->playing);
     run("unghost");
-    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
+    EXPECT_EQ(game->mode, GAME_MODE_PLAY);
     EXPECT_EQ(run("ghost a b"), "error: usage: ghost [rec name]");
     // addghost says how many ride (what the replay list's ghost key runs).
     EXPECT_EQ(run("addghost first"), "Ghost added: first (1 of 8)");
     EXPECT_EQ(run("addghost first"), "Ghost added: first (2 of 8)");
-    EXPECT_EQ(game_state().extra_count, 1);
+    EXPECT_EQ(game->extra_count, 1);
     EXPECT_EQ(run("addghost"), "error: usage: addghost <rec name>");
 }
 
@@ -448,7 +455,7 @@ TEST_F(GameCommands, DeletingAsksFirstAndRemovesOnlyInsideItsFolder) {
 }
 
 TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
-    GameSettings& settings = *game_settings();
+    ASSERT_EQ(game->settings, &settings);  // the game reads the fixture's record
     struct Row {
         const char* line;
         bool (*check)(const GameSettings&);
@@ -489,7 +496,7 @@ TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
     run("extdir \"" + dir + "/lev\"");
     run("lev shortflat");
     run("+zoomin");
-    game_update(0.1f);
+    game_update(game, 0.1f);
     run("-zoomin");
     EXPECT_FLOAT_EQ(settings.zoom, 1.15f);
     EXPECT_EQ(cvar("zoom"), "1.150");
@@ -498,12 +505,12 @@ TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
 
     // freespy switches the free camera, and follows the mode the game sets.
     run("freespy 1");
-    EXPECT_EQ(game_state().mode, GAME_MODE_FREE_CAMERA);
+    EXPECT_EQ(game->mode, GAME_MODE_FREE_CAMERA);
     run("freespy 0");
-    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
-    EXPECT_TRUE(game_state().playing);
+    EXPECT_EQ(game->mode, GAME_MODE_PLAY);
+    EXPECT_TRUE(game->playing);
     run("toggle freespy");
-    EXPECT_EQ(game_state().mode, GAME_MODE_FREE_CAMERA);
+    EXPECT_EQ(game->mode, GAME_MODE_FREE_CAMERA);
     run("lev shortflat");
     EXPECT_EQ(cvar("freespy"), "0");
 
@@ -519,14 +526,14 @@ TEST_F(GameCommands, PlayRestartsOnlyWhenAllowedAndResetQuitsAnIdleTestMode) {
     run("lev shortflat");
     run("+throttle");
     frames(10);
-    int64_t frame = game_state().live.frame;
+    int64_t frame = game->live.frame;
     run("play");
     frames(1);
-    EXPECT_GT(game_state().live.frame, frame) << "a run in progress goes on";
+    EXPECT_GT(game->live.frame, frame) << "a run in progress goes on";
     run("noescrestart 1");
     run("play");
     frames(1);
-    EXPECT_LE(game_state().live.frame, 5) << "restarted";
+    EXPECT_LE(game->live.frame, 5) << "restarted";
     run("-throttle");
 
     app_run.running = true;
@@ -545,17 +552,17 @@ TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
     app_start.start_path = replay.c_str();
     start_console();
     EXPECT_EQ(cs->disabled_mask, 3);
-    ASSERT_EQ(game_start_play(app_start), 0);
-    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY);
-    EXPECT_STREQ(game_state().replay_name_a, "drive");
+    ASSERT_EQ(game_start_play(game, app_start), 0);
+    EXPECT_EQ(game->mode, GAME_MODE_REPLAY);
+    EXPECT_STREQ(game->replay_name_a, "drive");
     EXPECT_EQ(run("lev shortflat"), "");
     EXPECT_EQ(run("rec drive"), "");
     EXPECT_EQ(run("deleterec drive y;deletelgr drive y;deletelev shortflat 0 y"), "");
     EXPECT_TRUE(fs::exists(replay));
     EXPECT_TRUE(fs::exists(level));
-    EXPECT_EQ(game_state().mode, GAME_MODE_REPLAY);
-    for (int i = 0; i < 1000 && !game_replay_finished(); ++i) frames(1);
-    EXPECT_TRUE(game_replay_finished());
+    EXPECT_EQ(game->mode, GAME_MODE_REPLAY);
+    for (int i = 0; i < 1000 && !game_replay_finished(game); ++i) frames(1);
+    EXPECT_TRUE(game_replay_finished(game));
     // Escape while nothing is driven quits.
     app_run.running = true;
     run("reset");
@@ -565,7 +572,7 @@ TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
     // A replay whose level is nowhere: the start fails with the level named.
     fs::remove(level);
     start_console();
-    EXPECT_GT(game_start_play(app_start), 0);
+    EXPECT_GT(game_start_play(game, app_start), 0);
     EXPECT_EQ(take_output(), "error: Failed to load level: \"shortflat.lev\"");
     stop_console();
 
@@ -574,9 +581,9 @@ TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
     app_start.start_mode = START_MODE_LEV;
     app_start.start_path = level.c_str();
     start_console();
-    ASSERT_EQ(game_start_play(app_start), 0);
-    EXPECT_TRUE(game_state().playing);
-    EXPECT_STREQ(game_state().level_ref.name, "shortflat");
+    ASSERT_EQ(game_start_play(game, app_start), 0);
+    EXPECT_TRUE(game->playing);
+    EXPECT_STREQ(game->level_ref.name, "shortflat");
     EXPECT_EQ(cvar("lastext"), "") << "a command-line level is not remembered";
     run("+throttle");
     frames(5);
@@ -589,27 +596,27 @@ TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
     std::string missing = dir + "/nosuch.lev";
     app_start.start_path = missing.c_str();
     start_console();
-    EXPECT_GT(game_start_play(app_start), 0);
-    EXPECT_FALSE(game_state().level_loaded);
+    EXPECT_GT(game_start_play(game, app_start), 0);
+    EXPECT_FALSE(game->level_loaded);
 }
 
 TEST_F(GameCommands, OrdinaryStartRestoresTheLastLevel) {
     run("lastext shortflat");
     run("lastlevsrc 0");
-    ASSERT_EQ(game_start_play(app_start), 0);
-    EXPECT_STREQ(game_state().level_ref.name, "shortflat");
-    EXPECT_TRUE(game_state().playing);
-    EXPECT_EQ(game_state().level_source, LEVEL_SOURCE_EXTERNAL);
+    ASSERT_EQ(game_start_play(game, app_start), 0);
+    EXPECT_STREQ(game->level_ref.name, "shortflat");
+    EXPECT_TRUE(game->playing);
+    EXPECT_EQ(game->level_source, LEVEL_SOURCE_EXTERNAL);
 
     // Already loaded: left alone. A lost level is reported, and play goes on.
     run("lastext nosuch");
-    EXPECT_EQ(game_start_play(app_start), 0);
-    EXPECT_STREQ(game_state().level_ref.name, "shortflat");
+    EXPECT_EQ(game_start_play(game, app_start), 0);
+    EXPECT_STREQ(game->level_ref.name, "shortflat");
     stop_console();
     start_console();
     run("lastext nosuch");
     run("lastlevsrc 0");
-    EXPECT_EQ(game_start_play(app_start), 0);
+    EXPECT_EQ(game_start_play(game, app_start), 0);
     EXPECT_EQ(take_output(), "error: Failed to load level: \"nosuch.lev\"");
 }
 

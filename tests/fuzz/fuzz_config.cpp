@@ -56,7 +56,10 @@ struct Setup {
         static CvarHooks hooks = *cvar_hooks_pending();
         settings_set_cvar_hooks(&hooks);
         console->hooks.cvar_hooks = &hooks;
-        if (game_init() > 0 || console_create(console, register_commands) > 0) std::abort();
+        static GameSettings settings;
+        if (game_init(&console->game, &settings) > 0) std::abort();
+        console->game_settings = &settings;
+        if (console_create(console, register_commands) > 0) std::abort();
         defaults = console->cvars;
         // Nothing is shown: formatting lines nobody reads would be most of the work.
         csys_set_print(&console->csys, discard_print);

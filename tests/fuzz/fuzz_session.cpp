@@ -47,7 +47,9 @@ struct Client {
         std::strcpy(cv.name, "bob");
         cv.showothers = 1;
         net_set_cvars(online, &cv);
-        if (online_lists_init(online) > 0 || net_init(online) > 0 || game_init() > 0) std::abort();
+        static GameSettings settings;
+        if (game_init(&online->game, &settings) > 0) std::abort();
+        if (online_lists_init(online) > 0 || net_init(online) > 0) std::abort();
         if (netbuf_init(&in, NET_TO_SERVER) > 0) std::abort();
         if (fchdir(home) != 0) std::abort();
     }

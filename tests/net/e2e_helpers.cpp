@@ -73,7 +73,7 @@ void client_frame(OnlineClient* client, float seconds) {
     using namespace std::chrono;
     frame_clock.now = fixed_from_double(duration<double>(steady_clock::now().time_since_epoch()).count());
     frame_clock.frame_time = seconds;
-    if (game_started()) game_update(seconds);
+    if (client->game) game_update(client->game, seconds);
     net_update(client, seconds);
 }
 
@@ -126,8 +126,8 @@ void ServerProcessTest::TearDown() {
     net_shutdown(client);
     online_lists_free(client);
     game_commands_set_hooks(nullptr);
-    game_set_hooks(nullptr);
-    if (game_started()) game_destroy();
+    game_destroy(client->game);
+    client->game = nullptr;
     net_set_cvars(client, nullptr);
     console_output_set(nullptr);
     if (!dir.empty() && !HasFailure()) std::filesystem::remove_all(dir);

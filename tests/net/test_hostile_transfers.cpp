@@ -29,16 +29,16 @@ protected:
     void SetUp() override {
         ClientTest::SetUp();
         ASSERT_FALSE(scratch_.path.empty());
-        saved_ = game_settings()->level_dirs;
-        std::snprintf(game_settings()->level_dirs.extdir, sizeof saved_.extdir, "%s/lev", dir().c_str());
-        std::snprintf(game_settings()->level_dirs.offlinedir, sizeof saved_.offlinedir, "%s/lev/offline", dir().c_str());
+        extdir_ = dir() + "/lev";
+        offlinedir_ = dir() + "/lev/offline";
+        client->files.downloads.external_dir = extdir_.c_str();
+        client->files.downloads.offline_dir = offlinedir_.c_str();
         fs::create_directories(dir() + "/lev/offline");
         connect();
         server->received.clear();
     }
     void TearDown() override {
         ClientTest::TearDown();
-        game_settings()->level_dirs = saved_;
     }
     std::string dir() const { return scratch_.path.string(); }
 
@@ -114,7 +114,7 @@ protected:
     }
 
     ScratchDir scratch_;
-    LevelDirs saved_;
+    std::string extdir_, offlinedir_;  // where the client keeps levels
 };
 
 TEST_F(HostileTransfers, UnsolicitedMessagesChangeNothing) {

@@ -55,6 +55,7 @@ bool was_said(const char* text) {
 struct Client {
     OnlineClient* client;
     std::unique_ptr<Console> console = std::make_unique<Console>();
+    GameSettings settings;
     Client(OnlineClient* online, const char* name, uint16_t port, const fs::path& levels) : client(online) {
         console_output_set(&kRecord);
         console->online = client;
@@ -67,14 +68,16 @@ struct Client {
         login_prehash(hash, "pw");
         std::strcpy(cv.pwdhash, hash);
         net_set_cvars(client, &cv);
-        EXPECT_EQ(online_lists_init(client), ERR_OK);
-        EXPECT_EQ(net_init(client), ERR_OK);
-        EXPECT_EQ(game_init(), ERR_OK);
-        test_online_client::install_game_hooks(client);
-        GameSettings* s = game_settings();
-        *s = GameSettings{};
+        GameSettings* s = &settings;
         std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());
         std::snprintf(s->level_dirs.offlinedir, sizeof s->level_dirs.offlinedir, "%s/offline", levels.c_str());
+        // The game first: the transfers keep its level folders.
+        EXPECT_EQ(game_init(&client->game, &settings), ERR_OK);
+        console->game = client->game;
+        console->game_settings = &settings;
+        EXPECT_EQ(online_lists_init(client), ERR_OK);
+        EXPECT_EQ(net_init(client), ERR_OK);
+        test_online_client::install_game_hooks(client);
     }
     ~Client() { console_destroy(console.get()); }
     Client(const Client&) = delete;
@@ -91,19 +94,19 @@ struct Client {
     if (!pump_until(client, [&] { return net_battles(client).state.running; }, 20)) _exit(11);
     // The battle level is not here: `battle` downloads it and loads it.
     me.run("battle");
-    if (!pump_until(client, [&] { return game_state().level_loaded && std::strcmp(game_state().level_ref.name, "e2e") == 0; },
+    if (!pump_until(client, [&] { return client->game->level_loaded && std::strcmp(client->game->level_ref.name, "e2e") == 0; },
                        20)) {
         _exit(12);
     }
-    game_keys()->throttle = true;
-    game_request_reset();
-    game_request_play();
+    client->game->keys.throttle = true;
+    game_request_reset(client->game);
+    game_request_play(client->game);
     for (int i = 0; i < 20000; ++i) {
         client_frame(client, 0.0020001f);
-        if (i > 10 && !game_state().playing) break;
+        if (i > 10 && !client->game->playing) break;
         usleep(500);
     }
-    game_keys()->throttle = false;
+    client->game->keys.throttle = false;
     if (!pump_until(client, [&] { return !net_battles(client).state.running; }, 30)) _exit(13);
     const bool won = was_said("Battle over, gz bob!!!");
     pump_until(client, [&] { return false; }, 0.5);
@@ -131,7 +134,7 @@ TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
 
     Client me(client, "ann", port, dir / "ann");
     me.run("lev e2e");
-    ASSERT_TRUE(game_state().level_loaded);
+    ASSERT_TRUE(client->game->level_loaded);
     me.run("connect");
     ASSERT_TRUE(pump_until(client, [&] { return net_is_connected(client) && client->session.own_user; }, 20));
     // The server lacks the level: it asks for it, the client sends it.
@@ -158,10 +161,10 @@ TEST_F(OnlineBattle, FromStartThroughTheOtherPlayersRideToTheWinnersReplay) {
     EXPECT_TRUE(fs::exists(dir / "bob" / "e2e.lev"));
 
     me.run("dlwinrec");
-    ASSERT_TRUE(pump_until(client, [&] { return game_state().mode == GAME_MODE_REPLAY; }, 20)) << "the replay never played";
-    EXPECT_STREQ(game_state().a->level.name, "e2e");
-    EXPECT_GT(game_state().a->frames, 0);
-    EXPECT_EQ(client->session.battle.entries[0].time, game_state().a->frames);
+    ASSERT_TRUE(pump_until(client, [&] { return client->game->mode == GAME_MODE_REPLAY; }, 20)) << "the replay never played";
+    EXPECT_STREQ(client->game->a->level.name, "e2e");
+    EXPECT_GT(client->game->a->frames, 0);
+    EXPECT_EQ(client->session.battle.entries[0].time, client->game->a->frames);
 }
 
 }  // namespace

@@ -123,13 +123,13 @@ TEST_F(OnlinePanels, TimesRowsAndTheirMarker) {
 TEST_F(OnlinePanels, OfflineTimesComeFromTheLocalStore) {
     const std::string dir = test_temp_path("offline_times");
     std::filesystem::create_directories(dir);
-    ASSERT_EQ(game_init(), ERR_OK);
-    GameSettings* settings = game_settings();
-    *settings = GameSettings{};
-    std::snprintf(settings->level_dirs.extdir, sizeof settings->level_dirs.extdir, "%s", dir.c_str());
+    GameSettings settings;
+    std::snprintf(settings.level_dirs.extdir, sizeof settings.level_dirs.extdir, "%s", dir.c_str());
+    ASSERT_EQ(game_init(&client->game, &settings), ERR_OK);
+    panels_set_game(client->game);
     ASSERT_EQ(custom_level_write(CustomLevel{}, (dir + "/flat.lev").c_str()), ERR_OK);
-    ASSERT_EQ(game_load_level(level_ref_make("flat", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
-    const LevelRef level = game_state().level_ref;
+    ASSERT_EQ(game_load_level(client->game, level_ref_make("flat", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
+    const LevelRef level = client->game->level_ref;
 
     TimeStore store;
     ASSERT_EQ(time_store_open(&store, (dir + "/times.db").c_str()), ERR_OK);
@@ -160,7 +160,9 @@ TEST_F(OnlinePanels, OfflineTimesComeFromTheLocalStore) {
 
     panels_set_times(nullptr);
     time_store_close(&store);
-    game_destroy();
+    panels_set_game(nullptr);
+    game_destroy(client->game);
+    client->game = nullptr;
     std::filesystem::remove_all(dir);
 }
 

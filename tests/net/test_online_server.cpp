@@ -43,6 +43,7 @@ const ConsoleOutput kQuiet = {nullptr, quiet, quiet};
 struct Client {
     OnlineClient* client;
     CvarValues cv{};
+    GameSettings settings;
     Client(OnlineClient* online, const char* name, uint16_t port, const fs::path& levels) : client(online) {
         console_output_set(&kQuiet);
         std::strcpy(cv.host, "127.0.0.1");
@@ -54,13 +55,12 @@ struct Client {
         cv.pubrecs = 2;
         cv.showothers = 1;
         net_set_cvars(client, &cv);
+        std::snprintf(settings.level_dirs.extdir, sizeof settings.level_dirs.extdir, "%s", levels.c_str());
+        // The game first: the transfers keep its level folders.
+        EXPECT_EQ(game_init(&client->game, &settings), ERR_OK);
         EXPECT_EQ(online_lists_init(client), ERR_OK);
         EXPECT_EQ(net_init(client), ERR_OK);
-        EXPECT_EQ(game_init(), ERR_OK);
-        GameSettings* s = game_settings();
-        *s = GameSettings{};
-        std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", levels.c_str());
-        game_load_level(level_ref_make("e2e", 0), LEVEL_SOURCE_EXTERNAL, false);
+        game_load_level(client->game, level_ref_make("e2e", 0), LEVEL_SOURCE_EXTERNAL, false);
     }
 };
 
@@ -93,16 +93,16 @@ void send_say(OnlineClient* client, const char* text) {
     if (!out) _exit(11);
     // The run begun when the level was loaded started offline; the server
     // hears of runs from their start, so a new one begins.
-    game_keys()->throttle = true;
-    game_request_reset();
-    game_request_play();
+    client->game->keys.throttle = true;
+    game_request_reset(client->game);
+    game_request_play(client->game);
     client_frame(client, 0.0020001f);
-    if (game_state().live.frame != 1) _exit(14);
+    if (client->game->live.frame != 1) _exit(14);
     int64_t last = -1;
     // One simulation step a frame, at about twice real time.
     for (int i = 0; i < 20000; ++i) {
         client_frame(client, 0.0020001f);
-        const BikeState& live = game_state().live;
+        const BikeState& live = client->game->live;
         if (live.frame != last) {
             uint8_t record[DSTATE_SIZE];
             dstate_write(live, record);
@@ -110,11 +110,11 @@ void send_say(OnlineClient* client, const char* text) {
             std::fwrite(record, 1, sizeof record, out);
             last = live.frame;
         }
-        if (i > 10 && !game_state().playing) break;
+        if (i > 10 && !client->game->playing) break;
         usleep(1000);
     }
     std::fclose(out);
-    game_keys()->throttle = false;
+    client->game->keys.throttle = false;
     // Stay online until the watcher has played the run and answered.
     const bool chat = pump_until(client, [&] { return chat_has(client, "watcher", "hi rider"); }, 20);
     const bool times = pump_until(client, [&] { return client->session.finished.count > 0; }, 10);

@@ -368,7 +368,7 @@ TEST_F(Session, LocalEventsFollowTheOrderRules) {
     log_add_callback(LOG_ERROR, [](void* u, const char* t) { *static_cast<std::string*>(u) += t; }, &logged);
     connect();
     server->received.clear();
-    auto push = [](int32_t type, uint8_t flag = 0) {
+    auto push = [&](int32_t type, uint8_t flag = 0) {
         EevEvent e{};
         e.type = type;
         if (type == EEV_JOIN) std::strcpy(e.join.name, "QWQUU001");
@@ -378,7 +378,7 @@ TEST_F(Session, LocalEventsFollowTheOrderRules) {
             e.inputs.size = 3;
             e.inputs.bytes[0] = 0x81;
         }
-        eev_push(e);
+        eev_push(&client->session.eev, e);
     };
     push(EEV_INPUTS);  // before any run: dropped
     push(EEV_JOIN);
@@ -447,33 +447,33 @@ protected:
     std::string dir;
     std::vector<InputFrame> inputs;
     std::vector<BikeState> states;  // states[k]: after k steps
+    GameSettings settings;
 
     void SetUp() override {
         ClientTest::SetUp();
-        ASSERT_EQ(game_init(), ERR_OK);
+        ASSERT_EQ(game_init(&client->game, &settings), ERR_OK);
         dir = test_temp_path("net_spy");
         std::filesystem::create_directories(dir);
-        GameSettings* s = game_settings();
-        *s = GameSettings{};
-        std::snprintf(s->level_dirs.extdir, sizeof s->level_dirs.extdir, "%s", dir.c_str());
+        std::snprintf(settings.level_dirs.extdir, sizeof settings.level_dirs.extdir, "%s", dir.c_str());
         ASSERT_EQ(custom_level_write(CustomLevel{-45, 0, {}}, (dir + "/spy.lev").c_str()), ERR_OK);
-        ASSERT_EQ(game_load_level(level_ref_make("spy", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
+        ASSERT_EQ(game_load_level(client->game, level_ref_make("spy", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
 
         // The rider's own run, simulated here step by step.
         inputs = varied_inputs(1300, 7);
         BikeState live;
-        bike_init(&live, game_collision());
+        bike_init(&live, game_collision(client->game));
         states.assign(1, live);
         for (const InputFrame& in : inputs) {
             if (bike_run_state(live) != RUN_RUNNING) break;
-            bike_step(&live, game_collision(), in, 0);
+            bike_step(&live, game_collision(client->game), in, 0);
             states.push_back(live);
         }
         ASSERT_GT(states.size(), 1024u) << "the run must last for a few blocks";
         frame_clock.now = Fixed{0};
     }
     void TearDown() override {
-        game_destroy();
+        game_destroy(client->game);
+        client->game = nullptr;
         std::filesystem::remove_all(dir);
         frame_clock.now = Fixed{0};
         ClientTest::TearDown();
@@ -490,8 +490,8 @@ protected:
     void send_join(uint16_t id) {
         MsgSJoin j{};
         j.user_id = id;
-        std::strcpy(j.level, game_state().level_ref.name);
-        j.identity = static_cast<int32_t>(game_state().level_ref.identity);
+        std::strcpy(j.level, client->game->level_ref.name);
+        j.identity = static_cast<int32_t>(client->game->level_ref.identity);
         server->send(MSG_SJOIN, j);
     }
     // Frames of 10 ms, two seconds after the events arrived, until the
@@ -587,12 +587,12 @@ namespace {
 // Leaving in the middle of a run tells the server the run is over first.
 TEST_F(Spying, DisconnectEndsTheRunInProgress) {
     connect();
-    game_request_reset();
-    game_request_play();
-    for (int i = 0; i < 300; ++i) game_update(0.0020001f);  // a block of inputs and some more
+    game_request_reset(client->game);
+    game_request_play(client->game);
+    for (int i = 0; i < 300; ++i) game_update(client->game, 0.0020001f);  // a block of inputs and some more
     settle();
     server->received.clear();
-    ASSERT_TRUE(game_state().playing);
+    ASSERT_TRUE(client->game->playing);
     net_disconnect(client);
     EXPECT_FALSE(net_is_connected(client));
     server->collect();
@@ -609,7 +609,7 @@ namespace {
 // takes; outside one it stays empty.
 TEST_F(Spying, OwnApplesCountInAnAppleBattle) {
     ASSERT_EQ(custom_level_write(CustomLevel{45, 0, {-1.5, 1.5}}, (dir + "/apples.lev").c_str()), ERR_OK);
-    ASSERT_EQ(game_load_level(level_ref_make("apples", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
+    ASSERT_EQ(game_load_level(client->game, level_ref_make("apples", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
     connect();
     deliver(MSG_SUSER, user(3, "bob"));
     NetUser* own = client->session.own_user;
@@ -617,29 +617,30 @@ TEST_F(Spying, OwnApplesCountInAnAppleBattle) {
     ASSERT_EQ(own->id, 3);
 
     auto ride = [&] {
-        game_keys()->throttle = true;
-        game_request_reset();
-        game_request_play();
+        client->game->keys.throttle = true;
+        game_request_reset(client->game);
+        game_request_play(client->game);
         for (int i = 0; i < 1500; ++i) {
-            game_update(0.0020001f);
+            game_update(client->game, 0.0020001f);
             session_after_steps(client, 0.0020001f);
         }
-        game_keys()->throttle = false;
+        client->game->keys.throttle = false;
     };
     ride();  // no battle
     for (uint8_t b : own->sim.battle_apples) ASSERT_EQ(b, 0);
 
     GameHooks hooks;
-    hooks.apple_battle_level = [](void*, LevelRef* level) {
-        *level = game_state().level_ref;
+    hooks.user = client->game;
+    hooks.apple_battle_level = [](void* user, LevelRef* level) {
+        *level = static_cast<Game*>(user)->level_ref;
         return true;
     };
-    game_set_hooks(&hooks);
-    game_recompute_battle_level();
+    game_set_hooks(client->game, &hooks);
+    game_recompute_battle_level(client->game);
     ride();
-    game_set_hooks(nullptr);
-    ASSERT_NE(game_state().live.apples_taken, 0u) << "the run must take an apple";
-    EXPECT_EQ(std::memcmp(own->sim.battle_apples, game_state().live.apple_bits, 32), 0);
+    game_set_hooks(client->game, nullptr);
+    ASSERT_NE(client->game->live.apples_taken, 0u) << "the run must take an apple";
+    EXPECT_EQ(std::memcmp(own->sim.battle_apples, client->game->live.apple_bits, 32), 0);
 }
 
 }  // namespace

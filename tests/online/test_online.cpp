@@ -81,15 +81,17 @@ protected:
         hill_ = level_ref_make("hill", ride_.level.identity);
 
         // The client: its level folders in a scratch folder of its own.
-        ASSERT_EQ(game_init(), 0);
-        test_online_client::install_game_hooks(client);
-        LevelDirs& dirs = game_settings()->level_dirs;
-        saved_dirs_ = dirs;
+        LevelDirs& dirs = settings_.level_dirs;
         std::snprintf(dirs.extdir, sizeof dirs.extdir, "%s/lev", client_dir_.path.c_str());
         std::snprintf(dirs.offlinedir, sizeof dirs.offlinedir, "%s/lev/offline", client_dir_.path.c_str());
 
+        ASSERT_EQ(game_init(&client->game, &settings_), 0);
+        test_online_client::install_game_hooks(client);
+
         console_ = std::make_unique<Console>();
         console_->online = client;
+        console_->game = client->game;
+        console_->game_settings = &settings_;
         ASSERT_EQ(console_create(console_.get(), test_online_client::register_commands), 0);
         CvarValues& cv = console_->cvars;
         std::snprintf(cv.host, sizeof cv.host, "127.0.0.1");
@@ -108,9 +110,8 @@ protected:
         net_set_cvars(client, nullptr);
         if (console_) console_destroy(console_.get());
         game_commands_set_hooks(nullptr);
-        game_set_hooks(nullptr);
-        game_destroy();
-        game_settings()->level_dirs = saved_dirs_;
+        game_destroy(client->game);
+        client->game = nullptr;
         console_output_set(nullptr);
         ServerTest::TearDown();
     }
@@ -130,12 +131,12 @@ protected:
     }
 
     bool hill_loaded() const {
-        const Game& g = game_state();
+        const Game& g = *client->game;
         return g.level_loaded && std::strcmp(g.level_ref.name, "hill") == 0 && g.level_ref.identity == hill_.identity;
     }
 
     ScratchDir client_dir_;
-    LevelDirs saved_dirs_;
+    GameSettings settings_;  // the client game's
     std::unique_ptr<Console> console_;
     RideBlocks ride_;
     LevelRef hill_;
@@ -257,8 +258,8 @@ TEST_F(Online, ABattleFromStartToTheWinnersReplay) {
 
     // The winning replay comes down and plays.
     run("dlwinrec");
-    ASSERT_TRUE(step_until([&] { return game_state().mode == GAME_MODE_REPLAY; }, bob.get()));
-    const Game& g = game_state();
+    ASSERT_TRUE(step_until([&] { return client->game->mode == GAME_MODE_REPLAY; }, bob.get()));
+    const Game& g = *client->game;
     EXPECT_EQ(g.a->frames, ride_.frames);
     EXPECT_TRUE(level_ref_equal(g.a->level, hill_));
     EXPECT_TRUE(net_is_connected(client));
@@ -307,14 +308,14 @@ TEST_F(Online, RaceTheRecordRidesItsReplayAsAGhost) {
     shown().clear();
     run("racerecord");
     EXPECT_TRUE(saw("!error: The record's replay is not public"));
-    EXPECT_EQ(game_state().mode, GAME_MODE_PLAY);
+    EXPECT_EQ(client->game->mode, GAME_MODE_PLAY);
     client->session.best.entries[0].flags = flags;
 
     shown().clear();
     run("racerecord");
     EXPECT_TRUE(saw("!Racing the record of bob"));
-    ASSERT_TRUE(step_until([&] { return game_state().mode == GAME_MODE_GHOST; }, bob.get()));
-    const Game& g = game_state();
+    ASSERT_TRUE(step_until([&] { return client->game->mode == GAME_MODE_GHOST; }, bob.get()));
+    const Game& g = *client->game;
     EXPECT_EQ(g.b->frames, ride_.frames);
     EXPECT_TRUE(level_ref_equal(g.b->level, hill_));
     EXPECT_TRUE(g.playing);

@@ -71,6 +71,8 @@ FixturePicture texture(const char* name, uint8_t a, uint8_t b) {
 
 class GrassTest : public ::testing::Test {
 protected:
+    GameSettings settings;
+    Game* game = nullptr;
     void SetUp() override {
         if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
         gl_test::open_scene_window(&window, &opened, FRAME_WIDTH, FRAME_HEIGHT, "vurix grass test");
@@ -82,7 +84,8 @@ protected:
         scene.overlays = SceneOverlays{};
         grass_shutdown();
         scene_shutdown();
-        game_destroy();
+        game_destroy(game);
+        game = nullptr;
         pack_shutdown();
         renderer_shutdown();
         window_close(&window);
@@ -166,10 +169,10 @@ protected:
                                               texture("qgrass", FILL_A, FILL_B)};
         for (int r : {0, 4, 8, 16, -4, -8, -16}) extras.push_back(piece(r));
         load_pack(extras);
-        ASSERT_EQ(game_init(), ERR_OK);
-        *game_settings() = GameSettings{};
-        game_settings()->zoom = 0.5f;
+        ASSERT_EQ(game_init(&game, &settings), ERR_OK);
+        settings.zoom = 0.5f;
         ASSERT_EQ(scene_init(), ERR_OK);
+        scene.game = game;
         scene_set_cvars(nullptr);
         grass_hooks_install(scene.overlays);
         timer_hooks_install(scene.overlays);
@@ -187,7 +190,7 @@ protected:
         l.object(OBJECT_FLOWER, 8, -0.5);
         const std::string path = (scratch.path / "grassfix.lev").string();
         ASSERT_EQ(level_write_file(path.c_str(), l.level), ERR_OK);
-        ASSERT_EQ(game_load_level_path(path.c_str(), false), ERR_OK);
+        ASSERT_EQ(game_load_level_path(game, path.c_str(), false), ERR_OK);
     }
 
     png_io::RgbImage grab() {
@@ -219,7 +222,7 @@ size_t differing(const png_io::RgbImage& a, const png_io::RgbImage& b) {
 }
 
 TEST_F(GrassSceneTest, GrassAlongTheFloorAndTheTimer) {
-    for (int i = 0; i < 5; ++i) game_update(1.0f / 50);
+    for (int i = 0; i < 5; ++i) game_update(game, 1.0f / 50);
     const png_io::RgbImage frame = grab();
     EXPECT_GT(grass.pieces_drawn, 10u);
     const std::string ref = std::string(VURIX_SOURCE_DIR) + "/tests/render/ref/scene_grass.png";
@@ -241,7 +244,7 @@ TEST_F(GrassSceneTest, GrassAlongTheFloorAndTheTimer) {
 // The switches reach the frame: no grass, no timer, grass at screen size,
 // a grass texture at screen size.
 TEST_F(GrassSceneTest, SwitchesChangeTheFrame) {
-    for (int i = 0; i < 5; ++i) game_update(1.0f / 50);
+    for (int i = 0; i < 5; ++i) game_update(game, 1.0f / 50);
     const png_io::RgbImage base = grab();
     const uint64_t drawn = grass.pieces_drawn;
     static CvarValues values;
@@ -292,7 +295,7 @@ bool test_split(void*, const BikeState&, int64_t* diff) {
 // The personal best at the left, and under it the split: green when ahead,
 // red when behind, with its sign; nothing under it without one.
 TEST_F(GrassSceneTest, TimerShowsThePersonalBestAndTheSplit) {
-    for (int i = 0; i < 5; ++i) game_update(1.0f / 50);
+    for (int i = 0; i < 5; ++i) game_update(game, 1.0f / 50);
     timer_sources = TimerSources{nullptr, test_best, test_split};
     g_split = 0;
     const png_io::RgbImage best_only = grab();

@@ -66,15 +66,17 @@ constexpr int NAV_W = 220, NAV_H = 120;
 
 class NavDrawTest : public gl_test::RendererTest {
 protected:
+    GameSettings game_settings;
+    Game* game = nullptr;
     void SetUp() override {
         RendererTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         pack_set_cvars(nullptr);
         ASSERT_EQ(pack_init(), ERR_OK);
         ASSERT_EQ(gl_test::in_directory(VURIX_RUN_DIR, [] { return fonts_init(); }), ERR_OK);
-        ASSERT_EQ(game_init(), ERR_OK);
-        *game_settings() = GameSettings{};
+        ASSERT_EQ(game_init(&game, &game_settings), ERR_OK);
         ASSERT_EQ(scene_init(), ERR_OK);
+        scene.game = game;
         scene_set_cvars(nullptr);
 
         // Open space 0 < y < 12 from x = -30 to 30, a ground block inside it.
@@ -88,8 +90,8 @@ protected:
         l.object(OBJECT_FLOWER, -15, 1);
         const std::string path = (scratch.path / "nav.lev").string();
         ASSERT_EQ(level_write_file(path.c_str(), l.level), ERR_OK);
-        ASSERT_EQ(game_load_level_path(path.c_str(), false), ERR_OK);
-        game_update(1.0f / 50);
+        ASSERT_EQ(game_load_level_path(game, path.c_str(), false), ERR_OK);
+        game_update(game, 1.0f / 50);
         ASSERT_EQ(render_frame(), ERR_OK);  // the scene builds the level's meshes
         ASSERT_GT(scene.meshes.count, 0u);
 
@@ -103,7 +105,8 @@ protected:
             render_target_destroy(target);
             texture_destroy(target_texture);
             scene_shutdown();
-            game_destroy();
+            game_destroy(game);
+            game = nullptr;
             fonts_shutdown();
             pack_shutdown();
         }
@@ -113,12 +116,12 @@ protected:
     // Draws the map around the live bike and reads it back (bottom row first).
     std::vector<uint8_t> draw(const uint8_t* second_apples, bool draw_own, const CvarValues* settings = nullptr,
                               const BikeState* followed = nullptr) {
-        const BikeState& live = followed ? *followed : game_state().live;
+        const BikeState& live = followed ? *followed : game->live;
         nav_view_resize(view, NAV_W, NAV_H);
         nav_view_update(view, {live.body.x, live.body.y}, settings ? settings->navzoom : 1);
         render_target_bind(&target);
         gl_set_viewport(0, 0, NAV_W, NAV_H);
-        nav_draw(game_level(), scene.meshes, &live, view, draw_own, second_apples, marks.data(),
+        nav_draw(game_level(game), scene.meshes, &live, view, draw_own, second_apples, marks.data(),
                  uint32_t(marks.size()), settings);
         std::vector<uint8_t> px = gl_test::read_rgba(0, 0, NAV_W, NAV_H);
         render_target_bind(nullptr);
@@ -154,7 +157,7 @@ TEST_F(NavDrawTest, GroundSkyAndMarkers) {
     expect_rgba(at(px, -20, -3), 128, 128, 128, 128, "ground below the level");
     expect_rgba(at(px, 5, 1.5), 128, 128, 128, 128, "the ground block");
     expect_rgba(at(px, 2, 6), 0, 0, 0, 64, "open space");
-    const BikeState& live = game_state().live;
+    const BikeState& live = game->live;
     expect_rgba(at(px, -5, 2), 255, 0, 0, 255, "apple");
     expect_rgba(at(px, -10, 4), 255, 0, 0, 255, "the other apple");
     expect_rgba(at(px, 8, 5), 0, 0xEE, 0, 255, "killer");
@@ -170,7 +173,7 @@ TEST_F(NavDrawTest, SecondAppleSetAndNoOwnMarker) {
     expect_rgba(at(px, -5, 2), 255, 0, 0, 255, "apple");
     expect_rgba(at(px, -10, 4), 0x60, 0, 0, 255, "apple of the second set");
     expect_rgba(at(px, -15, 1), 0, 0, 0, 64, "no exit with a second set");
-    const BikeState& live = game_state().live;
+    const BikeState& live = game->live;
     const uint8_t* own = at(px, fixed_to_double(live.body.x), fixed_to_double(live.body.y));
     EXPECT_NE(own[0], 255) << "no own marker when spectating";
 }
@@ -178,7 +181,7 @@ TEST_F(NavDrawTest, SecondAppleSetAndNoOwnMarker) {
 // Apples the followed bike has taken are left out; larger navobjsize values
 // draw larger markers, navzoom spreads the map.
 TEST_F(NavDrawTest, TakenApplesSizesAndZoom) {
-    BikeState followed = game_state().live;
+    BikeState followed = game->live;
     followed.apple_bits[0] = 0x01;  // apple 0 (at -5, 2) taken
     const std::vector<uint8_t> taken = draw(nullptr, true, nullptr, &followed);
     expect_rgba(at(taken, -5, 2), 0, 0, 0, 64, "a taken apple");

@@ -55,6 +55,8 @@ void build_fixture(scene_test::Level& l) {
 
 class SceneImageTest : public ::testing::Test {
 protected:
+    GameSettings settings;
+    Game* game = nullptr;
     void SetUp() override {
         if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
         gl_test::open_scene_window(&window, &opened, FRAME_WIDTH, FRAME_HEIGHT, "vurix scene test");
@@ -71,10 +73,10 @@ protected:
         ASSERT_EQ(std::fwrite(pack.data(), 1, pack.size(), f), pack.size());
         std::fclose(f);
         ASSERT_EQ(pack_load_file(pack_path.c_str()), ERR_OK);
-        ASSERT_EQ(game_init(), ERR_OK);
-        *game_settings() = GameSettings{};
-        game_settings()->zoom = 0.5f;
+        ASSERT_EQ(game_init(&game, &settings), ERR_OK);
+        settings.zoom = 0.5f;
         ASSERT_EQ(scene_init(), ERR_OK);
+        scene.game = game;
         scene_set_cvars(nullptr);
         renderer_resize(w, h);
 
@@ -82,19 +84,20 @@ protected:
         build_fixture(fixture);
         level_path = scratch.path / "scenefix.lev";
         ASSERT_EQ(level_write_file(level_path.c_str(), fixture.level), ERR_OK);
-        ASSERT_EQ(game_load_level_path(level_path.c_str(), false), ERR_OK);
+        ASSERT_EQ(game_load_level_path(game, level_path.c_str(), false), ERR_OK);
     }
     void TearDown() override {
         if (!opened) return;
         scene_shutdown();
-        game_destroy();
+        game_destroy(game);
+        game = nullptr;
         pack_shutdown();
         renderer_shutdown();
         window_close(&window);
     }
 
     void run_steps(int frames) {
-        for (int i = 0; i < frames; ++i) game_update(1.0f / 50);  // 10 steps each
+        for (int i = 0; i < frames; ++i) game_update(game, 1.0f / 50);  // 10 steps each
     }
 
     png_io::RgbImage grab() {
@@ -121,11 +124,11 @@ TEST_F(SceneImageTest, LevelAtRest) {
 
 TEST_F(SceneImageTest, BikeMidTurn) {
     run_steps(5);
-    game_keys()->turn = true;
+    game->keys.turn = true;
     run_steps(2);
-    game_keys()->turn = false;
+    game->keys.turn = false;
     run_steps(15);  // about 170 steps into the 400-step turn
-    const BikeState& s = game_state().live;
+    const BikeState& s = game->live;
     ASSERT_TRUE(s.flags & FLAG_TURNED);
     const uint32_t since = s.flags >> FLAG_SINCE_TURN_SHIFT;
     EXPECT_GT(since, 100u);
@@ -134,14 +137,14 @@ TEST_F(SceneImageTest, BikeMidTurn) {
 }
 
 TEST_F(SceneImageTest, RidingAfterAVolt) {
-    game_keys()->throttle = true;
+    game->keys.throttle = true;
     run_steps(60);
-    game_keys()->throttle = false;
-    game_keys()->right = true;
+    game->keys.throttle = false;
+    game->keys.right = true;
     run_steps(3);
-    game_keys()->right = false;
+    game->keys.right = false;
     run_steps(6);  // the hand is swinging back from the volt
-    const uint32_t since_volt = (game_state().live.flags >> FLAG_SINCE_VOLT_SHIFT) & 0x3FF;
+    const uint32_t since_volt = (game->live.flags >> FLAG_SINCE_VOLT_SHIFT) & 0x3FF;
     EXPECT_GT(since_volt, 50u);
     EXPECT_LT(since_volt, 200u);
     compare_with_reference("scene_volt");
@@ -214,10 +217,10 @@ TEST_F(SceneImageTest, SwitchesAndChangesReachTheFrame) {
     const std::string path = (scratch.path / "other.lev").string();
     ASSERT_EQ(level_write_file(path.c_str(), other.level), ERR_OK);
     pack_state.pack_changed = true;  // both at once
-    ASSERT_EQ(game_load_level_path(path.c_str(), false), ERR_OK);
+    ASSERT_EQ(game_load_level_path(game, path.c_str(), false), ERR_OK);
     run_steps(1);
     EXPECT_GT(differing(grab()), 1000u);
-    EXPECT_FALSE(game_state().level_changed);
+    EXPECT_FALSE(game->level_changed);
     EXPECT_EQ(scene.meshes.count > 0, true);
     EXPECT_EQ(scene.pictures.order.count, 0u);
 }

@@ -47,11 +47,14 @@ class GameTest : public ::testing::Test {
 protected:
     HookLog log;
     std::string dir;
+    GameSettings settings;
+    Game* game = nullptr;
+    RingQueue eev{};
 
     void SetUp() override {
-        ASSERT_EQ(game_init(), 0);
-        ASSERT_EQ(eev_create(), 0);
-        eev_clear();
+        ASSERT_EQ(game_init(&game, &settings), 0);
+        ASSERT_EQ(eev_create(&eev), 0);
+        eev_clear(&eev);
         g_console.clear();
         g_notified.clear();
         console_output_set(&kConsole);
@@ -68,13 +71,13 @@ protected:
         h.stop_spying = [](void* u) { static_cast<HookLog*>(u)->spy_stops++; };
         h.replay_list_source = [](void* u) { return static_cast<HookLog*>(u)->replay_list; };
         h.kuski_name = [](void* u, int32_t) { return static_cast<const char*>(static_cast<HookLog*>(u)->kuski); };
-        game_set_hooks(&h);
+        game_set_hooks(game, &h);
 
         dir = test_temp_path("game_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         make_directory(dir.c_str());
         make_directory((dir + "/offline").c_str());
         make_directory((dir + "/rec").c_str());
-        GameSettings* s = game_settings();
+        GameSettings* s = game->settings;
         *s = GameSettings{};
         copy_dir(s->level_dirs.extdir, dir);
         copy_dir(s->level_dirs.offlinedir, dir + "/offline");
@@ -82,9 +85,9 @@ protected:
     }
 
     void TearDown() override {
-        game_set_hooks(nullptr);
-        game_destroy();
-        eev_destroy();
+        game_set_hooks(game, nullptr);
+        game_destroy(game);
+        eev_destroy(&eev);
         console_output_set(nullptr);
     }
 
@@ -98,18 +101,18 @@ protected:
     }
 
     void load(const char* name, int source = LEVEL_SOURCE_EXTERNAL) {
-        ASSERT_EQ(game_load_level(level_ref_make(name, 0), source, false), 0);
+        ASSERT_EQ(game_load_level(game, level_ref_make(name, 0), source, false), 0);
     }
 
     // One frame just long enough for one step (the remainder stays tiny).
-    static void step(int n = 1) {
-        for (int i = 0; i < n; ++i) game_update(0.0020001f);
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) game_update(game, 0.0020001f);
     }
 
-    static std::vector<EevEvent> drain_eev() {
+    std::vector<EevEvent> drain_eev() {
         std::vector<EevEvent> out;
         EevEvent e;
-        while (eev_pop(&e)) out.push_back(e);
+        while (eev_pop(&eev, &e)) out.push_back(e);
         return out;
     }
 
@@ -148,22 +151,22 @@ std::vector<InputFrame> decode_all(const Replay& r) {
 
 TEST_F(GameTest, ARunReportsJoinBeginInputsAndEndInOrder) {
     write_level("plain", CustomLevel{});
-    game_online_begin();  // nothing loaded: nothing queued
-    EXPECT_TRUE(eev_empty());
+    game_online_begin(game, &eev);  // nothing loaded: nothing queued
+    EXPECT_TRUE(eev_empty(eev));
     load("plain");
-    const Game& g = game_state();
+    const Game& g = *game;
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     EXPECT_TRUE(g.playing);
     ASSERT_EQ(log.titles.size(), 1u);
     EXPECT_EQ(log.titles[0], "plain - ");
-    EXPECT_STREQ(game_settings()->lastext, "plain");
-    EXPECT_EQ(game_settings()->lastlevsrc, LEVEL_SOURCE_EXTERNAL);
+    EXPECT_STREQ(game->settings->lastext, "plain");
+    EXPECT_EQ(game->settings->lastlevsrc, LEVEL_SOURCE_EXTERNAL);
 
-    game_keys()->throttle = true;
+    game->keys.throttle = true;
     step(300);
     EXPECT_EQ(g.live.frame, 300);
-    game_request_reset();
-    game_update(0.0f);
+    game_request_reset(game);
+    game_update(game, 0.0f);
     EXPECT_FALSE(g.playing);
 
     std::vector<EevEvent> events = drain_eev();
@@ -197,65 +200,65 @@ TEST_F(GameTest, ARunReportsJoinBeginInputsAndEndInOrder) {
     EXPECT_EQ(log.spy_stops, 1);
 
     // A new run: begin again; offline again nothing more.
-    game_request_play();
-    game_update(0.0f);
+    game_request_play(game);
+    game_update(game, 0.0f);
     EXPECT_TRUE(g.playing);
     EXPECT_EQ(types(drain_eev()), (std::vector<int>{EEV_BEGIN}));
-    game_online_end();
+    game_online_end(game);
     step(10);
-    game_request_reset();
-    game_update(0.0f);
-    EXPECT_TRUE(eev_empty());
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    EXPECT_TRUE(eev_empty(eev));
 }
 
 TEST_F(GameTest, OfflineFolderLevelsJoinAnonymouslyAndReportNoRuns) {
     write_level("secret", CustomLevel{}, true);
-    game_online_begin();
+    game_online_begin(game, &eev);
     load("secret", LEVEL_SOURCE_OFFLINE);
-    EXPECT_STREQ(game_settings()->lastoff, "secret");
-    EXPECT_EQ(game_settings()->lastlevsrc, LEVEL_SOURCE_OFFLINE);
-    game_keys()->throttle = true;
+    EXPECT_STREQ(game->settings->lastoff, "secret");
+    EXPECT_EQ(game->settings->lastlevsrc, LEVEL_SOURCE_OFFLINE);
+    game->keys.throttle = true;
     step(300);
-    game_request_reset();
-    game_update(0.0f);
+    game_request_reset(game);
+    game_update(game, 0.0f);
     std::vector<EevEvent> events = drain_eev();
     ASSERT_EQ(types(events), (std::vector<int>{EEV_JOIN}));
     EXPECT_EQ(events[0].join.name[0], '\0');
     EXPECT_EQ(events[0].join.identity, 0u);
     // Coming online on such a level queues nothing either.
-    game_online_end();
-    game_online_begin();
-    EXPECT_TRUE(eev_empty());
+    game_online_end(game);
+    game_online_begin(game, &eev);
+    EXPECT_TRUE(eev_empty(eev));
 }
 
 TEST_F(GameTest, AccumulatorKeepsTheRemainder) {
     write_level("plain", CustomLevel{});
     load("plain");
-    const Game& g = game_state();
-    game_update(0.0021f);
+    const Game& g = *game;
+    game_update(game, 0.0021f);
     EXPECT_EQ(g.live.frame, 1);
     EXPECT_NEAR(g.accumulator, 0.0001f, 1e-6f);
-    game_update(0.0021f);
+    game_update(game, 0.0021f);
     EXPECT_EQ(g.live.frame, 2);
     EXPECT_NEAR(g.accumulator, 0.0002f, 1e-6f);
-    game_update(0.0100f);
+    game_update(game, 0.0100f);
     EXPECT_EQ(g.live.frame, 7);
 }
 
 TEST_F(GameTest, PlayDuringARunRestartsOnlyWithNoescrestart) {
     write_level("plain", CustomLevel{});
     load("plain");
-    const Game& g = game_state();
+    const Game& g = *game;
     step(50);
-    game_request_play();
-    game_update(0.0f);
+    game_request_play(game);
+    game_update(game, 0.0f);
     EXPECT_EQ(g.live.frame, 50);
     EXPECT_TRUE(g.playing);
     EXPECT_TRUE(log.play_text.empty() || log.play_text.back().empty());
 
-    game_settings()->noescrestart = 1;
-    game_request_play();
-    game_update(0.0f);
+    game->settings->noescrestart = 1;
+    game_request_play(game);
+    game_update(game, 0.0f);
     EXPECT_EQ(g.live.frame, 0);
     EXPECT_TRUE(g.playing);
     // A restart through play shows no end-of-run message.
@@ -269,52 +272,52 @@ TEST_F(GameTest, KillerEndsTheRunAndTheDeathDelayHandsOver) {
     layout.apple_x = {20, 30};
     write_level("deadly", layout);
     load("deadly");
-    const Game& g = game_state();
+    const Game& g = *game;
     step(1);
     EXPECT_EQ(bike_run_state(g.live), RUN_DEAD);
     EXPECT_TRUE(g.playing);
-    EXPECT_EQ(game_run_end_pending(), RUN_END_NONE);
+    EXPECT_EQ(game_run_end_pending(game), RUN_END_NONE);
     step(1);  // the run ends in the next step, which steps nothing
     EXPECT_FALSE(g.playing);
     EXPECT_EQ(g.live.frame, 1);
-    EXPECT_EQ(game_run_end_pending(), RUN_END_JUST_ENDED);
+    EXPECT_EQ(game_run_end_pending(game), RUN_END_JUST_ENDED);
     EXPECT_EQ(g.a->end_state, 1);
     EXPECT_EQ(g.a->result, 2147483647);
     EXPECT_EQ(g.a->frames, 1);
     EXPECT_EQ(log.menu_shown, 0);
 
     // The post-run key lock takes over, waits, then acknowledges.
-    game_set_run_end_pending(RUN_END_LOCK_WAITING);
+    game_set_run_end_pending(game, RUN_END_LOCK_WAITING);
     step(100);
-    EXPECT_EQ(game_run_end_pending(), RUN_END_LOCK_WAITING);
-    game_run_end_ack();
-    EXPECT_EQ(game_run_end_pending(), RUN_END_NONE);
+    EXPECT_EQ(game_run_end_pending(game), RUN_END_LOCK_WAITING);
+    game_run_end_ack(game);
+    EXPECT_EQ(game_run_end_pending(game), RUN_END_NONE);
     EXPECT_EQ(log.play_text.back(), "You failed to finish! Apples: 0/2");
     EXPECT_EQ(log.menu_shown, 1);
     EXPECT_FALSE(log.last_menu_replay_list);
 
     // With a window focused the acknowledged message only sets the text.
     log.focus = true;
-    game_request_play();
-    game_update(0.0f);
+    game_request_play(game);
+    game_update(game, 0.0f);
     step(3);
-    EXPECT_EQ(game_run_end_pending(), RUN_END_JUST_ENDED);
-    game_run_end_ack();
+    EXPECT_EQ(game_run_end_pending(game), RUN_END_JUST_ENDED);
+    game_run_end_ack(game);
     EXPECT_EQ(log.menu_shown, 1);
     // A reset shows it even then, on the replay list when that was the source.
     log.replay_list = true;
-    game_request_reset();
-    game_update(0.0f);
+    game_request_reset(game);
+    game_update(game, 0.0f);
     EXPECT_EQ(log.menu_shown, 2);
     EXPECT_TRUE(log.last_menu_replay_list);
     // And a reset cancels a pending hand-off.
-    game_request_play();
-    game_update(0.0f);
+    game_request_play(game);
+    game_update(game, 0.0f);
     step(3);
-    EXPECT_EQ(game_run_end_pending(), RUN_END_JUST_ENDED);
-    game_request_reset();
-    game_update(0.0f);
-    EXPECT_EQ(game_run_end_pending(), RUN_END_NONE);
+    EXPECT_EQ(game_run_end_pending(game), RUN_END_JUST_ENDED);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    EXPECT_EQ(game_run_end_pending(game), RUN_END_NONE);
 }
 
 TEST_F(GameTest, FinishedRunResultTimeAndMessage) {
@@ -322,27 +325,27 @@ TEST_F(GameTest, FinishedRunResultTimeAndMessage) {
     layout.flower_x = -3;
     write_level("short", layout);
     load("short");
-    const Game& g = game_state();
-    game_keys()->throttle = true;
+    const Game& g = *game;
+    game->keys.throttle = true;
     for (int i = 0; i < 20000 && g.playing; ++i) step(1);
     ASSERT_FALSE(g.playing);
     ASSERT_EQ(bike_run_state(g.live), RUN_FINISHED);
     EXPECT_EQ(g.a->end_state, 2);
     EXPECT_EQ(g.a->result, g.live.frame);
-    game_run_end_ack();
+    game_run_end_ack(game);
     char time[32];
     format_race_time(time, sizeof time, static_cast<int32_t>(g.live.frame), false);
     EXPECT_EQ(log.play_text.back(), std::string("You finished! Time: ") + time);
-    game_settings()->timerms = 1;
-    game_end_message(false);
+    game->settings->timerms = 1;
+    game_end_message(game, false);
     format_race_time(time, sizeof time, static_cast<int32_t>(g.live.frame), true);
     EXPECT_EQ(log.play_text.back(), std::string("You finished! Time: ") + time);
 
     // The recording replays to the same finish.
-    ASSERT_EQ(game_replay(nullptr, nullptr), 0);
+    ASSERT_EQ(game_replay(game, nullptr, nullptr), 0);
     EXPECT_EQ(g.mode, GAME_MODE_REPLAY);
     EXPECT_STREQ(g.replay_name_a, "<last run>");
-    while (!game_replay_finished()) step(1);
+    while (!game_replay_finished(game)) step(1);
     EXPECT_EQ(replay_frame(*g.a), g.live.frame);
     EXPECT_EQ(replay_run_state(*g.a), 2);
 }
@@ -350,39 +353,39 @@ TEST_F(GameTest, FinishedRunResultTimeAndMessage) {
 TEST_F(GameTest, SavingShowingAndLoopingReplays) {
     write_level("plain", CustomLevel{});
     load("plain");
-    const Game& g = game_state();
-    game_keys()->throttle = true;
+    const Game& g = *game;
+    game->keys.throttle = true;
     step(600);
-    EXPECT_EQ(game_save_replay("run1"), 0);
+    EXPECT_EQ(game_save_replay(game, "run1"), 0);
     EXPECT_TRUE(notified("Run must end before replay can be saved"));
     std::string path = dir + "/rec/run1.rec";
     remove_file(path.c_str());  // from an earlier run of the tests
-    EXPECT_EQ(game_save_replay("run1"), 0);
+    EXPECT_EQ(game_save_replay(game, "run1"), 0);
     EXPECT_FALSE(file_exists(path.c_str()));
-    game_request_reset();
-    game_update(0.0f);
-    ASSERT_EQ(game_save_replay("run1"), 0);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    ASSERT_EQ(game_save_replay(game, "run1"), 0);
     EXPECT_TRUE(file_exists(path.c_str()));
-    EXPECT_EQ(game_save_replay("no/such/dir/x"), ERR_NOT_FOUND);
+    EXPECT_EQ(game_save_replay(game, "no/such/dir/x"), ERR_NOT_FOUND);
     EXPECT_TRUE(notified("Failed to save replay: \"no/such/dir/x.rec\""));
 
-    ASSERT_EQ(game_replay("run1", nullptr), 0);
+    ASSERT_EQ(game_replay(game, "run1", nullptr), 0);
     EXPECT_EQ(g.mode, GAME_MODE_REPLAY);
     EXPECT_STREQ(g.replay_name_a, "run1");
     EXPECT_EQ(g.a->frames, 600);
     EXPECT_FALSE(g.playing);
 
     // Fast forward: fast4 runs four steps per step of time.
-    game_keys()->fast[1] = true;
+    game->keys.fast[1] = true;
     step(100);
     EXPECT_EQ(replay_frame(*g.a), 400);
     EXPECT_FALSE(g.normal_speed);
     // The end: with a speed key held the loop does not count.
     step(200);
     EXPECT_EQ(replay_frame(*g.a), 600);
-    EXPECT_TRUE(game_replay_finished());
+    EXPECT_TRUE(game_replay_finished(game));
     EXPECT_EQ(g.loop_count, 0);
-    game_keys()->fast[1] = false;
+    game->keys.fast[1] = false;
     step(1000);
     EXPECT_EQ(g.loop_count, 1000);
     EXPECT_EQ(replay_frame(*g.a), 600);
@@ -393,23 +396,23 @@ TEST_F(GameTest, SavingShowingAndLoopingReplays) {
     // Rewinding seeks back by the steps of the frame.
     step(300);
     EXPECT_EQ(replay_frame(*g.a), 300);
-    game_keys()->rewind = true;
+    game->keys.rewind = true;
     step(100);
     EXPECT_EQ(replay_frame(*g.a), 200);
-    game_keys()->rewind = false;
-    game_replay_to_end();
+    game->keys.rewind = false;
+    game_replay_to_end(game);
     EXPECT_EQ(replay_frame(*g.a), 600);
-    game_replay_restart();
+    game_replay_restart(game);
     EXPECT_EQ(replay_frame(*g.a), 0);
 
     // recloop off: the replay stays at its end.
-    game_settings()->recloop = 0;
+    game->settings->recloop = 0;
     step(2000);
     EXPECT_EQ(replay_frame(*g.a), 600);
 
     // A reset goes back to play mode with a fresh bike.
-    game_request_reset();
-    game_update(0.0f);
+    game_request_reset(game);
+    game_update(game, 0.0f);
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     EXPECT_EQ(g.live.frame, 0);
 }
@@ -417,21 +420,21 @@ TEST_F(GameTest, SavingShowingAndLoopingReplays) {
 TEST_F(GameTest, GhostRunsBesideTheLiveBike) {
     write_level("plain", CustomLevel{});
     load("plain");
-    const Game& g = game_state();
-    game_keys()->throttle = true;
+    const Game& g = *game;
+    game->keys.throttle = true;
     step(400);
-    ASSERT_EQ(game_ghost(nullptr, nullptr), 0);
+    ASSERT_EQ(game_ghost(game, nullptr, nullptr), 0);
     EXPECT_EQ(g.mode, GAME_MODE_GHOST);
     EXPECT_STREQ(g.replay_name_b, "<last run>");
     EXPECT_EQ(g.b->frames, 400);
     EXPECT_TRUE(g.playing);
     EXPECT_EQ(g.live.frame, 0);
-    game_keys()->throttle = false;
+    game->keys.throttle = false;
     step(500);
     EXPECT_EQ(replay_frame(*g.b), 400);  // the ghost stops at its end
     EXPECT_EQ(g.live.frame, 500);
     EXPECT_NE(dstate_bytes(g.live), dstate_bytes(g.b->play_state));
-    game_unghost();
+    game_unghost(game);
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     EXPECT_TRUE(g.playing);
 }
@@ -439,44 +442,44 @@ TEST_F(GameTest, GhostRunsBesideTheLiveBike) {
 TEST_F(GameTest, MergeFollowsEitherReplay) {
     write_level("plain", CustomLevel{});
     load("plain");
-    const Game& g = game_state();
-    game_keys()->throttle = true;
+    const Game& g = *game;
+    game->keys.throttle = true;
     step(300);
-    game_request_reset();
-    game_update(0.0f);
-    ASSERT_EQ(game_save_replay("first"), 0);
-    game_keys()->throttle = false;
-    game_request_play();
-    game_update(0.0f);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    ASSERT_EQ(game_save_replay(game, "first"), 0);
+    game->keys.throttle = false;
+    game_request_play(game);
+    game_update(game, 0.0f);
     step(200);
-    game_request_reset();
-    game_update(0.0f);
+    game_request_reset(game);
+    game_update(game, 0.0f);
 
-    ASSERT_EQ(game_merge(nullptr, "first", nullptr), 0);
+    ASSERT_EQ(game_merge(game, nullptr, "first", nullptr), 0);
     EXPECT_EQ(g.mode, GAME_MODE_MERGE);
     EXPECT_STREQ(g.replay_name_a, "<last run>");
     EXPECT_STREQ(g.replay_name_b, "first");
-    EXPECT_EQ(&game_viewed_replay(), g.a);
+    EXPECT_EQ(&game_viewed_replay(game), g.a);
     int refreshes = log.refreshes;
-    game_merge_view_toggle();
+    game_merge_view_toggle(game);
     EXPECT_EQ(g.merge_view, 1);
-    EXPECT_EQ(&game_viewed_replay(), g.b);
+    EXPECT_EQ(&game_viewed_replay(game), g.b);
     EXPECT_GT(log.refreshes, refreshes);
-    game_merge_view_reset();
-    EXPECT_EQ(&game_viewed_replay(), g.a);
+    game_merge_view_reset(game);
+    EXPECT_EQ(&game_viewed_replay(game), g.a);
 
     step(250);
     EXPECT_EQ(replay_frame(*g.a), 200);  // stopped at its end
     EXPECT_EQ(replay_frame(*g.b), 250);
-    EXPECT_FALSE(game_replay_finished());
+    EXPECT_FALSE(game_replay_finished(game));
     // Rewinding moves both to the same step.
-    game_keys()->rewind = true;
+    game->keys.rewind = true;
     step(100);
-    game_keys()->rewind = false;
+    game->keys.rewind = false;
     EXPECT_EQ(replay_frame(*g.a), 150);
     EXPECT_EQ(replay_frame(*g.b), 150);
     step(200);
-    EXPECT_TRUE(game_replay_finished());
+    EXPECT_TRUE(game_replay_finished(game));
 }
 
 TEST_F(GameTest, ReplaysFromOtherLevels) {
@@ -486,30 +489,30 @@ TEST_F(GameTest, ReplaysFromOtherLevels) {
     write_level("other", far);
     load("other");
     step(100);
-    game_request_reset();
-    game_update(0.0f);
-    ASSERT_EQ(game_save_replay("onother"), 0);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    ASSERT_EQ(game_save_replay(game, "onother"), 0);
     load("plain");
-    const Game& g = game_state();
+    const Game& g = *game;
     EXPECT_STREQ(g.level_ref.name, "plain");
 
     // Merging with a replay of another level is refused.
-    EXPECT_EQ(game_merge(nullptr, "onother", nullptr), ERR_GENERAL);
+    EXPECT_EQ(game_merge(game, nullptr, "onother", nullptr), ERR_GENERAL);
     EXPECT_TRUE(notified("Replay is from a different level (other.lev)"));
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
 
     // Two replays of different levels cannot be merged.
-    game_keys()->throttle = true;
+    game->keys.throttle = true;
     step(50);
-    game_request_reset();
-    game_update(0.0f);
-    ASSERT_EQ(game_save_replay("onplain"), 0);
-    EXPECT_EQ(game_merge("onplain", "onother", nullptr), ERR_GENERAL);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    ASSERT_EQ(game_save_replay(game, "onplain"), 0);
+    EXPECT_EQ(game_merge(game, "onplain", "onother", nullptr), ERR_GENERAL);
     EXPECT_TRUE(notified("Replays are from different levels (plain.lev, other.lev)"));
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
 
     // A ghost from another level brings its level along.
-    ASSERT_EQ(game_ghost("onother", nullptr), 0);
+    ASSERT_EQ(game_ghost(game, "onother", nullptr), 0);
     EXPECT_STREQ(g.level_ref.name, "other");
     EXPECT_EQ(g.mode, GAME_MODE_GHOST);
     EXPECT_STREQ(g.replay_name_b, "onother");
@@ -517,7 +520,7 @@ TEST_F(GameTest, ReplaysFromOtherLevels) {
     load("plain");
 
     // Showing it loads its level.
-    ASSERT_EQ(game_replay("onother", nullptr), 0);
+    ASSERT_EQ(game_replay(game, "onother", nullptr), 0);
     EXPECT_STREQ(g.level_ref.name, "other");
     EXPECT_EQ(g.mode, GAME_MODE_REPLAY);
 
@@ -526,16 +529,16 @@ TEST_F(GameTest, ReplaysFromOtherLevels) {
     ASSERT_EQ(remove_file(other.c_str()), 0);
     load("plain");
     LevelRef missing;
-    EXPECT_EQ(game_replay("onother", &missing), GAME_LEVEL_MISSING);
+    EXPECT_EQ(game_replay(game, "onother", &missing), GAME_LEVEL_MISSING);
     EXPECT_STREQ(missing.name, "other");
     EXPECT_STREQ(g.level_ref.name, "plain");
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     EXPECT_TRUE(g.playing);
-    EXPECT_EQ(game_ghost("onother", &missing), GAME_LEVEL_MISSING);
+    EXPECT_EQ(game_ghost(game, "onother", &missing), GAME_LEVEL_MISSING);
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     // A missing file changes nothing either.
-    EXPECT_EQ(game_replay("nonexistent", nullptr), ERR_IO);
-    EXPECT_EQ(game_load_level(level_ref_make("nolevel", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_NOT_FOUND);
+    EXPECT_EQ(game_replay(game, "nonexistent", nullptr), ERR_IO);
+    EXPECT_EQ(game_load_level(game, level_ref_make("nolevel", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_NOT_FOUND);
     EXPECT_STREQ(g.level_ref.name, "plain");
     EXPECT_TRUE(g.playing);
 }
@@ -546,9 +549,9 @@ TEST_F(GameTest, LoadingALevelEndsTheRunOnTheOldLevel) {
     far.flower_x = -30;
     write_level("other", far);
     load("plain");
-    LevelRef plain = game_state().level_ref;
+    LevelRef plain = game->level_ref;
     step(20);
-    game_online_begin();
+    game_online_begin(game, &eev);
     drain_eev();
     load("other");
     std::vector<EevEvent> events = drain_eev();
@@ -558,8 +561,8 @@ TEST_F(GameTest, LoadingALevelEndsTheRunOnTheOldLevel) {
     // Into the free camera, no new run clears the recording: it names the
     // level it was driven on.
     step(20);
-    ASSERT_EQ(game_load_level(plain, LEVEL_SOURCE_EXTERNAL, true), 0);
-    const Game& g = game_state();
+    ASSERT_EQ(game_load_level(game, plain, LEVEL_SOURCE_EXTERNAL, true), 0);
+    const Game& g = *game;
     EXPECT_EQ(g.mode, GAME_MODE_FREE_CAMERA);
     EXPECT_EQ(g.a->frames, 20);
     EXPECT_STREQ(g.a->level.name, "other");
@@ -569,8 +572,8 @@ TEST_F(GameTest, LoadingALevelEndsTheRunOnTheOldLevel) {
 TEST_F(GameTest, TurnDebounce) {
     write_level("plain", CustomLevel{});
     load("plain");
-    game_settings()->turndebnc = 50;
-    GameKeys* k = game_keys();
+    game->settings->turndebnc = 50;
+    GameKeys* k = &game->keys;
     step(10);
     k->turn = true;  // frames 10-19: accepted (long after the initial release)
     step(10);
@@ -584,9 +587,9 @@ TEST_F(GameTest, TurnDebounce) {
     step(5);
     k->turn = false;
     step(5);
-    game_request_reset();
-    game_update(0.0f);
-    std::vector<InputFrame> inputs = decode_all(*game_state().a);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    std::vector<InputFrame> inputs = decode_all(*game->a);
     ASSERT_EQ(inputs.size(), 120u);
     for (size_t i = 0; i < inputs.size(); ++i) {
         bool expected = (i >= 10 && i < 20) || (i >= 110 && i < 115);
@@ -597,25 +600,25 @@ TEST_F(GameTest, TurnDebounce) {
 TEST_F(GameTest, FreeCameraMovesWithinTheLevel) {
     write_level("plain", CustomLevel{});
     load("plain");
-    const Game& g = game_state();
+    const Game& g = *game;
     step(10);
-    game_set_free_camera(true);
+    game_set_free_camera(game, true);
     EXPECT_EQ(g.mode, GAME_MODE_FREE_CAMERA);
-    EXPECT_EQ(game_settings()->freespy, 1);
+    EXPECT_EQ(game->settings->freespy, 1);
     EXPECT_FALSE(g.playing);
     EXPECT_EQ(g.a->frames, 10);  // the run was ended and kept
     Fixed x0 = g.live.body.x;
-    game_keys()->cam_right = true;
+    game->keys.cam_right = true;
     step(10);
     // d = raw (1.0 * 400000000) / zoom 1 per step.
     EXPECT_EQ(g.live.body.x.raw - x0.raw, 10 * 400000000LL);
-    game_keys()->cam_fast = true;
+    game->keys.cam_fast = true;
     step(100000);
-    EXPECT_EQ(g.live.body.x, game_collision().max_x);
-    game_keys()->cam_right = false;
-    game_set_free_camera(false);
+    EXPECT_EQ(g.live.body.x, game_collision(game).max_x);
+    game->keys.cam_right = false;
+    game_set_free_camera(game, false);
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
-    EXPECT_EQ(game_settings()->freespy, 0);
+    EXPECT_EQ(game->settings->freespy, 0);
     EXPECT_TRUE(g.playing);
     EXPECT_EQ(g.live.frame, 0);
 }
@@ -623,21 +626,21 @@ TEST_F(GameTest, FreeCameraMovesWithinTheLevel) {
 TEST_F(GameTest, Zoom) {
     write_level("plain", CustomLevel{});
     load("plain");
-    game_keys()->zoom_in = true;
-    game_update(0.1f);
-    EXPECT_FLOAT_EQ(game_settings()->zoom, 1.15f);
-    game_keys()->zoom_in = false;
-    game_keys()->zoom_out = true;
-    for (int i = 0; i < 100; ++i) game_update(0.5f);
-    EXPECT_FLOAT_EQ(game_settings()->zoom, 0.01f);
+    game->keys.zoom_in = true;
+    game_update(game, 0.1f);
+    EXPECT_FLOAT_EQ(game->settings->zoom, 1.15f);
+    game->keys.zoom_in = false;
+    game->keys.zoom_out = true;
+    for (int i = 0; i < 100; ++i) game_update(game, 0.5f);
+    EXPECT_FLOAT_EQ(game->settings->zoom, 0.01f);
 }
 
 TEST_F(GameTest, DefaultReplayName) {
     write_level("mylev", CustomLevel{});
     load("mylev");
-    game_request_reset();  // the header is set when the run ends
-    game_update(0.0f);
-    const Game& g = game_state();
+    game_request_reset(game);  // the header is set when the run ends
+    game_update(game, 0.0f);
+    const Game& g = *game;
     struct Case {
         const char* fmt;
         int32_t result;
@@ -656,11 +659,11 @@ TEST_F(GameTest, DefaultReplayName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fmt);
-        std::snprintf(game_settings()->recfmt, sizeof game_settings()->recfmt, "%s", c.fmt);
+        std::snprintf(game->settings->recfmt, sizeof game->settings->recfmt, "%s", c.fmt);
         const_cast<Replay*>(g.a)->result = c.result;
         log.kuski = c.kuski;
         char name[REPLAY_NAME_SIZE];
-        replay_default_name(name);
+        replay_default_name(game, name);
         EXPECT_STREQ(name, c.expected);
     }
 }
@@ -685,14 +688,14 @@ TEST_F(GameTest, EevOrderRules) {
 TEST_F(GameTest, SeedIsCarriedInEveryInput) {
     write_level("plain", CustomLevel{});
     load("plain");
-    game_set_seed(45);
-    game_request_play();
-    game_settings()->noescrestart = 1;
-    game_update(0.0f);
+    game_set_seed(game, 45);
+    game_request_play(game);
+    game->settings->noescrestart = 1;
+    game_update(game, 0.0f);
     step(300);
-    game_request_reset();
-    game_update(0.0f);
-    std::vector<InputFrame> inputs = decode_all(*game_state().a);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    std::vector<InputFrame> inputs = decode_all(*game->a);
     ASSERT_EQ(inputs.size(), 300u);
     for (const InputFrame& f : inputs) EXPECT_EQ(f.seed, 45);
 }
@@ -700,23 +703,23 @@ TEST_F(GameTest, SeedIsCarriedInEveryInput) {
 TEST_F(GameTest, DownloadedReplaysFromMemory) {
     write_level("plain", CustomLevel{});
     load("plain");
-    const Game& g = game_state();
-    game_keys()->throttle = true;
+    const Game& g = *game;
+    game->keys.throttle = true;
     step(120);
-    game_request_reset();
-    game_update(0.0f);
-    ASSERT_EQ(game_save_replay("mem"), 0);
+    game_request_reset(game);
+    game_update(game, 0.0f);
+    ASSERT_EQ(game_save_replay(game, "mem"), 0);
     uint64_t size = 0;
     std::string path = dir + "/rec/mem.rec";
     void* bytes = read_whole_file(path.c_str(), &size);
     ASSERT_TRUE(bytes);
 
-    ASSERT_EQ(game_replay_memory(bytes, size, "downloaded", nullptr), 0);
+    ASSERT_EQ(game_replay_memory(game, bytes, size, "downloaded", nullptr), 0);
     EXPECT_EQ(g.mode, GAME_MODE_REPLAY);
     EXPECT_STREQ(g.replay_name_a, "downloaded");
     EXPECT_EQ(g.a->frames, 120);
 
-    ASSERT_EQ(game_merge_memory(bytes, size, "one", bytes, size, "two", nullptr), 0);
+    ASSERT_EQ(game_merge_memory(game, bytes, size, "one", bytes, size, "two", nullptr), 0);
     EXPECT_EQ(g.mode, GAME_MODE_MERGE);
     EXPECT_STREQ(g.replay_name_a, "one");
     EXPECT_STREQ(g.replay_name_b, "two");
@@ -724,7 +727,7 @@ TEST_F(GameTest, DownloadedReplaysFromMemory) {
     EXPECT_EQ(dstate_bytes(g.a->play_state), dstate_bytes(g.b->play_state));
 
     const uint8_t junk[] = {'V', 'R', 'R', 1, 0};
-    EXPECT_EQ(game_replay_memory(junk, sizeof junk, "bad", nullptr), ERR_GENERAL);
+    EXPECT_EQ(game_replay_memory(game, junk, sizeof junk, "bad", nullptr), ERR_GENERAL);
     EXPECT_TRUE(console_saw("Failed to read replay from memory"));
     EXPECT_EQ(g.mode, GAME_MODE_MERGE);
     EXPECT_STREQ(g.replay_name_a, "one");
@@ -741,7 +744,7 @@ struct BestHooks {
 };
 BestHooks g_best;
 
-void install_best_hooks() {
+void install_best_hooks(Game* game) {
     GameHooks h;
     h.load_personal_best = [](void*, const LevelRef&, Replay* ghost) {
         return !g_best.path.empty() && replay_load_file(ghost, g_best.path.c_str()) <= 0;
@@ -750,7 +753,7 @@ void install_best_hooks() {
         g_best.finished++;
         return g_best.new_best;
     };
-    game_set_hooks(&h);
+    game_set_hooks(game, &h);
 }
 
 }  // namespace
@@ -764,19 +767,19 @@ TEST_F(GameTest, AutoghostRidesAgainstThePersonalBest) {
     write_level("short", layout);
     write_level("other", CustomLevel{});
     g_best = BestHooks{};
-    install_best_hooks();
-    const Game& g = game_state();
+    install_best_hooks(game);
+    const Game& g = *game;
 
     // No best yet: play mode; the first finish becomes the ghost.
     load("short");
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
-    game_keys()->throttle = true;
+    game->keys.throttle = true;
     for (int i = 0; i < 20000 && g.playing; ++i) step(1);
     ASSERT_EQ(bike_run_state(g.live), RUN_FINISHED);
     EXPECT_EQ(g_best.finished, 1);
     const int64_t first_time = g.a->result;
-    ASSERT_EQ(game_save_replay("best"), ERR_OK);
-    game_request_play();
+    ASSERT_EQ(game_save_replay(game, "best"), ERR_OK);
+    game_request_play(game);
     step(1);
     EXPECT_EQ(g.mode, GAME_MODE_GHOST);
     EXPECT_STREQ(g.replay_name_b, PERSONAL_BEST_NAME);
@@ -794,37 +797,37 @@ TEST_F(GameTest, AutoghostRidesAgainstThePersonalBest) {
     const Case cases[] = {{"short", 1, GAME_MODE_GHOST}, {"other", 1, GAME_MODE_PLAY}, {"short", 0, GAME_MODE_PLAY}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " autoghost " + std::to_string(c.autoghost));
-        game_settings()->autoghost = c.autoghost;
+        game->settings->autoghost = c.autoghost;
         load(c.level);
         EXPECT_EQ(g.mode, c.mode);
         if (c.mode == GAME_MODE_GHOST) {
             EXPECT_EQ(g.b->result, first_time);
         }
     }
-    game_settings()->autoghost = 1;
+    game->settings->autoghost = 1;
 
     // Not a new best: the ghost stays. Unghosted: no ghost comes back.
     load("short");
     g_best.new_best = false;
     for (int i = 0; i < 20000 && g.playing; ++i) step(1);
-    game_request_play();
+    game_request_play(game);
     step(1);
     EXPECT_EQ(g.mode, GAME_MODE_GHOST);
-    game_unghost();
+    game_unghost(game);
     g_best.new_best = true;
     for (int i = 0; i < 20000 && g.playing; ++i) step(1);
-    game_request_play();
+    game_request_play(game);
     step(1);
     EXPECT_EQ(g.mode, GAME_MODE_PLAY);
     // A ghost the player chose is not replaced by a new best.
-    ASSERT_EQ(game_ghost("best", nullptr), ERR_OK);
+    ASSERT_EQ(game_ghost(game, "best", nullptr), ERR_OK);
     for (int i = 0; i < 20000 && g.playing; ++i) step(1);
     ASSERT_EQ(g_best.finished, 4);
-    game_request_play();
+    game_request_play(game);
     step(1);
     EXPECT_EQ(g.mode, GAME_MODE_GHOST);
     EXPECT_STREQ(g.replay_name_b, "best");
-    game_keys()->throttle = false;
+    game->keys.throttle = false;
 }
 
 // Several ghosts at once: each one steps with the ride as it would alone,
@@ -857,21 +860,21 @@ TEST_F(GameTest, SeveralGhostsPlayInStepWithTheRide) {
         replay_destroy(&r);
     }
     load("plain");
-    const Game& g = game_state();
-    ASSERT_EQ(game_add_ghost("g1"), ERR_OK);  // the first ghost when none rides
+    const Game& g = *game;
+    ASSERT_EQ(game_add_ghost(game, "g1"), ERR_OK);  // the first ghost when none rides
     EXPECT_EQ(g.mode, GAME_MODE_GHOST);
     EXPECT_STREQ(g.replay_name_b, "g1");
     EXPECT_EQ(g.extra_count, 0);
-    ASSERT_EQ(game_add_ghost("g2"), ERR_OK);
-    ASSERT_EQ(game_add_ghost("g3"), ERR_OK);
+    ASSERT_EQ(game_add_ghost(game, "g2"), ERR_OK);
+    ASSERT_EQ(game_add_ghost(game, "g3"), ERR_OK);
     EXPECT_EQ(g.extra_count, 2);
     EXPECT_STREQ(g.extra_names[1], "g3");
-    game_keys()->throttle = true;
+    game->keys.throttle = true;
     step(100);
-    ASSERT_EQ(game_add_ghost("g4"), ERR_OK);
+    ASSERT_EQ(game_add_ghost(game, "g4"), ERR_OK);
     EXPECT_EQ(replay_frame(g.extra[2]), 100);
     step(500);
-    game_keys()->throttle = false;
+    game->keys.throttle = false;
 
     // Each ghost where it would be played alone for as long as the ride.
     LoadedLevel level((dir + "/plain.lev").c_str());
@@ -890,22 +893,22 @@ TEST_F(GameTest, SeveralGhostsPlayInStepWithTheRide) {
     EXPECT_EQ(g.live.frame, 600);
 
     // A new ride starts them all again together.
-    game_request_reset();
-    game_request_play();
+    game_request_reset(game);
+    game_request_play(game);
     step(3);
     EXPECT_EQ(g.live.frame, 3);
     for (const Replay* r : ghosts) EXPECT_EQ(replay_frame(*r), 3);
 
-    EXPECT_EQ(game_add_ghost("elsewhere"), ERR_GENERAL);
+    EXPECT_EQ(game_add_ghost(game, "elsewhere"), ERR_GENERAL);
     EXPECT_TRUE(notified("Replay is from a different level (other.lev)"));
-    for (int i = g.extra_count; i < GHOSTS_EXTRA; ++i) ASSERT_EQ(game_add_ghost("g1"), ERR_OK);
-    EXPECT_EQ(game_add_ghost("g2"), ERR_CAPACITY);
+    for (int i = g.extra_count; i < GHOSTS_EXTRA; ++i) ASSERT_EQ(game_add_ghost(game, "g1"), ERR_OK);
+    EXPECT_EQ(game_add_ghost(game, "g2"), ERR_CAPACITY);
     EXPECT_TRUE(notified("At most 8 ghosts ride at once"));
     EXPECT_EQ(g.extra_count, GHOSTS_EXTRA);
-    game_unghost();
+    game_unghost(game);
     EXPECT_EQ(g.extra_count, 0);
-    ASSERT_EQ(game_add_ghost("g1"), ERR_OK);
-    ASSERT_EQ(game_add_ghost("g2"), ERR_OK);
+    ASSERT_EQ(game_add_ghost(game, "g1"), ERR_OK);
+    ASSERT_EQ(game_add_ghost(game, "g2"), ERR_OK);
     load("other");
     EXPECT_EQ(g.extra_count, 0);
 }

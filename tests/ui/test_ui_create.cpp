@@ -148,7 +148,10 @@ TEST_F(UiCreate, PromptsAndQuestionsOfTheConsoleOpenTheDialogs) {
 // The start level is loaded before the panels exist; the play menu still gets
 // its title line, so ending the first run shows the level's name.
 TEST_F(UiCreate, PlayMenuTitledWithTheLevelLoadedAtStart) {
-    ASSERT_LE(game_init(), 0);
+    GameSettings settings;
+    Game* game = nullptr;
+    ASSERT_LE(game_init(&game, &settings), 0);
+    console_.game = game;
     StartSettings start;
     start.start_mode = START_MODE_LEV;
     start.start_path = VURIX_SOURCE_DIR "/tests/cli/data/shortflat.lev";
@@ -160,7 +163,8 @@ TEST_F(UiCreate, PlayMenuTitledWithTheLevelLoadedAtStart) {
             titles.push_back(reinterpret_cast<const char*>(m.payload));
         ui_message_discard(m);
     }
-    game_destroy();
+    console_.game = nullptr;
+    game_destroy(game);
     ASSERT_FALSE(titles.empty());
     EXPECT_NE(titles.back().find("shortflat"), std::string::npos) << titles.back();
 }

@@ -35,7 +35,7 @@ void show_error(void*, const char* text, bool) {
 const ConsoleOutput kStdoutOutput = {nullptr, show_info, show_error};
 
 ErrorCode register_tool_commands(Csys* cs) {
-    TRY(settings_bind(cs));
+    TRY(settings_bind(cs, console_of(cs)->game_settings));
     TRY(console_register_headless_commands(cs));
     return game_register_commands(cs);
 }
@@ -50,7 +50,7 @@ void run_lines(Console* console, FILE* input) {
         while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
         csys_execute(&console->csys, line, false, CSYS_SOURCE_NORMAL);
         // A frame of no time: resets and run starts happen, no step does.
-        game_update(0.0f);
+        game_update(console->game, 0.0f);
         std::fflush(stdout);
     }
     std::free(line);
@@ -80,10 +80,14 @@ int tool_console(int argc, char** argv) {
     static CvarHooks hooks = *cvar_hooks_pending();
     settings_set_cvar_hooks(&hooks);
     console->hooks.cvar_hooks = &hooks;
-    ErrorCode result = game_init();
+    GameSettings settings;
+    Game* game = nullptr;
+    ErrorCode result = game_init(&game, &settings);
+    console->game = game;
+    console->game_settings = &settings;
     if (result <= 0) result = console_create(console, register_tool_commands);
     if (result > 0) {
-        game_destroy();
+        game_destroy(game);
         delete console;
         if (input != stdin) std::fclose(input);
         return tool_fail("console", "console start-up failed (%d)", result);
@@ -92,7 +96,7 @@ int tool_console(int argc, char** argv) {
     run_lines(console, input);
     app_run.running = false;
     console_destroy(console);
-    game_destroy();
+    game_destroy(game);
     delete console;
     if (input != stdin) std::fclose(input);
     std::fflush(stdout);
