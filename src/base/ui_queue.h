@@ -73,6 +73,7 @@ enum : int {
     UI_REQ_PASTE = 22,
     UI_REQ_KEY_CAPTURE = 23,   // output only; argument: 1 on, 0 off
     UI_REQ_GHOST = 24,         // the replay list: the selected replay rides as one more ghost
+    UI_REQ_COMPLETE = 25,      // Tab: complete the word the input line ends with
 };
 constexpr int UI_SCROLL_PAGE = -1;
 

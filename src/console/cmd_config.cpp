@@ -49,7 +49,7 @@ void cmd_autosave(Csys* cs, int, const char* const*) { console_autosave(console_
 ErrorCode console_register_headless_commands(Csys* cs) {
     static constexpr CsysCommandRow rows[] = {
         {"echo", cmd_echo, 0, "string", "prints the string in the console"},
-        {"exec", cmd_exec, 0, "file", "runs the commands of cfg/FILE.cfg"},
+        {"exec", cmd_exec, 0, "file", "runs the commands of cfg/FILE.cfg", CSYS_ARG_CONFIG},
         {"bind", cmd_bind, 0, "[maps] key cmd", "binds a key to a command in key maps (p play, r replay, f free camera, u menus; p when left out)"},
         {"unbind", cmd_unbind, 0, "[maps] key", "removes a key's binding from key maps (p when left out)"},
         {"unbindall", cmd_unbindall, 0, "", "removes every key binding"},

@@ -169,17 +169,17 @@ void cmd_decs(Csys* cs, int argc, const char* const* argv) {
 }
 
 constexpr CsysCommandRow core_commands[] = {
-    {"alias", cmd_alias, 0, "name [cmd]", "defines a name for a command text, or shows it; +name/-name for a held key"},
+    {"alias", cmd_alias, 0, "name [cmd]", "defines a name for a command text, or shows it; +name/-name for a held key", CSYS_ARG_NAME},
     {"aliasrep", cmd_aliasrep, 0, "name cmd", "like alias, and the alias runs again on key auto-repeat"},
-    {"unalias", cmd_unalias, 0, "name", "removes an alias"},
+    {"unalias", cmd_unalias, 0, "name", "removes an alias", CSYS_ARG_NAME},
     {"unaliasall", cmd_unaliasall, 0, "", "removes every alias"},
-    {"default", cmd_default, 0, "cvar", "sets a setting back to its default"},
-    {"toggle", cmd_toggle, 0, "cvar", "switches an on/off setting"},
-    {"inc", cmd_inc, 0, "cvar [n] [mod]", "adds n (1) to a number setting, wrapping at mod"},
-    {"dec", cmd_dec, 0, "cvar [n] [mod]", "subtracts n (1) from a number setting, wrapping at mod"},
-    {"incs", cmd_incs, 0, "cvar [n] [mod]", "moves a number setting up to the next multiple of n"},
-    {"decs", cmd_decs, 0, "cvar [n] [mod]", "moves a number setting down to the next multiple of n"},
-    {"help", cmd_help, 0, "[name]", "lists the commands, or tells what a command or setting does"},
+    {"default", cmd_default, 0, "cvar", "sets a setting back to its default", CSYS_ARG_CVAR},
+    {"toggle", cmd_toggle, 0, "cvar", "switches an on/off setting", CSYS_ARG_CVAR},
+    {"inc", cmd_inc, 0, "cvar [n] [mod]", "adds n (1) to a number setting, wrapping at mod", CSYS_ARG_CVAR},
+    {"dec", cmd_dec, 0, "cvar [n] [mod]", "subtracts n (1) from a number setting, wrapping at mod", CSYS_ARG_CVAR},
+    {"incs", cmd_incs, 0, "cvar [n] [mod]", "moves a number setting up to the next multiple of n", CSYS_ARG_CVAR},
+    {"decs", cmd_decs, 0, "cvar [n] [mod]", "moves a number setting down to the next multiple of n", CSYS_ARG_CVAR},
+    {"help", cmd_help, 0, "[name]", "lists the commands, or tells what a command or setting does", CSYS_ARG_NAME},
     {"find", cmd_find, 0, "text", "lists the commands and settings whose name or description holds the text"},
 };
 

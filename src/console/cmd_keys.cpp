@@ -52,6 +52,7 @@ constexpr DefaultBind kDefaultBinds[] = {
     {"u", "return", "return"},
     {"u", "escape", "cancel"},
     {"u", "backspace", "backspace"},
+    {"u", "tab", "complete"},
     {"u", "f5", "refresh"},
     {"u", "pageup", "pageup"},
     {"u", "delete", "delete"},

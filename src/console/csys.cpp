@@ -342,6 +342,8 @@ ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows) {
         CsysCommand* added = csys_find_command(cs, row.name);
         added->args = row.args;
         added->help = row.help;
+        added->arg_kind = row.arg_kind;
+        added->arg_count = row.arg_kind == CSYS_ARG_NONE ? 0 : row.arg_count;
     }
     return ERR_OK;
 }

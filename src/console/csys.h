@@ -53,6 +53,20 @@ using CsysPrintFn = CvarPrintFn;
 // argv[0] is the command name as invoked (with its "+"/"-" prefix, if any).
 using CsysHandler = void (*)(Csys* cs, int argc, const char* const* argv);
 
+// What kind of name a command's leading arguments are, so that Tab in the
+// console can complete them: the files of a folder (without the extension)
+// or the names of the interpreter's own tables.
+enum CsysArgKind : uint8_t {
+    CSYS_ARG_NONE = 0,
+    CSYS_ARG_LEVEL,   // a .lev file of extdir
+    CSYS_ARG_REPLAY,  // a .rec file of recdir
+    CSYS_ARG_PACK,    // a .lgr file of lgrdir
+    CSYS_ARG_CONFIG,  // a .cfg file of cfgdir
+    CSYS_ARG_CVAR,    // a cvar
+    CSYS_ARG_NAME,    // a command, cvar or alias
+    CSYS_ARG_KIND_COUNT,
+};
+
 struct CsysCommand {
     char name[CSYS_NAME_SIZE];
     CsysHandler handler;
@@ -60,6 +74,8 @@ struct CsysCommand {
     uint32_t hold_count;
     const char* args;  // the arguments as `help NAME` shows them ("" for none), or null
     const char* help;  // one line saying what the command does, or null
+    uint8_t arg_kind = CSYS_ARG_NONE;  // CsysArgKind of the leading arguments
+    uint8_t arg_count = 0;             // how many leading arguments are of that kind
 };
 
 struct CsysAlias {
@@ -114,6 +130,8 @@ struct CsysCommandRow {
     uint32_t flags;
     const char* args;  // "[name [hash]]", "" for none; shown after the name by `help NAME`
     const char* help;  // one line: what the command does
+    uint8_t arg_kind = CSYS_ARG_NONE;  // CsysArgKind: what its leading arguments name, for Tab
+    uint8_t arg_count = 1;             // how many leading arguments are of that kind
 };
 // Adds the rows in order; stops at the first that fails, with its code. A
 // row without help (null or empty) is refused with ERR_INVALID, so a

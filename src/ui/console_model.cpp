@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/console_out.h"
 #include "base/log.h"
 #include "base/strings.h"
 
@@ -22,6 +23,23 @@ void remember(ConsoleInput& input, const char* line) {
 // returnalt and `ui_altsend` keep it.
 PanelAnswer sent_answer(int event, bool alt_send) {
     return event == PANEL_EV_RETURNALT && alt_send ? PANEL_STAY : PANEL_RELEASE_FOCUS;
+}
+
+// Tab: the completed line, or, when it stays as the last Tab left it and
+// several names fit, the names in the console.
+void complete(ConsoleInput& input) {
+    if (!input.completer) return;
+    Completion done = console_complete(input.field.text, *input.completer);
+    bool again = input.tab_pending && std::strcmp(input.tab_line, input.field.text) == 0;
+    if (done.line != input.field.text) {
+        dialog_field_set(input.field, done.line.c_str());
+    } else if (again && done.candidates.size() > 1) {
+        for (const std::string& line : completion_lines(done.candidates, size_t(input.list_width), CONSOLE_LIST_LINES))
+            console_info("%s", line.c_str());
+        input.follow_end = true;
+    }
+    copy_bounded(input.tab_line, input.field.text);
+    input.tab_pending = done.candidates.size() > 1 || done.line != input.field.text;
 }
 
 }  // namespace
@@ -82,6 +100,7 @@ PanelAnswer console_input_event(ConsoleInput& input, int event, bool alt_send, c
             input.follow_end = true;
             return PANEL_STAY;
         case PANEL_EV_ACTIVATED: input.field.text[0] = '\0'; return PANEL_STAY;
+        case PANEL_EV_COMPLETE: complete(input); return PANEL_STAY;
         default: dialog_field_edit(input.field, event, out); return PANEL_STAY;
     }
 }

@@ -4,8 +4,13 @@
 // keyboard back to the game; returnalt does the same unless `ui_altsend` is
 // on, when the console keeps the focus for the next line. The chat panel
 // hands its line to the chat sender the same way and keeps no history.
+//
+// Tab completes the line's last word (console/complete.h); when it can add
+// nothing more and several names fit, the next Tab lists them in the
+// console.
 #pragma once
 #include "base/ringqueue.h"
+#include "console/complete.h"
 #include "ui/dialog_model.h"
 
 constexpr int CONSOLE_HISTORY_LINES = 64;
@@ -16,7 +21,14 @@ struct ConsoleInput {
     int position = -1;  // history entry in the field, counted from the newest; -1 not browsing
     DialogField field;
     bool follow_end = false;  // the log view should jump to its end
+    const CompleteSource* completer = nullptr;  // null: Tab does nothing
+    int list_width = 60;  // characters a line of listed names may take
+    // The field as the last Tab left it, when a further Tab lists the names.
+    char tab_line[CONSOLE_LINE_SIZE] = {};
+    bool tab_pending = false;
 };
+// At most this many lines list the names of one Tab.
+constexpr int CONSOLE_LIST_LINES = 12;
 
 ErrorCode console_input_init(ConsoleInput& input);
 void console_input_free(ConsoleInput& input);

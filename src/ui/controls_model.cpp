@@ -86,6 +86,7 @@ constexpr ControlsRow kRows[] = {
     KEYROW("u", "Cut", "cut"),
     KEYROW("u", "Paste", "paste"),
     KEYROW("u", "Backspace", "backspace"),
+    KEYROW("u", "Complete a name", "complete"),
     HEAD("Advanced", "prf"),
     KEYROW("prf", "Console", "focuscon"),
     KEYROW("prf", "Toggle fullscreen", "toggle fullscreen"),

@@ -27,6 +27,8 @@ struct LogPanel {
     double ages_refreshed = 0;
 };
 
+const CompleteSource* g_completer = nullptr;
+
 LogPanel* log_of(Panel* panel) { return panel_state<LogPanel>(panel); }
 
 const char* time_format() {
@@ -109,6 +111,9 @@ void rebuild(Panel* panel) {
     if (list_view_init(p.view, one_column ? 2 : 3) > 0) return;
     list_view_layout(p.view, panel->client_width, field_top, layout);
     label_init(p.field, ui_px(6), field_top + FIELD_GAP / 2, panel->client_width - ui_px(12), style);
+    // Listed names fill the text column (the console font has one width).
+    int32_t letter = font ? std::max(1, text_width("M", *font)) : 8;
+    p.console.list_width = std::max(16, (panel->client_width - p.time_width - ui_px(12)) / letter);
     p.view.height = panel->client_height;
     p.view.box = {0, 0, panel->client_width, panel->client_height};
     reload(p);
@@ -122,6 +127,7 @@ ErrorCode start(Panel* panel, LogPanel& p, const PanelSetup& setup, bool chat) {
         return ERR_MEMORY;
     }
     chat_input_init(p.chat_input);
+    p.console.completer = g_completer;
     rebuild(panel);
     return ERR_OK;
 }
@@ -208,3 +214,4 @@ const PanelFamily kChatFamily = {ChatLife::create, ChatLife::destroy, rebuild, d
 
 const PanelFamily* panel_console_family() { return &kConsoleFamily; }
 const PanelFamily* panel_chat_family() { return &kChatFamily; }
+void panel_console_set_completer(const CompleteSource* source) { g_completer = source; }

@@ -3,8 +3,12 @@
 // history are console_model.h's; this shows the log, follows its end while
 // the view is at the end, and scrolls it.
 #pragma once
+#include "console/complete.h"
 #include "ui/panel.h"
 
 // Setup: log, the message log each shows.
 const PanelFamily* panel_console_family();
 const PanelFamily* panel_chat_family();
+// Where Tab finds its names (null: Tab does nothing); console panels made
+// later take it.
+void panel_console_set_completer(const CompleteSource* source);

@@ -34,6 +34,7 @@ enum PanelEvent : int {
     PANEL_EV_CUT = UI_REQ_CUT,
     PANEL_EV_PASTE = UI_REQ_PASTE,
     PANEL_EV_GHOST = UI_REQ_GHOST,
+    PANEL_EV_COMPLETE = UI_REQ_COMPLETE,
 };
 
 // A panel's answer to an event: what its window does next.

@@ -54,6 +54,7 @@ void cmd_copy(Csys*, int, const char* const*) { request(UI_REQ_COPY); }
 void cmd_cut(Csys*, int, const char* const*) { request(UI_REQ_CUT); }
 void cmd_paste(Csys*, int, const char* const*) { request(UI_REQ_PASTE); }
 void cmd_listghost(Csys*, int, const char* const*) { request(UI_REQ_GHOST); }
+void cmd_complete(Csys*, int, const char* const*) { request(UI_REQ_COMPLETE); }
 
 void cmd_focus(Csys* cs, int argc, const char* const* argv) {
     if (argc != 2) {
@@ -136,6 +137,7 @@ constexpr CsysCommandRow REQUEST_COMMANDS[] = {
     {"cut", cmd_cut, CMD_REPEAT, "", "moves the input line to the clipboard"},
     {"paste", cmd_paste, CMD_REPEAT, "", "types the clipboard's text"},
     {"listghost", cmd_listghost, 0, "", "rides with the replay selected in the replay list as one more ghost"},
+    {"complete", cmd_complete, 0, "", "completes the console's last word (a name, a file); again lists the choices"},
 };
 
 constexpr CsysCommandRow FOCUS_COMMANDS[] = {

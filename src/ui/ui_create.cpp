@@ -13,6 +13,7 @@
 #include "console/keys.h"
 #include "sim/game.h"
 #include "sim/level_names.h"
+#include "ui/complete_source.h"
 #include "ui/dialogs.h"
 #include "ui/menu_model.h"
 #include "ui/panel_battle.h"
@@ -114,6 +115,7 @@ struct UiState {
     const char* (*spied_name)() = nullptr;
     MessageLog own_chat_log;
     bool own_chat_log_made = false;
+    CompleteNames complete;  // Tab's names for the console
 };
 UiState ui;
 
@@ -251,6 +253,8 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
         hooks.ask_text = hook_ask_text;
         if (!hooks.post_refresh) hooks.post_refresh = hook_post_refresh;
         panels_set_cvars(&context.console->cvars);
+        // Out of memory Tab completes nothing.
+        if (complete_names_start(ui.complete, context.console) <= 0) panel_console_set_completer(&ui.complete.source);
     }
     panels_set_times(context.times);
     panels_set_game(ui_game());
@@ -307,6 +311,8 @@ void ui_destroy() {
         ui.console->hooks.ask_text = nullptr;
     }
     if (ui.own_chat_log_made) message_log_free(&ui.own_chat_log);
+    panel_console_set_completer(nullptr);
+    complete_names_stop(ui.complete);
     ui = UiState{};
 }
 

@@ -49,6 +49,10 @@ keys sleep:0.5 Escape sleep:0.3
 keys grave sleep:0.3 type:echo\ menuconsole Return sleep:0.3
 grep -q "menuconsole" "$work/log.txt" || fail "the console key did not open the console over the main menu"
 grep -q "unknown command" "$work/log.txt" && fail "the console line got more than was typed: $(grep "unknown command" "$work/log.txt")"
+# Tab completes a command's name in the console: "ech" becomes "echo ".
+keys grave sleep:0.3 type:ech Tab type:tabcompleted Return sleep:0.3
+for _ in $(seq 100); do grep -q "^.*\] tabcompleted" "$work/log.txt" && break; sleep 0.1; done
+grep -q "\] tabcompleted" "$work/log.txt" || fail "Tab did not complete ech to echo in the console"
 
 # Main menu: Controls is the ninth entry and opens on Throttle (the cursor
 # skips the section header); its secondary key becomes w (shift+return

@@ -478,8 +478,11 @@ TEST_F(ConsoleFixture, DefaultBindsAsksThenBindsTheDefaultSet) {
     int expected = 0;
     for (int i = 0; i < default_bind_count(); ++i) expected += int(std::strlen(default_bind(i).ids));
     EXPECT_EQ(total, expected);
-    EXPECT_EQ(default_bind_count(), 80);
-    const KeyBinding* b = keymaps_get_binding(maps, 'r', KEY_LEFT, 0);
+    EXPECT_EQ(default_bind_count(), 81);
+    const KeyBinding* b = keymaps_get_binding(maps, 'u', KEY_TAB, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->text, "complete");
+    b = keymaps_get_binding(maps, 'r', KEY_LEFT, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b->text, "+rewind;+fast8");
     b = keymaps_get_binding(maps, 'u', KEY_RETURN, KEYMOD_SHIFT);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "../common/output_capture.h"
 #include "panel_out_fixture.h"
 #include "ui/console_model.h"
 
@@ -62,6 +64,41 @@ TEST_F(ConsolePanel, FieldEditing) {
     EXPECT_STREQ(in_.field.text, "");
     EXPECT_EQ(event(PANEL_EV_RETURN), PANEL_RELEASE_FOCUS);  // empty: nothing runs
     EXPECT_EQ(rec_.take(), "");
+}
+
+// Tab completes; when it can add nothing more, the next Tab lists the
+// names in the console, and typing in between starts over.
+TEST_F(ConsolePanel, TabCompletesAndASecondTabLists) {
+    CompleteSource source;
+    source.names = [](void*, int, std::vector<std::string>* out) {
+        for (const char* name : {"zoom", "zoomin", "zoomout", "recloop"}) out->push_back(name);
+    };
+    in_.completer = &source;
+    console_output_set(&test_output::kCapture);
+    test_output::lines().clear();
+    console_input_type(in_, "rec");
+    event(PANEL_EV_COMPLETE);
+    EXPECT_STREQ(in_.field.text, "recloop ");
+    dialog_field_set(in_.field, "z");
+    event(PANEL_EV_COMPLETE);
+    EXPECT_STREQ(in_.field.text, "zoom");
+    EXPECT_TRUE(test_output::lines().empty());
+    event(PANEL_EV_COMPLETE);  // nothing more to add: the names are listed
+    EXPECT_EQ(test_output::lines(), (std::vector<std::string>{"zoom  zoomin  zoomout"}));
+    EXPECT_TRUE(in_.follow_end);
+    test_output::lines().clear();
+    console_input_type(in_, "i");
+    event(PANEL_EV_COMPLETE);
+    EXPECT_STREQ(in_.field.text, "zoomin ");
+    dialog_field_set(in_.field, "zoom");
+    event(PANEL_EV_COMPLETE);  // a first Tab that adds nothing lists nothing yet
+    EXPECT_TRUE(test_output::lines().empty());
+    console_input_type(in_, "q");
+    event(PANEL_EV_COMPLETE);  // no name fits
+    event(PANEL_EV_COMPLETE);
+    EXPECT_STREQ(in_.field.text, "zoomq");
+    EXPECT_TRUE(test_output::lines().empty());
+    console_output_set(nullptr);
 }
 
 TEST(ChatPanel, ReturnHandsTheLineToTheChatSender) {

@@ -49,7 +49,7 @@ TEST_F(ControlsPanel, TableHasItsSectionsAndRows) {
         }
     }
     EXPECT_EQ(headers, 8);
-    EXPECT_EQ(bindings, 75);
+    EXPECT_EQ(bindings, 76);
     EXPECT_EQ(actions, 1);
     EXPECT_STREQ(rows[row_of("+rewind;+fast8")].maps, "r");
     EXPECT_STREQ(rows[row_of("listghost")].maps, "u");
