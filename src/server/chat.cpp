@@ -23,10 +23,10 @@ void chat_line(World* w, Client* c, const MsgCChat& m) {
     copy_bounded(out.text, m.text);
     if (std::strcmp(m.channel, "#main") == 0) {
         copy_bounded(out.channel, "#main");
-        world_for_each_user(w, [&](Client* o) {
-            if (o == c) world_send(w, o, MSG_SCHAT, &out);
-            else world_send_later(w, o, MSG_SCHAT, &out);
-        });
+        WorldFrame f;
+        if (!world_frame(MSG_SCHAT, &out, &f)) return;
+        world_send_frame(w, c, f);
+        world_news(w, f, [&](const Client& o) { return &o != c; });
         return;
     }
     // Any other channel names a player: a private line to them, echoed.

@@ -64,6 +64,8 @@ struct HeldRun {
     uint8_t pubrecs = 0;
 };
 
+struct LevelRoom;
+
 struct Client {
     int fd = -1;
     std::string address;  // for the log
@@ -75,6 +77,7 @@ struct Client {
     bool dead = false;        // close now
     bool removing = false;    // the socket loop is taking it away
     bool dirty = false;       // on the world's list of clients with output to send
+    bool send_failed = false; // its socket failed while the pool wrote it
     bool later = false;       // output that may wait is queued (world_send_later)
     int64_t later_since_ms = 0;
     uint64_t serial = 0;      // never reused, unlike fds and user ids
@@ -90,6 +93,9 @@ struct Client {
     uint8_t seed = 0;  // handed to it in sseed at login; its runs must carry it
     LevelRef level;
     bool on_level = false;  // a named level was joined
+    LevelRoom* room = nullptr;  // the world's players on `level`, this one at room_slot
+    size_t room_slot = 0;
+    std::vector<uint8_t> intro;  // its suser and sjoin, framed (world_make_intro)
     int last_event = EVENT_NONE;
     LiveRun run;
     int64_t run_started_ms = 0;

@@ -66,6 +66,7 @@ void welcome(World* w, Client* c, StoreUser account) {
     c->transfers = RateLimit{kTransferBurst, kTransferRate, kTransferBurst, w->now_ms};
     log_info("%s logged in from %s as user %u", c->account.name, c->address.c_str(), id);
 
+    world_make_intro(c);
     MsgSUser self = world_suser_of(*c);
     world_send(w, c, MSG_SUSER, &self);
     MsgSSeed seed{};
@@ -74,10 +75,12 @@ void welcome(World* w, Client* c, StoreUser account) {
     size_t online = 0;
     world_for_each_user(w, [&](Client* o) {
         ++online;
-        if (o == c) return;
-        if (world_can_see(*c, *o)) visibility_introduce(w, c, *o);
-        if (world_can_see(*o, *c)) world_send(w, o, MSG_SUSER, &self);
+        if (o != c && world_can_see(*c, *o)) visibility_introduce(w, c, *o);
     });
+    // The newcomer is news for the others' players lists.
+    WorldFrame f;
+    if (world_frame(MSG_SUSER, &self, &f))
+        world_news(w, f, [&](const Client& o) { return &o != c && world_can_see(o, *c); });
     battle_introduce(w, c);
     world_notice(w, c, "server", false, "Welcome, %s: %zu player%s online", c->account.name, online,
                  online == 1 ? "" : "s");

@@ -110,6 +110,7 @@ void world_level_arrived(World* w, Client* c, const LevelRef& ref, bool stored) 
 
 void world_tick(World* w) {
     battle_tick(w);
+    world_tidy_rooms(w);
     // Connections that never log in hold a slot and buffers: not for long.
     for (auto& c : w->clients)
         if (!c->id && !c->login_pending && !c->closing && !c->dead &&

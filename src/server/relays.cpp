@@ -1,6 +1,8 @@
 #include "server/relays.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/log.h"
 #include "server/battle.h"
@@ -55,19 +57,29 @@ void relay_join(World* w, Client* c, const MsgCJoin& m) {
     std::memcpy(c->level.name, m.level, LEVEL_NAME_SIZE - 1);
     c->level.identity = static_cast<uint32_t>(m.identity);
     c->on_level = c->level.name[0] != 0;
+    world_enter_room(w, c);
+    world_make_intro(c);
     // News for the players list of everyone; the watchers on the level
     // get it before the run's first relay, which goes in the same queue.
-    world_for_each_user(w, [&](Client* o) {
-        if (world_can_see(*o, *c)) relay_send_sjoin(w, o, *c, o != c);
-    });
+    MsgSJoin sj{};
+    sj.user_id = c->id;
+    world_copy_level_name(sj.level, c->level);
+    sj.identity = static_cast<int32_t>(c->level.identity);
+    WorldFrame f;
+    if (world_frame(MSG_SJOIN, &sj, &f)) {
+        world_send_frame(w, c, f);
+        world_news(w, f, [&](const Client& o) { return &o != c && world_can_see(o, *c); });
+    }
     if (!c->on_level) return;
     const ServerLevel* level = nullptr;
     ErrorCode e = level_store_get(&w->levels, c->level, &level);
     if (e == ERR_NOT_FOUND) transfer_ask_level(w, c, c->level);
     times_send_tables(w, c);
-    world_for_each_user(w, [&](Client* o) {
-        if (o != c && world_same_level(*c, *o) && world_can_see(*c, *o)) relay_send_dstate(w, c, *o);
-    });
+    LevelRoom* room = c->room;
+    for (size_t i = 0; room && i < room->players.size(); ++i) {
+        Client* o = room->players[i];
+        if (o && o != c && !o->dead && world_can_see(*c, *o)) relay_send_dstate(w, c, *o);
+    }
 }
 
 void relay_begin(World* w, Client* c, const MsgCBeg& m) {
@@ -107,10 +119,13 @@ void relay_inputs(World* w, Client* c, const MsgCInp& m) {
         log_warning("%s: an input block that does not decode", c->account.name);
 }
 
-bool relay_background(World* w, int64_t budget_us) {
-    // A slice is a block, at most 256 steps: long enough that the clock is
-    // read rarely, short enough that the budget holds.
-    constexpr int64_t kSliceSteps = 256;
+namespace {
+
+// A slice is a block, at most 256 steps: long enough that the clock is read
+// rarely, short enough that the budget holds.
+constexpr int64_t kSliceSteps = 256;
+
+bool background_alone(World* w, int64_t budget_us) {
     int64_t until = monotonic_us() + budget_us;
     // The live runs in turn, a slice each, from where the last call stopped.
     size_t n = w->clients.size();
@@ -127,6 +142,47 @@ bool relay_background(World* w, int64_t budget_us) {
         if (monotonic_us() >= until) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool relay_background(World* w, int64_t budget_us) {
+    if (!w->pool || w->pool->threads.empty()) return background_alone(w, budget_us);
+    // With the pool: the runs that are behind, a slice each, stepped side by
+    // side (a run touches only its own state and the level, which no one
+    // changes), as many as the pool does in about budget_us; the apples the
+    // runs took are told after, from the loop's thread.
+    std::vector<World::Stepped>& batch = w->stepping;
+    batch.clear();
+    // About 200 ns a step.
+    size_t most = std::max<size_t>(1, (w->pool->threads.size() + 1) * static_cast<size_t>(budget_us) * 5 /
+                                          static_cast<size_t>(kSliceSteps));
+    size_t n = w->clients.size();
+    bool left = false;
+    for (size_t seen = 0; seen < n; ++seen) {
+        size_t i = w->simulate_next++ % n;
+        Client* c = w->clients[i].get();
+        if (c->dead || !c->run.active || !live_run_behind(c->run)) continue;
+        if (batch.size() == most) {
+            left = true;
+            --w->simulate_next;  // it goes first next time
+            break;
+        }
+        batch.push_back({c, c->run.state.apples_taken});
+    }
+    work_pool_run(w->pool, batch.size(), [&](size_t i) { live_run_simulate(&batch[i].c->run, kSliceSteps); }, 4);
+    for (const World::Stepped& st : batch) {
+        Client* c = st.c;
+        left = left || live_run_behind(c->run);
+        if (c->run.state.apples_taken != st.apples && battle_counts(*w, *c, c->run_started_ms) &&
+            w->battles.current.type == BATTLE_APPLE) {
+            MsgSApples a{};
+            a.user_id = c->id;
+            std::memcpy(a.bitmap, c->run.state.apple_bits, sizeof a.bitmap);
+            relay(w, c, MSG_SAPPLES, a);
+        }
+    }
+    return left;
 }
 
 void relay_level_arrived(World* w, const LevelRef& ref) {

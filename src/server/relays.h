@@ -7,12 +7,19 @@
 
 #include "server/world.h"
 
-// Sends a run message to the players on the driver's level who may see it.
+// Sends a run message to the players on the driver's level who may see it:
+// framed once, to the driver's room.
 template <typename Msg>
 void relay(World* w, Client* driver, uint8_t code, const Msg& m) {
-    world_for_each_user(w, [&](Client* o) {
-        if (o != driver && world_same_level(*o, *driver) && world_can_see(*o, *driver)) world_send(w, o, code, &m);
-    });
+    LevelRoom* room = driver->room;
+    if (!room) return;
+    WorldFrame f;
+    if (!world_frame(code, &m, &f)) return;
+    // By index: a watcher dropped for a full queue leaves a hole, never a gap.
+    for (size_t i = 0; i < room->players.size(); ++i) {
+        Client* o = room->players[i];
+        if (o && o != driver && !o->dead && world_can_see(*o, *driver)) world_send_frame(w, o, f);
+    }
 }
 
 // sjoin: where `of` is; with later it is news that may wait.

@@ -34,12 +34,16 @@ void announce(World* w, Client* c, const StoreTime& t, bool new_best) {
     log_info("%s finished \"%s\" in %s (replay %lld)", c->account.name, t.run.level.name, shown,
              static_cast<long long>(t.run.replay_id));
     times_send(w, c, TIME_PERSONAL, t);
-    // Everyone's finished-times table: news, not a race.
-    world_for_each_user(w, [&](Client* o) {
-        if (!world_can_see(*o, *c)) return;
-        if (new_best && o->on_level && level_ref_equal(o->level, t.run.level)) times_send(w, o, TIME_BEST, t, o != c);
-        times_send(w, o, TIME_FINISHED, t, o != c);
-    });
+    // Everyone's finished-times table: news, not a race. Only the rider's
+    // own entries carry the marker; the others' are framed once.
+    bool here = c->on_level && level_ref_equal(c->level, t.run.level);
+    if (new_best && here) times_send(w, c, TIME_BEST, t);
+    times_send(w, c, TIME_FINISHED, t);
+    auto sees = [&](const Client& o) { return &o != c && world_can_see(o, *c); };
+    WorldFrame f;
+    if (new_best && times_frame(TIME_BEST, t, false, &f))
+        world_news(w, f, [&](const Client& o) { return sees(o) && o.on_level && level_ref_equal(o.level, t.run.level); });
+    if (times_frame(TIME_FINISHED, t, false, &f)) world_news(w, f, sees);
 }
 
 void stored(World* w, Client* c, const StoreFinish& f) { run_check_stored(w, c, f); }

@@ -1,8 +1,11 @@
-// The server process: one thread of non-blocking sockets under epoll.
-// Every client's bytes are read as they come, its complete frames handled
-// at once, and the answers written straight back, so a relayed input block
-// leaves in the same pass that brought it. A client that does not read is
-// cut off when its bounded send queue fills; nobody else waits for it.
+// The server process: one thread of non-blocking sockets under epoll that
+// alone changes the world, and a pool of threads it hands the work of a pass
+// that is the same for many clients (writing their queues, stepping their
+// live runs). Every client's bytes are read as they come and its complete
+// frames handled at once; the answers of a stretch of reads are written
+// together (at most half a millisecond later), so a relayed input block
+// leaves in the pass that brought it. A client that does not read is cut
+// off when its bounded send queue fills; nobody else waits for it.
 #pragma once
 #include <atomic>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "server/options.h"
 #include "server/store.h"
 #include "server/messages.h"
+#include "server/work_pool.h"
 #include "server/world.h"
 
 struct ServerLoop {
@@ -22,6 +26,7 @@ struct ServerLoop {
     std::atomic<bool> stop{false};  // another thread's way to stop the loop
     PasswordWorker passwords;
     StoreWorker store_worker;
+    WorkPool pool;  // writes the send queues and steps the live runs with the loop
     // Called on the loop's thread after every pass (the web pages' copy of
     // who is online); it must be quick.
     void (*after_pass)(void* user, const World* w) = nullptr;

@@ -34,6 +34,11 @@ constexpr size_t kReadPiece = 4096;
 // The longest stretch of background work (the live runs' simulation)
 // between two looks at the sockets.
 constexpr int64_t kBackgroundSliceUs = 500;
+// The longest a relay waits in its queue while the loop reads other
+// clients: the writes of that time go out together.
+constexpr int64_t kFlushEveryUs = 500;
+// News written at most to this many clients a pass.
+constexpr size_t kLaterBatch = 4096;
 
 std::string peer_text(const sockaddr_storage& a) {
     char host[INET6_ADDRSTRLEN] = "?";
@@ -108,8 +113,12 @@ int64_t received_at(msghdr& msg) {
 }
 
 struct Loop {
-    ServerLoop* s;
+    ServerLoop* s = nullptr;
     std::unordered_map<int, Client*> by_fd;
+    std::vector<Client*> batch;        // flush_dirty's
+    std::vector<Client*> later_batch;  // flush_later's
+    std::vector<uint64_t> paused;      // serials of clients not read while their login waits
+    int64_t flushed_us = 0;            // when flush_dirty last ran
 
     void accept_all(int listen_fd) {
         for (;;) {
@@ -181,6 +190,7 @@ struct Loop {
         // the socket: reading them would only fill its buffer.
         if (c->login_pending && !c->read_paused && !c->dead) {
             c->read_paused = true;
+            paused.push_back(c->serial);
             watch(s->epoll_fd, c->fd, c->want_write ? uint32_t{EPOLLOUT} : 0u, EPOLL_CTL_MOD);
         }
     }
@@ -197,23 +207,32 @@ struct Loop {
 
     // The clients whose logins are done are read again.
     void resume_reading() {
-        for (auto& c : s->world.clients) {
-            if (!c->read_paused || c->login_pending || c->dead) continue;
+        std::vector<uint64_t> waiting;
+        waiting.swap(paused);
+        for (uint64_t serial : waiting) {
+            Client* c = world_client_by_serial(&s->world, serial);
+            if (!c || c->dead || !c->read_paused) continue;
+            if (c->login_pending) {
+                paused.push_back(serial);
+                continue;
+            }
             c->read_paused = false;
             watch(s->epoll_fd, c->fd, EPOLLIN | EPOLLRDHUP | (c->want_write ? EPOLLOUT : 0u), EPOLL_CTL_MOD);
-            read_client(c.get());
+            read_client(c);  // which may pause it again: then it is on the list anew
         }
     }
 
-    void flush_client(Client* c) {
+    // Writes c's queue as far as the socket takes it. It touches only c and
+    // the epoll set (which the kernel guards), so the pool's threads write
+    // many clients at once; a socket that failed is marked for the loop.
+    void write_queue(Client* c) {
         c->later = false;  // whatever waited goes with it
-        while (client_pending(*c) > 0 && !c->dead) {
+        while (client_pending(*c) > 0) {
             ssize_t n = send(c->fd, c->out.data() + c->out_sent, client_pending(*c), MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
             if (n <= 0) {
-                world_client_gone(&s->world, c);
-                c->dead = true;
+                c->send_failed = true;
                 return;
             }
             c->out_sent += static_cast<size_t>(n);
@@ -226,54 +245,75 @@ struct Loop {
             c->out_sent = 0;
         }
         bool want = client_pending(*c) > 0;
-        if (want != c->want_write && !c->dead) {
+        if (want != c->want_write) {
             c->want_write = want;
             watch(s->epoll_fd, c->fd, (c->read_paused ? 0u : uint32_t{EPOLLIN}) | EPOLLRDHUP | (want ? EPOLLOUT : 0u),
                   EPOLL_CTL_MOD);
         }
     }
 
-    // Writes the queues that grew, at once: a relayed block leaves in the
-    // pass that brought it.
+    // A client whose socket failed while it was written leaves.
+    void take_failed(Client* c) {
+        if (!c->send_failed || c->dead) return;
+        world_client_gone(&s->world, c);
+        c->dead = true;
+    }
+
+    void flush_client(Client* c) {
+        if (c->dead) return;
+        write_queue(c);
+        take_failed(c);
+    }
+
+    // Writes these clients' queues, on the pool when they are many.
+    void write_all(const std::vector<Client*>& clients) {
+        work_pool_run(&s->pool, clients.size(), [&](size_t i) {
+            Client* c = clients[i];
+            if (!c->dead) write_queue(c);
+        });
+        for (Client* c : clients) take_failed(c);
+    }
+
+    // Writes the queues that grew. A relay leaves in the pass that brought
+    // it; the writes of a pass go together, so a watcher of many riders gets
+    // their blocks in one write instead of one each.
     void flush_dirty() {
         World* w = &s->world;
         while (!w->dirty.empty()) {
-            std::vector<Client*> batch;
+            batch.clear();
             batch.swap(w->dirty);
-            for (Client* c : batch) {
-                c->dirty = false;
-                if (!c->dead) flush_client(c);
-            }
+            for (Client* c : batch) c->dirty = false;
+            write_all(batch);
         }
+        flushed_us = monotonic_us();
     }
 
-    // Writes the news that has waited long enough, oldest first, for at
-    // most budget_us: a line to everyone goes out over several passes
-    // instead of holding up the next relay.
-    void flush_later(int64_t budget_us) {
+    // Writes the news that has waited long enough, oldest first, at most
+    // kLaterBatch clients a pass: a line to everyone goes out over a few
+    // passes instead of holding up the next relay.
+    void flush_later() {
         World* w = &s->world;
-        int64_t until = monotonic_us() + budget_us;
         size_t done = 0;
-        for (; done < w->later.size(); ++done) {
+        later_batch.clear();
+        for (; done < w->later.size() && later_batch.size() < kLaterBatch; ++done) {
             const World::Later& l = w->later[done];
             if (w->now_ms - l.since_ms < WORLD_LATER_MS && !w->stopping) break;
             Client* c = l.client;
             if (c->dead || !c->later || c->later_since_ms != l.since_ms) continue;  // gone already
-            flush_client(c);
-            if (monotonic_us() >= until) {
-                ++done;
-                break;
-            }
+            later_batch.push_back(c);
         }
         w->later.erase(w->later.begin(), w->later.begin() + static_cast<std::ptrdiff_t>(done));
+        write_all(later_batch);
     }
 
     // Writes what is queued and closes the clients that are done.
     void sweep() {
         auto& clients = s->world.clients;
         flush_dirty();
+        batch.clear();
         for (auto& c : clients)
-            if (!c->dead && client_pending(*c) > 0 && (!c->later || c->closing)) flush_client(c.get());
+            if (!c->dead && client_pending(*c) > 0 && (!c->later || c->closing)) batch.push_back(c.get());
+        write_all(batch);
         bool any = false;
         for (auto& c : clients)
             if (c->dead || (c->closing && client_pending(*c) == 0)) {
@@ -315,6 +355,8 @@ ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store,
     if (handle_signals) sigprocmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     TRY(world_start(&s->world, options, store));
+    TRY(work_pool_start(&s->pool, work_pool_default_size()));
+    s->world.pool = &s->pool;
     TRY(password_worker_start(&s->passwords, options.password_cost));
     s->world.passwords = &s->passwords;
     TRY(store_worker_start(&s->store_worker, store, journal_path(options.data_dir)));
@@ -334,7 +376,8 @@ ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store,
 }
 
 ErrorCode server_run(ServerLoop* s) {
-    Loop loop{s, {}};
+    Loop loop;
+    loop.s = s;
     World* w = &s->world;
     epoll_event events[256];
     bool behind = false;  // background work is left
@@ -381,15 +424,17 @@ ErrorCode server_run(ServerLoop* s) {
             Client* c = it->second;
             if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) loop.read_client(c);
             if ((events[i].events & EPOLLOUT) && !c->dead) loop.flush_client(c);
-            // What this client's messages relayed leaves now, not at the end
-            // of the batch, so that no relay waits for the others' reads.
-            loop.flush_dirty();
+            // What the reads relayed leaves soon, at the latest kFlushEveryUs
+            // after the last writes, so that no relay waits for a long
+            // batch of reads; the rest with the batch's end.
+            if (monotonic_us() - loop.flushed_us >= kFlushEveryUs) loop.flush_dirty();
         }
+        loop.flush_dirty();
         world_tick(w);
         loop.sweep();
         // Then the work that may wait, a slice at a time, so that what the
         // sockets bring next is read soon.
-        loop.flush_later(kBackgroundSliceUs);
+        loop.flush_later();
         behind = world_background(w, kBackgroundSliceUs);
         loop.flush_dirty();
         if (s->after_pass) s->after_pass(s->after_pass_user, w);
@@ -411,6 +456,8 @@ ErrorCode server_run(ServerLoop* s) {
 }
 
 void server_close(ServerLoop* s) {
+    work_pool_stop(&s->pool);
+    s->world.pool = nullptr;
     password_worker_stop(&s->passwords);
     s->world.passwords = nullptr;
     // The store work still queued is done (a finish the database cannot

@@ -5,15 +5,17 @@
 #include "base/log.h"
 #include "base/strings.h"
 
-uint8_t times_flags(const Client& viewer, const StoreRun& run) {
+namespace {
+
+uint8_t flags_of(bool own, const StoreRun& run) {
     uint8_t flags = 0;
-    if (viewer.account.id == run.kuski) flags |= TIME_FLAG_MARKER;
+    if (own) flags |= TIME_FLAG_MARKER;
     if (run.public_state == REPLAY_PUBLIC) flags |= TIME_FLAG_PUBLIC;
     if (run.public_state == REPLAY_PUBLIC_TO_VISIBLE) flags |= TIME_FLAG_PUBLIC_TO_VISIBLE;
     return flags;
 }
 
-void times_send(World* w, Client* to, uint8_t type, const StoreTime& t, bool later) {
+MsgSTime time_message(uint8_t type, const StoreTime& t) {
     MsgSTime m{};
     m.type = type;
     m.replay_id = t.run.replay_id;
@@ -25,6 +27,21 @@ void times_send(World* w, Client* to, uint8_t type, const StoreTime& t, bool lat
     m.identity = static_cast<int32_t>(t.run.level.identity);
     m.time = t.run.time;
     m.date = t.run.date;
+    return m;
+}
+
+}  // namespace
+
+uint8_t times_flags(const Client& viewer, const StoreRun& run) { return flags_of(viewer.account.id == run.kuski, run); }
+
+bool times_frame(uint8_t type, const StoreTime& t, bool own, WorldFrame* f) {
+    MsgSTime m = time_message(type, t);
+    m.flags = flags_of(own, t.run);
+    return world_frame(MSG_STIME, &m, f);
+}
+
+void times_send(World* w, Client* to, uint8_t type, const StoreTime& t, bool later) {
+    MsgSTime m = time_message(type, t);
     m.flags = times_flags(*to, t.run);
     if (later) world_send_later(w, to, MSG_STIME, &m);
     else world_send(w, to, MSG_STIME, &m);

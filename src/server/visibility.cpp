@@ -3,9 +3,8 @@
 #include "server/relays.h"
 
 void visibility_introduce(World* w, Client* viewer, Client& subject) {
-    MsgSUser u = world_suser_of(subject);
-    world_send(w, viewer, MSG_SUSER, &u);
-    relay_send_sjoin(w, viewer, subject);
+    if (subject.intro.empty()) world_make_intro(&subject);
+    world_send_bytes(w, viewer, subject.intro.data(), subject.intro.size());
     if (world_same_level(*viewer, subject)) relay_send_dstate(w, viewer, subject);
 }
 

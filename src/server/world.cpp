@@ -62,6 +62,7 @@ void world_stop(World* w) {
     }
     w->clients.clear();
     w->by_serial.clear();
+    w->rooms.clear();
 }
 
 Client* world_client_by_serial(World* w, uint64_t serial) {
@@ -98,21 +99,26 @@ Client* world_add_client(World* w, int fd, const char* address) {
     return raw;
 }
 
-namespace {
-
-// Frames one message onto c's send queue; false when it is not queued.
-bool queue_message(World* w, Client* c, uint8_t code, const void* record) {
-    if (c->dead) return false;
-    uint8_t frame[NET_FRAME_MAX];
+bool world_frame(uint8_t code, const void* record, WorldFrame* f) {
     uint16_t n = 0;
-    if (codec_encode(NET_TO_CLIENT, code, record, frame + NET_FRAME_HEADER, frame + sizeof frame, &n) > 0) {
+    f->size = 0;
+    if (codec_encode(NET_TO_CLIENT, code, record, f->bytes + NET_FRAME_HEADER, f->bytes + sizeof f->bytes, &n) > 0) {
         log_error("message %u could not be encoded", code);
         return false;
     }
-    frame[0] = static_cast<uint8_t>(n & 0xFF);
-    frame[1] = static_cast<uint8_t>(n >> 8);
-    frame[2] = code;
-    if (client_pending(*c) + NET_FRAME_HEADER + n > CLIENT_SEND_LIMIT) {
+    f->bytes[0] = static_cast<uint8_t>(n & 0xFF);
+    f->bytes[1] = static_cast<uint8_t>(n >> 8);
+    f->bytes[2] = code;
+    f->size = NET_FRAME_HEADER + n;
+    return true;
+}
+
+namespace {
+
+// Puts one framed message on c's send queue; false when it is not queued.
+bool queue_frame(World* w, Client* c, const WorldFrame& f) {
+    if (c->dead || f.size == 0) return false;
+    if (client_pending(*c) + f.size > CLIENT_SEND_LIMIT) {
         log_warning("%s (%s): not reading, dropped", c->id ? c->account.name : "-", c->address.c_str());
         ++w->stats.dropped_slow;
         c->dead = true;
@@ -123,23 +129,107 @@ bool queue_message(World* w, Client* c, uint8_t code, const void* record) {
         c->out.clear();
         c->out_sent = 0;
     }
-    c->out.insert(c->out.end(), frame, frame + NET_FRAME_HEADER + n);
+    c->out.insert(c->out.end(), f.bytes, f.bytes + f.size);
     return true;
 }
 
 }  // namespace
 
-void world_send(World* w, Client* c, uint8_t code, const void* record) {
-    if (!queue_message(w, c, code, record) || c->dirty) return;
+void world_send_frame(World* w, Client* c, const WorldFrame& f) {
+    if (!queue_frame(w, c, f) || c->dirty) return;
     c->dirty = true;
     w->dirty.push_back(c);
 }
 
-void world_send_later(World* w, Client* c, uint8_t code, const void* record) {
-    if (!queue_message(w, c, code, record) || c->dirty || c->later) return;
+void world_send_frame_later(World* w, Client* c, const WorldFrame& f) {
+    if (!queue_frame(w, c, f) || c->dirty || c->later) return;
     c->later = true;
     c->later_since_ms = w->now_ms;
     w->later.push_back({c, w->now_ms});
+}
+
+void world_send_bytes(World* w, Client* c, const uint8_t* bytes, size_t size) {
+    if (c->dead || size == 0) return;
+    if (client_pending(*c) + size > CLIENT_SEND_LIMIT) {
+        log_warning("%s (%s): not reading, dropped", c->id ? c->account.name : "-", c->address.c_str());
+        ++w->stats.dropped_slow;
+        c->dead = true;
+        world_client_gone(w, c);
+        return;
+    }
+    c->out.insert(c->out.end(), bytes, bytes + size);
+    if (c->dirty) return;
+    c->dirty = true;
+    w->dirty.push_back(c);
+}
+
+namespace {
+
+std::string room_key(const LevelRef& ref) {
+    std::string key(ref.name, strnlen(ref.name, sizeof ref.name));
+    key.push_back('\0');
+    key.append(std::to_string(ref.identity));
+    return key;
+}
+
+}  // namespace
+
+void world_leave_room(World*, Client* c) {
+    if (!c->room) return;
+    c->room->players[c->room_slot] = nullptr;
+    ++c->room->holes;
+    c->room = nullptr;
+}
+
+void world_enter_room(World* w, Client* c) {
+    world_leave_room(w, c);
+    if (!c->id || !c->on_level || c->dead) return;
+    LevelRoom& room = w->rooms[room_key(c->level)];
+    c->room = &room;
+    c->room_slot = room.players.size();
+    room.players.push_back(c);
+}
+
+void world_tidy_rooms(World* w) {
+    for (auto it = w->rooms.begin(); it != w->rooms.end();) {
+        LevelRoom& room = it->second;
+        if (room.holes) {
+            size_t kept = 0;
+            for (Client* c : room.players)
+                if (c) {
+                    c->room_slot = kept;
+                    room.players[kept++] = c;
+                }
+            room.players.resize(kept);
+            room.holes = 0;
+        }
+        if (room.players.empty()) it = w->rooms.erase(it);
+        else ++it;
+    }
+}
+
+void world_make_intro(Client* c) {
+    c->intro.clear();
+    WorldFrame f;
+    MsgSUser u = world_suser_of(*c);
+    if (world_frame(MSG_SUSER, &u, &f)) c->intro.insert(c->intro.end(), f.bytes, f.bytes + f.size);
+    MsgSJoin j{};
+    j.user_id = c->id;
+    world_copy_level_name(j.level, c->level);
+    j.identity = static_cast<int32_t>(c->level.identity);
+    if (world_frame(MSG_SJOIN, &j, &f)) c->intro.insert(c->intro.end(), f.bytes, f.bytes + f.size);
+}
+
+void world_send(World* w, Client* c, uint8_t code, const void* record) {
+    if (c->dead) return;
+    WorldFrame f;
+    if (world_frame(code, record, &f)) world_send_frame(w, c, f);
+}
+
+void world_send_later(World* w, Client* c, uint8_t code, const void* record) {
+    if (c->dead) return;
+    WorldFrame f;
+    if (world_frame(code, record, &f)) world_send_frame_later(w, c, f);
 }
 
 void world_notice(World* w, Client* c, const char* channel, bool error, const char* format, ...) {
@@ -169,10 +259,13 @@ void world_client_gone(World* w, Client* c) {
     log_info("%s (user %u) left", c->account.name, id);
     MsgSUserDel gone{};
     gone.user_id = id;
-    world_for_each_user(w, [&](Client* o) {
-        if (o != c && world_can_see(*o, *c)) world_send(w, o, MSG_SUSERDEL, &gone);
-    });
+    WorldFrame f;
+    if (world_frame(MSG_SUSERDEL, &gone, &f))
+        world_for_each_user(w, [&](Client* o) {
+            if (o != c && world_can_see(*o, *c)) world_send_frame(w, o, f);
+        });
     w->users[id] = nullptr;
+    world_leave_room(w, c);
     c->id = 0;
 }
 

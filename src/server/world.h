@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "server/password_worker.h"
 #include "server/store.h"
 #include "server/store_worker.h"
+#include "server/work_pool.h"
 
 constexpr uint16_t PROTOCOL_VERSION = 2;
 
@@ -31,6 +33,21 @@ struct WorldStats {
     uint64_t runs_unstored = 0;  // verified, but neither stored nor kept
     uint64_t dropped_slow = 0;
     uint64_t dropped_protocol = 0;
+};
+
+// One message framed for the wire, to be queued for many clients without
+// encoding it for each.
+struct WorldFrame {
+    uint8_t bytes[NET_FRAME_MAX];
+    size_t size = 0;
+};
+
+// The players on one level (logged in, joined): whom a relay goes to. A
+// player who leaves leaves a hole, so that a relay going through the room
+// meanwhile is not disturbed; world_tidy_rooms closes the holes.
+struct LevelRoom {
+    std::vector<Client*> players;
+    size_t holes = 0;
 };
 
 struct World {
@@ -47,11 +64,20 @@ struct World {
     };
     std::vector<Later> later;
     size_t simulate_next = 0;  // where the background simulation goes on
+    // The runs of one background slice on the pool, with the apples they
+    // had taken before it.
+    struct Stepped {
+        Client* c;
+        uint32_t apples;
+    };
+    std::vector<Stepped> stepping;
     Client* users[65536] = {};  // by user id
     BattleState battles;
     PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread
     StoreWorker* store_worker = nullptr;  // null: store work runs on the socket thread
+    WorkPool* pool = nullptr;  // null: the live runs are stepped on the socket thread alone
     std::unordered_map<uint64_t, Client*> by_serial;
+    std::unordered_map<std::string, LevelRoom> rooms;  // by level name and identity
     uint64_t next_serial = 1;
     size_t next_seed = 0;  // the next of options.seeds to hand out
     bool stopping = false;  // a shutdown was asked for
@@ -76,6 +102,32 @@ void world_send(World* w, Client* c, uint8_t code, const void* record);
 // small writes only when nothing else is going their way.
 void world_send_later(World* w, Client* c, uint8_t code, const void* record);
 constexpr int64_t WORLD_LATER_MS = 250;
+// Encodes one message into f; false (logged) when it cannot be.
+bool world_frame(uint8_t code, const void* record, WorldFrame* f);
+// world_send and world_send_later for a message framed once.
+void world_send_frame(World* w, Client* c, const WorldFrame& f);
+void world_send_frame_later(World* w, Client* c, const WorldFrame& f);
+// Bytes of whole frames (a client's cached introduction), as world_send does.
+void world_send_bytes(World* w, Client* c, const uint8_t* bytes, size_t size);
+
+// News for every player online (chat on "#main", finished times, the
+// players list's news of a newcomer): framed once and queued, as news that
+// may wait, for every logged-in player `to` accepts. Everything that goes
+// to all players goes through here.
+template <typename F>
+void world_news(World* w, const WorldFrame& f, F to);
+
+// c's room follows its level: out of the old room, into the new one (when
+// it is logged in and on a named level).
+void world_enter_room(World* w, Client* c);
+void world_leave_room(World* w, Client* c);
+// Closes the rooms' holes and drops the empty rooms; not while a relay goes
+// through a room.
+void world_tidy_rooms(World* w);
+// c's suser and sjoin, framed once for everyone it is introduced to; made
+// again when its level changes.
+void world_make_intro(Client* c);
+
 // A server notice: sender "out" for information, anything else for errors.
 void world_notice(World* w, Client* c, const char* channel, bool error, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
@@ -105,6 +157,13 @@ template <typename F>
 void world_for_each_user(World* w, F f) {
     for (auto& c : w->clients)
         if (c->id && !c->dead) f(c.get());
+}
+
+template <typename F>
+void world_news(World* w, const WorldFrame& f, F to) {
+    world_for_each_user(w, [&](Client* o) {
+        if (to(*o)) world_send_frame_later(w, o, f);
+    });
 }
 
 // The level fields of messages are one byte longer than a level name.
