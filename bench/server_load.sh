@@ -84,13 +84,13 @@ for count in "$@"; do
       /^clients held/ { held += $3 }
       /^relay latency/ && /p50/ { p50 = $4 + 0; p99 = $7 + 0; if (p50 > w50) w50 = p50; if (p99 > w99) w99 = p99 }
       /^runs finished/ { sent += $3; verified += $5 }
-      /^server / { cpu += $2 + 0; rss = $10; peak = $14 + 0 }
+      /^server / && /of one core/ { cpu += $2 + 0; ++cpu_procs; rss = $10; peak = $14 + 0 }
       /^these bots/ { bots += $3 + 0 }
       END {
         procs = int((count + 999) / 1000)
         login_text = in_procs == procs ? sprintf("%.1f s", login) : "not all"
         # Every bot process samples the same server: its CPU is their mean.
-        cpu /= procs
+        cpu = cpu_procs ? cpu / cpu_procs : 0
         printf "%-7d %-10s %-5d %-9s %-8.2f %-8.2f %-7d %-11s %-7.1f %-9.1f %-13s %-9.1f\n", count, db, round,
           login_text, w50, w99, count - held, sent "/" verified, cpu, cpu * 1000 / count,
           sprintf("%.0f (%.0f)", rss / 1024, peak / 1024), bots

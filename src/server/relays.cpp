@@ -105,7 +105,8 @@ void relay_inputs(World* w, Client* c, const MsgCInp& m) {
     // Inputs come at the pace of the ride; a client far ahead of real time
     // is making up a run, or trying to burn the server's time.
     if (c->run.frames > (c->arrived_ms - c->run_arrived_ms) / 2 + w->options.run_ahead_steps) {
-        log_warning("%s: inputs far ahead of real time, dropped", c->account.name);
+        log_warning("%s: inputs far ahead of real time (%lld steps in %lld ms), dropped", c->account.name,
+                    static_cast<long long>(c->run.frames), static_cast<long long>(c->arrived_ms - c->run_arrived_ms));
         world_kick(w, c, "Inputs faster than real time");
         return;
     }

@@ -300,6 +300,9 @@ struct Loop {
             if (w->now_ms - l.since_ms < WORLD_LATER_MS && !w->stopping) break;
             Client* c = l.client;
             if (c->dead || !c->later || c->later_since_ms != l.since_ms) continue;  // gone already
+            // Taken once, though it may have two entries of one millisecond:
+            // two threads must never write one client.
+            c->later = false;
             later_batch.push_back(c);
         }
         w->later.erase(w->later.begin(), w->later.begin() + static_cast<std::ptrdiff_t>(done));

@@ -371,14 +371,18 @@ int bots_run(const BotOptions& options) {
         int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 1);
         int64_t now = now_us();
         bool measuring = measure_from && now >= measure_from;
+        // The clock is read again for every bot: a pass over a thousand
+        // bots can take a while, and a ride timed from a stale clock would
+        // send its blocks faster than real time.
         for (int k = 0; k < n; ++k) {
             Bot& b = bots[events[static_cast<size_t>(k)].data.u32];
-            if (!b.dropped) receive(&b, bots, by_name, &by_id, now, measuring, &f);
+            if (!b.dropped) receive(&b, bots, by_name, &by_id, now_us(), measuring, &f);
         }
         size_t in = 0;
         for (size_t i = 0; i < bots.size(); ++i) {
             Bot& b = bots[i];
             if (b.dropped) continue;
+            now = now_us();
             step(&b, now, &f);
             flush(&b);
             in += b.logged_in && !b.dropped;
