@@ -453,6 +453,57 @@ TEST_F(ServerTest, RunsAreRelayedOnlyToPlayersOnTheSameLevel) {
     EXPECT_GE(cid->wait_for([&](const Received& r) { return is_code(r, MSG_SJOIN) && !std::strcmp(r.m.sjoin.level, one.level.name); }), 0);
 }
 
+// A relay goes to the players of the driver's level as they are now: a
+// player who moves takes the relays of its new level with it and gets none
+// of the old one's, and one who leaves a level's players leaves them going.
+TEST_F(ServerTest, RelaysFollowPlayersBetweenLevelsAndPastThoseWhoLeave) {
+    RideBlocks one = proof_ride(1);
+    RideBlocks two = proof_ride(2);
+    auto ann = connect_as("ann");
+    auto bob = connect_as("bob");
+    auto cid = connect_as("cid");
+    auto joined = [](WireClient* c, const LevelRef& level) {
+        send_join(c, level);
+        return c->wait_for([&](const Received& r) { return is_code(r, MSG_SJOIN) && !std::strcmp(r.m.sjoin.level, level.name); });
+    };
+    ASSERT_GE(joined(ann.get(), one.level), 0);
+    ASSERT_GE(joined(bob.get(), one.level), 0);
+    ASSERT_GE(joined(cid.get(), two.level), 0);
+    // bob moves to the second level; the server has taken the join once
+    // bob hears of it.
+    size_t mark = bob->got.size();
+    send_join(bob.get(), two.level);
+    ASSERT_GE(bob->wait_for([&](const Received& r) { return is_code(r, MSG_SJOIN) && !std::strcmp(r.m.sjoin.level, two.level.name); }, 3000, mark), 0);
+    // ann's run on the first level: bob hears her chat line, queued after
+    // any relay, and no relay.
+    mark = bob->got.size();
+    MsgCBeg beg{};
+    ann->send(MSG_CBEG, &beg);
+    send_block(ann.get(), one.blocks[0]);
+    MsgCChat line{};
+    std::strcpy(line.channel, "#main");
+    std::strcpy(line.text, "after my block");
+    ann->send(MSG_CCHAT, &line);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SCHAT) && !std::strcmp(r.m.schat.text, "after my block"); }, 3000, mark), 0);
+    for (size_t i = mark; i < bob->got.size(); ++i) {
+        EXPECT_NE(bob->got[i].code, MSG_SBEG);
+        EXPECT_NE(bob->got[i].code, MSG_SINP);
+    }
+    // cid's run on the second level reaches bob.
+    mark = bob->got.size();
+    cid->send(MSG_CBEG, &beg);
+    send_block(cid.get(), two.blocks[0]);
+    EXPECT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SINP); }, 3000, mark), 0);
+    // ann follows to the second level, cid goes away: bob's run reaches ann.
+    ASSERT_GE(joined(ann.get(), two.level), 0);
+    cid.reset();
+    ASSERT_GE(ann->wait_for([](const Received& r) { return is_code(r, MSG_SUSERDEL); }), 0);
+    mark = ann->got.size();
+    bob->send(MSG_CBEG, &beg);
+    send_block(bob.get(), two.blocks[0]);
+    EXPECT_GE(ann->wait_for([](const Received& r) { return is_code(r, MSG_SINP); }, 3000, mark), 0);
+}
+
 TEST_F(ServerTest, AMalformedFrameDropsOnlyItsSender) {
     struct Case {
         const char* what;
