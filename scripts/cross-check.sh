@@ -12,12 +12,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 host=$(cd "${1:-$root/build/dev}" && pwd)
 cross="$root/build/aarch64"
 jobs=$(nproc)
-packages=(g++-aarch64-linux-gnu qemu-user liblz4-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
+packages=(g++-aarch64-linux-gnu qemu-user liblz4-dev:arm64 zlib1g-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64)
 
 echo "== aarch64 =="
 have_packages() {
   command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null &&
-    dpkg -s liblz4-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64 >/dev/null 2>&1
+    dpkg -s liblz4-dev:arm64 zlib1g-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libstdc++6:arm64 >/dev/null 2>&1
 }
 install_packages() {
   [[ $(id -u) -eq 0 ]] || return 1

@@ -7,7 +7,7 @@ packages=(
   # leaks that tests/lsan.supp lets pass (D-Bus, which chromium brings in,
   # leaks once per process).
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm
-  libsdl2-dev liblz4-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev
+  libsdl2-dev liblz4-dev zlib1g-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpq-dev libsodium-dev libmicrohttpd-dev postgresql
   chromium chromium-driver python3-selenium

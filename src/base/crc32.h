@@ -1,4 +1,4 @@
-// Standard CRC-32 (reflected IEEE 802.3 polynomial, table driven). The running
+// Standard CRC-32 (reflected IEEE 802.3 polynomial). The running
 // value is complemented on entry and exit: a buffer's checksum is
 // crc32_update(0, data, n), and data may be fed in pieces.
 #pragma once

@@ -22,19 +22,6 @@ struct EntryList {
     const Segment** data = nullptr;
     uint64_t count = 0;
     uint64_t capacity = 0;
-
-    bool push(const Segment* s) {
-        if (count == capacity) {
-            uint64_t grown = capacity ? capacity * 2 : 64;
-            Allocator* a = heap_allocator();
-            void* p = a->reallocate(a->user, data, grown * sizeof *data);
-            if (!p) return false;
-            data = static_cast<const Segment**>(p);
-            capacity = grown;
-        }
-        data[count++] = s;
-        return true;
-    }
 };
 
 void grid_free(CollisionGrid* grid) {
@@ -169,69 +156,83 @@ void build_bounds(LevelCollision* c) {
     c->max_y = max_y + GRID_MARGIN;
 }
 
-// Coarse to fine: each level of the hierarchy filters only its parent
-// cell's list, which keeps the build near linear in the segments.
+// The cells a segment's bounding box [lo, hi] overlaps along one axis once
+// each cell is widened by the margin: cell k spans [origin + k*size - margin,
+// origin + (k+1)*size + margin], so k runs from ceil(a/size) - 1 to
+// floor(b/size) with a = lo - origin - margin and b = hi - origin + margin,
+// clamped to the grid. Every end point lies inside the bounds, so a and b
+// are not negative. The exact test still decides each cell.
+void cell_span(Fixed p, Fixed q, Fixed origin, uint64_t cells, uint64_t* first, uint64_t* last) {
+    const Fixed lo = p < q ? p : q;
+    const Fixed hi = p < q ? q : p;
+    const uint64_t size = static_cast<uint64_t>(CELL_SIZE.raw);
+    const uint64_t a = static_cast<uint64_t>((lo - origin - GRID_MARGIN).raw);
+    const uint64_t b = static_cast<uint64_t>((hi - origin + GRID_MARGIN).raw);
+    *first = a == 0 ? 0 : (a - 1) / size;
+    *last = b / size < cells ? b / size : cells - 1;
+}
+
+// Calls fn(cell index) for each cell whose filter rectangle the segment's
+// bounding box overlaps, in increasing index order.
+template <class Fn>
+void each_cell_of(const LevelCollision& c, const CollisionGrid& grid, const Segment& s, Fn&& fn) {
+    uint64_t m0, m1, l0, l1;
+    cell_span(s.p1.x, s.p2.x, c.min_x, grid.cols, &m0, &m1);
+    cell_span(s.p1.y, s.p2.y, c.min_y, grid.rows, &l0, &l1);
+    for (uint64_t l = l0; l <= l1; ++l) {
+        for (uint64_t m = m0; m <= m1; ++m) {
+            CollisionCell r;
+            set_rect(&r, c, CELL_SIZE, m, l);
+            if (overlaps(s, r.lo_x, r.lo_y, r.hi_x, r.hi_y)) fn(l * grid.cols + m);
+        }
+    }
+}
+
+// Each cell lists, in segment order, every segment whose bounding box
+// overlaps the cell widened by GRID_MARGIN: counted first, then filled, in
+// two passes over the segments and only the cells near each one.
 ErrorCode build_grid(LevelCollision* c) {
     const uint64_t cell = static_cast<uint64_t>(CELL_SIZE.raw);
-    uint64_t final_cols = cells_across(c->width, cell);
-    uint64_t final_rows = cells_across(c->height, cell);
-    if (final_cols > COLLISION_MAX_CELLS || final_rows > COLLISION_MAX_CELLS ||
-        final_cols * final_rows > COLLISION_MAX_CELLS)
+    const uint64_t cols = cells_across(c->width, cell);
+    const uint64_t rows = cells_across(c->height, cell);
+    if (cols > COLLISION_MAX_CELLS || rows > COLLISION_MAX_CELLS || cols * rows > COLLISION_MAX_CELLS)
         return ERR_MEMORY;
-
-    CollisionGrid* parent = grid_new(1, 1);
-    if (!parent) return ERR_MEMORY;
-    EntryList list;
+    CollisionGrid* grid = grid_new(cols, rows);
+    if (!grid) return ERR_MEMORY;
+    const uint64_t cells = cols * rows;
+    for (uint64_t i = 0; i < cells; ++i) grid->cells[i] = CollisionCell{};
+    uint64_t total = 0;
     for (uint64_t i = 0; i < c->segment_count; ++i) {
-        if (!list.push(&c->segments[i])) {
-            release(list.data);
-            grid_free(parent);
+        each_cell_of(*c, *grid, c->segments[i], [&](uint64_t k) {
+            grid->cells[k].count++;
+            total++;
+        });
+    }
+    EntryList list;
+    if (total > 0) {
+        list.data = static_cast<const Segment**>(allocate(total * sizeof *list.data));
+        if (!list.data) {
+            grid_free(grid);
             return ERR_MEMORY;
         }
+        list.capacity = total;
     }
-    CollisionCell& root = parent->cells[0];
-    root = CollisionCell{};
-    root.count = list.count;
-    set_rect(&root, *c, CELL_SIZE, 0, 0);
-    grid_finish(parent, &list);
-
-    uint64_t n = final_cols > final_rows ? final_cols : final_rows;
-    int levels = 0;  // ceil(log2 n)
-    while ((uint64_t{1} << levels) < n) ++levels;
-    for (int k = levels - 1; k >= 0; --k) {
-        uint64_t size = cell << k;
-        uint64_t cols = cells_across(c->width, size);
-        uint64_t rows = cells_across(c->height, size);
-        CollisionGrid* grid = grid_new(cols, rows);
-        if (!grid) {
-            grid_free(parent);
-            return ERR_MEMORY;
-        }
-        for (uint64_t l = 0; l < rows; ++l) {
-            for (uint64_t m = 0; m < cols; ++m) {
-                CollisionCell& cellr = grid->cells[l * cols + m];
-                cellr = CollisionCell{};
-                set_rect(&cellr, *c, Fixed{static_cast<int64_t>(size)}, m, l);
-                cellr.first = list.count;
-                const CollisionCell& from = parent->cells[(l / 2) * parent->cols + (m / 2)];
-                for (uint64_t i = 0; i < from.count; ++i) {
-                    const Segment* s = from.list[i];
-                    if (!overlaps(*s, cellr.lo_x, cellr.lo_y, cellr.hi_x, cellr.hi_y)) continue;
-                    if (!list.push(s)) {
-                        release(list.data);
-                        grid_free(grid);
-                        grid_free(parent);
-                        return ERR_MEMORY;
-                    }
-                }
-                cellr.count = list.count - cellr.first;
-            }
-        }
-        grid_finish(grid, &list);
-        grid_free(parent);
-        parent = grid;
+    for (uint64_t i = 0; i < cells; ++i) {
+        CollisionCell& r = grid->cells[i];
+        set_rect(&r, *c, CELL_SIZE, i % cols, i / cols);
+        r.first = list.count;
+        list.count += r.count;
+        r.count = 0;  // counted again as the cell fills
     }
-    c->grid = parent;
+    for (uint64_t i = 0; i < c->segment_count; ++i) {
+        const Segment* s = &c->segments[i];
+        each_cell_of(*c, *grid, *s, [&](uint64_t k) {
+            CollisionCell& r = grid->cells[k];
+            list.data[r.first + r.count++] = s;
+        });
+    }
+    grid_finish(grid, &list);
+    c->grid = grid;
     return ERR_OK;
 }
 

@@ -195,9 +195,9 @@ TEST(CollisionBuild, HillyObjectListsAndGrassSkipped) {
     expect_grid_is_direct_filter(c, "hilly");
 }
 
-TEST(CollisionBuild, HierarchyMatchesDirectFilterForEveryGridSize) {
-    // Widths giving 1 to 9 columns (and rows), so every refinement depth and
-    // both power-of-two and odd sizes occur, plus a long wavy level.
+TEST(CollisionBuild, GridMatchesTheFilterOfEachCellForEveryGridSize) {
+    // Widths giving 1 to 9 columns (and rows), power-of-two and odd counts,
+    // segments across cell edges and corners, plus a long wavy level.
     for (int w = 0; w <= 17; w += 1) {
         Shapes s;
         double size = 0.1 + w;
