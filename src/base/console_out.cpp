@@ -15,6 +15,16 @@ constexpr int CONSOLE_TEXT_SIZE = 256;
 
 ConsoleNotify g_notify = nullptr;
 
+struct ErrorWatch {
+    bool open = false;
+    char first[CONSOLE_TEXT_SIZE] = {};
+};
+ErrorWatch g_watch;
+
+void watch_error(const char* text) {
+    if (g_watch.open && !g_watch.first[0]) copy_bounded(g_watch.first, text);
+}
+
 // `mirror` is false for lines already written to standard error, whose
 // terminal log sink would show them a second time.
 void record_line(int level, const char* text, bool notify, bool mirror) {
@@ -47,6 +57,7 @@ __attribute__((format(printf, 3, 0))) void emit(Channel channel, bool notify, co
     // Messages carry file names and names from the network.
     char text[CONSOLE_TEXT_SIZE];
     copy_escaped(text, raw, sizeof text);
+    if (channel == Channel::error) watch_error(text);
     if (to_stderr) {
         std::fputs(text, stderr);
         std::fputc('\n', stderr);
@@ -64,6 +75,16 @@ __attribute__((format(printf, 3, 0))) void emit(Channel channel, bool notify, co
 }
 
 }  // namespace
+
+void console_error_watch_begin() {
+    g_watch.open = true;
+    g_watch.first[0] = '\0';
+}
+
+const char* console_error_watch_end() {
+    g_watch.open = false;
+    return g_watch.first;
+}
 
 void console_output_set(const ConsoleOutput* output) { g_output = output ? *output : REAL_OUTPUT; }
 void console_notify_set(ConsoleNotify notify) { g_notify = notify; }

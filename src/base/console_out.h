@@ -27,3 +27,11 @@ void console_error(const char* format, ...) __attribute__((format(printf, 1, 2))
 void console_error_stderr(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_info_notify(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_error_notify(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The first error line shown while a watch is open, so a command can hand the
+// reason of a failure to the window that asked for it (a list whose pick did
+// not load says why in its own box). Watches do not nest: begin forgets what
+// an earlier one saw.
+void console_error_watch_begin();
+// Ends the watch; the first error line since its begin, or "" when none came.
+const char* console_error_watch_end();

@@ -37,6 +37,7 @@ enum : int {
     UI_IN_DATA = 11,          // UiDataPayload, owned by the receiver
     UI_IN_CAPTURED_KEY = 12,  // UiCapturedKeyPayload
     UI_IN_FOCUS_NAME = 13,    // 32 bytes: the name of the panel to focus
+    UI_IN_PICK_RESULT = 14,   // UiLinePayload: flag 1 the pick failed, line why
 };
 
 // Kinds of the output queue (user interface -> program).

@@ -19,6 +19,7 @@ namespace {
 constexpr int MENU_WINDOW = 2;
 constexpr int EXTERNAL_LEVELS_PANEL = 8;
 constexpr int OFFLINE_LEVELS_PANEL = 9;
+constexpr int INTERNAL_LEVELS_PANEL = 10;
 constexpr int REPLAYS_PANEL = 11;
 constexpr int PACKS_PANEL = 12;
 
@@ -60,6 +61,30 @@ void ask_yes_no(Csys* cs, const char* question, const char* yes_command) {
 void refresh_list(Csys* cs, int panel) {
     const ConsoleHooks& hooks = console_hooks(cs);
     if (hooks.post_refresh) hooks.post_refresh(hooks.user, MENU_WINDOW, panel);
+}
+
+// How a level or replay picked in a list of the menus went.
+enum class Pick {
+    failed,    // the list stays open and says why
+    shown,     // on show: the list closes
+    fetching,  // its level is on its way from the server: the list closes
+};
+
+// Tells the list the pick came from; the reason of a failure is the first
+// error line shown since the pick began (console_error_watch_begin).
+void tell_list(Csys* cs, int panel, Pick pick) {
+    const char* reason = console_error_watch_end();
+    const ConsoleHooks& hooks = console_hooks(cs);
+    if (!hooks.pick_result) return;
+    hooks.pick_result(hooks.user, panel, pick != Pick::failed ? nullptr : reason[0] ? reason : "Failed to load");
+}
+
+int level_list_panel(int source) {
+    switch (source) {
+        case LEVEL_SOURCE_EXTERNAL: return EXTERNAL_LEVELS_PANEL;
+        case LEVEL_SOURCE_OFFLINE: return OFFLINE_LEVELS_PANEL;
+        default: return INTERNAL_LEVELS_PANEL;
+    }
 }
 
 // A missing level is fetched from the server when `autodllev` is on and the
@@ -143,21 +168,22 @@ void cmd_alo(Csys* cs, int, const char* const*) {
 // player looking at the game, not at the console.
 void report_level_failure(const char* name) { console_error_notify("Failed to load level: \"%s.lev\"", name); }
 
-void load_named_level(Csys* cs, const char* name, uint32_t identity, bool with_identity, int source, bool spy,
+Pick load_named_level(Csys* cs, const char* name, uint32_t identity, bool with_identity, int source, bool spy,
                       const char* command) {
-    if (!game_of(cs)) return;
+    if (!game_of(cs)) return Pick::failed;
     if (!level_name_allowed(name)) {
         report_level_failure(name);
-        return;
+        return Pick::failed;
     }
     ErrorCode result = game_load_level(game_of(cs), level_ref_make(name, identity), source, spy);
-    if (result <= 0) return;
+    if (result <= 0) return Pick::shown;
     if (result == ERR_NOT_FOUND && command) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "%s \"%s\"", command, name);
-        if (download(cs, GAME_DOWNLOAD_LEVEL, name, with_identity ? identity : 0, follow_up)) return;
+        if (download(cs, GAME_DOWNLOAD_LEVEL, name, with_identity ? identity : 0, follow_up)) return Pick::fetching;
     }
     report_level_failure(name);
+    return Pick::failed;
 }
 
 void lev_command(Csys* cs, int argc, const char* const* argv, bool spy) {
@@ -182,7 +208,9 @@ void lev2_command(Csys* cs, int argc, const char* const* argv, bool spy) {
     uint32_t identity = 0, source = 0;
     parse_unsigned(argv[2], &identity);
     if (!parse_unsigned(argv[3], &source) || source > LEVEL_SOURCE_OFFLINE) return;
-    load_named_level(cs, argv[1], identity, true, int(source), spy, nullptr);
+    console_error_watch_begin();
+    const Pick pick = load_named_level(cs, argv[1], identity, true, int(source), spy, nullptr);
+    tell_list(cs, level_list_panel(int(source)), pick);
 }
 
 void cmd_lev2(Csys* cs, int argc, const char* const* argv) { lev2_command(cs, argc, argv, false); }
@@ -208,9 +236,10 @@ void cmd_int(Csys* cs, int argc, const char* const* argv) {
 
 // After a load that found the replay's level missing: a download that runs
 // the command again, or the failure.
-void replay_level_missing(Csys* cs, const LevelRef& missing, const char* follow_up) {
-    if (download(cs, GAME_DOWNLOAD_LEVEL, missing.name, missing.identity, follow_up)) return;
+Pick replay_level_missing(Csys* cs, const LevelRef& missing, const char* follow_up) {
+    if (download(cs, GAME_DOWNLOAD_LEVEL, missing.name, missing.identity, follow_up)) return Pick::fetching;
     report_level_failure(missing.name);
+    return Pick::failed;
 }
 
 void cmd_ghost(Csys* cs, int argc, const char* const* argv) {
@@ -245,18 +274,17 @@ void cmd_unghost(Csys* cs, int, const char* const*) {
     if (game_of(cs)) game_unghost(game_of(cs));
 }
 
-// True when the replay is on show.
-bool play_replay(Csys* cs, const char* name) {
-    if (!game_of(cs)) return false;
-    if (name && !replay_name_ok(cs, name)) return false;
+Pick play_replay(Csys* cs, const char* name) {
+    if (!game_of(cs)) return Pick::failed;
+    if (name && !replay_name_ok(cs, name)) return Pick::failed;
     LevelRef missing;
     ErrorCode result = game_replay(game_of(cs), name, &missing);
     if (result == GAME_LEVEL_MISSING) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "rec \"%s\"", name ? name : "");
-        replay_level_missing(cs, missing, follow_up);
+        return replay_level_missing(cs, missing, follow_up);
     }
-    return result <= 0;
+    return result <= 0 ? Pick::shown : Pick::failed;
 }
 
 void cmd_rec(Csys* cs, int argc, const char* const* argv) {
@@ -269,21 +297,24 @@ void cmd_rec(Csys* cs, int argc, const char* const* argv) {
 
 void cmd_rec2(Csys* cs, int argc, const char* const* argv) {
     if (argc != 2) return;
-    if (play_replay(cs, argv[1])) state.replay_list_source = true;
+    console_error_watch_begin();
+    const Pick pick = play_replay(cs, argv[1]);
+    if (pick == Pick::shown) state.replay_list_source = true;
+    tell_list(cs, REPLAYS_PANEL, pick);
 }
 
 // name_a null: the last run and name_b.
-bool play_merge(Csys* cs, const char* name_a, const char* name_b) {
-    if (!game_of(cs)) return false;
-    if ((name_a && !replay_name_ok(cs, name_a)) || !replay_name_ok(cs, name_b)) return false;
+Pick play_merge(Csys* cs, const char* name_a, const char* name_b) {
+    if (!game_of(cs)) return Pick::failed;
+    if ((name_a && !replay_name_ok(cs, name_a)) || !replay_name_ok(cs, name_b)) return Pick::failed;
     LevelRef missing;
     ErrorCode result = game_merge(game_of(cs), name_a, name_b, &missing);
     if (result == GAME_LEVEL_MISSING) {
         char follow_up[CSYS_TEXT_SIZE];
         std::snprintf(follow_up, sizeof follow_up, "merge \"%s\" \"%s\"", name_a ? name_a : "", name_b);
-        replay_level_missing(cs, missing, follow_up);
+        return replay_level_missing(cs, missing, follow_up);
     }
-    return result <= 0;
+    return result <= 0 ? Pick::shown : Pick::failed;
 }
 
 void cmd_merge(Csys* cs, int argc, const char* const* argv) {
@@ -299,7 +330,10 @@ void cmd_merge(Csys* cs, int argc, const char* const* argv) {
 
 void cmd_merge2(Csys* cs, int argc, const char* const* argv) {
     if (argc != 3) return;
-    if (play_merge(cs, argv[1], argv[2])) state.replay_list_source = true;
+    console_error_watch_begin();
+    const Pick pick = play_merge(cs, argv[1], argv[2]);
+    if (pick == Pick::shown) state.replay_list_source = true;
+    tell_list(cs, REPLAYS_PANEL, pick);
 }
 
 void cmd_saverec(Csys* cs, int argc, const char* const* argv) {

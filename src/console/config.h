@@ -41,6 +41,10 @@ struct ConsoleHooks {
                      int max_length, const char* accepted, bool secret) = nullptr;
     // Posts a refresh request for (window, panel).
     void (*post_refresh)(void* user, int window, int panel) = nullptr;
+    // Tells the list panel of the menus window a pick came from how it went:
+    // failure null when the level or replay is on show (the list closes),
+    // else why it is not (the list stays open and says so).
+    void (*pick_result)(void* user, int panel, const char* failure) = nullptr;
     // Closes the network connection of the console's online client (its
     // `online` record, not the hooks' user).
     void (*disconnect)(void* online) = nullptr;

@@ -143,9 +143,13 @@ PanelAnswer level_event(FileList& list, int event, const PanelOut& out) {
     switch (event) {
         case PANEL_EV_RETURN:
         case PANEL_EV_RETURNALT:
-            if (quoted_name(list, list.selected, name))
+            // The list stays until the command says the level is on show
+            // (UI_IN_PICK_RESULT): one that fails to load keeps it open.
+            if (quoted_name(list, list.selected, name)) {
                 panel_runf(out, event == PANEL_EV_RETURN ? "lev2 \"%s\" 0 %d" : "spylev2 \"%s\" 0 %d", name,
                            list.kind);
+                return PANEL_STAY;
+            }
             return PANEL_HIDE;
         case PANEL_EV_DELETE:
             if (list.kind != FILE_LIST_INTERNAL && quoted_name(list, list.selected, name))
@@ -166,11 +170,14 @@ PanelAnswer replay_event(FileList& list, int event, const PanelOut& out) {
             }
             [[fallthrough]];
         case PANEL_EV_RETURN:
+            // As for levels, the list stays until the replay is on show.
             if (quoted_name(list, list.selected, name)) {
                 if (list.marked >= 0 && quoted_name(list, list.marked, marked))
                     panel_runf(out, "merge2 \"%s\" \"%s\"", marked, name);
                 else
                     panel_runf(out, "rec2 \"%s\"", name);
+                list.marked = -1;
+                return PANEL_STAY;
             }
             list.marked = -1;
             return PANEL_HIDE;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "base/strings.h"
 #include "console/cvar_table.h"
@@ -26,6 +28,11 @@ struct ListPanel {
     // Level lists: every level's best time from the local store, read again
     // at every refresh.
     std::vector<LevelBest> bests;
+    // Why the last pick did not load, shown under the list until the next
+    // pick or until the list is opened again ("" when nothing failed).
+    char failure[UI_LINE_SIZE] = {};
+    TextStyle failure_style;
+    bool redraw = false;  // the whole area at the next frame (the layout changed)
 };
 
 bool is_level_list(const FileList& files) {
@@ -175,8 +182,21 @@ void rebuild(Panel* panel) {
     if (p.files.kind == FILE_LIST_REPLAYS) layout.footer_style = &ui_styles.grey;
     layout.capacity = std::max(2, file_list_count(p.files));  // an empty list shows two lines
     layout.content_width = ui_px(LIST_WIDTH);
+    if (p.failure[0]) {
+        p.failure_style = ui_styles.menu;
+        if (const CvarValues* cvars = panels_cvars())
+            std::copy(std::begin(cvars->ui_errfg), std::end(cvars->ui_errfg), p.failure_style.fg);
+        layout.footer_style = &p.failure_style;
+    }
     list_view_layout(p.view, panel->client_width, panel->client_height, layout);
-    show_hint(p);
+    // A failed pick's reason stands where the replay list's hint is.
+    if (p.failure[0]) {
+        char shown[UI_LINE_SIZE];
+        panel_showable(shown, sizeof shown, p.failure, p.failure_style.font);
+        label_set_text(p.view.footer, shown);
+    } else {
+        show_hint(p);
+    }
     fill(p);
 }
 
@@ -222,16 +242,36 @@ void frame(Panel* panel, const Mat4& projection) {
     } else {
         label_set_text(p.view.heading, panel->title);
     }
-    list_view_draw_changes(p.view, projection);
+    if (p.redraw) {
+        p.redraw = false;
+        list_view_draw_all(p.view, projection);
+    } else {
+        list_view_draw_changes(p.view, projection);
+    }
 }
 
 void draw(Panel* panel, const Mat4& projection) {
+    list_of(panel)->redraw = true;
     frame(panel, projection);
-    list_view_draw_all(list_of(panel)->view, projection);
+}
+
+// The failure line comes and goes with a layout of its own: the list
+// gives it a line at the bottom of the box.
+void set_failure(Panel* panel, const char* text) {
+    ListPanel& p = *list_of(panel);
+    if (std::strcmp(p.failure, text) == 0) return;
+    copy_bounded(p.failure, text);
+    rebuild(panel);
+    p.redraw = true;
 }
 
 PanelAnswer event(Panel* panel, const UiMessage& message) {
     ListPanel& p = *list_of(panel);
+    if (message.kind == UI_IN_PICK_RESULT) {
+        const UiLinePayload result = ui_payload_get<UiLinePayload>(message);
+        set_failure(panel, result.flag ? result.line : "");
+        return result.flag ? PANEL_STAY : PANEL_HIDE;
+    }
     char text[UI_TEXT_SIZE + 1];
     if (panel_message_text(message, text)) {
         if (file_list_type(p.files, text, panel_now())) {
@@ -243,6 +283,7 @@ PanelAnswer event(Panel* panel, const UiMessage& message) {
     }
     int argument = 0;
     int ev = panel_message_event(message, &argument);
+    if (ev == PANEL_EV_ACTIVATED) set_failure(panel, "");
     if (ev == PANEL_EV_RELAYOUT) {
         rebuild(panel);
         return PANEL_STAY;

@@ -175,6 +175,15 @@ void hook_ask_text(void*, const char* prompt, const char* default_text, const ch
 
 void hook_post_refresh(void*, int window, int panel) { ui_post_request(window, panel, UI_REQ_REFRESH); }
 
+void hook_pick_result(void*, int panel, const char* failure) {
+    UiMessage message = ui_message(WND_MENU, panel, UI_IN_PICK_RESULT);
+    UiLinePayload result{};
+    result.flag = failure ? 1 : 0;
+    if (failure) copy_bounded(result.line, failure);
+    ui_payload_set(&message, result);
+    ui_post(message);
+}
+
 void hook_set_play_text(void*, const char* text) {
     if (void* data = panel_text_data(text)) ui_post_data(WND_MENU, PNL_PLAY, data, panel_text_data_release);
 }
@@ -252,6 +261,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
         hooks.ask_choice = hook_ask_choice;
         hooks.ask_text = hook_ask_text;
         if (!hooks.post_refresh) hooks.post_refresh = hook_post_refresh;
+        hooks.pick_result = hook_pick_result;
         panels_set_cvars(&context.console->cvars);
         // Out of memory Tab completes nothing.
         if (complete_names_start(ui.complete, context.console) <= 0) panel_console_set_completer(&ui.complete.source);
@@ -309,6 +319,7 @@ void ui_destroy() {
     if (ui.console) {
         ui.console->hooks.ask_choice = nullptr;
         ui.console->hooks.ask_text = nullptr;
+        ui.console->hooks.pick_result = nullptr;
     }
     if (ui.own_chat_log_made) message_log_free(&ui.own_chat_log);
     panel_console_set_completer(nullptr);

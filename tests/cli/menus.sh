@@ -25,6 +25,11 @@ keys() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not se
 wait_file() { for _ in $(seq 100); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
 wait_gone() { for _ in $(seq 100); do [[ -e $1 ]] || return 0; sleep 0.1; done; return 1; }
 
+# Two external levels: one that does not load and one that does.
+mkdir -p "$work/lev"
+echo "not a level" >"$work/lev/broken.lev"
+cp "$source_dir/tests/cli/data/shortflat.lev" "$work/lev/zgood.lev"
+
 # The sound goes to a file (SDL's disk driver), so the walk also shows that
 # menus make their sounds and the ride its own.
 (cd "$work" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" ./vurix -w -r 800x600 \
@@ -93,8 +98,15 @@ keys Escape sleep:0.5 Down Delete sleep:0.3 Return sleep:0.3
 keys Delete sleep:0.3 Up Return sleep:0.5
 wait_gone "$work/rec/e2erun.rec" || fail "Yes in the question did not delete rec/e2erun.rec"
 [[ -f $work/rec/copy.rec ]] || fail "the other replay went too"
-# Back in the main menu (still on Replays), Quit game is three rows down.
-keys Escape sleep:0.3 Down Down Down Return
+# Back in the main menu (still on Replays), External levels is six rows up.
+# Its first row does not load: the list stays open with the reason, so the
+# next row is picked from the same list and played; Escape ends that run,
+# goes back to the list, then to the main menu, still on External levels.
+keys Escape sleep:0.3 Up Up Up Up Up Up Return sleep:0.3 Return sleep:0.5
+for _ in $(seq 100); do grep -q 'Failed to read level: "lev/broken.lev"' "$work/log.txt" && break; sleep 0.1; done
+keys Down Return sleep:0.8 Escape sleep:0.5 Escape sleep:0.3 Escape sleep:0.3
+# Quit game is nine rows down.
+keys Down Down Down Down Down Down Down Down Down Return
 wait_exit 10 "Quit game"
 [[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
 
@@ -107,6 +119,7 @@ done
 [[ -s $work/sound.raw ]] || fail "the sound file is empty"
 save=$work/cfg/autosave.cfg
 grep -Eq '^ridehint +0$' "$save" || fail "the first ride's key hint is still on after riding: $(grep ridehint "$save")"
+grep -Eq '^lastext +"zgood"' "$save" || fail "the list closed when its level failed to load: $(grep lastext "$save")"
 grep -Eq '^lastint +"QWQUU002"' "$save" || fail "the level picked is not the last internal one: $(grep lastint "$save")"
 grep -Eq '^bind p +w +"\+throttle"' "$save" || fail "the controls list did not bind w to throttle: $(grep throttle "$save")"
 grep -Eq '^bind p +up +"\+throttle"' "$save" || fail "the primary throttle key was lost: $(grep throttle "$save")"

@@ -69,6 +69,11 @@ void log_refresh(void* user, int window, int panel) {
     static_cast<DialogLog*>(user)->lines.push_back("refresh " + std::to_string(window) + " " + std::to_string(panel));
 }
 
+void log_pick(void* user, int panel, const char* failure) {
+    static_cast<DialogLog*>(user)->lines.push_back("pick " + std::to_string(panel) + " " +
+                                                   (failure ? std::string("failed: ") + failure : "shown"));
+}
+
 ErrorCode register_game_console(Csys* cs) {
     TRY(settings_bind(cs, console_of(cs)->game_settings));
     TRY(console_register_headless_commands(cs));
@@ -118,6 +123,7 @@ protected:
         console->hooks.ask_choice = log_choice;
         console->hooks.ask_text = log_text;
         console->hooks.post_refresh = log_refresh;
+        console->hooks.pick_result = log_pick;
         console->hooks.cvar_hooks = &cvar_hooks;
         ASSERT_EQ(console_create(console.get(), register_game_console), 0);
         cs = &console->csys;
@@ -309,6 +315,39 @@ TEST_F(GameCommands, LevelsAndReplaysThatFailToLoadAreShownAsNotifications) {
                                                   "error: Failed to load level: \"nosuch.lev\"",
                                                   "error: Failed to read replay: \"" + dir +
                                                       "/rec/broken.rec\": not a replay file, or its counts are impossible"}));
+}
+
+// The list a pick came from hears how it went: on show (the list closes),
+// or the first error line of the failure (the list stays open with it).
+TEST_F(GameCommands, PicksFromAListTellTheListHowTheyWent) {
+    std::ofstream(dir + "/lev/broken.lev") << "not a level";
+    std::ofstream(dir + "/rec/broken.rec") << "not a replay";
+    record_run("good");
+    dialog();
+    const struct {
+        std::string command, told;
+    } cases[] = {
+        {"lev2 shortflat 0 0", "pick 8 shown"},
+        {"lev2 broken 0 0", "pick 8 failed: Failed to read level: \"" + dir + "/lev/broken.lev\": not a level file"},
+        {"lev2 nosuch 0 2", "pick 9 failed: Failed to load level: \"nosuch.lev\""},
+        {"spylev2 longflat 0 2", "pick 9 shown"},
+        {"rec2 good", "pick 11 shown"},
+        {"rec2 broken",
+         "pick 11 failed: Failed to read replay: \"" + dir + "/rec/broken.rec\": not a replay file, or its counts are impossible"},
+        {"merge2 good broken",
+         "pick 11 failed: Failed to read replay: \"" + dir + "/rec/broken.rec\": not a replay file, or its counts are impossible"},
+        {"merge2 good good", "pick 11 shown"},
+    };
+    for (const auto& c : cases) {
+        run(c.command);
+        EXPECT_EQ(dialog(), c.told) << c.command;
+    }
+    // The console's own commands tell no list.
+    run("lev broken");
+    run("rec broken");
+    EXPECT_EQ(dialog(), "");
+    // A failed pick keeps what was on show.
+    EXPECT_EQ(game->mode, GAME_MODE_MERGE);
 }
 
 TEST_F(GameCommands, InternalLevelsByNumber) {

@@ -96,8 +96,9 @@ TEST_F(FileLists, LevelListCommandsCarryNameAndSource) {
     put("mine.lev", "x");
     FileList& offline = make(FILE_LIST_OFFLINE);
     event(offline, PANEL_EV_ACTIVATED, 0, "mine");
-    EXPECT_EQ(event(offline, PANEL_EV_RETURN), PANEL_HIDE);
-    EXPECT_EQ(event(offline, PANEL_EV_RETURNALT), PANEL_HIDE);
+    // The list stays until the command tells it the level is on show.
+    EXPECT_EQ(event(offline, PANEL_EV_RETURN), PANEL_STAY);
+    EXPECT_EQ(event(offline, PANEL_EV_RETURNALT), PANEL_STAY);
     EXPECT_EQ(event(offline, PANEL_EV_DELETE), PANEL_STAY);
     EXPECT_EQ(event(offline, PANEL_EV_CANCEL), PANEL_STAY);
     EXPECT_EQ(rec_.take(), "lev2 \"mine\" 0 2 | spylev2 \"mine\" 0 2 | deletelev \"mine\" 2 | focus main");
@@ -122,7 +123,7 @@ TEST_F(FileLists, ReplayMarkMakesAMerge) {
     EXPECT_EQ(rec_.take(), "");
     event(list, PANEL_EV_RETURNALT);
     event(list, PANEL_EV_SELECTDN, 1);
-    EXPECT_EQ(event(list, PANEL_EV_RETURN), PANEL_HIDE);
+    EXPECT_EQ(event(list, PANEL_EV_RETURN), PANEL_STAY);
     EXPECT_EQ(rec_.take(), "merge2 \"a\" \"b\"");
     EXPECT_EQ(list.marked, -1);
     event(list, PANEL_EV_RETURN);
