@@ -136,6 +136,39 @@ ErrorCode list_directory(const char* directory, const char* pattern, ListCallbac
     return result;
 }
 
+namespace {
+
+// Splits buffer (size bytes and a terminator, from the heap allocator) into
+// lines; the lines own it on success, else it is released.
+ErrorCode split_lines(TextLines* lines, char* buffer, uint64_t size) {
+    Allocator* al = heap_allocator();
+    ErrorCode r = dynarray_init(&lines->lines, sizeof(char*), 4, al);
+    if (r > 0) {
+        al->release(al->user, buffer);
+        return r;
+    }
+    char* start = buffer;
+    r = dynarray_push(&lines->lines, &start);
+    for (uint64_t i = 0; i < size && r <= 0; ++i) {
+        if (buffer[i] == '\n') {
+            buffer[i] = '\0';
+            char* next = buffer + i + 1;
+            r = dynarray_push(&lines->lines, &next);
+        } else if (buffer[i] == '\r') {
+            buffer[i] = '\0';
+        }
+    }
+    if (r > 0) {
+        dynarray_free(&lines->lines);
+        al->release(al->user, buffer);
+        return r;
+    }
+    lines->buffer = buffer;
+    return ERR_OK;
+}
+
+}  // namespace
+
 ErrorCode textlines_read(TextLines* lines, const char* path) {
     lines->buffer = nullptr;
     lines->lines = DynArray{};
@@ -160,30 +193,18 @@ ErrorCode textlines_read(TextLines* lines, const char* path) {
         return r;
     }
     buffer[size] = '\0';
+    return split_lines(lines, buffer, size);
+}
 
-    r = dynarray_init(&lines->lines, sizeof(char*), 4, al);
-    if (r > 0) {
-        al->release(al->user, buffer);
-        return r;
-    }
-    char* start = buffer;
-    r = dynarray_push(&lines->lines, &start);
-    for (uint64_t i = 0; i < size && r <= 0; ++i) {
-        if (buffer[i] == '\n') {
-            buffer[i] = '\0';
-            char* next = buffer + i + 1;
-            r = dynarray_push(&lines->lines, &next);
-        } else if (buffer[i] == '\r') {
-            buffer[i] = '\0';
-        }
-    }
-    if (r > 0) {
-        dynarray_free(&lines->lines);
-        al->release(al->user, buffer);
-        return r;
-    }
-    lines->buffer = buffer;
-    return ERR_OK;
+ErrorCode textlines_parse(TextLines* lines, const void* bytes, uint64_t size) {
+    lines->buffer = nullptr;
+    lines->lines = DynArray{};
+    Allocator* al = heap_allocator();
+    char* buffer = size < SIZE_MAX ? static_cast<char*>(al->allocate(al->user, size + 1)) : nullptr;
+    if (!buffer) return ERR_MEMORY;
+    if (size) std::memcpy(buffer, bytes, size);
+    buffer[size] = '\0';
+    return split_lines(lines, buffer, size);
 }
 
 void textlines_free(TextLines* lines) {

@@ -35,6 +35,8 @@ struct TextLines {
     DynArray lines;  // of char*
 };
 ErrorCode textlines_read(TextLines* lines, const char* path);
+// The same split of bytes already in memory (copied).
+ErrorCode textlines_parse(TextLines* lines, const void* bytes, uint64_t size);
 void textlines_free(TextLines* lines);
 inline uint64_t textlines_count(const TextLines& t) { return t.lines.count; }
 inline const char* textlines_line(const TextLines& t, uint64_t i) { return *dynarray_at<char*>(t.lines, i); }

@@ -209,12 +209,11 @@ ErrorCode console_exec(Console* console, const char* name, bool quiet) {
     Csys* cs = &console->csys;
     char path[PATH_SIZE];
     path_join(path, console_cvar_text(cs, "cfgdir"), name, ".cfg");
-    if (!file_exists(path)) {
-        cs->error("%s: no such file", path);
-        return ERR_NOT_FOUND;
-    }
     ErrorCode result = csys_exec_file(cs, path, quiet);
-    if (result > 0) cs->error("failed to execute %s", path);
+    if (result == ERR_NOT_FOUND)
+        cs->error("%s: no such file", path);
+    else if (result > 0)
+        cs->error("failed to execute %s", path);
     return result;
 }
 

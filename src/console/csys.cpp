@@ -259,10 +259,12 @@ ErrorCode run_command(Csys* cs, const char* text, size_t length, int source) {
     return dispatch(cs, tokens, source);
 }
 
+// Every executed word is looked up here, in a few hundred names: the first
+// letters are compared before the whole names, which most rows differ in.
 template <class T>
 T* find_named(const DynArray& table, const char* name) {
     for (T* it = dynarray_begin<T>(table); it != dynarray_end<T>(table); ++it)
-        if (strcmp(it->name, name) == 0) return it;
+        if (it->name[0] == name[0] && strcmp(it->name, name) == 0) return it;
     return nullptr;
 }
 
@@ -412,9 +414,14 @@ ErrorCode csys_exec_lines(Csys* cs, const char* const* lines, size_t count, bool
     return 0;
 }
 
+ErrorCode csys_read_file_lines(const char* path, TextLines* lines) {
+    if (!file_exists(path)) return ERR_NOT_FOUND;
+    return textlines_read(lines, path);
+}
+
 ErrorCode csys_exec_file(Csys* cs, const char* path, bool quiet) {
     TextLines lines;
-    ErrorCode err = textlines_read(&lines, path);
+    ErrorCode err = cs->files.read ? cs->files.read(cs->files.user, path, &lines) : csys_read_file_lines(path, &lines);
     if (err > 0) return err;
     for (uint64_t i = 0; i < textlines_count(lines); i++) {
         err = csys_execute(cs, textlines_line(lines, i), quiet, CSYS_SOURCE_NORMAL);

@@ -87,6 +87,16 @@ struct CsysAlias {
 };
 static_assert(sizeof(CsysAlias) == 2072);
 
+struct TextLines;
+// Where exec reads a file's lines: csys_read_file_lines (the disk) unless a
+// reader is set; a test or a fuzz target may serve files from memory. A
+// file that is not there is ERR_NOT_FOUND.
+struct CsysFileReader {
+    ErrorCode (*read)(void* user, const char* path, TextLines* lines) = nullptr;
+    void* user = nullptr;
+};
+ErrorCode csys_read_file_lines(const char* path, TextLines* lines);
+
 struct Csys {
     CsysPrintFn print = nullptr;
     CsysPrintFn error = nullptr;
@@ -103,6 +113,7 @@ struct Csys {
     DynArray aliases;   // of CsysAlias
     uint16_t disabled_mask = 0;  // commands sharing a flag bit with it are ignored
     bool unwinding = false;      // the nesting limit was hit: every level stops its line
+    CsysFileReader files;
 };
 
 ErrorCode csys_init(Csys* cs);
@@ -142,8 +153,9 @@ ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows);
 // whole chain of nested executions stops); every other problem is reported
 // through cs->error and the result is 0.
 ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source);
-// Executes each line of a text file with source 1. A read failure returns its
-// code; a line that returns above 0 stops the file and that value is returned.
+// Executes each line of a text file with source 1, read through cs->files. A
+// read failure returns its code (ERR_NOT_FOUND: no such file); a line that
+// returns above 0 stops the file and that value is returned.
 ErrorCode csys_exec_file(Csys* cs, const char* path, bool quiet);
 ErrorCode csys_exec_lines(Csys* cs, const char* const* lines, size_t count, bool quiet);
 

@@ -217,6 +217,14 @@ TEST_F(Files, TextLinesSplitting) {
         EXPECT_EQ(got, c.lines) << testing::PrintToString(c.bytes);
         textlines_free(&t);
         EXPECT_EQ(t.buffer, nullptr);
+        // The same bytes from memory split alike, the source left as it was.
+        const std::string bytes = c.bytes;
+        ASSERT_EQ(textlines_parse(&t, bytes.data(), bytes.size()), ERR_OK);
+        got.clear();
+        for (uint64_t i = 0; i < textlines_count(t); ++i) got.push_back(textlines_line(t, i));
+        EXPECT_EQ(got, c.lines) << "from memory: " << testing::PrintToString(c.bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        textlines_free(&t);
     }
     TextLines t;
     EXPECT_EQ(textlines_read(&t, path("missing").c_str()), ERR_IO);

@@ -14,9 +14,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../common/temp_dir.h"
 #include "base/app_state.h"
+#include "base/files.h"
 #include "base/stream.h"
 #include "console/cvar.h"
 #include "console/keys.h"
@@ -240,6 +242,27 @@ TEST_F(ConfigTest, ExecRunsCfgdirFiles) {
     write_file(dir + "/loop.cfg", "exec loop\n");
     out = run("exec loop");
     EXPECT_NE(out.find("max execution depth reached"), std::string::npos) << out;
+}
+
+// A reader set on the interpreter serves exec's files (the fuzz target's
+// files in memory); its "not found" is the same message as the disk's.
+TEST_F(ConfigTest, ExecReadsThroughTheInterpretersFileReader) {
+    struct Served {
+        std::string path, text;
+        std::vector<std::string> asked;
+    } served{dir + "/mem.cfg", "fps 77\nexec gone\n", {}};
+    auto read = [](void* user, const char* path, TextLines* lines) -> ErrorCode {
+        Served& s = *static_cast<Served*>(user);
+        s.asked.push_back(path);
+        if (path != s.path) return ERR_NOT_FOUND;
+        return textlines_parse(lines, s.text.data(), s.text.size());
+    };
+    cs->files = {read, &served};
+    EXPECT_EQ(run("exec mem", true), "error: " + dir + "/gone.cfg: no such file");
+    cs->files = {};
+    EXPECT_EQ(console->cvars.fps, 77);
+    EXPECT_EQ(served.asked, (std::vector<std::string>{dir + "/mem.cfg", dir + "/gone.cfg"}));
+    EXPECT_EQ(run("exec mem"), "error: " + dir + "/mem.cfg: no such file");  // the disk again
 }
 
 TEST_F(ConfigTest, AutoexecRunsTheStartupConfigWithTheGivenQuietFlag) {

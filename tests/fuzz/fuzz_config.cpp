@@ -1,11 +1,14 @@
 // Configuration files as the console runs them: the input is up to three
 // files (a.cfg, b.cfg, c.cfg, split at the first two zero bytes) in the
-// console's cfgdir, and `exec a` runs the first through the file reader and
+// console's cfgdir, and `exec a` runs the first through the line splitter and
 // the interpreter with the program's headless and game commands, so files
 // can exec each other, define aliases that fan out and set every cvar; the
-// nesting and per-line limits must end all of it. Everything runs in a
-// scratch folder (commands may write files); every input starts from the
-// console as built.
+// nesting and per-line limits must end all of it. The three files are served
+// from the input itself: exec chains nest up to 63 deep and run hundreds of
+// times a line, and opening, sizing and reading a real file each time was
+// most of the work. Other names (files commands wrote) come from the disk as
+// in the program. Everything runs in a scratch folder (commands may write
+// files); every input starts from the console as built.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <stdlib.h>
@@ -20,6 +23,7 @@
 
 #include "base/app_state.h"
 #include "base/console_out.h"
+#include "base/files.h"
 #include "console/cmd_config.h"
 #include "console/cmd_game.h"
 #include "console/config.h"
@@ -92,11 +96,18 @@ Setup& setup() {
     return s;
 }
 
-void write_file(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(name, "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+// The input's three files, by the path exec builds from cfgdir "cfg".
+struct InputFiles {
+    const char* paths[3] = {"cfg/a.cfg", "cfg/b.cfg", "cfg/c.cfg"};
+    const uint8_t* bytes[3] = {};
+    size_t sizes[3] = {};
+};
+
+ErrorCode read_lines(void* user, const char* path, TextLines* lines) {
+    const InputFiles& files = *static_cast<const InputFiles*>(user);
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(path, files.paths[i]) == 0) return textlines_parse(lines, files.bytes[i], files.sizes[i]);
+    return csys_read_file_lines(path, lines);
 }
 
 }  // namespace
@@ -105,17 +116,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup& s = setup();
     if (chdir(s.scratch) != 0) std::abort();
     s.reset();
-    // cfgdir is "cfg" by default: the files go there, relative to the scratch folder.
+    // cfgdir is "cfg" by default: files commands write go there, relative to
+    // the scratch folder.
     mkdir("cfg", 0700);
-    const char* names[] = {"cfg/a.cfg", "cfg/b.cfg", "cfg/c.cfg"};
+    InputFiles files;
     size_t at = 0;
     for (int i = 0; i < 3; ++i) {
         size_t end = at;
         while (end < size && (i == 2 || data[end] != 0)) ++end;
-        write_file(names[i], data + at, end - at);
+        files.bytes[i] = data + at;
+        files.sizes[i] = end - at;
         at = end < size ? end + 1 : size;
     }
+    s.console->csys.files = {read_lines, &files};
     (void)console_exec(s.console, "a", true);
+    s.console->csys.files = {};
     if (fchdir(s.home) != 0) std::abort();
     return 0;
 }
