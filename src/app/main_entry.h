@@ -65,6 +65,11 @@ bool entry_load_personal_best(void* user, const LevelRef& level, Replay* ghost);
 // The timer's split difference for the live ride against the personal best.
 void entry_times_timer_install();
 
+// The online client's kuski cache (main_online.cpp): its start-up row
+// creates it and loads the cache files; the stop saves them and frees it.
+ErrorCode entry_kuski_cache_start();
+void entry_kuski_cache_stop();
+
 // The online players as the scene draws them (main_online.cpp).
 void entry_scene_online_install();
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/main_entry.h"
+#include "base/console_out.h"
 #include "console/cvar_table.h"
 #include "net/kuski_cache.h"
 #include "net/net.h"
@@ -32,7 +33,7 @@ const BikeState* online_player(void*, int i, bool* spied, const Texture** shirt)
     const CvarValues* cv = net_cvars(entry_online());
     const bool others = !cv || cv->showothers;
     if (!*spied && (!user->sim.active || !others)) return nullptr;
-    *shirt = static_cast<const Texture*>(net_kuski_shirt(user->kuski_id));
+    *shirt = static_cast<const Texture*>(net_kuski_shirt(entry_online(), user->kuski_id));
     return &user->sim.state;
 }
 
@@ -63,7 +64,7 @@ bool personal_time(void*, int32_t* time) {
 
 // The game holds kuski cache records for its own kuski and replays' drivers.
 const Texture* kuski_shirt(void*, const void* kuski) {
-    KuskiCache* cache = kuski_cache_program();
+    KuskiCache* cache = &entry_online()->kuskis;
     if (!cache->created) return nullptr;
     return static_cast<const Texture*>(kuski_shirt_texture(cache, static_cast<KuskiEntry*>(const_cast<void*>(kuski))));
 }
@@ -80,6 +81,20 @@ const char* kuski_label(void*, const void* kuski) {
 }  // namespace
 
 OnlineClient* entry_online() { return &program_online; }
+
+ErrorCode entry_kuski_cache_start() {
+    KuskiCache* cache = &program_online.kuskis;
+    TRY(kuski_cache_init(cache));
+    if (kuski_cache_load(cache, KUSKI_CACHE_PATH, SHIRT_CACHE_PATH) > 0) console_error("Kuski cache corrupt");
+    return ERR_OK;
+}
+
+void entry_kuski_cache_stop() {
+    KuskiCache* cache = &program_online.kuskis;
+    if (!cache->created) return;
+    kuski_cache_save(*cache, KUSKI_CACHE_PATH, SHIRT_CACHE_PATH);
+    kuski_cache_free(cache);
+}
 
 void entry_scene_online_install() {
     timer_sources.personal_time = personal_time;

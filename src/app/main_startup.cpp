@@ -149,7 +149,7 @@ ErrorCode window_row_start() { return window_start(entry_console()); }
 // Shirt textures live in the GL context: the kuski cache drops them before
 // the window (and the context with it) goes, keeping the bytes.
 void window_row_stop() {
-    KuskiCache* cache = kuski_cache_program();
+    KuskiCache* cache = &entry_online()->kuskis;
     if (cache->created) {
         kuski_cache_drop_textures(cache);
         kuski_cache_set_hooks(cache, nullptr);
@@ -174,7 +174,8 @@ ErrorCode shaders_start() {
     TRY(renderer_init());
     resize_renderer_to_drawable();
     const ShirtHooks shirts = {nullptr, shirt_texture_make, shirt_texture_destroy};
-    if (kuski_cache_program()->created) kuski_cache_set_hooks(kuski_cache_program(), &shirts);
+    KuskiCache* cache = &entry_online()->kuskis;
+    if (cache->created) kuski_cache_set_hooks(cache, &shirts);
     return ERR_OK;
 }
 
@@ -229,7 +230,7 @@ void resize_viewport(void*, int, int) { resize_renderer_to_drawable(); }
 // The status line's names: a replay's driver from the kuski cache, and the
 // online player spied on.
 const char* status_kuski_name(int32_t kuski_id) {
-    KuskiCache* cache = kuski_cache_program();
+    KuskiCache* cache = &entry_online()->kuskis;
     const KuskiEntry* entry = cache && cache->created ? kuski_cache_find(*cache, kuski_id) : nullptr;
     return entry && entry->name[0] ? entry->name : nullptr;
 }
@@ -298,7 +299,7 @@ const StartupStep kStartup[] = {
     {"online lists", entry_online_lists_start, entry_online_lists_stop},
     {"simulation state", entry_game_start, entry_game_stop},
     {"network", network_start, network_stop, true},
-    {"kuski cache", kuski_cache_start, kuski_cache_stop, true},
+    {"kuski cache", entry_kuski_cache_start, entry_kuski_cache_stop, true},
     {"console", entry_console_start, entry_console_stop, true},
     {"times store", entry_times_start, entry_times_stop, true},
     {"window", window_row_start, window_row_stop, true},

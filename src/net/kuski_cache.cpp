@@ -101,8 +101,6 @@ void make_parent_directory(const char* path) {
     if (dir[0]) make_directory(dir);
 }
 
-KuskiCache program_cache;
-
 }  // namespace
 
 ErrorCode kuski_cache_init(KuskiCache* cache) {
@@ -294,16 +292,3 @@ ErrorCode shirt_unpack(const void* packet, size_t packet_size, uint8_t** bytes, 
     return ERR_OK;
 }
 
-KuskiCache* kuski_cache_program() { return &program_cache; }
-
-ErrorCode kuski_cache_start() {
-    TRY(kuski_cache_init(&program_cache));
-    if (kuski_cache_load(&program_cache, KUSKI_CACHE_PATH, SHIRT_CACHE_PATH) > 0) console_error("Kuski cache corrupt");
-    return ERR_OK;
-}
-
-void kuski_cache_stop() {
-    if (!program_cache.created) return;
-    kuski_cache_save(program_cache, KUSKI_CACHE_PATH, SHIRT_CACHE_PATH);
-    kuski_cache_free(&program_cache);
-}

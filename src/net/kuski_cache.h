@@ -95,8 +95,3 @@ ErrorCode kuski_cache_save(const KuskiCache& cache, const char* kuski_path, cons
 // size of 0 or above SHIRT_MAX_BYTES (checked before allocating), ERR_MEMORY out of memory.
 ErrorCode shirt_unpack(const void* packet, size_t packet_size, uint8_t** bytes, uint32_t* size);
 
-// The program's cache: the "kuski cache" row of the start-up table creates
-// it and loads the files; the stop saves them and frees everything.
-KuskiCache* kuski_cache_program();
-ErrorCode kuski_cache_start();
-void kuski_cache_stop();

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int LEVEL_PROMPT_LENGTH = 16;
 
-KuskiCache* cache() { return kuski_cache_program()->created ? kuski_cache_program() : nullptr; }
+KuskiCache* cache(OnlineClient* client) { return client->kuskis.created ? &client->kuskis : nullptr; }
 
 ErrorCode queue(OnlineClient* client, uint8_t code, const void* record) {
     const ErrorCode r = net_queue(client, code, record);
@@ -160,7 +160,7 @@ void on_xabort(OnlineClient* client, uint8_t, const NetMessage& m) {
 
 // A kuski's name and shirt checksum, asked for or changed.
 void on_skuski(OnlineClient* client, uint8_t, const NetMessage& m) {
-    KuskiCache* c = cache();
+    KuskiCache* c = cache(client);
     if (!c) return;
     KuskiEntry* entry = nullptr;
     if (kuski_cache_add(c, m.skuski.kuski_id, m.skuski.name, &entry) > 0) return;
@@ -267,13 +267,13 @@ bool download_missing(void* user, int kind, const char* name, uint32_t identity,
 // question to the server about it when asked for.
 const void* kuski_find(void* user, int32_t id, bool ask_server) {
     OnlineClient* client = online_client_at(user);
-    KuskiCache* c = cache();
+    KuskiCache* c = cache(client);
     if (ask_server && net_is_connected(client)) session_send_setting(client, CSET_ASK_KUSKI, id);
     return c ? kuski_cache_find(*c, id) : nullptr;
 }
 
-const char* kuski_name(void*, int32_t id) {
-    KuskiCache* c = cache();
+const char* kuski_name(void* user, int32_t id) {
+    KuskiCache* c = cache(online_client_at(user));
     const KuskiEntry* e = c ? kuski_cache_find(*c, id) : nullptr;
     return e ? e->name : nullptr;
 }
@@ -283,7 +283,7 @@ const char* kuski_name(void*, int32_t id) {
 ErrorCode net_files_init(OnlineClient* client) {
     if (client->files.started) return ERR_OK;
     const TransferPeer peer = {client, send_request, send_begin, send_data, send_fail, send_abort, send_pending};
-    TRY(downloads_init(&client->files.downloads, &peer, kuski_cache_program()));
+    TRY(downloads_init(&client->files.downloads, &peer, &client->kuskis));
     DownloadHooks hooks;
     hooks.user = client;
     hooks.connected = connected;
@@ -344,7 +344,7 @@ ErrorCode net_files_download_replay(OnlineClient* client, int64_t replay_id) {
 }
 
 void net_files_user_seen(OnlineClient* client, const NetUser& user) {
-    KuskiCache* c = cache();
+    KuskiCache* c = cache(client);
     KuskiEntry* entry = nullptr;
     if (!c || kuski_cache_add(c, user.kuski_id, user.name, &entry) > 0) return;
     const uint32_t checksum = static_cast<uint32_t>(user.shirt_crc);
@@ -367,7 +367,7 @@ void net_files_fill_game_hooks(GameHooks* hooks) {
     hooks->kuski_name = kuski_name;
 }
 
-const void* net_kuski_shirt(int32_t kuski_id) {
-    KuskiCache* c = cache();
+const void* net_kuski_shirt(OnlineClient* client, int32_t kuski_id) {
+    KuskiCache* c = cache(client);
     return c ? kuski_shirt_texture(c, kuski_cache_find(*c, kuski_id)) : nullptr;
 }

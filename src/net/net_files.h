@@ -40,4 +40,4 @@ void net_files_fill_command_hooks(GameCommandHooks* hooks);
 void net_files_fill_game_hooks(GameHooks* hooks);
 
 // The shirt texture to draw for a kuski (a render Texture), or null.
-const void* net_kuski_shirt(int32_t kuski_id);
+const void* net_kuski_shirt(OnlineClient* client, int32_t kuski_id);

@@ -13,6 +13,7 @@
 #include "console/config.h"
 #include "net/battle.h"
 #include "net/downloads.h"
+#include "net/kuski_cache.h"
 #include "net/proto/codec.h"
 #include "net/proto/frame.h"
 #include "net/proto/socket.h"
@@ -76,6 +77,9 @@ struct OnlineClient {
     SessionHooks session_hooks;
     Battles battles;
     NetFiles files;
+    // The kuskis met online, by id: names and shirts (created by its owner;
+    // the client uses it once created).
+    KuskiCache kuskis;
 };
 
 // The client whose commands run in this console (registered with them), or
