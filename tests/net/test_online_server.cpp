@@ -1,13 +1,12 @@
 // End to end against our own game server: vurix-server runs on a free
-// loopback port with a scratch data folder, and two real clients take part,
-// each a process of its own (the client is one per program). The rider
+// loopback port with a scratch data folder, and two real clients take part
+// in this one process, each with its own game and online client on a
+// connection of its own. The rider
 // rides a run on a small level through the game controller, so its events
 // leave by the eev queue; the watcher spies on it and must see the rider's
 // own states, step for step. Both chat, and the finished run reaches the
 // times tables of both.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -80,61 +79,6 @@ void send_say(OnlineClient* client, const char* text) {
     net_send(client, MSG_CCHAT, &m);
 }
 
-// The rider's process: rides with the throttle held until the run ends,
-// writing its state after every step; exit code 0 when it also got the
-// watcher's chat line and its finished time.
-[[noreturn]] void ride(uint16_t port, const fs::path& levels, const fs::path& states_path) {
-    OnlineClient* client = new OnlineClient;  // the process ends with _exit
-    Client me(client, "rider", port, levels);
-    net_connect(client);
-    if (!pump_until(client, [&] { return net_is_connected(client) && user_named(client, "watcher"); }, 20)) _exit(10);
-    send_say(client, "hello from rider");
-    FILE* out = std::fopen(states_path.c_str(), "wb");
-    if (!out) _exit(11);
-    // The run begun when the level was loaded started offline; the server
-    // hears of runs from their start, so a new one begins.
-    client->game->keys.throttle = true;
-    game_request_reset(client->game);
-    game_request_play(client->game);
-    client_frame(client, 0.0020001f);
-    if (client->game->live.frame != 1) _exit(14);
-    int64_t last = -1;
-    // One simulation step a frame, at about twice real time.
-    for (int i = 0; i < 20000; ++i) {
-        client_frame(client, 0.0020001f);
-        const BikeState& live = client->game->live;
-        if (live.frame != last) {
-            uint8_t record[DSTATE_SIZE];
-            dstate_write(live, record);
-            std::fwrite(&live.frame, sizeof live.frame, 1, out);
-            std::fwrite(record, 1, sizeof record, out);
-            last = live.frame;
-        }
-        if (i > 10 && !client->game->playing) break;
-        usleep(1000);
-    }
-    std::fclose(out);
-    client->game->keys.throttle = false;
-    // Stay online until the watcher has played the run and answered.
-    const bool chat = pump_until(client, [&] { return chat_has(client, "watcher", "hi rider"); }, 20);
-    const bool times = pump_until(client, [&] { return client->session.finished.count > 0; }, 10);
-    pump_until(client, [&] { return chat_has(client, "watcher", "seen it all"); }, 20);
-    net_disconnect(client);
-    _exit(chat ? (times ? 0 : 13) : 12);
-}
-
-States read_states(const fs::path& path) {
-    States out;
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return out;
-    int64_t frame;
-    std::vector<uint8_t> record(DSTATE_SIZE);
-    while (std::fread(&frame, sizeof frame, 1, in) == 1 && std::fread(record.data(), 1, DSTATE_SIZE, in) == DSTATE_SIZE)
-        out[frame] = record;
-    std::fclose(in);
-    return out;
-}
-
 class OnlineServer : public ServerProcessTest {
 protected:
     void SetUp() override {
@@ -153,46 +97,92 @@ protected:
     }
 };
 
-TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
-    const fs::path states_path = dir / "rider.states";
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ride(port, dir / "client", states_path);
+// Frames of both clients until done holds or `seconds` have passed.
+template <class Done>
+bool pump_both(OnlineClient* a, OnlineClient* b, Done done, double seconds) {
+    return pump_until(a, [&] {
+        client_frame(b, 0.004f);
+        return done();
+    }, seconds);
+}
 
+TEST_F(OnlineServer, WatcherSeesTheRidersRunAndBothChat) {
+    // The rider: a second online client with a game of its own, taken down
+    // with the test.
+    OnlineClient rider_client;
+    Client rider(&rider_client, "rider", port, dir / "client");
+    struct Down {
+        OnlineClient* c;
+        ~Down() {
+            net_shutdown(c);
+            online_lists_free(c);
+            game_destroy(c->game);
+            c->game = nullptr;
+        }
+    } down{&rider_client};
     Client me(client, "watcher", port, dir / "client");
+    OnlineClient* r = &rider_client;
+    net_connect(r);
     net_connect(client);
-    ASSERT_TRUE(pump_until(client, [&] { return net_is_connected(client) && user_named(client, "rider"); }, 20));
-    ASSERT_TRUE(pump_until(client, [&] { return chat_has(client, "rider", "hello from rider"); }, 20));
+    ASSERT_TRUE(pump_both(client, r, [&] {
+        return net_is_connected(client) && net_is_connected(r) && user_named(client, "rider") && user_named(r, "watcher");
+    }, 20));
+    send_say(r, "hello from rider");
+    ASSERT_TRUE(pump_both(client, r, [&] { return chat_has(client, "rider", "hello from rider"); }, 20));
     send_say(client, "hi rider");
 
-    // Watch until the rider has gone; note every state the playback reached,
-    // and tell the rider once its end has been played.
-    States seen;
-    int status = -1;
+    // The run begun when the level was loaded started offline; the server
+    // hears of runs from their start, so a new one begins.
+    Game* ride = r->game;
+    ride->keys.throttle = true;
+    game_request_reset(ride);
+    game_request_play(ride);
+    client_frame(r, 0.0020001f);
+    ASSERT_EQ(ride->live.frame, 1);
+
+    // The rider takes one simulation step a frame, at about twice real time;
+    // the watcher's frames follow real time. Every state the watcher's
+    // playback reaches is noted, and the rider is told once its end has been
+    // played.
+    States own, seen;
     bool told = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-        client_frame(client, 0.01f);
-        if (NetUser* u = user_named(client, "rider"); u && u->sim.state.frame > 0) {
+    auto last_watch = std::chrono::steady_clock::now();
+    const auto end = last_watch + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end && !told) {
+        if (ride->playing || ride->live.frame <= 10) {
+            client_frame(r, 0.0020001f);
             std::vector<uint8_t> record(DSTATE_SIZE);
-            dstate_write(u->sim.state, record.data());
-            seen[u->sim.state.frame] = record;
-            if (!told && u->last_applied == SPY_EVENT_END) {
-                send_say(client, "seen it all");
-                told = true;
+            dstate_write(ride->live, record.data());
+            own[ride->live.frame] = record;
+        } else {
+            client_frame(r, 0.004f);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_watch >= std::chrono::milliseconds(10)) {
+            client_frame(client, std::chrono::duration<float>(now - last_watch).count());
+            last_watch = now;
+            if (NetUser* u = user_named(client, "rider"); u && u->sim.state.frame > 0) {
+                std::vector<uint8_t> record(DSTATE_SIZE);
+                dstate_write(u->sim.state, record.data());
+                seen[u->sim.state.frame] = record;
+                if (u->last_applied == SPY_EVENT_END) {
+                    send_say(client, "seen it all");
+                    told = true;
+                }
             }
         }
-        if (waitpid(child, &status, WNOHANG) == child) {
-            child = -1;
-            break;
-        }
-        usleep(10000);
+        usleep(1000);
     }
-    ASSERT_EQ(child, -1) << "the rider did not finish in time";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no login, 11 no state file, 12 no chat from the watcher, 13 no time";
+    ride->keys.throttle = false;
+    ASSERT_TRUE(told) << "the watcher did not play the rider's run to its end in time";
+    // The rider stays online until the watcher has answered and its finished
+    // time has come back.
+    EXPECT_TRUE(pump_both(r, client, [&] { return chat_has(r, "watcher", "hi rider"); }, 20))
+        << "no chat from the watcher";
+    EXPECT_TRUE(pump_both(r, client, [&] { return r->session.finished.count > 0; }, 10)) << "no time for the rider";
+    EXPECT_TRUE(pump_both(r, client, [&] { return chat_has(r, "watcher", "seen it all"); }, 20));
+    EXPECT_TRUE(pump_both(client, r, [&] { return client->session.finished.count > 0; }, 10));
 
-    const States own = read_states(states_path);
     ASSERT_FALSE(own.empty());
     ASSERT_FALSE(seen.empty()) << "the watcher never played the run";
     size_t compared = 0;
