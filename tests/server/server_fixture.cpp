@@ -100,21 +100,9 @@ std::unique_ptr<WireClient> ServerTest::connect_as(const char* user, const char*
 
 RideBlocks proof_ride(int n) {
     RideBlocks ride;
-    Replay r;
-    EXPECT_EQ(replay_init(&r), 0);
     char path[64];
     std::snprintf(path, sizeof path, "rec/QWQUU0%02d.rec", n);
-    EXPECT_EQ(replay_load_file(&r, path), 0) << path;
-    ride.level = r.level;
-    ride.frames = r.frames;
-    InputBlockCursor blocks{r.input_data, r.input_len};
-    InputFrame frames[INPUT_BLOCK_FRAMES];
-    const uint8_t* block = nullptr;
-    size_t size = 0;
-    size_t k = 0;
-    while (input_block_next(&blocks, &block, &size, frames, &k)) ride.blocks.emplace_back(block, block + size);
-    EXPECT_EQ(blocks.at, blocks.size) << "a malformed block in " << path;
-    replay_destroy(&r);
+    EXPECT_EQ(ride_blocks_load(path, &ride), ERR_OK) << path << " does not load or has a malformed block";
     return ride;
 }
 

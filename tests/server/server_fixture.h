@@ -13,6 +13,7 @@
 #include "server/server.h"
 #include "sim/bike.h"
 #include "sim/input_block.h"
+#include "sim/ride_blocks.h"
 #include "test_db.h"
 #include "wire_client.h"
 
@@ -43,13 +44,9 @@ protected:
     char saved_cwd_[1024] = {};
 };
 
-// A recorded run split back into the input blocks a client sends.
-struct RideBlocks {
-    LevelRef level;
-    std::vector<std::vector<uint8_t>> blocks;
-    int64_t frames = 0;
-};
-RideBlocks proof_ride(int internal_number);  // 1..55
+// The proof replay of an internal level (1..55), cut into the input blocks
+// a client sends (sim/ride_blocks.h).
+RideBlocks proof_ride(int internal_number);
 // A block of n steps of one key state.
 std::vector<uint8_t> steady_block(uint8_t keys, size_t n, InputFrame prev = {});
 

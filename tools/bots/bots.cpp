@@ -53,7 +53,7 @@ struct Bot {
     bool logged_in = false;
     bool dropped = false;
     uint16_t user_id = 0;
-    const Ride* ride = nullptr;
+    const RideBlocks* ride = nullptr;
     bool riding = false;
     size_t next_block = 0;
     int64_t next_at_us = 0;
@@ -312,7 +312,7 @@ double percentile(std::vector<int64_t>& v, double p) {
 int bots_run(const BotOptions& options) {
     BotOptions o = options;
     codec_init();
-    std::vector<Ride> rides;
+    std::vector<RideBlocks> rides;
     if (!rides_load(o.rec_dir, o.levels, &rides)) return 1;
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "net/proto/frame.h"
-#include "sim/level_file.h"
+#include "sim/ride_blocks.h"
 
 struct BotOptions {
     std::string host = "127.0.0.1";
@@ -26,14 +26,8 @@ struct BotOptions {
     std::string rec_dir = "rec";  // the proof replays
 };
 
-// A recorded ride cut into the blocks a client sends.
-struct Ride {
-    LevelRef level;
-    std::vector<std::vector<uint8_t>> blocks;
-    int64_t frames = 0;
-};
-
-// Loads rec/QWQUU0nn.rec for n = 1..count; false after a message when none loads.
-bool rides_load(const std::string& dir, int count, std::vector<Ride>* rides);
+// Loads rec/QWQUU0nn.rec for n = 1..count, each cut into the blocks a
+// client sends; false after a message when none loads.
+bool rides_load(const std::string& dir, int count, std::vector<RideBlocks>* rides);
 
 int bots_run(const BotOptions& options);
