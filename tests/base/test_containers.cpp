@@ -1,11 +1,13 @@
-// DynArray and RingQueue: growth sizes, order, failure leaving containers
-// unchanged, and a model check against std::deque.
+// DynArray, its typed face Array<T>, and RingQueue: growth sizes, order,
+// failure leaving containers unchanged, and model checks against std::vector
+// and std::deque.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
 #include <vector>
 
+#include "base/array.h"
 #include "base/dynarray.h"
 #include "base/ringqueue.h"
 
@@ -182,6 +184,75 @@ TEST(DynArray, OverflowingSizesFailInsteadOfWrapping) {
     EXPECT_EQ(dynarray_resize(&a, UINT64_MAX / 4), ERR_MEMORY);
     EXPECT_EQ(a.count, 0u);
     dynarray_free(&a);
+}
+
+// ---- Array<T> ----
+
+// Every edit on an Array against the same edit on a vector; the storage is
+// the DynArray underneath, which the untyped view reads alike.
+TEST(Array, MatchesVectorUnderMixedEditsAndSharesItsStorage) {
+    Array<int32_t> a;
+    ASSERT_EQ(a.init(0), ERR_OK);
+    std::vector<int32_t> model;
+    uint32_t rng = 7;
+    for (int32_t step = 0; step < 3000; ++step) {
+        rng = rng * 1664525u + 1013904223u;
+        const uint32_t pick = rng >> 28;
+        const uint64_t at = model.empty() ? 0 : (rng >> 8) % model.size();
+        if (pick < 7) {
+            ASSERT_EQ(a.push(step), ERR_OK);
+            model.push_back(step);
+        } else if (pick < 10) {
+            ASSERT_EQ(a.insert(at, step), ERR_OK);
+            model.insert(model.begin() + int64_t(at), step);
+        } else if (pick < 12 && !model.empty()) {
+            ASSERT_EQ(a.remove(at), ERR_OK);
+            model.erase(model.begin() + int64_t(at));
+        } else if (pick < 14 && !model.empty()) {
+            a.pop();
+            model.pop_back();
+        } else if (pick == 14) {
+            const uint64_t n = model.size() / 2;
+            ASSERT_EQ(a.resize(n), ERR_OK);
+            model.resize(n);
+        } else {
+            ASSERT_EQ(a.push(a.empty() ? step : a[0]), ERR_OK);  // an element of its own
+            model.push_back(model.empty() ? step : model[0]);
+        }
+        ASSERT_EQ(a.size(), model.size()) << "step " << step;
+    }
+    EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), model);
+    EXPECT_EQ(a.raw.element_size, sizeof(int32_t));
+    for (uint64_t i = 0; i < a.size(); ++i) ASSERT_EQ(*dynarray_at<int32_t>(a.raw, i), a[i]);
+    EXPECT_EQ(a.remove(a.size()), ERR_CAPACITY);
+    EXPECT_EQ(a.insert(a.size() + 1, 0), ERR_CAPACITY);
+    a.clear();
+    EXPECT_TRUE(a.empty());
+    a.free();
+    EXPECT_FALSE(a.ready());
+}
+
+TEST(Array, FailedGrowthLeavesItUnchanged) {
+    FailingHeap heap;
+    Allocator al = failing_allocator(&heap);
+    Array<Elem80> a;
+    heap.fail = true;
+    EXPECT_EQ(a.init(2, &al), ERR_MEMORY);
+    EXPECT_FALSE(a.ready());
+    heap.fail = false;
+    ASSERT_EQ(a.init(2, &al), ERR_OK);
+    for (uint32_t id : {1u, 2u}) ASSERT_EQ(a.push(Elem80{id, {}}), ERR_OK);
+    ASSERT_EQ(a.push(Elem80{3, {}}), ERR_OK);  // 240 bytes: the 256-byte capacity
+    heap.fail = true;
+    const Elem80* data = a.data();
+    EXPECT_EQ(a.push(Elem80{4, {}}), ERR_MEMORY);
+    EXPECT_EQ(a.insert(0, Elem80{5, {}}), ERR_MEMORY);
+    EXPECT_EQ(a.resize(100), ERR_MEMORY);
+    EXPECT_EQ(a.data(), data);
+    ASSERT_EQ(a.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(a[i].id, i + 1);
+    heap.fail = false;
+    a.free();
 }
 
 // ---- RingQueue ----
