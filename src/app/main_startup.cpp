@@ -237,8 +237,8 @@ const char* status_kuski_name(int32_t kuski_id) {
 
 const char* status_spied_name() {
     const Session& s = entry_online()->session;
-    if (s.spy_cursor < 0 || uint64_t(s.spy_cursor) >= s.spy.count) return nullptr;
-    return (*dynarray_at<NetUser*>(s.spy, uint64_t(s.spy_cursor)))->name;
+    if (s.spy_cursor < 0 || uint64_t(s.spy_cursor) >= s.spy.size()) return nullptr;
+    return s.spy[uint64_t(s.spy_cursor)]->name;
 }
 
 // The user interface: the window manager, the input dispatch and the queues'

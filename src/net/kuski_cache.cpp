@@ -105,19 +105,19 @@ void make_parent_directory(const char* path) {
 
 ErrorCode kuski_cache_init(KuskiCache* cache) {
     *cache = KuskiCache{};
-    TRY(dynarray_init_for<KuskiEntry*>(&cache->entries, KUSKI_CACHE_ROOM));
+    TRY(cache->entries.init(KUSKI_CACHE_ROOM));
     cache->created = true;
     return ERR_OK;
 }
 
 void kuski_cache_clear(KuskiCache* cache) {
     if (!cache->created) return;
-    for (uint64_t i = 0; i < cache->entries.count; ++i) {
+    for (uint64_t i = 0; i < cache->entries.size(); ++i) {
         KuskiEntry* e = kuski_cache_at(*cache, i);
         drop_shirt(cache, e);
         delete e;
     }
-    cache->entries.count = 0;
+    cache->entries.clear();
     resarchive_free_block(cache->shirt_block);
     cache->shirt_block = nullptr;
 }
@@ -125,21 +125,21 @@ void kuski_cache_clear(KuskiCache* cache) {
 void kuski_cache_free(KuskiCache* cache) {
     if (!cache->created) return;
     kuski_cache_clear(cache);
-    dynarray_free(&cache->entries);
+    cache->entries.free();
     *cache = KuskiCache{};
 }
 
 void kuski_cache_set_hooks(KuskiCache* cache, const ShirtHooks* hooks) { cache->hooks = hooks ? *hooks : ShirtHooks{}; }
 
-uint64_t kuski_cache_count(const KuskiCache& cache) { return cache.entries.count; }
+uint64_t kuski_cache_count(const KuskiCache& cache) { return cache.entries.size(); }
 
 KuskiEntry* kuski_cache_at(const KuskiCache& cache, uint64_t index) {
-    return index < cache.entries.count ? *dynarray_at<KuskiEntry*>(cache.entries, index) : nullptr;
+    return index < cache.entries.size() ? cache.entries[index] : nullptr;
 }
 
 KuskiEntry* kuski_cache_find(const KuskiCache& cache, int32_t kuski_id) {
-    for (uint64_t i = 0; i < cache.entries.count; ++i) {
-        KuskiEntry* e = *dynarray_at<KuskiEntry*>(cache.entries, i);
+    for (uint64_t i = 0; i < cache.entries.size(); ++i) {
+        KuskiEntry* e = cache.entries[i];
         if (e->kuski_id == kuski_id) return e;
     }
     return nullptr;
@@ -151,7 +151,7 @@ ErrorCode kuski_cache_add(KuskiCache* cache, int32_t kuski_id, const char* name,
         e = new (std::nothrow) KuskiEntry;
         if (!e) return ERR_MEMORY;
         e->kuski_id = kuski_id;
-        if (dynarray_push(&cache->entries, &e) > 0) {
+        if (cache->entries.push(e) > 0) {
             delete e;
             return ERR_MEMORY;
         }

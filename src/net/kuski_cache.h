@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 
 struct Stream;
@@ -46,7 +46,7 @@ struct KuskiEntry {
 };
 
 struct KuskiCache {
-    DynArray entries;           // of KuskiEntry*, each its own allocation
+    Array<KuskiEntry*> entries;  // each its own allocation
     void* shirt_block = nullptr;  // the loaded shirt archive's data
     ShirtHooks hooks;
     bool created = false;

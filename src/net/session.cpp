@@ -75,7 +75,7 @@ bool forward(OnlineClient* client, const EevEvent& e) {
             if (r <= 0) {
                 s.best.count = s.personal.count = 0;
                 s.best.changed = s.personal.changed = true;
-                while (s.spy.count) spy_list_remove(client, *dynarray_at<NetUser*>(s.spy, 0));
+                while (s.spy.size()) spy_list_remove(client, s.spy[0]);
                 s.level_confirmed = false;
             }
             break;
@@ -142,7 +142,7 @@ void on_suser(OnlineClient* client, uint8_t, const NetMessage& m) {
         user->shirt_crc = u.shirt_crc;
         if (renamed && user->sim.active) spy_list_add(client, user);
     } else {
-        if (s.players.count >= NET_MAX_USERS) {
+        if (s.players.size() >= NET_MAX_USERS) {
             log_error("failed to add user");
             return;
         }
@@ -158,7 +158,7 @@ void on_suser(OnlineClient* client, uint8_t, const NetMessage& m) {
         user->shirt_crc = u.shirt_crc;
         copy_text(user->name, sizeof user->name, u.name);
         copy_text(user->team, sizeof user->team, u.team);
-        if (dynarray_push(&s.players, &user) > 0) {
+        if (s.players.push(user) > 0) {
             free_user(user);
             log_error("failed to add user");
             return;
@@ -175,11 +175,11 @@ void on_suser(OnlineClient* client, uint8_t, const NetMessage& m) {
 
 void on_suserdel(OnlineClient* client, uint8_t, const NetMessage& m) {
     Session& s = client->session;
-    for (uint64_t i = 0; i < s.players.count; ++i) {
-        NetUser* user = *dynarray_at<NetUser*>(s.players, i);
+    for (uint64_t i = 0; i < s.players.size(); ++i) {
+        NetUser* user = s.players[i];
         if (user->id != m.suserdel.user_id) continue;
         spy_list_remove(client, user);
-        dynarray_remove(&s.players, i);
+        s.players.remove(i);
         if (s.own_user == user) {
             s.own_user = nullptr;
         }
@@ -294,9 +294,9 @@ void ignore(OnlineClient*, uint8_t, const NetMessage&) {}
 ErrorCode online_lists_init(OnlineClient* client) {
     Session& s = client->session;
     if (s.lists_ready) return ERR_OK;
-    ErrorCode r = dynarray_init_for<NetUser*>(&s.players, 16);
+    ErrorCode r = s.players.init(16);
     if (r > 0) return r;
-    if ((r = dynarray_init_for<NetUser*>(&s.spy, 16)) > 0) goto free_players;
+    if ((r = s.spy.init(16)) > 0) goto free_players;
     if ((r = eev_create(&s.eev)) > 0) goto free_spy;
     if ((r = message_log_init(&s.chat, MESSAGE_LOG_CHAT)) > 0) goto free_eev;
     if ((r = ringqueue_init(&s.battle_queue, sizeof(MsgSQueue), 8, heap_allocator())) > 0) goto free_chat;
@@ -311,9 +311,9 @@ free_chat:
 free_eev:
     eev_destroy(&s.eev);
 free_spy:
-    dynarray_free(&s.spy);
+    s.spy.free();
 free_players:
-    dynarray_free(&s.players);
+    s.players.free();
     return r;
 }
 
@@ -324,18 +324,18 @@ void online_lists_free(OnlineClient* client) {
     ringqueue_free(&s.battle_queue);
     message_log_free(&s.chat);
     eev_destroy(&s.eev);
-    dynarray_free(&s.spy);
-    dynarray_free(&s.players);
+    s.spy.free();
+    s.players.free();
     s.lists_ready = false;
 }
 
 void session_clear(OnlineClient* client) {
     Session& s = client->session;
     if (!s.lists_ready) return;
-    s.spy.count = 0;
+    s.spy.clear();
     s.spy_cursor = -1;
-    for (uint64_t i = 0; i < s.players.count; ++i) free_user(*dynarray_at<NetUser*>(s.players, i));
-    s.players.count = 0;
+    for (uint64_t i = 0; i < s.players.size(); ++i) free_user(s.players[i]);
+    s.players.clear();
     s.own_user = nullptr;
     clear_tables(client);
     eev_clear(&s.eev);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/message_log.h"
 #include "base/ringqueue.h"
 #include "net/proto/codec.h"
@@ -72,8 +72,8 @@ struct Session {
     bool level_confirmed = false;
     int32_t last_sent = -1;  // kind of the last local event sent: -1 none
     bool forwarding = false;
-    DynArray players;  // NetUser*, arrival order; owned
-    DynArray spy;      // NetUser*, sorted by name
+    Array<NetUser*> players;  // arrival order; owned
+    Array<NetUser*> spy;      // sorted by name
     int64_t spy_cursor = -1;
     TimeTable best, personal, battle;
     FinishedTimes finished;

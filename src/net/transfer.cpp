@@ -15,9 +15,9 @@ void release(void* p) {
     if (p) heap()->release(heap()->user, p);
 }
 
-int64_t index_of(const DynArray& array, int32_t id) {
-    for (uint64_t i = 0; i < array.count; ++i) {
-        if (dynarray_at<Transfer>(array, i)->id == id) return int64_t(i);
+int64_t index_of(const Array<Transfer>& array, int32_t id) {
+    for (uint64_t i = 0; i < array.size(); ++i) {
+        if (array[i].id == id) return int64_t(i);
     }
     return -1;
 }
@@ -26,8 +26,8 @@ int64_t index_of(const DynArray& array, int32_t id) {
 // and frees what it left; the id is released last, so a transfer that the
 // handler starts gets a new one.
 void finish_incoming(Transfers* t, uint64_t index) {
-    Transfer record = *dynarray_at<Transfer>(t->incoming, index);
-    dynarray_remove(&t->incoming, index);
+    Transfer record = t->incoming[index];
+    t->incoming.remove(index);
     if (t->handlers.finished) t->handlers.finished(t->handlers.user, &record);
     release(record.buffer);
     transfer_id_release(t, record.id);
@@ -35,7 +35,7 @@ void finish_incoming(Transfers* t, uint64_t index) {
 
 // A download that ended without its data: the handler sees no buffer.
 void fail_incoming(Transfers* t, uint64_t index, int32_t state) {
-    Transfer* record = dynarray_at<Transfer>(t->incoming, index);
+    Transfer* record = &t->incoming[index];
     record->state = state;
     release(record->buffer);
     record->buffer = nullptr;
@@ -43,8 +43,8 @@ void fail_incoming(Transfers* t, uint64_t index, int32_t state) {
 }
 
 void finish_outgoing(Transfers* t, uint64_t index) {
-    Transfer record = *dynarray_at<Transfer>(t->outgoing, index);
-    dynarray_remove(&t->outgoing, index);
+    Transfer record = t->outgoing[index];
+    t->outgoing.remove(index);
     if (record.state != TRANSFER_DONE) console_error_notify("Failed to send file to server: \"%s\"", record.name);
     if (record.free_when_done) release(record.buffer);
 }
@@ -58,7 +58,7 @@ ErrorCode send_abort(Transfers* t, uint16_t id, uint8_t reason) {
 }
 
 ErrorCode start_upload(Transfers* t, uint16_t id, const char* name, uint8_t* bytes, uint32_t size) {
-    if (transfer_find_outgoing(*t, id) || t->outgoing.count >= TRANSFER_MAX_UPLOADS) {
+    if (transfer_find_outgoing(*t, id) || t->outgoing.size() >= TRANSFER_MAX_UPLOADS) {
         release(bytes);
         send_fail(t, id, TRANSFER_REASON_START);
         return ERR_NOT_FOUND;
@@ -71,14 +71,14 @@ ErrorCode start_upload(Transfers* t, uint16_t id, const char* name, uint8_t* byt
     record.buffer = bytes;
     record.state = TRANSFER_MOVING;
     record.free_when_done = true;
-    if (dynarray_push(&t->outgoing, &record) > 0) {
+    if (t->outgoing.push(record) > 0) {
         release(bytes);
         send_fail(t, id, TRANSFER_REASON_START);
         return ERR_MEMORY;
     }
     ErrorCode sent = t->peer.begin ? t->peer.begin(t->peer.user, id, int32_t(size), record.name) : ERR_GENERAL;
     if (sent > 0) {
-        dynarray_remove(&t->outgoing, t->outgoing.count - 1);
+        t->outgoing.remove(t->outgoing.size() - 1);
         release(bytes);
         send_fail(t, id, TRANSFER_REASON_START);
         return sent;
@@ -90,12 +90,12 @@ ErrorCode start_upload(Transfers* t, uint16_t id, const char* name, uint8_t* byt
 
 ErrorCode transfers_init(Transfers* t) {
     *t = Transfers{};
-    ErrorCode err = dynarray_init_for<Transfer>(&t->incoming, 4);
-    if (err <= 0) err = dynarray_init_for<Transfer>(&t->outgoing, 4);
+    ErrorCode err = t->incoming.init(4);
+    if (err <= 0) err = t->outgoing.init(4);
     if (err <= 0) err = ringqueue_init(&t->free_ids, sizeof(int32_t), 16, heap());
     if (err > 0) {
-        dynarray_free(&t->outgoing);
-        dynarray_free(&t->incoming);
+        t->outgoing.free();
+        t->incoming.free();
         return err;
     }
     t->created = true;
@@ -106,8 +106,8 @@ void transfers_free(Transfers* t) {
     if (!t->created) return;
     transfers_cancel_all(t);
     ringqueue_free(&t->free_ids);
-    dynarray_free(&t->outgoing);
-    dynarray_free(&t->incoming);
+    t->outgoing.free();
+    t->incoming.free();
     *t = Transfers{};
 }
 
@@ -144,11 +144,11 @@ ErrorCode transfer_request(Transfers* t, int32_t type, int64_t key, const char* 
     copy_bounded(record.name, name ? name : "");
     record.attachment = attachment;
     record.state = TRANSFER_REQUESTED;
-    ErrorCode err = record.id > TRANSFER_MAX_ID ? ERR_CAPACITY : dynarray_push(&t->incoming, &record);
+    ErrorCode err = record.id > TRANSFER_MAX_ID ? ERR_CAPACITY : t->incoming.push(record);
     if (err <= 0) {
         err = t->peer.request ? t->peer.request(t->peer.user, uint16_t(record.id), uint8_t(type), key, record.name)
                               : ERR_GENERAL;
-        if (err > 0) dynarray_remove(&t->incoming, t->incoming.count - 1);
+        if (err > 0) t->incoming.remove(t->incoming.size() - 1);
     }
     if (err > 0) {
         transfer_id_release(t, record.id);
@@ -188,7 +188,7 @@ ErrorCode transfer_on_begin(Transfers* t, uint16_t id, int32_t size, const char*
     ErrorCode err = ERR_OK;
     if (index < 0) {
         err = ERR_NOT_FOUND;
-    } else if (dynarray_at<Transfer>(t->incoming, index)->state != TRANSFER_REQUESTED) {
+    } else if (t->incoming[index].state != TRANSFER_REQUESTED) {
         err = ERR_NAME;
     } else if (size < 0 || size > TRANSFER_MAX_BYTES) {
         // Refused before anything is allocated; a negative size is as wrong
@@ -197,7 +197,7 @@ ErrorCode transfer_on_begin(Transfers* t, uint16_t id, int32_t size, const char*
         fail_incoming(t, uint64_t(index), TRANSFER_FAILED);
         err = ERR_CAPACITY;
     } else {
-        Transfer* record = dynarray_at<Transfer>(t->incoming, index);
+        Transfer* record = &t->incoming[index];
         copy_bounded(record->name, name);
         // One byte more, so an empty file still has a buffer of its own.
         record->buffer = static_cast<uint8_t*>(heap()->allocate(heap()->user, size_t(size) + 1));
@@ -219,11 +219,11 @@ ErrorCode transfer_on_data(Transfers* t, uint16_t id, const uint8_t* bytes, size
     ErrorCode err = ERR_OK;
     if (index < 0) {
         err = ERR_GENERAL;
-    } else if (dynarray_at<Transfer>(t->incoming, index)->state != TRANSFER_MOVING) {
+    } else if (t->incoming[index].state != TRANSFER_MOVING) {
         fail_incoming(t, uint64_t(index), TRANSFER_FAILED);
         err = ERR_NAME;
     } else {
-        Transfer* record = dynarray_at<Transfer>(t->incoming, index);
+        Transfer* record = &t->incoming[index];
         if (count > uint64_t(record->size - record->position)) {
             send_abort(t, id, TRANSFER_REASON_SIZE);
             fail_incoming(t, uint64_t(index), TRANSFER_FAILED);
@@ -244,7 +244,7 @@ ErrorCode transfer_on_data(Transfers* t, uint16_t id, const uint8_t* bytes, size
 ErrorCode transfer_on_fail(Transfers* t, uint16_t id, uint8_t reason) {
     const int64_t index = index_of(t->incoming, id);
     if (index < 0) return ERR_OK;
-    dynarray_at<Transfer>(t->incoming, index)->reason = reason;
+    t->incoming[index].reason = reason;
     fail_incoming(t, uint64_t(index), TRANSFER_FAILED);
     return ERR_OK;
 }
@@ -252,7 +252,7 @@ ErrorCode transfer_on_fail(Transfers* t, uint16_t id, uint8_t reason) {
 ErrorCode transfer_on_abort(Transfers* t, uint16_t id, uint8_t reason) {
     const int64_t index = index_of(t->outgoing, id);
     if (index < 0) return ERR_OK;
-    Transfer* record = dynarray_at<Transfer>(t->outgoing, index);
+    Transfer* record = &t->outgoing[index];
     record->state = TRANSFER_FAILED;
     record->reason = reason;
     finish_outgoing(t, uint64_t(index));
@@ -260,9 +260,9 @@ ErrorCode transfer_on_abort(Transfers* t, uint16_t id, uint8_t reason) {
 }
 
 ErrorCode transfer_pump(Transfers* t) {
-    while (t->outgoing.count > 0) {
+    while (t->outgoing.size() > 0) {
         if (t->peer.pending && t->peer.pending(t->peer.user) > TRANSFER_SEND_WAIT_BYTES) break;
-        Transfer* record = dynarray_at<Transfer>(t->outgoing, 0);
+        Transfer* record = &t->outgoing[0];
         const int64_t left = record->size - record->position;
         const uint16_t chunk = uint16_t(left < TRANSFER_CHUNK_BYTES ? left : TRANSFER_CHUNK_BYTES);
         if (!t->peer.data ||
@@ -280,21 +280,21 @@ ErrorCode transfer_pump(Transfers* t) {
 
 void transfers_cancel_all(Transfers* t) {
     if (!t->created) return;
-    while (t->incoming.count > 0) {
+    while (t->incoming.size() > 0) {
         fail_incoming(t, 0, TRANSFER_CANCELLED);
     }
-    while (t->outgoing.count > 0) {
-        dynarray_at<Transfer>(t->outgoing, 0)->state = TRANSFER_CANCELLED;
+    while (t->outgoing.size() > 0) {
+        t->outgoing[0].state = TRANSFER_CANCELLED;
         finish_outgoing(t, 0);
     }
 }
 
 Transfer* transfer_find_incoming(const Transfers& t, int32_t id) {
     const int64_t i = index_of(t.incoming, id);
-    return i < 0 ? nullptr : dynarray_at<Transfer>(t.incoming, uint64_t(i));
+    return i < 0 ? nullptr : &t.incoming[uint64_t(i)];
 }
 
 Transfer* transfer_find_outgoing(const Transfers& t, int32_t id) {
     const int64_t i = index_of(t.outgoing, id);
-    return i < 0 ? nullptr : dynarray_at<Transfer>(t.outgoing, uint64_t(i));
+    return i < 0 ? nullptr : &t.outgoing[uint64_t(i)];
 }

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "base/ringqueue.h"
 
@@ -97,8 +97,8 @@ struct TransferHandlers {
 };
 
 struct Transfers {
-    DynArray incoming;   // of Transfer
-    DynArray outgoing;   // of Transfer
+    Array<Transfer> incoming;
+    Array<Transfer> outgoing;
     RingQueue free_ids;  // of int32_t, released ids in release order
     int32_t next_id = 0; // the next id never handed out
     TransferPeer peer;
@@ -136,7 +136,7 @@ ErrorCode transfer_pump(Transfers* t);
 // The connection dropped: every transfer ends as cancelled.
 void transfers_cancel_all(Transfers* t);
 
-inline uint64_t transfer_incoming_count(const Transfers& t) { return t.incoming.count; }
-inline uint64_t transfer_outgoing_count(const Transfers& t) { return t.outgoing.count; }
+inline uint64_t transfer_incoming_count(const Transfers& t) { return t.incoming.size(); }
+inline uint64_t transfer_outgoing_count(const Transfers& t) { return t.outgoing.size(); }
 Transfer* transfer_find_incoming(const Transfers& t, int32_t id);
 Transfer* transfer_find_outgoing(const Transfers& t, int32_t id);

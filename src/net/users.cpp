@@ -23,8 +23,8 @@ bool on_local_level(const OnlineClient* client, const NetUser& user) {
 }
 
 int64_t spy_index(OnlineClient* client, const NetUser* user) {
-    for (uint64_t i = 0; i < client->session.spy.count; ++i)
-        if (*dynarray_at<NetUser*>(client->session.spy, i) == user) return static_cast<int64_t>(i);
+    for (uint64_t i = 0; i < client->session.spy.size(); ++i)
+        if (client->session.spy[i] == user) return static_cast<int64_t>(i);
     return -1;
 }
 
@@ -48,16 +48,16 @@ void refresh_status() { ui_post_request(WND_STATUS, PNL_STATUS, UI_REQ_REFRESH);
 
 uint64_t hook_count(void* user) {
     OnlineClient* client = online_client_at(user);
-    return client->session.players.count;
+    return client->session.players.size();
 }
 SpyPlayer* hook_player(void* user, uint64_t i) {
     OnlineClient* client = online_client_at(user);
-    return i < client->session.players.count ? &(*dynarray_at<NetUser*>(client->session.players, i))->sim : nullptr;
+    return i < client->session.players.size() ? &client->session.players[i]->sim : nullptr;
 }
 bool hook_peek(void* user, uint64_t i, int* kind, int64_t* arrival) {
     OnlineClient* client = online_client_at(user);
-    if (i >= client->session.players.count) return false;
-    NetUser* player = *dynarray_at<NetUser*>(client->session.players, i);
+    if (i >= client->session.players.size()) return false;
+    NetUser* player = client->session.players[i];
     if (ringqueue_empty(player->events)) return false;
     const UserEvent* e = static_cast<const UserEvent*>(ringqueue_slot(player->events, player->events.head));
     *kind = e->kind;
@@ -66,12 +66,12 @@ bool hook_peek(void* user, uint64_t i, int* kind, int64_t* arrival) {
 }
 void hook_take(void* user, uint64_t i) {
     OnlineClient* client = online_client_at(user);
-    if (i < client->session.players.count) user_take_event(client, *dynarray_at<NetUser*>(client->session.players, i));
+    if (i < client->session.players.size()) user_take_event(client, client->session.players[i]);
 }
 void hook_stop_all(void* user) {
     OnlineClient* client = online_client_at(user);
-    for (uint64_t i = 0; i < client->session.players.count; ++i) user_stop_playback(*dynarray_at<NetUser*>(client->session.players, i));
-    client->session.spy.count = 0;
+    for (uint64_t i = 0; i < client->session.players.size(); ++i) user_stop_playback(client->session.players[i]);
+    client->session.spy.clear();
     client->session.spy_cursor = -1;
     refresh_status();
 }
@@ -88,29 +88,29 @@ int spy_name_compare(const char* a, const char* b) {
 }
 
 NetUser* session_find_user(OnlineClient* client, uint16_t id) {
-    for (uint64_t i = 0; i < client->session.players.count; ++i) {
-        NetUser* user = *dynarray_at<NetUser*>(client->session.players, i);
+    for (uint64_t i = 0; i < client->session.players.size(); ++i) {
+        NetUser* user = client->session.players[i];
         if (user->id == id) return user;
     }
     return nullptr;
 }
 
-size_t session_user_count(OnlineClient* client) { return client->session.players.count; }
-NetUser* session_user_at(OnlineClient* client, size_t i) { return i < client->session.players.count ? *dynarray_at<NetUser*>(client->session.players, i) : nullptr; }
-size_t session_spy_count(OnlineClient* client) { return client->session.spy.count; }
-NetUser* session_spy_at(OnlineClient* client, size_t i) { return i < client->session.spy.count ? *dynarray_at<NetUser*>(client->session.spy, i) : nullptr; }
+size_t session_user_count(OnlineClient* client) { return client->session.players.size(); }
+NetUser* session_user_at(OnlineClient* client, size_t i) { return i < client->session.players.size() ? client->session.players[i] : nullptr; }
+size_t session_spy_count(OnlineClient* client) { return client->session.spy.size(); }
+NetUser* session_spy_at(OnlineClient* client, size_t i) { return i < client->session.spy.size() ? client->session.spy[i] : nullptr; }
 
 NetUser* session_spied_user(OnlineClient* client) {
     const int64_t c = client->session.spy_cursor;
-    return c >= 0 && static_cast<uint64_t>(c) < client->session.spy.count ? *dynarray_at<NetUser*>(client->session.spy, static_cast<uint64_t>(c))
+    return c >= 0 && static_cast<uint64_t>(c) < client->session.spy.size() ? client->session.spy[static_cast<uint64_t>(c)]
                                                               : nullptr;
 }
 
 void spy_list_add(OnlineClient* client, NetUser* user) {
     if (spy_index(client, user) >= 0) return;
     uint64_t at = 0;
-    while (at < client->session.spy.count && spy_name_compare((*dynarray_at<NetUser*>(client->session.spy, at))->name, user->name) <= 0) ++at;
-    if (dynarray_insert(&client->session.spy, at, &user) > 0) {
+    while (at < client->session.spy.size() && spy_name_compare(client->session.spy[at]->name, user->name) <= 0) ++at;
+    if (client->session.spy.insert(at, user) > 0) {
         log_error("memory");
         return;
     }
@@ -120,7 +120,7 @@ void spy_list_add(OnlineClient* client, NetUser* user) {
 void spy_list_remove(OnlineClient* client, NetUser* user) {
     const int64_t i = spy_index(client, user);
     if (i < 0) return;
-    dynarray_remove(&client->session.spy, static_cast<uint64_t>(i));
+    client->session.spy.remove(static_cast<uint64_t>(i));
     if (client->session.spy_cursor == i) {
         client->session.spy_cursor = -1;
         refresh_status();
@@ -131,8 +131,8 @@ void spy_list_remove(OnlineClient* client, NetUser* user) {
 
 void session_move_spy_cursor(OnlineClient* client, int step) {
     Session& ss = client->session;
-    const int64_t n = static_cast<int64_t>(ss.spy.count);
-    auto active = [&](int64_t i) { return (*dynarray_at<NetUser*>(ss.spy, static_cast<uint64_t>(i)))->sim.active; };
+    const int64_t n = static_cast<int64_t>(ss.spy.size());
+    auto active = [&](int64_t i) { return ss.spy[static_cast<uint64_t>(i)]->sim.active; };
     if (step == 0) {
         ss.spy_cursor = -1;
     } else if (step > 0) {
@@ -244,7 +244,7 @@ SpyHooks session_spy_hooks(OnlineClient* client) {
 
 void session_refresh_players(OnlineClient* client) {
     char title[UI_TITLE_SIZE];
-    std::snprintf(title, sizeof title, "Players online (%zu)", static_cast<size_t>(client->session.players.count));
+    std::snprintf(title, sizeof title, "Players online (%zu)", static_cast<size_t>(client->session.players.size()));
     for (int panel : {PNL_KUSKI, PNL_KUSKI2}) {
         const int window = panel == PNL_KUSKI ? WND_NET : WND_MENU;
         ui_post_request(window, panel, UI_REQ_REFRESH);
