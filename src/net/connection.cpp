@@ -4,12 +4,14 @@
 // and then the non-blocking connect.
 #include <netdb.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "base/console_out.h"
 #include "base/format.h"
 #include "base/log.h"
 #include "console/cvar_table.h"
+#include "net/connect_failure.h"
 #include "net/net.h"
 #include "net/online_client.h"
 #include "net/net_battle.h"
@@ -35,6 +37,18 @@ void fail_connect(OnlineClient* client, const char* message) {
     client->link.state = NET_STATE_DISCONNECTED;
 }
 
+// The same, saying why in the player's words.
+void fail_connect_because(OnlineClient* client, ConnectStage stage, int code) {
+    const NetConnection& c = client->link.connection;
+    char text[CONNECT_FAILURE_TEXT_SIZE];
+    connect_failure_text(text, sizeof text, c.host, c.port, stage, code);
+    fail_connect(client, text);
+}
+
+void note_connect_error(NetConnection& c, int error) {
+    if (c.os_error != ECONNREFUSED) c.os_error = error;
+}
+
 // Starts a non-blocking connect to the current address: false when it failed
 // at once.
 bool start_connect(OnlineClient* client) {
@@ -44,9 +58,16 @@ bool start_connect(OnlineClient* client) {
         fail_connect(client, "Failed to open socket");
         return false;
     }
-    const ErrorCode r = sock_connect(c.fd, c.address);
+    int error = 0;
+    const ErrorCode r = sock_connect(c.fd, c.address, &error);
     if (r != ERR_WOULD_BLOCK && r != ERR_OK) {
-        fail_connect(client, "Connection failed");
+        note_connect_error(c, error);
+        // The next address may still answer.
+        if (const addrinfo* next = sock_next_address(c.address)) {
+            c.address = next;
+            return start_connect(client);
+        }
+        fail_connect_because(client, CONNECT_STAGE_CONNECT, c.os_error);
         return false;
     }
     return true;
@@ -68,16 +89,15 @@ void step_connecting(OnlineClient* client) {
         const ErrorCode r = sock_resolve_poll(&c.resolve, &list);
         if (r == ERR_WOULD_BLOCK) return;
         if (r > 0) {
-            console_error_notify("Failed to resolve hostname: %s", c.host);
-            close_socket(client);
-            client->link.state = NET_STATE_DISCONNECTED;
+            fail_connect_because(client, CONNECT_STAGE_LOOKUP, c.resolve.status);
             return;
         }
         c.address = list;
         start_connect(client);
         return;
     }
-    const ErrorCode r = sock_poll_connect(c.fd);
+    int error = 0;
+    const ErrorCode r = sock_poll_connect(c.fd, &error);
     if (r == ERR_WOULD_BLOCK) return;
     if (r == ERR_OK) {
         on_connected(client);
@@ -86,12 +106,13 @@ void step_connecting(OnlineClient* client) {
     // A name can stand for several addresses ("localhost": ::1 and
     // 127.0.0.1); a server that listens on one of them only must still be
     // reached, so the next address is tried before giving up.
+    note_connect_error(c, error);
     if (const addrinfo* next = sock_next_address(c.address)) {
         c.address = next;
         start_connect(client);
         return;
     }
-    fail_connect(client, "Connection failed");
+    fail_connect_because(client, CONNECT_STAGE_CONNECT, c.os_error);
 }
 
 void protocol_error(OnlineClient* client, ErrorCode r, uint8_t code) {
@@ -194,9 +215,14 @@ void net_connect(OnlineClient* client) {
     NetConnection& c = client->link.connection;
     std::snprintf(c.host, sizeof c.host, "%s", client->link.cvars->host);
     c.port = client->link.cvars->port;
-    if (c.port < 0 || c.port > 65535 || sock_resolve_begin(&c.resolve, c.host, static_cast<uint16_t>(c.port)) > 0) {
-        console_error_notify("Failed to resolve hostname: %s", c.host);
-        close_socket(client);
+    c.os_error = 0;
+    c.waited = 0.0f;
+    if (c.port < 0 || c.port > 65535) {
+        console_error_notify("Connection failed: port %d is not in 0-65535 (the port setting)", c.port);
+        return;
+    }
+    if (sock_resolve_begin(&c.resolve, c.host, static_cast<uint16_t>(c.port)) > 0) {
+        fail_connect_because(client, CONNECT_STAGE_LOOKUP, c.resolve.status);
         return;
     }
     console_info_notify("Connecting to %s:%d...", c.host, c.port);
@@ -259,6 +285,15 @@ void net_step(OnlineClient* client) {
 
 void net_update(OnlineClient* client, float frame_time) {
     if (!client->link.started) return;
+    // A server that never answers (a dropped packet, a name server that is
+    // gone) ends the attempt instead of leaving it connecting for minutes.
+    if (client->link.state == NET_STATE_CONNECTING) {
+        client->link.connection.waited += frame_time;
+        if (client->link.connection.waited > NET_CONNECT_TIMEOUT_SECONDS) {
+            fail_connect_because(client, CONNECT_STAGE_TIMEOUT, 0);
+            return;
+        }
+    }
     client->link.leftover += frame_time;
     while (client->link.leftover > NET_STEP_SECONDS) {
         net_step(client);

@@ -21,6 +21,9 @@ struct CvarValues;
 
 // 1/240 s, the length of one network step.
 constexpr float NET_STEP_SECONDS = 0.004166667f;
+// How long a connect (the name lookup included) may take before it is given
+// up as timed out.
+constexpr float NET_CONNECT_TIMEOUT_SECONDS = 10.0f;
 
 // The settings the client reads: host, port and the session's cvars. The
 // program points this at its console's variables; tests at their own record.

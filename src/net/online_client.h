@@ -43,6 +43,11 @@ struct NetConnection {
     const addrinfo* address = nullptr;  // the address being tried; null while resolving
     char host[NET_HOST_SIZE] = {};
     int port = 0;
+    // Why the attempt failed so far: the errno of the last address refused
+    // (a refusal wins over other failures, since it says nobody listens),
+    // and the seconds spent connecting, for the time-out.
+    int os_error = 0;
+    float waited = 0.0f;
 };
 
 // The connection's state and the network tick (net/net.h).

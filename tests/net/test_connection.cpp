@@ -44,14 +44,32 @@ TEST_F(Connection, FailedConnectsStayDisconnected) {
     net_connect(client);
     EXPECT_EQ(net_state(client), NET_STATE_CONNECTING);
     ASSERT_TRUE(run_until(client, [&] { return net_state(client) == NET_STATE_DISCONNECTED; }));
-    EXPECT_TRUE(saw("error: Connection failed"));
+    // The refusal names the server that is not there.
+    EXPECT_TRUE(saw("error: Connection failed: no server at 127.0.0.1:" + std::to_string(port)));
     EXPECT_FALSE(saw("Disconnected from server"));
 
     lines().clear();
     std::strcpy(cv.host, "");
     net_connect(client);
-    EXPECT_TRUE(saw("error: Failed to resolve hostname: "));
+    EXPECT_TRUE(saw("error: Connection failed: no server named (the host setting is empty)"));
     EXPECT_EQ(net_state(client), NET_STATE_DISCONNECTED);
+}
+
+// An attempt still under way when the time-out has passed ends with a
+// reason. The time comes from the frame: one frame longer than the time-out
+// finds the attempt still connecting before any step polls it, so the test
+// neither waits nor races the loopback connect.
+TEST_F(Connection, AConnectThatTakesTooLongTimesOut) {
+    net_connect(client);
+    ASSERT_EQ(net_state(client), NET_STATE_CONNECTING);
+    net_update(client, NET_CONNECT_TIMEOUT_SECONDS + 1.0f);
+    EXPECT_EQ(net_state(client), NET_STATE_DISCONNECTED);
+    EXPECT_TRUE(saw("error: Connection failed: 127.0.0.1:" + std::to_string(server->port) + " timed out"));
+    // A new attempt starts its own time.
+    lines().clear();
+    net_connect(client);
+    ASSERT_TRUE(server->accept_client(client));
+    ASSERT_TRUE(run_until(client, [&] { return net_is_connected(client); }));
 }
 
 TEST_F(Connection, NameResolutionDoesNotBlockTheStep) {

@@ -93,6 +93,7 @@ ErrorCode sock_error_from_errno(int error) {
 ErrorCode sock_resolve_begin(NetResolve* r, const char* host, uint16_t port) {
     sock_resolve_free(r);
     reap_abandoned();
+    r->status = 0;
     if (!host || !host[0] || std::strlen(host) >= NET_HOST_SIZE) return ERR_RESOLVE;
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
@@ -104,7 +105,8 @@ ErrorCode sock_resolve_begin(NetResolve* r, const char* host, uint16_t port) {
         // A literal address needs no name server: resolve it here.
         hints.ai_family = literal == Literal::V4 ? AF_INET : AF_INET6;
         hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-        return getaddrinfo(host, service, &hints, &r->result) == 0 ? ERR_OK : ERR_RESOLVE;
+        r->status = getaddrinfo(host, service, &hints, &r->result);
+        return r->status == 0 ? ERR_OK : ERR_RESOLVE;
     }
     hints.ai_family = AF_UNSPEC;
     hints.ai_flags = AI_NUMERICSERV;
@@ -116,7 +118,8 @@ ErrorCode sock_resolve_begin(NetResolve* r, const char* host, uint16_t port) {
     q->cb.ar_name = q->host;
     q->cb.ar_service = q->service;
     q->cb.ar_request = &q->hints;
-    if (getaddrinfo_a(GAI_NOWAIT, q->list, 1, nullptr) != 0) {
+    if (const int status = getaddrinfo_a(GAI_NOWAIT, q->list, 1, nullptr); status != 0) {
+        r->status = status;
         delete q;
         return ERR_RESOLVE;
     }
@@ -129,6 +132,7 @@ ErrorCode sock_resolve_poll(NetResolve* r, const addrinfo** list) {
         const int status = gai_error(&r->request->cb);
         if (status == EAI_INPROGRESS) return ERR_WOULD_BLOCK;
         if (status == 0) r->result = r->request->cb.ar_result;
+        r->status = status;
         delete r->request;
         r->request = nullptr;
     }
@@ -161,12 +165,14 @@ ErrorCode sock_open(const addrinfo* address, int* fd) {
     return ERR_OK;
 }
 
-ErrorCode sock_connect(int fd, const addrinfo* address) {
+ErrorCode sock_connect(int fd, const addrinfo* address, int* os_error) {
     if (connect(fd, address->ai_addr, address->ai_addrlen) == 0) return ERR_OK;
-    return sock_error_from_errno(errno);
+    const int error = errno;
+    if (os_error) *os_error = error;
+    return sock_error_from_errno(error);
 }
 
-ErrorCode sock_poll_connect(int fd) {
+ErrorCode sock_poll_connect(int fd, int* os_error) {
     pollfd p{fd, POLLOUT, 0};
     const int n = poll(&p, 1, 0);
     if (n < 0) return sock_error_from_errno(errno);
@@ -176,6 +182,7 @@ ErrorCode sock_poll_connect(int fd) {
     socklen_t len = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return sock_error_from_errno(errno);
     if (error != 0) {
+        if (os_error) *os_error = error;
         // A refused or unreachable connect is a failure of this attempt, not
         // "try again": map everything but a true in-progress to a failure.
         const ErrorCode mapped = sock_error_from_errno(error);

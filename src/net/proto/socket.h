@@ -28,6 +28,7 @@ constexpr size_t NET_HOST_SIZE = 256;
 struct NetResolve {
     struct NetResolveRequest* request = nullptr;  // the lookup in flight, or null
     addrinfo* result = nullptr;         // the addresses once resolved; owned
+    int status = 0;                     // why the last lookup failed: its getaddrinfo status (EAI_*)
 };
 
 // Starts resolving host:port for a TCP stream. 0 when under way or done, 13
@@ -44,11 +45,14 @@ const addrinfo* sock_next_address(const addrinfo* address);
 // A non-blocking stream socket for the address's family: ERR_SYSTEM on failure.
 [[nodiscard]] ErrorCode sock_open(const addrinfo* address, int* fd);
 // Starts connecting: ERR_WOULD_BLOCK while it is under way (the usual
-// answer), 0 when it completed at once, else the mapped failure.
-ErrorCode sock_connect(int fd, const addrinfo* address);
+// answer), 0 when it completed at once, else the mapped failure, whose errno
+// goes to *os_error when given (ECONNREFUSED tells the player that nobody
+// listens there).
+ErrorCode sock_connect(int fd, const addrinfo* address, int* os_error = nullptr);
 // Polls a pending connect with a zero time-out: 0 connected, ERR_WOULD_BLOCK
-// not yet, else the failure (the connect's own error, mapped).
-ErrorCode sock_poll_connect(int fd);
+// not yet, else the failure (the connect's own error, mapped; its errno to
+// *os_error when given).
+ErrorCode sock_poll_connect(int fd, int* os_error = nullptr);
 // Offers n bytes; *sent gets how many the socket took (0 on any failure).
 ErrorCode sock_send(int fd, const void* data, size_t n, size_t* sent);
 // Reads up to n bytes; *got gets the count. 0 bytes read is ERR_CLOSED, and
