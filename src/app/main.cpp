@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/app_state.h"
+#include "base/clock.h"
 #include "base/log.h"
 #include "app/main_entry.h"
 #include "sim/internal_levels.h"
@@ -13,6 +14,7 @@ namespace {
 
 // The main loop: 0 after a normal quit, 1 when a frame failed.
 int run_main_loop() {
+    clock_begin_frames();
     while (app_run.running) {
         if (frame_step(true, nullptr) > 0) return 1;
     }

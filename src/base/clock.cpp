@@ -67,6 +67,12 @@ Fixed clock_read() {
     return Fixed{int64_t((uint64_t(whole) << 32) + fraction)};
 }
 
+void clock_begin_frames() {
+    if (clock_constfps > 0) return;  // game time there is the frame count
+    frame_clock.now = clock_read();
+    frame_clock.previous = frame_clock.now;
+}
+
 ErrorCode pace_frame(int forced_rate) {
     FrameClock& c = frame_clock;
     if (clock_constfps > 0) {

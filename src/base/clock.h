@@ -45,6 +45,10 @@ ErrorCode clock_start();
 void clock_stop();
 // Seconds since clock_start, computed in integers from the counter.
 Fixed clock_read();
+// Just before the first frame: the first frame's time counts from here, so
+// the start-up (window, shaders, fonts, the level) is not one long frame that
+// a run loaded during it would ride through.
+void clock_begin_frames();
 // Once at the start of every frame: updates now and frame_time and sleeps up
 // to the rate limit (forced_rate when not 0, else clock_fps).
 ErrorCode pace_frame(int forced_rate);

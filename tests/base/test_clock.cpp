@@ -61,6 +61,23 @@ TEST_F(ClockTest, ReadUsesIntegerFormula) {
     EXPECT_EQ(clock_read().raw, (int64_t(1) << 32) + (int64_t(3) << 32) / 7);
 }
 
+// The start-up between clock_start and the loop is not a frame: a level
+// loaded during it must not ride through those seconds in the first frame.
+TEST_F(ClockTest, TheFirstFrameCountsFromTheLoopNotFromTheStart) {
+    clock_fps = 0;
+    fake_ticks += 700000000;  // 0.7 s of start-up
+    clock_begin_frames();
+    fake_ticks += 2000000;  // 2 ms to the first frame
+    frame(0, 0);
+    EXPECT_NEAR(frame_clock.frame_time, 0.002f, 1e-6f);
+    EXPECT_NEAR(double(frame_clock.now.raw) / 4294967296.0, 0.702, 1e-6);  // seconds since start stay true
+    // Without the mark the first frame would have been the whole start-up.
+    clock_start();
+    fake_ticks += 700000000;
+    frame(0, 0);
+    EXPECT_NEAR(frame_clock.frame_time, 0.7f, 1e-6f);
+}
+
 TEST_F(ClockTest, NoLimitMeansNoSleep) {
     clock_fps = 0;
     frame(0, 2000000);
