@@ -114,6 +114,54 @@ void looked_up(World* w, Client* c, PasswordJob& job, ErrorCode e, bool may_regi
 
 }  // namespace
 
+namespace {
+
+// The accounts waiting to be made, in one store job, unless one is under
+// way: the next batch is what came meanwhile.
+void register_waiting(World* w) {
+    if (w->registering || w->registrations.empty()) return;
+    w->registering = true;
+    auto batch = std::make_shared<std::vector<World::Registration>>();
+    batch->swap(w->registrations);
+    world_store(
+        w, nullptr,
+        [batch](Store* s) {
+            std::vector<StoreUser> users;
+            std::vector<ErrorCode> each(batch->size(), ERR_OK);
+            for (const World::Registration& r : *batch) users.push_back(r.user);
+            ErrorCode e = s->ops->users_add(s->db, users.data(), users.size(), each.data());
+            for (size_t i = 0; i < batch->size(); ++i) {
+                (*batch)[i].user.id = users[i].id;
+                (*batch)[i].user.team_id = users[i].team_id;
+                (*batch)[i].result = e > 0 ? e : each[i];
+                std::memset(users[i].password, 0, sizeof users[i].password);
+            }
+            return e;
+        },
+        [batch](World* world, Client*, ErrorCode) {
+            world->registering = false;
+            for (World::Registration& r : *batch) {
+                Client* to = world_client_by_serial(world, r.serial);
+                if (to) {
+                    to->login_pending = false;
+                    if (r.result > 0) {
+                        // ERR_EXISTS: someone registered the name meanwhile.
+                        login_failed(world, to, r.result == ERR_EXISTS ? "Login failed: incorrect password"
+                                                                       : "Login failed: the account could not be made");
+                    } else {
+                        log_info("registered %s at first login from %s", r.user.name, to->address.c_str());
+                        welcome(world, to, r.user);
+                    }
+                }
+                std::memset(r.user.password, 0, sizeof r.user.password);
+                if (to) world_take_frames(world, to);
+            }
+            register_waiting(world);
+        });
+}
+
+}  // namespace
+
 void login_checked(World* w, Client* c, PasswordJob& job) {
     StoreUser account = job.account;
     if (!job.ok) {
@@ -125,27 +173,12 @@ void login_checked(World* w, Client* c, PasswordJob& job) {
         welcome(w, c, account);
         return;
     }
-    // A new account: made on the store worker; the client's later messages
-    // wait for it.
-    auto made = std::make_shared<StoreUser>(account);
+    // A new account: made on the store worker with the others that wait;
+    // the client's later messages wait for it.
     c->login_pending = true;
-    world_store(
-        w, c, [made](Store* s) { return s->ops->user_add(s->db, made.get()); },
-        [made](World* world, Client* to, ErrorCode e) {
-            std::shared_ptr<StoreUser> hold = made;
-            if (!to) return;
-            to->login_pending = false;
-            if (e > 0) {
-                // ERR_EXISTS: someone registered the name meanwhile.
-                login_failed(world, to, e == ERR_EXISTS ? "Login failed: incorrect password"
-                                                      : "Login failed: the account could not be made");
-            } else {
-                log_info("registered %s at first login from %s", made->name, to->address.c_str());
-                welcome(world, to, *made);
-            }
-            std::memset(made->password, 0, sizeof made->password);
-            world_take_frames(world, to);
-        });
+    w->registrations.push_back({c->serial, account});
+    std::memset(account.password, 0, sizeof account.password);
+    register_waiting(w);
 }
 
 void login_request(World* w, Client* c, const MsgCLogin& m) {

@@ -79,6 +79,11 @@ struct StoreOps {
     bool (*reachable)(void* db);
     // Connects again; 3 while the database cannot be reached.
     ErrorCode (*reconnect)(void* db);
+    // Several new accounts in one commit, so that registrations arriving
+    // together share one flush of the disk: each[i] is user_add's answer for
+    // users[i] (ERR_EXISTS for a taken name). A failure of the whole (3)
+    // stores none of them.
+    ErrorCode (*users_add)(void* db, StoreUser* users, size_t n, ErrorCode* each);
 };
 
 struct Store {

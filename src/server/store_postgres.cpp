@@ -135,6 +135,40 @@ ErrorCode user_add(void* db, StoreUser* user) {
     return tx.commit();
 }
 
+ErrorCode users_add(void* db, StoreUser* users, size_t n, ErrorCode* each) {
+    PGconn* c = conn_of(db);
+    Tx tx(c);
+    if (!tx.open) return ERR_IO;
+    for (size_t i = 0; i < n; ++i) {
+        StoreUser* user = &users[i];
+        user->team_id = 0;
+        if (user->team[0]) {
+            Result ins, sel;
+            TRY(run(c, "INSERT INTO teams (name) VALUES ($1) ON CONFLICT DO NOTHING", Params{}.s(user->team), &ins));
+            TRY(run(c, "SELECT id FROM teams WHERE name = $1", Params{}.s(user->team), &sel));
+            if (sel.rows() != 1) return ERR_IO;
+            user->team_id = static_cast<int32_t>(sel.i64(0, 0));
+        }
+        // A taken name inserts nothing (a failed statement would end the
+        // whole transaction).
+        Result r;
+        TRY(run(c,
+                "INSERT INTO users (name, name_key, team_id, admin, password, created) VALUES ($1, $2, $3, $4, $5, $6)"
+                " ON CONFLICT DO NOTHING RETURNING id",
+                Params{}
+                    .s(user->name)
+                    .s(name_key(user->name).c_str())
+                    .i(user->team_id)
+                    .i(user->admin ? 1 : 0)
+                    .s(user->password)
+                    .i(static_cast<int64_t>(std::time(nullptr))),
+                &r));
+        each[i] = r.rows() == 1 ? ERR_OK : ERR_EXISTS;
+        if (r.rows() == 1) user->id = static_cast<int32_t>(r.i64(0, 0));
+    }
+    return tx.commit();
+}
+
 ErrorCode user_find(PGconn* c, const char* where, const Params& p, StoreUser* out) {
     Result r;
     TRY(run(c, (std::string(kUserColumns) + where).c_str(), p, &r));
@@ -295,7 +329,7 @@ ErrorCode reconnect(void* db) {
 
 const StoreOps kOps = {user_add,   user_by_name,  user_by_id,     user_set_password, user_delete,
                        user_list,  run_add,       replay_get,     replay_set_public, best_times,
-                       personal_times, schema_version, close_db, reachable, reconnect};
+                       personal_times, schema_version, close_db, reachable, reconnect, users_add};
 
 ErrorCode migrate(PGconn* c) {
     Tx tx(c);

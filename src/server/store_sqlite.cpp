@@ -173,6 +173,29 @@ ErrorCode user_add(void* db, StoreUser* user) {
     return tx.commit();
 }
 
+ErrorCode users_add(void* db, StoreUser* users, size_t n, ErrorCode* each) {
+    SqliteDb* d = handle(db);
+    sqlite3* h = d->db;
+    Tx tx(h);
+    if (!tx.open) return ERR_IO;
+    for (size_t i = 0; i < n; ++i) {
+        StoreUser* user = &users[i];
+        ErrorCode e = team_id(d, user->team, &user->team_id);
+        if (e <= 0) {
+            // A taken name fails only its own statement; the others stay.
+            Stmt st(d, "INSERT INTO users (name, name_key, team_id, admin, password, created) VALUES (?, ?, ?, ?, ?, ?)");
+            if (!st) return ERR_IO;
+            st.text(user->name).text(name_key(user->name).c_str()).i64(user->team_id).i64(user->admin ? 1 : 0);
+            st.text(user->password).i64(static_cast<int64_t>(std::time(nullptr)));
+            e = step_done(h, st);
+            if (e <= 0) user->id = static_cast<int32_t>(sqlite3_last_insert_rowid(h));
+        }
+        if (e > 0 && e != ERR_EXISTS) return e;
+        each[i] = e;
+    }
+    return tx.commit();
+}
+
 ErrorCode user_find(SqliteDb* d, const char* where, int64_t id, const char* name, StoreUser* out) {
     std::string sql = std::string(kUserColumns) + where;
     Stmt st(d, sql.c_str());
@@ -335,7 +358,7 @@ void close_db(void* db) {
 const StoreOps kOps = {user_add,   user_by_name,  user_by_id,     user_set_password, user_delete,
                        user_list,  run_add,       replay_get,     replay_set_public, best_times,
                        personal_times, schema_version, close_db,
-                       [](void*) { return true; }, [](void*) -> ErrorCode { return ERR_OK; }};
+                       [](void*) { return true; }, [](void*) -> ErrorCode { return ERR_OK; }, users_add};
 
 ErrorCode migrate(SqliteDb* d) {
     sqlite3* h = d->db;

@@ -76,6 +76,15 @@ struct World {
     PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread
     StoreWorker* store_worker = nullptr;  // null: store work runs on the socket thread
     WorkPool* pool = nullptr;  // null: the live runs are stepped on the socket thread alone
+    // New accounts waiting to be made, while a batch of them is being made
+    // (registering): the registrations of a burst of logins share a commit.
+    struct Registration {
+        uint64_t serial;
+        StoreUser user;
+        ErrorCode result = ERR_OK;
+    };
+    std::vector<Registration> registrations;
+    bool registering = false;
     std::unordered_map<uint64_t, Client*> by_serial;
     std::unordered_map<std::string, LevelRoom> rooms;  // by level name and identity
     uint64_t next_serial = 1;

@@ -48,6 +48,39 @@ protected:
     Store store_;
 };
 
+// Registrations that come together share one commit: each gets its own
+// answer, a taken name (already stored, or earlier in the same batch) fails
+// only itself.
+TEST_P(StoreTest, SeveralAccountsAreMadeInOneCommitEachWithItsOwnAnswer) {
+    add_user("Ann", "Red");
+    const char* names[] = {"dan", "ann", "eve", "DAN", "fay"};
+    const char* teams[] = {"", "", "Blue", "", "Red"};
+    std::vector<StoreUser> users(5);
+    for (size_t i = 0; i < users.size(); ++i) {
+        copy_bounded(users[i].name, names[i]);
+        copy_bounded(users[i].team, teams[i]);
+        copy_bounded(users[i].password, "$argon2id$stand-in");
+    }
+    ErrorCode each[5];
+    ASSERT_EQ(ops().users_add(store_.db, users.data(), users.size(), each), ERR_OK);
+    const ErrorCode expected[] = {ERR_OK, ERR_EXISTS, ERR_OK, ERR_EXISTS, ERR_OK};
+    for (size_t i = 0; i < users.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(each[i], expected[i]);
+        if (expected[i] != ERR_OK) continue;
+        StoreUser u;
+        ASSERT_EQ(ops().user_by_name(store_.db, names[i], &u), ERR_OK);
+        EXPECT_EQ(u.id, users[i].id);
+        EXPECT_STREQ(u.team, teams[i]);
+        EXPECT_EQ(u.team_id, users[i].team_id);
+    }
+    StoreUser ann;
+    ASSERT_EQ(ops().user_by_name(store_.db, "ann", &ann), ERR_OK);
+    StoreUser fay;
+    ASSERT_EQ(ops().user_by_name(store_.db, "fay", &fay), ERR_OK);
+    EXPECT_EQ(fay.team_id, ann.team_id) << "an existing team is found, not made twice";
+}
+
 TEST_P(StoreTest, AccountsAreFoundByNameWithoutCaseAndByIdAndNamesAreUnique) {
     int32_t ann = add_user("Ann", "Red", true);
     int32_t bob = add_user("bob", "Red");
