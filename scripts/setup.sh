@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev llvm
   libsdl2-dev liblz4-dev zlib1g-dev libepoxy-dev libglu1-mesa-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libpq-dev libsodium-dev libmicrohttpd-dev postgresql
+  libsqlite3-dev libpq-dev libsodium-dev libargon2-dev libmicrohttpd-dev postgresql
   chromium chromium-driver python3-selenium
   librsvg2-dev librsvg2-bin libpng-dev
   desktop-file-utils appstream lintian

@@ -18,6 +18,12 @@ namespace {
 void work(PasswordWorker* w) {
     std::unique_lock<std::mutex> hold(w->lock);
     for (;;) {
+        if (w->jobs.empty() && !w->stopping) {
+            // Idle: the thread's Argon2 memory goes back until the next login.
+            hold.unlock();
+            password_release_memory();
+            hold.lock();
+        }
         w->wake.wait(hold, [w] { return w->stopping || !w->jobs.empty(); });
         if (w->stopping) return;
         PasswordJob job = w->jobs.front();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sodium.h>
+
 #include "server/password.h"
 #include "server/user_cmd.h"
 #include "net/proto/login_hash.h"
@@ -29,6 +31,41 @@ TEST(Password, StoredHashIsSaltedArgon2idOfTheReceivedHash) {
     login_prehash(other, "hunter3");
     EXPECT_FALSE(password_check(a, other));
     EXPECT_FALSE(password_check("garbage", received));
+}
+
+// The stored hashes are libsodium's encoded form both ways: hashes stored
+// before (libsodium's own, Argon2id or Argon2i) still let their players in,
+// and libsodium accepts the ones made now, at both costs.
+TEST(Password, HashesAreInterchangeableWithLibsodiumsEncodedForm) {
+    ASSERT_EQ(password_start(), 0);
+    char received[65], other[65];
+    login_prehash(received, "hunter2");
+    login_prehash(other, "hunter3");
+    char id_hash[crypto_pwhash_STRBYTES], i_hash[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str_alg(id_hash, received, 64, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN,
+                                    crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    ASSERT_EQ(crypto_pwhash_str_alg(i_hash, received, 64, 3, crypto_pwhash_MEMLIMIT_MIN, crypto_pwhash_ALG_ARGON2I13),
+              0);
+    for (const char* stored : {static_cast<const char*>(id_hash), static_cast<const char*>(i_hash)}) {
+        SCOPED_TRACE(stored);
+        EXPECT_TRUE(password_check(stored, received));
+        EXPECT_FALSE(password_check(stored, other));
+    }
+    for (PasswordCost cost : {PasswordCost::Minimum, PasswordCost::Interactive}) {
+        char ours[STORE_HASH_SIZE];
+        ASSERT_EQ(password_hash(ours, sizeof ours, received, cost), 0);
+        SCOPED_TRACE(ours);
+        EXPECT_EQ(crypto_pwhash_str_verify(ours, received, 64), 0);
+        EXPECT_NE(crypto_pwhash_str_verify(ours, other, 64), 0);
+        EXPECT_EQ(crypto_pwhash_str_needs_rehash(ours, cost == PasswordCost::Minimum ? crypto_pwhash_OPSLIMIT_MIN : 2,
+                                                 cost == PasswordCost::Minimum ? crypto_pwhash_MEMLIMIT_MIN : 19u << 20),
+                  0)
+            << "the cost is the one asked for";
+        // A damaged hash is refused, not crashed on.
+        std::string cut(ours, std::strlen(ours) - 5);
+        EXPECT_FALSE(password_check(cut.c_str(), received));
+    }
 }
 
 TEST(Password, ClientHashIsUpperHexSha256OfSaltAndPasswordCut) {
