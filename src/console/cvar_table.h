@@ -144,7 +144,7 @@ struct CvarHooks {
     C(ui_teamfg, 0xFFD35CFFu, SAVED, RESTYLE, "colour of team names") \
     C(ui_namefg, 0xFFD35CFFu, SAVED, RESTYLE, "colour of player names") \
     C(ui_mergefg, 0x6ED77AFFu, SAVED, RESTYLE, "colour of merged replays") \
-    C(ui_errfg, 0xFF6B6BFFu, SAVED, RESTYLE, "colour of error lines") \
+    C(ui_errfg, 0xFF8A80FFu, SAVED, RESTYLE, "colour of error lines") \
     C(ui_selfg, 0xFFFFFFFFu, SAVED, RESTYLE, "selected row text colour") \
     C(ui_selbg, 0x2F6CC9FFu, SAVED, RESTYLE, "selected row background colour") \
     C(ui_scrollfg, 0x5C6A82FFu, SAVED, RESTYLE, "scroll bar colour") \
@@ -153,6 +153,7 @@ struct CvarHooks {
     F(ui_searchtime, 1.0f, 0.0f, 10.0f, SAVED, NONE, "seconds before a list's type-to-search text clears") \
     F(ui_notifytime, 4.0f, 0.0f, 100.0f, SAVED, NONE, "seconds a notification stays on screen") \
     F(ui_notifyqtime, 1.0f, 0.0f, 100.0f, SAVED, NONE, "seconds per further queued notification") \
+    F(ui_contime, 5.0f, 0.0f, 100.0f, SAVED, NONE, "seconds a console or chat line stays on screen once the console is closed; 0 shows none there") \
     B(ui_altsend, 0, SAVED, NONE, "returnalt sends and keeps the input line open") \
     S(ui_consolefont, "terminus16", 63, SAVED, RESTYLE, "console font") \
     S(ui_font, "tahoma16", 63, SAVED, RESTYLE, "default font") \

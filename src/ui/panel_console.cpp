@@ -8,13 +8,18 @@
 #include "base/message_log.h"
 #include "console/cvar_table.h"
 #include "render/font.h"
+#include "ui/console_fade.h"
 #include "ui/console_model.h"
 #include "ui/panel_glue.h"
+#include "ui/widget_label.h"
+#include "ui/widget_paint.h"
 
 namespace {
 
 constexpr int32_t LOG_CAPACITY = 512;  // rows, wrapped lines included
 constexpr int32_t FIELD_GAP = 4;
+// The opacity of a line's backing outside the console.
+constexpr float CONSOLE_LINE_BACKING = 0.88f;
 
 struct LogPanel {
     const MessageLog* log = nullptr;
@@ -25,6 +30,9 @@ struct LogPanel {
     Label field;
     int32_t time_width = 0;
     double ages_refreshed = 0;
+    // The newest lines, shown for a while outside the open console.
+    FadeLines fade;
+    uint64_t fade_stamp = 0;  // of the picture drawn outside, 0 none yet
 };
 
 const CompleteSource* g_completer = nullptr;
@@ -49,6 +57,16 @@ DialogField& field_of(LogPanel& p) { return p.chat ? p.chat_input.field : p.cons
 bool& follow_of(LogPanel& p) { return p.chat ? p.chat_input.follow_end : p.console.follow_end; }
 
 const TextStyle& text_style(const LogPanel& p) { return p.chat ? ui_styles.chat : ui_styles.console; }
+
+// A record as one line outside the console: "<sender> text" for chat.
+void fade_add(LogPanel& p, const LogRecord& record, double shown_at) {
+    char line[FADE_TEXT_SIZE];
+    if (p.chat)
+        std::snprintf(line, sizeof line, "<%s> %s", record.sender, record.text);
+    else
+        std::snprintf(line, sizeof line, "%s", record.text);
+    fade_lines_add(p.fade, line, record.level == LOG_LEVEL_ERROR, shown_at);
+}
 
 void add_record(LogPanel& p, const LogRecord& record) {
     bool at_end = list_at_bottom(p.view.list);
@@ -77,6 +95,18 @@ void add_record(LogPanel& p, const LogRecord& record) {
 void reload(LogPanel& p) {
     list_clear(p.view.list);
     for (int i = 0; p.log && i < message_log_count(*p.log); ++i) add_record(p, *message_log_at(*p.log, i));
+    // The lines outside the console keep the age they had: their arrival
+    // is known to the second from the record's time stamp.
+    fade_lines_clear(p.fade);
+    p.fade_stamp = 0;
+    const double now = panel_now();
+    const uint32_t wall = timestamp_now();
+    int count = p.log ? message_log_count(*p.log) : 0;
+    for (int i = std::max(0, count - FADE_LINES_MAX); i < count; ++i) {
+        const LogRecord& record = *message_log_at(*p.log, i);
+        double age = record.timestamp <= wall ? double(wall - record.timestamp) : 0.0;
+        fade_add(p, record, now - age);
+    }
     list_to_bottom(p.view.list);
     list_select(p.view.list, -1);  // a log has no selected line
     p.ages_refreshed = panel_now();
@@ -147,8 +177,63 @@ void show_field(Panel* panel, LogPanel& p) {
     label_set_text(p.field, font ? text_fit_tail(shown, p.field.width, *font) : shown);
 }
 
+float line_time() {
+    const CvarValues* cvars = panels_cvars();
+    return cvars ? cvars->ui_contime : 5.0f;
+}
+
+// Outside the open console: the newest lines on backings of their own, from
+// the bottom up, fading; the whole area is drawn again whenever the picture
+// changes (a line comes or goes, or fades a step).
+void draw_outside(Panel* panel, LogPanel& p, const Mat4& projection, bool force) {
+    const TextStyle& style = text_style(p);
+    const int32_t line_h = style.font ? style.font->line_height : 16;
+    const int32_t pad_x = ui_px(6), pad_y = ui_px(2), gap = ui_px(2), stripe = std::max(2, ui_px(3));
+    const int32_t row_h = line_h + 2 * pad_y + gap;
+    const double now = panel_now();
+    FadeView view = fade_view(p.fade, now, line_time(), std::max(0, (panel->client_height + gap) / row_h));
+    if (!force && view.stamp == p.fade_stamp) return;
+    p.fade_stamp = view.stamp;
+    static const float clear[4] = {0, 0, 0, 0};
+    widget_fill(projection, {0, 0, panel->client_width, panel->client_height}, clear);
+    const CvarValues* cvars = panels_cvars();
+    int32_t bottom = panel->client_height;
+    for (int i = view.first + view.count - 1; i >= view.first; --i) {
+        const FadeLine& line = p.fade.lines[i];
+        const float alpha = fade_alpha(line.shown_at, now, line_time());
+        TextStyle text = style;
+        text.flags = 0;
+        if (line.error && cvars) std::memcpy(text.fg, cvars->ui_errfg, sizeof text.fg);
+        text.fg[3] *= alpha;
+        const int32_t lead = line.error ? stripe : 0;
+        const int32_t room = panel->client_width - 2 * pad_x - lead;
+        char shown[FADE_TEXT_SIZE];
+        if (style.font)
+            text_fit_ellipsis(shown, sizeof shown, line.text, room, *style.font);
+        else
+            std::snprintf(shown, sizeof shown, "%s", line.text);
+        const int32_t width = style.font ? text_width(shown, *style.font) : 0;
+        const int32_t top = bottom - line_h - 2 * pad_y;
+        // The backing: the windows' own background, a little more opaque
+        // than inside the console, so the line reads over sky and ground.
+        float back[4] = {ui_styles.console.bg[0], ui_styles.console.bg[1], ui_styles.console.bg[2],
+                         CONSOLE_LINE_BACKING * alpha};
+        widget_fill(projection, {0, top, width + 2 * pad_x + lead, line_h + 2 * pad_y}, back);
+        if (line.error) {
+            float mark[4] = {text.fg[0], text.fg[1], text.fg[2], alpha};
+            widget_fill(projection, {0, top, lead, line_h + 2 * pad_y}, mark);
+        }
+        widget_text(projection, lead + pad_x, top + pad_y, shown, text);
+        bottom = top - gap;
+    }
+}
+
 void frame(Panel* panel, const Mat4& projection) {
     LogPanel& p = *log_of(panel);
+    if (panel->inactive) {
+        draw_outside(panel, p, projection, false);
+        return;
+    }
     if (follow_of(p)) {
         list_to_bottom(p.view.list);
         follow_of(p) = false;
@@ -163,6 +248,10 @@ void frame(Panel* panel, const Mat4& projection) {
 
 void draw(Panel* panel, const Mat4& projection) {
     LogPanel& p = *log_of(panel);
+    if (panel->inactive) {
+        draw_outside(panel, p, projection, true);
+        return;
+    }
     // Inactive first: the whole area, field included, then stays clear.
     list_set_inactive(p.view.list, panel->inactive != 0);
     list_view_draw_all(p.view, projection);
@@ -174,7 +263,11 @@ void draw(Panel* panel, const Mat4& projection) {
 PanelAnswer event(Panel* panel, const UiMessage& message) {
     LogPanel& p = *log_of(panel);
     if (message.kind == UI_IN_LOG_LINE) {
-        if (p.log && message.panel == p.log->id) add_record(p, ui_payload_get<LogRecord>(message));
+        if (p.log && message.panel == p.log->id) {
+            LogRecord record = ui_payload_get<LogRecord>(message);
+            add_record(p, record);
+            fade_add(p, record, panel_now());
+        }
         return PANEL_STAY;
     }
     char text[UI_TEXT_SIZE + 1];

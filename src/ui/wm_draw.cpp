@@ -52,10 +52,13 @@ bool on_backdrop(const UiWindow& window) {
     return window.id == WND_MENU || window.id == WND_PROMPT || window.id == WND_QUESTION;
 }
 
-// What stays in front of the backdrop: the menus, the dialogs and the
-// one-line boxes (notification, status, battle status).
+// What stays in front of the backdrop: the menus, the dialogs, the
+// one-line boxes (notification, status, battle status) and the console and
+// chat, whose fresh lines must read while a menu is up (the layout keeps
+// them beside the menus).
 bool in_front(const UiWindow& window) {
-    return on_backdrop(window) || window.id == WND_NOTIFY || window.id == WND_STATUS || window.id == WND_BATTLE;
+    return on_backdrop(window) || window.id == WND_NOTIFY || window.id == WND_STATUS || window.id == WND_BATTLE ||
+           window.id == WND_CHAT;
 }
 
 const char* tab_label(const Panel& panel) { return panel.short_title[0] ? panel.short_title : panel.title; }

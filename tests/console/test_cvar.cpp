@@ -282,7 +282,7 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     ASSERT_EQ(cvar_table_register(&cs, &values, nullptr), 0);
     std::span<const CvarRow> rows = cvar_table_rows();
     ASSERT_EQ(cs.cvars.count, rows.size());
-    EXPECT_EQ(rows.size(), 139u);
+    EXPECT_EQ(rows.size(), 140u);
     for (size_t i = 0; i < rows.size(); i++) {
         const Cvar* cv = dynarray_at<Cvar>(cs.cvars, i);
         EXPECT_STREQ(cv->name, rows[i].name);
@@ -310,6 +310,8 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     EXPECT_EQ(values.spymulfast, 4.0f);
     EXPECT_EQ(color_to_rgba(values.ghostcol), 0x11111100u);
     EXPECT_EQ(color_to_rgba(values.ui_selbg), 0x2F6CC9FFu);
+    EXPECT_EQ(color_to_rgba(values.ui_errfg), 0xFF8A80FFu);
+    EXPECT_EQ(values.ui_contime, 5.0f);
     EXPECT_EQ(color_to_rgba(values.tapplecol), 0xFFFFFF40u);
     EXPECT_EQ(sizeof values.pwdhash, 65u);
     EXPECT_EQ(sizeof values.lgr, 32u);

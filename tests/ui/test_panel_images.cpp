@@ -12,6 +12,7 @@
 #include "../render/image_compare.h"
 #include "base/message_log.h"
 #include "base/ui_queue.h"
+#include "base/format.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
 #include "render/fonts.h"
@@ -166,6 +167,26 @@ TEST_F(PanelImages, ConsoleWithOutput) {
     request(WND_CHAT, UI_REQ_FOCUS);
     handle(text_message(WND_CHAT, UI_ANY, UI_IN_TEXT, "echo hi"));
     expect_picture("panel_console");
+    wm_destroy(&wm);  // the panels read the log until they go
+    ASSERT_EQ(wm_init(&wm), 0);
+    message_log_free(&log);
+}
+
+// The console closed: its newest lines stand at the bottom on backings of
+// their own, the error line in the error colour with a mark, the older
+// line gone; the log view and the input field are not drawn.
+TEST_F(PanelImages, ConsoleLinesOutsideTheConsole) {
+    MessageLog log;
+    ASSERT_LE(message_log_init(&log, MESSAGE_LOG_CONSOLE), 0);
+    message_log_add(&log, log_record_make(LOG_LEVEL_INFO, "", "an old line, long gone"), 0);
+    const_cast<LogRecord*>(message_log_at(log, 0))->timestamp = timestamp_now() - 3600;
+    message_log_add(&log, log_record_make(LOG_LEVEL_INFO, "", "zoom            = 1.000"), 0);
+    message_log_add(&log, log_record_make(LOG_LEVEL_ERROR, "", "zoom: not a number"), 0);
+    handle(create_window(WND_CHAT, WINDOW_TABBED | WINDOW_FOCUS_AWARE, 400, 200));
+    handle(window_rect(UI_IN_WINDOW_POS, WND_CHAT, 10, FRAME_HEIGHT - 210));
+    handle(family_panel(WND_CHAT, PNL_CONSOLE, "con", "Console", panel_console_family(), {.log = &log}));
+    handle(family_panel(WND_CHAT, PNL_CHAT, "chat", "#main", panel_chat_family()));
+    expect_picture("console_lines_outside");
     wm_destroy(&wm);  // the panels read the log until they go
     ASSERT_EQ(wm_init(&wm), 0);
     message_log_free(&log);
