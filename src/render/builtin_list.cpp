@@ -1,6 +1,7 @@
 #include "render/builtin_list.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/strings.h"
 
@@ -9,6 +10,23 @@ const char* const kBuiltinPictureNames[BUILTIN_NAME_COUNT] = {
     "q1up_arm", "q1wheel", "q2bike", "q2body", "q2forarm", "q2head", "q2leg",   "q2susp1",
     "q2susp2", "q2thigh", "q2up_arm", "q2wheel", "qexit", "qkiller",
 };
+
+ErrorCode builtin_list_lines(char* text, size_t size, DynArray* lines) {
+    char* const text_end = text + size;
+    for (char* line = text; line < text_end;) {
+        char* stop = static_cast<char*>(std::memchr(line, '\n', size_t(text_end - line)));
+        if (!stop) stop = text_end;
+        *stop = '\0';
+        char* out = line;
+        for (const char* c = line; c < stop; ++c) {
+            if (*c != '\r') *out++ = *c;
+        }
+        *out = '\0';
+        if (line[std::strspn(line, " \t")] != '\0') TRY(dynarray_push(lines, &line));
+        line = stop + 1;
+    }
+    return ERR_OK;
+}
 
 ErrorCode builtin_list_parse_line(const char* line, BuiltinListLine* out) {
     char name[64];

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/dynarray.h"
 #include "base/errors.h"
 #include "render/lgr_file.h"
 
@@ -21,5 +22,9 @@ struct BuiltinListLine {
     int32_t clipping = CLIP_NONE;
 };
 
+// Splits the list's text (size bytes and a terminator) in place into its
+// lines, "\r" removed, and appends a char* for each line that is not blank
+// to `lines` (a DynArray of char*).
+ErrorCode builtin_list_lines(char* text, size_t size, DynArray* lines);
 // One non-empty line (without its line end); ERR_INVALID when it is not well formed.
 ErrorCode builtin_list_parse_line(const char* line, BuiltinListLine* out);

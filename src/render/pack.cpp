@@ -100,20 +100,7 @@ ErrorCode read_list(char** text_out, DynArray* lines) {
     }
     text[size] = '\0';
     *text_out = text;
-    char* const text_end = text + size;
-    for (char* line = text; line < text_end;) {
-        char* stop = static_cast<char*>(std::memchr(line, '\n', size_t(text_end - line)));
-        if (!stop) stop = text_end;
-        *stop = '\0';
-        char* out = line;
-        for (const char* c = line; c < stop; ++c) {
-            if (*c != '\r') *out++ = *c;
-        }
-        *out = '\0';
-        if (line[std::strspn(line, " \t")] != '\0') TRY(dynarray_push(lines, &line));
-        line = stop + 1;
-    }
-    return ERR_OK;
+    return builtin_list_lines(text, size, lines);
 }
 
 ErrorCode build_builtin(PictureTable* table) {

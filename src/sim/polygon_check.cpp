@@ -57,23 +57,47 @@ void for_each_ground_edge(const LevelFile& level, Visit&& visit) {
     }
 }
 
+// Calls visit(column, row) for each cell of a square grid of `cell` units
+// that the edge passes through (and those a rounding step beside it): the
+// cells of each column between the edge's heights at the column's sides, so
+// a long slanted edge takes about (width + height) / cell cells rather than
+// every cell of its bounding box.
+template <typename Visit>
+void for_each_cell(const Edge& e, double cell, Visit&& visit) {
+    const double slack = cell * 1e-9;
+    const double x_lo = std::min(e.x1, e.x2), x_hi = std::max(e.x1, e.x2);
+    const int64_t c0 = int64_t(std::floor((x_lo - slack) / cell)), c1 = int64_t(std::floor((x_hi + slack) / cell));
+    for (int64_t c = c0; c <= c1; ++c) {
+        double y_lo = std::min(e.y1, e.y2), y_hi = std::max(e.y1, e.y2);
+        if (e.x1 != e.x2) {
+            // The edge's heights where it enters and leaves this column.
+            const double a = std::clamp(double(c) * cell, x_lo, x_hi), b = std::clamp(double(c + 1) * cell, x_lo, x_hi);
+            const double ya = e.y1 + (a - e.x1) * (e.y2 - e.y1) / (e.x2 - e.x1);
+            const double yb = e.y1 + (b - e.x1) * (e.y2 - e.y1) / (e.x2 - e.x1);
+            y_lo = std::max(y_lo, std::min(ya, yb));
+            y_hi = std::min(y_hi, std::max(ya, yb));
+        }
+        const int64_t r0 = int64_t(std::floor((y_lo - slack) / cell)), r1 = int64_t(std::floor((y_hi + slack) / cell));
+        for (int64_t r = r0; r <= r1; ++r) visit(c, r);
+    }
+}
+
 }  // namespace
 
 std::vector<PolygonCrossing> find_polygon_crossings(const LevelFile& level, size_t limit) {
     std::vector<Edge> edges;
     for_each_ground_edge(level, [&](const Edge& e) { edges.push_back(e); });
-    // Edges meet only where their boxes share a cell of a coarse grid, so
-    // only those pairs are tested.
-    constexpr double CELL = 4.0;
+    // Edges meet only where they share a cell of a coarse grid, so only those
+    // pairs are tested. The cell is at least the edges' mean extent: the
+    // cells all edges pass through together then stay a few per edge, even
+    // with edges a million units long.
+    double extent = 0;
+    for (const Edge& e : edges) extent += std::fabs(e.x2 - e.x1) + std::fabs(e.y2 - e.y1);
+    const double cell = std::max(4.0, edges.empty() ? 0.0 : extent / double(edges.size()));
     std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
     auto key = [](int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); };
-    for (size_t i = 0; i < edges.size(); ++i) {
-        const Edge& e = edges[i];
-        const int64_t c0 = int64_t(std::floor(std::min(e.x1, e.x2) / CELL)), c1 = int64_t(std::floor(std::max(e.x1, e.x2) / CELL));
-        const int64_t r0 = int64_t(std::floor(std::min(e.y1, e.y2) / CELL)), r1 = int64_t(std::floor(std::max(e.y1, e.y2) / CELL));
-        for (int64_t r = r0; r <= r1; ++r)
-            for (int64_t c = c0; c <= c1; ++c) cells[key(c, r)].push_back(uint32_t(i));
-    }
+    for (size_t i = 0; i < edges.size(); ++i)
+        for_each_cell(edges[i], cell, [&](int64_t c, int64_t r) { cells[key(c, r)].push_back(uint32_t(i)); });
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     std::vector<PolygonCrossing> found;
     for (const auto& [k, list] : cells) {

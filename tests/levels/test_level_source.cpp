@@ -202,6 +202,28 @@ TEST(LevelSource, CrossingGroundEdgesAreFound) {
     EXPECT_EQ(find_polygon_crossings(c.level, 1).size(), 1u);
 }
 
+// Edges near the coordinate limit: the check walks the cells each edge
+// passes through, so a slanted edge 2.5 million units long is as quick as a
+// short one (it took minutes through its bounding box's cells) and still
+// finds what crosses it, also among many small edges far away.
+TEST(LevelSource, CrossingsOfVeryLongEdgesAreFound) {
+    std::string text =
+        "title \"T\"\n"
+        "polygon\n -900000 -900000\n 900000 -900000\n 900000 900000\nend\n"
+        "polygon\n 2 -10\n 12 -10\n 12 10\n 2 10\nend\n"  // the slant runs through it
+        "circle -500000 400000 50 4096\n"
+        "start 1 -5\nflower 2 -5\n";
+    Compiled c(text);
+    ASSERT_EQ(c.code, 0) << c.error.message;
+    const std::vector<PolygonCrossing> found = find_polygon_crossings(c.level, 10);
+    ASSERT_EQ(found.size(), 2u);
+    for (const PolygonCrossing& crossing : found) {
+        EXPECT_EQ(crossing.polygon_a, 0u);
+        EXPECT_EQ(crossing.polygon_b, 1u);
+        EXPECT_NEAR(crossing.x, crossing.y, 1e-6);  // on the slant y = x
+    }
+}
+
 TEST(LevelSource, LinesAndBuriedObjects) {
     const std::string text =
         "title \"T\"\n"
