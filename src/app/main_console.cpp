@@ -12,6 +12,8 @@
 #include "net/net_wiring.h"
 #include "platform/window_program.h"
 #include "render/pack.h"
+#include "ui/editor_commands.h"
+#include "ui/editor_screen.h"
 #include "ui/ui_commands.h"
 #include "ui/ui_core.h"
 
@@ -29,6 +31,8 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(game_register_commands(cs));
     editor_commands_set_document(&program_editor_doc);
     TRY(editor_register_commands(cs));
+    editor_screen_setup(&program_console, &program_editor_doc);
+    TRY(editor_register_screen_commands(cs));
     TRY(ui_register_commands(cs));
     TRY(net_register_online_commands(entry_online(), cs));
     return window_register_commands(cs);
@@ -60,6 +64,7 @@ ErrorCode entry_console_start() {
 
 void entry_console_stop() {
     console_stop(&program_console);
+    editor_screen_teardown();
     editor_commands_set_document(nullptr);
     editor_close(&program_editor_doc);
 }

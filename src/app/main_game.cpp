@@ -11,6 +11,7 @@
 #include "net/online_client.h"
 #include "net/session.h"
 #include "sim/game.h"
+#include "ui/editor_screen.h"
 #include "ui/ui_create.h"
 
 namespace {
@@ -40,6 +41,7 @@ ErrorCode entry_game_start() {
     net_fill_online_game_hooks(entry_online(), &hooks);
     hooks.run_finished = entry_run_finished;
     hooks.load_personal_best = entry_load_personal_best;
+    editor_screen_wrap_game_hooks(&hooks);
     game_set_hooks(program_game, &hooks);
     static GameCommandHooks command_hooks;
     net_fill_online_command_hooks(entry_online(), &command_hooks);
@@ -59,7 +61,7 @@ void entry_game_stop() {
 ErrorCode entry_online_lists_start() { return online_lists_init(entry_online()); }
 void entry_online_lists_stop() { online_lists_free(entry_online()); }
 
-// A run in progress stands still while a menu covers it (the main menu at
+// A run in progress stands still while a menu or the level editor covers it (the main menu at
 // start, a list opened with focus): its timer shows only time ridden. The
 // steps it does not take are simply not taken, so replays stay exact.
 // The riding keys' hint of the first ride: on while wanted, gone for good
@@ -81,7 +83,7 @@ void update_ride_hint() {
 ErrorCode entry_game_update() {
     if (!program_game) return ERR_OK;
     update_ride_hint();
-    if (program_game->playing && ui_menu_open()) return ERR_OK;
+    if (program_game->playing && (ui_menu_open() || editor_screen_editing())) return ERR_OK;
     game_update(program_game, frame_clock.frame_time);
     return ERR_OK;
 }

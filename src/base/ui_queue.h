@@ -75,6 +75,7 @@ enum : int {
     UI_REQ_KEY_CAPTURE = 23,   // output only; argument: 1 on, 0 off
     UI_REQ_GHOST = 24,         // the replay list: the selected replay rides as one more ghost
     UI_REQ_COMPLETE = 25,      // Tab: complete the word the input line ends with
+    UI_REQ_HIDE_WINDOW = 26,   // hides the window; focused, it gives the keys up too
 };
 constexpr int UI_SCROLL_PAGE = -1;
 

@@ -12,7 +12,7 @@
 #include "console/cvar_table.h"
 #include "console/keys.h"
 
-constexpr const char* CONSOLE_KEYMAP_IDS = "prfu";
+constexpr const char* CONSOLE_KEYMAP_IDS = "prfue";
 constexpr const char* CONSOLE_CFG_DIRECTORY = "cfg";  // where the default files are copied
 constexpr const char* AUTOSAVE_NAME = "autosave";
 constexpr int APP_EVENT_SIZE = 36;  // one application event of the window layer

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int KEY_ID_COLUMN = 4;
+
 bool valid_scancode(int scancode) { return scancode >= 0 && scancode < KEY_SLOT_COUNT; }
 bool valid_modifiers(int modifiers) { return modifiers >= 0 && modifiers <= KEYMOD_ALL; }
 
@@ -315,6 +317,8 @@ const KeyBinding* keymaps_get_binding(const KeyMaps* maps, char id, int scancode
 
 namespace {
 
+
+
 ErrorCode write_bindings(KeyMaps* maps, Stream* stream) {
     for (int m = 0; m < maps->map_count; ++m) {
         KeyMap& map = maps->maps[m];
@@ -347,7 +351,9 @@ ErrorCode write_bindings(KeyMaps* maps, Stream* stream) {
                 b->written = true;
                 char combo[KEY_COMBO_SIZE];
                 key_combo_format(combo, sizeof combo, code, b->modifiers);
-                TRY(stream_printf(stream, nullptr, "bind %-*s %-19s ", maps->map_count, ids, combo));
+                // The saved layout's column of map ids is four wide (the
+                // game's own maps), whatever maps were added since.
+                TRY(stream_printf(stream, nullptr, "bind %-*s %-19s ", KEY_ID_COLUMN, ids, combo));
                 TRY(csys_write_quoted(stream, b->text));
                 TRY(stream_write(stream, "\n", 1));
             }

@@ -38,6 +38,7 @@ void replace_level(EditorDoc* doc, LevelFile* level, const char* path) {
     edit_history_clear(&doc->history);
     copy_bounded(doc->path, path);
     doc->saved_state = 0;
+    ++doc->changes;
 }
 
 }  // namespace
@@ -83,7 +84,9 @@ ErrorCode editor_open(EditorDoc* doc, const char* path) {
 
 void editor_close(EditorDoc* doc) {
     level_free(&doc->level);
+    const uint64_t changes = doc->changes + 1;
     *doc = EditorDoc{};
+    doc->changes = changes;
 }
 
 bool editor_changed(const EditorDoc& doc) {
@@ -123,9 +126,19 @@ ErrorCode editor_save(EditorDoc* doc, const char* path) {
 }
 
 ErrorCode editor_apply(EditorDoc* doc, EditCommand command) {
-    return edit_apply(&doc->level, &doc->history, std::move(command));
+    TRY(edit_apply(&doc->level, &doc->history, std::move(command)));
+    ++doc->changes;
+    return ERR_OK;
 }
 
-ErrorCode editor_undo(EditorDoc* doc) { return edit_undo(&doc->level, &doc->history); }
+ErrorCode editor_undo(EditorDoc* doc) {
+    TRY(edit_undo(&doc->level, &doc->history));
+    ++doc->changes;
+    return ERR_OK;
+}
 
-ErrorCode editor_redo(EditorDoc* doc) { return edit_redo(&doc->level, &doc->history); }
+ErrorCode editor_redo(EditorDoc* doc) {
+    TRY(edit_redo(&doc->level, &doc->history));
+    ++doc->changes;
+    return ERR_OK;
+}

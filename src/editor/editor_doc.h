@@ -17,6 +17,7 @@ struct EditorDoc {
     char path[PATH_SIZE] = {};  // empty until opened from or saved to a file
     uint64_t saved_state = 0;   // edit_state_id when last opened or saved
     bool ever_saved = false;    // a new document counts as changed until saved
+    uint64_t changes = 0;       // counts every change, undo and redo, and every new level
 };
 
 // Both replace what the document held; on failure it is left unchanged.

@@ -228,21 +228,29 @@ ErrorCode edit_apply(LevelFile* level, EditHistory* history, EditCommand command
 
 ErrorCode edit_undo(LevelFile* level, EditHistory* history) {
     if (history->done.empty()) return ERR_NOT_FOUND;
-    EditCommand& c = history->done.back();
-    TRY(EDIT_OPS[c.kind].revert(level, &c));
-    history->undone.push_back(std::move(c));
-    history->done.pop_back();
+    const uint64_t group = history->done.back().group;
+    do {
+        EditCommand& c = history->done.back();
+        TRY(EDIT_OPS[c.kind].revert(level, &c));
+        history->undone.push_back(std::move(c));
+        history->done.pop_back();
+    } while (group && !history->done.empty() && history->done.back().group == group);
     return ERR_OK;
 }
 
 ErrorCode edit_redo(LevelFile* level, EditHistory* history) {
     if (history->undone.empty()) return ERR_NOT_FOUND;
-    EditCommand& c = history->undone.back();
-    TRY(EDIT_OPS[c.kind].apply(level, &c));
-    history->done.push_back(std::move(c));
-    history->undone.pop_back();
+    const uint64_t group = history->undone.back().group;
+    do {
+        EditCommand& c = history->undone.back();
+        TRY(EDIT_OPS[c.kind].apply(level, &c));
+        history->done.push_back(std::move(c));
+        history->undone.pop_back();
+    } while (group && !history->undone.empty() && history->undone.back().group == group);
     return ERR_OK;
 }
+
+uint64_t edit_new_group(EditHistory* history) { return history->next_group++; }
 
 uint64_t edit_state_id(const EditHistory& history) { return history.done.empty() ? 0 : history.done.back().id; }
 

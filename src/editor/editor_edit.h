@@ -53,6 +53,7 @@ constexpr uint64_t EDIT_AT_END = UINT64_MAX;  // a vertex index: after the last 
 struct EditCommand {
     EditKind kind = EDIT_KIND_COUNT;
     uint64_t id = 0;      // set by edit_apply, unique within a history
+    uint64_t group = 0;   // non-zero: undone and redone with its neighbours of the same group
     uint64_t index = 0;   // polygon, object or picture
     uint64_t vertex = 0;  // within the polygon
     FixedVec2 pos{};      // a move swaps it with the record's, so it holds the other one
@@ -67,6 +68,7 @@ struct EditHistory {
     std::vector<EditCommand> done;    // oldest first; the last is undone first
     std::vector<EditCommand> undone;  // the last is redone first
     uint64_t next_id = 1;
+    uint64_t next_group = 1;
 };
 
 // Performs the command on level and records it; clears what was undone.
@@ -76,12 +78,15 @@ struct EditHistory {
 // makes the level unplayable (a second start, a polygon of two vertices) is
 // allowed here and reported by the rule checks (editor/editor_rules.h).
 [[nodiscard]] ErrorCode edit_apply(LevelFile* level, EditHistory* history, EditCommand command);
-// ERR_NOT_FOUND when there is nothing to undo or redo.
+// ERR_NOT_FOUND when there is nothing to undo or redo. Commands applied
+// one after another with the same group (edit_new_group) are undone and
+// redone as one change: a drag that moves many points, a paste.
 [[nodiscard]] ErrorCode edit_undo(LevelFile* level, EditHistory* history);
 [[nodiscard]] ErrorCode edit_redo(LevelFile* level, EditHistory* history);
 // The id of the newest command in effect, 0 when none: equal ids mean equal
 // content, which is how a document knows it has changed since it was saved.
 uint64_t edit_state_id(const EditHistory& history);
+uint64_t edit_new_group(EditHistory* history);
 void edit_history_clear(EditHistory* history);
 
 EditCommand edit_insert_vertex(uint64_t polygon, uint64_t vertex, FixedVec2 pos);  // EDIT_AT_END appends

@@ -64,10 +64,17 @@ char game_map(int mode) {
     }
 }
 
+// The key map's source past the game modes: the level editor.
+constexpr int EDITOR_SOURCE = 100;
+
+bool editing() { return state.hooks.editing && state.hooks.editing(state.hooks.user); }
+
+int map_source() { return editing() ? EDITOR_SOURCE : game_mode(); }
+
 void select_game_map() {
-    int mode = game_mode();
-    keymaps_select(&state.console->keymaps, game_map(mode));
-    state.keymap_source = mode;
+    int source = map_source();
+    keymaps_select(&state.console->keymaps, source == EDITOR_SOURCE ? 'e' : game_map(source));
+    state.keymap_source = source;
 }
 
 void select_key_map() {
@@ -82,14 +89,16 @@ void select_key_map() {
             select_game_map();
         }
         console->ui_focus = focus;
-    } else if (!focus && game_mode() != state.keymap_source) {
+    } else if (!focus && map_source() != state.keymap_source) {
         select_game_map();
     }
-    // The pointer is there for the menus: hidden while riding or watching,
-    // back as soon as a window of the interface has the keys.
-    if (state.window && int(focus) != state.cursor_shown) {
-        window_show_cursor(focus);
-        state.cursor_shown = focus;
+    // The pointer is there for the menus and the editor: hidden while
+    // riding or watching, back as soon as a window of the interface has the
+    // keys.
+    const bool pointer = focus || editing();
+    if (state.window && int(pointer) != state.cursor_shown) {
+        window_show_cursor(pointer);
+        state.cursor_shown = pointer;
     }
 }
 

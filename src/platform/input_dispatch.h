@@ -37,6 +37,9 @@ struct DispatchHooks {
     // The mouse: an APP_EVENT_MOUSE_* kind, its button (down, up) or wheel
     // steps (up positive), and the pointer's position in window pixels.
     void (*pointer)(void* user, int kind, int value, int x, int y) = nullptr;
+    // The level editor is on screen: with no window focused its key map
+    // ('e') is current and the pointer shows.
+    bool (*editing)(void* user) = nullptr;
 };
 
 enum : int { KEY_LOCK_NONE = 0, KEY_LOCK_RUN_END = 1, KEY_LOCK_CAPTURE = 2 };

@@ -36,6 +36,9 @@ const CvarValues& cv() { return scene.cvars ? *scene.cvars : cvar_defaults(); }
 
 const Texture* or_missing(const Texture* t) { return t ? t : &renderer.missing; }
 
+// The level on screen: the editor's while it has one, else the game's.
+const LevelFile& shown_level() { return scene.editor.level ? *scene.editor.level : game_level(scene.game); }
+
 bool apple_bit(const uint8_t* bits, unsigned index) {
     return bits && (bits[(index / 8) % 32] >> (index % 8)) & 1;
 }
@@ -122,7 +125,8 @@ void resolve_pack(bool level_pending) {
     t.grass = pack_find("qgrass");
     bike_parts_resolve(scene.parts[0], "q1", pack_find);
     bike_parts_resolve(scene.parts[1], "q2", pack_find);
-    if (!level_pending && scene.game) sorted_pictures_resolve(&scene.pictures, game_level(scene.game), pack_find);
+    if (!level_pending && (scene.editor.level || scene.game))
+        sorted_pictures_resolve(&scene.pictures, shown_level(), pack_find);
     if (scene.overlays.grass_pieces_build) scene.overlays.grass_pieces_build(scene.overlays.user);
 }
 
@@ -352,6 +356,42 @@ void draw_kuskis(const Game& g) {
 
 // ---------------------------------------------------------------- frame hooks
 
+// The editor's level from its camera: sky, ground, pictures, grass and
+// objects as in play (nothing of them in its plain view), no bikes, then
+// the editor's marks.
+void draw_editor_view() {
+    const SceneEditorView& ed = scene.editor;
+    const CvarValues& c = cv();
+    scene_view_update(scene.view, ed.center, ed.zoom);
+    scene.marks.count = 0;
+    if (!ed.plain) {
+        const SceneTextures& tex = scene.textures;
+        const Texture* sky = scene.pictures.level_sky ? scene.pictures.level_sky : tex.sky;
+        const bool stretched = tex.sky && sky && sky->name == tex.sky->name;
+        const Texture* ground = scene.pictures.level_ground ? scene.pictures.level_ground : tex.ground;
+        draw_sky_and_ground(or_missing(sky), stretched, or_missing(ground));
+        const SortedPictures& pics = scene.pictures;
+        const PictureDrawSettings ps{c.zoomtex != 0};
+        const SceneOverlays& ov = scene.overlays;
+        pictures_draw(pics, 0, pics.far_end, scene.view, ps);
+        if (ov.grass_draw) ov.grass_draw(ov.user, scene.view);
+        program_use(&renderer.default_prog.program);
+        pictures_draw(pics, pics.far_end, pics.middle_end, scene.view, ps);
+        draw_objects(*ed.level);
+        pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
+    } else {
+        renderer_clear_grey();
+    }
+    const Mat4 identity = mat4_identity();
+    program_use(&renderer.default_prog.program);
+    uniform_update(renderer.default_prog.texmat, identity.m);
+    if (ed.draw) ed.draw(ed.user, scene.view);
+    program_use(&renderer.default_prog.program);
+    uniform_update(renderer.default_prog.texmat, identity.m);
+    const float white[4] = {1, 1, 1, 1};
+    set_tint(white, true);
+}
+
 void hook_follow(void*) { scene_follow(); }
 void hook_draw(void*) { scene_draw(); }
 void hook_view_resize(void*, int w, int h) { scene_view_resize(scene.view, w, h); }
@@ -422,7 +462,7 @@ void scene_follow() {
             return;
         }
     }
-    if (!scene.game) return;
+    if (!scene.game || scene.editor.level) return;
     const Game& g = *scene.game;
     switch (g.mode) {
         case GAME_MODE_REPLAY:
@@ -443,15 +483,18 @@ void scene_follow() {
 }
 
 void scene_draw() {
+    if (scene.editor.level && scene.editor.prepare) scene.editor.prepare(scene.editor.user, &scene.editor);
+    const SceneEditorView& ed = scene.editor;
+    const bool editing = ed.level != nullptr;
     Game* game = scene.game;
-    if (!game || !game->level_loaded) {
+    if (!editing && (!game || !game->level_loaded)) {
         renderer_clear_grey();
         return;
     }
-    const Game& g = *game;
-    const LevelFile& level = game_level(game);
+    const LevelFile& level = shown_level();
     const CvarValues& c = cv();
-    const bool level_changed = scene.level_changed || g.level_changed;
+    bool level_changed = scene.level_changed || editing != scene.drawn_editor;
+    level_changed = level_changed || (editing ? ed.revision != scene.drawn_revision : game->level_changed);
     if (scene.pack_changed || pack_state.pack_changed) {
         resolve_pack(level_changed);
         scene.pack_changed = false;
@@ -460,8 +503,15 @@ void scene_draw() {
     if (level_changed) {
         rebuild_level(level);
         scene.level_changed = false;
-        game_clear_level_changed(game);
+        scene.drawn_editor = editing;
+        scene.drawn_revision = ed.revision;
+        if (!editing) game_clear_level_changed(game);
     }
+    if (editing) {
+        draw_editor_view();
+        return;
+    }
+    const Game& g = *game;
 
     // `zoom` is held by the game controller, which the zoom keys change.
     const float zoom = scene_zoom(g.settings->zoom, c.autozoom != 0, scene.view.width, scene.view.height);

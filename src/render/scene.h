@@ -68,6 +68,22 @@ struct SceneOnline {
     const char* (*kuski_name)(void* user, const void* kuski) = nullptr;
 };
 
+// The level editor's picture of a level: while `level` is set the scene
+// shows it from this camera in place of the game's level and bikes, then
+// runs `draw` for the editor's own marks over it.
+struct SceneEditorView {
+    const LevelFile* level = nullptr;
+    uint64_t revision = 0;  // a new value rebuilds what the scene made of the level
+    FixedVec2 center{};
+    float zoom = 1;     // 1: 48 pixels a unit
+    bool plain = false;  // no sky, ground, pictures, grass or objects: the editor draws lines only
+    void* user = nullptr;
+    // Runs first in every frame it is set: the editor brings the fields up
+    // to date.
+    void (*prepare)(void* user, SceneEditorView* view) = nullptr;
+    void (*draw)(void* user, const SceneView& view) = nullptr;
+};
+
 struct LevelMesh {
     VertexBuffer vertices;
     VertexArray array;
@@ -91,6 +107,9 @@ struct SceneState {
     SceneOverlays overlays;
     SceneOnline online;
     Game* game = nullptr;  // the game drawn (the program's); null: none
+    SceneEditorView editor;
+    bool drawn_editor = false;     // the meshes are of the editor's level
+    uint64_t drawn_revision = 0;   // and of this revision of it
     bool started = false;
 };
 

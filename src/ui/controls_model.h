@@ -10,7 +10,7 @@
 #include "console/keys.h"
 #include "ui/panel_event.h"
 
-constexpr int CONTROLS_ROW_COUNT = 85;
+constexpr int CONTROLS_ROW_COUNT = 120;
 constexpr int CONTROLS_LABEL_SIZE = 64;
 constexpr int CONTROLS_COMMAND_SIZE = 64;
 inline constexpr const char* CONTROLS_HEADING = "Controls (shift+enter to set secondary)";

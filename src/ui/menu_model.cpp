@@ -19,6 +19,7 @@ constexpr MenuEntry kMainEntries[] = {
     {"Finished times", "focus ftimes2", "", 0},
     {"Players online", "focus kuski2", "", 0},
     {"Replays", "focus rec", "", 0},
+    {"Level editor", "edit", "", MENU_CLOSES},
     {"Controls", "focus ctrl", "", 0},
     {"Settings", "focus sett", "", 0},
     {"Quit game", "exit", "", 0},

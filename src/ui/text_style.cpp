@@ -131,8 +131,8 @@ void ui_styles_build(UiStyles& s, const CvarValues& c, FontFinder find, int32_t 
     s.list_net = list_style(net, 5, menu_pad, 8, bg, c.ui_selbg, c, scale);
     // Rows a pointer can hit: the menus' lists and the dialogs space their
     // rows by an eighth of the line above and below.
-    // Below 600 rows the main menu needs the room: no spacing there.
-    const int32_t row_pad = state_screen_height() >= 600 || state_screen_height() == 0 ? line_height(menu) / 8 : 0;
+    // Below 720 rows the main menu needs the room: no spacing there.
+    const int32_t row_pad = state_screen_height() >= 720 || state_screen_height() == 0 ? line_height(menu) / 8 : 0;
     s.list_menu_inset = list_style(menu, 5, menu_pad, 8, bg, c.ui_selbg, c, scale, row_pad);
     // Dialogs select in the one selection colour of the interface.
     s.list_dialog = list_style(menu, 1, menu_pad, 8, c.ui_dlgbg, c.ui_selbg, c, scale, row_pad);

@@ -26,6 +26,8 @@ struct UiCore {
 };
 
 UiCore core;
+// Kept apart from the core, which every start clears.
+UiEditorHooks editor_hooks;
 
 bool is_request(const UiMessage& message, int code) {
     return message.kind == UI_IN_REQUEST && ui_payload_get<UiRequestPayload>(message).code == code;
@@ -44,9 +46,12 @@ void post_captured_key(void*, int scancode, int modifiers, int pressed) {
     ui_payload_set(&message, UiCapturedKeyPayload{scancode, modifiers, pressed});
     ui_post(message);
 }
+// The level editor has the mouse while no window has the keys.
 void pointer_event(void*, int kind, int value, int x, int y) {
+    if (wm_focused_window(core.wm) < 0 && editor_hooks.pointer && editor_hooks.pointer(kind, value, x, y)) return;
     ui_pointer_event(&core.pointer, &core.wm, kind, value, x, y);
 }
+bool editing(void*) { return editor_hooks.editing && editor_hooks.editing(); }
 void clear_key_capture(void*) { dispatch_set_key_capture(false); }
 void post_refresh(void*, int window, int panel) { ui_post_request(window, panel, UI_REQ_REFRESH); }
 
@@ -90,6 +95,7 @@ ErrorCode ui_start(const UiStart& start) {
     hooks.post_text = post_typed_text;
     hooks.post_captured_key = post_captured_key;
     hooks.pointer = pointer_event;
+    hooks.editing = editing;
     dispatch_start(start.console, start.program_window, &hooks);
     if (start.console) {
         start.console->hooks.clear_key_capture = clear_key_capture;
@@ -166,6 +172,9 @@ void ui_layout() {
     if (!core.started || !core.console) return;
     ui_layout_post(core.console->cvars, core.screen_width, core.screen_height);
 }
+
+void ui_set_editor_hooks(const UiEditorHooks& hooks) { editor_hooks = hooks; }
+bool ui_editor_editing() { return editing(nullptr); }
 
 void ui_set_cvar_hooks(CvarHooks* hooks) {
     hooks->on_change[CVAR_HOOK_RELAYOUT] = cvar_relayout;

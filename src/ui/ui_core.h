@@ -53,3 +53,13 @@ void ui_layout();
 // Installs the relayout, restyle and show-window reactions; they act only
 // while the interface is started.
 void ui_set_cvar_hooks(CvarHooks* hooks);
+
+// The level editor's screen (ui/editor_screen.h), which sits above this
+// module: whether it is editing, and a mouse event for it while no window
+// has the keys (true when it took it). Set once; null: no editor.
+struct UiEditorHooks {
+    bool (*editing)() = nullptr;
+    bool (*pointer)(int kind, int value, int x, int y) = nullptr;
+};
+void ui_set_editor_hooks(const UiEditorHooks& hooks);
+bool ui_editor_editing();

@@ -344,7 +344,8 @@ bool ui_menu_open() {
 bool ui_ride_hint_wanted() {
     if (!ui.console || !ui.console->cvars.ridehint || !ui_game()) return false;
     const Game& g = *ui_game();
-    return g.playing && (g.mode == GAME_MODE_PLAY || g.mode == GAME_MODE_GHOST) && !ui_menu_open();
+    return g.playing && (g.mode == GAME_MODE_PLAY || g.mode == GAME_MODE_GHOST) && !ui_menu_open() &&
+           !ui_editor_editing();
 }
 
 void ui_refresh_status() { hook_refresh_status(nullptr); }

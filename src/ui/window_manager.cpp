@@ -184,6 +184,9 @@ PanelAnswer request_to_window(WindowManager* wm, UiWindow* window, const UiMessa
         relayout(wm, window, window->width, window->height);
         for (int i = 0; i < count; ++i) panel_event(window_panel_at(*window, i), message);
         return PANEL_STAY;
+    case UI_REQ_HIDE_WINDOW:
+        window->state &= ~WINDOW_VISIBLE;
+        return wm->focused >= 0 && wm_window_at(*wm, wm->focused) == window ? PANEL_HIDE : PANEL_STAY;
     case UI_REQ_SHOW_WINDOW:
         if (request.argument) {
             show(window);

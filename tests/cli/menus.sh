@@ -59,12 +59,12 @@ keys grave sleep:0.3 type:ech Tab type:tabcompleted Return sleep:0.3
 for _ in $(seq 100); do grep -q "^.*\] tabcompleted" "$work/log.txt" && break; sleep 0.1; done
 grep -q "\] tabcompleted" "$work/log.txt" || fail "Tab did not complete ech to echo in the console"
 
-# Main menu: Controls is the ninth entry and opens on Throttle (the cursor
+# Main menu: Controls is the tenth entry and opens on Throttle (the cursor
 # skips the section header); its secondary key becomes w (shift+return
 # waits for it); escape goes back to the main menu.
-keys Down Down Down Down Down Down Down Down Return sleep:0.2 shift+Return sleep:0.2 w sleep:0.2 Escape
+keys Down Down Down Down Down Down Down Down Down Return sleep:0.2 shift+Return sleep:0.2 w sleep:0.2 Escape
 # Internal levels, the second level, ridden with w for a second.
-keys Up Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
+keys Up Up Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
 # Escape ends the run and shows the play menu; Save replay opens the prompt
 # with a default name, which is replaced.
 keys Escape sleep:0.5 Down Down Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.5
@@ -105,8 +105,8 @@ wait_gone "$work/rec/e2erun.rec" || fail "Yes in the question did not delete rec
 keys Escape sleep:0.3 Up Up Up Up Up Up Return sleep:0.3 Return sleep:0.5
 for _ in $(seq 100); do grep -q 'Failed to read level: "lev/broken.lev"' "$work/log.txt" && break; sleep 0.1; done
 keys Down Return sleep:0.8 Escape sleep:0.5 Escape sleep:0.3 Escape sleep:0.3
-# Quit game is nine rows down.
-keys Down Down Down Down Down Down Down Down Down Return
+# Quit game is ten rows down.
+keys Down Down Down Down Down Down Down Down Down Down Return
 wait_exit 10 "Quit game"
 [[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
 

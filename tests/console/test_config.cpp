@@ -398,9 +398,9 @@ TEST_F(ConfigTest, CreateSetsUpTheInterpreterAndMaps) {
     EXPECT_EQ(cs->print_style, 0);
     EXPECT_EQ(cs->user, console.get());
     EXPECT_EQ(console_of(cs), console.get());
-    EXPECT_EQ(maps->map_count, 4);
+    EXPECT_EQ(maps->map_count, 5);
     EXPECT_EQ(maps->current->id, 'p');
-    for (char id : {'p', 'r', 'f', 'u'}) EXPECT_TRUE(keymaps_has_map(maps, id)) << id;
+    for (char id : {'p', 'r', 'f', 'u', 'e'}) EXPECT_TRUE(keymaps_has_map(maps, id)) << id;
     EXPECT_TRUE(ringqueue_empty(console->app_events));
     EXPECT_EQ(console->app_events.element_size, 36u);
     EXPECT_EQ(std::string(console->cvars.cfgdir), dir);

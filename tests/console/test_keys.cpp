@@ -478,7 +478,7 @@ TEST_F(ConsoleFixture, DefaultBindsAsksThenBindsTheDefaultSet) {
     int expected = 0;
     for (int i = 0; i < default_bind_count(); ++i) expected += int(std::strlen(default_bind(i).ids));
     EXPECT_EQ(total, expected);
-    EXPECT_EQ(default_bind_count(), 81);
+    EXPECT_EQ(default_bind_count(), 119);
     const KeyBinding* b = keymaps_get_binding(maps, 'u', KEY_TAB, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b->text, "complete");

@@ -48,8 +48,8 @@ TEST_F(ControlsPanel, TableHasItsSectionsAndRows) {
             EXPECT_EQ(std::string(row.label).substr(0, 3), "   ");
         }
     }
-    EXPECT_EQ(headers, 8);
-    EXPECT_EQ(bindings, 76);
+    EXPECT_EQ(headers, 9);
+    EXPECT_EQ(bindings, 110);
     EXPECT_EQ(actions, 1);
     EXPECT_STREQ(rows[row_of("+rewind;+fast8")].maps, "r");
     EXPECT_STREQ(rows[row_of("listghost")].maps, "u");

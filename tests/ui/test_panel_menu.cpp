@@ -27,7 +27,8 @@ const MenuCase kCases[] = {
     {MENU_MAIN, 0, PANEL_EV_RETURN, "focus int", PANEL_STAY},
     {MENU_MAIN, 3, PANEL_EV_RETURN, "online", PANEL_STAY},
     {MENU_MAIN, 7, PANEL_EV_RETURN, "focus rec", PANEL_STAY},
-    {MENU_MAIN, 10, PANEL_EV_RETURN, "exit", PANEL_STAY},
+    {MENU_MAIN, 8, PANEL_EV_RETURN, "edit", PANEL_HIDE},
+    {MENU_MAIN, 11, PANEL_EV_RETURN, "exit", PANEL_STAY},
     {MENU_MAIN, 0, PANEL_EV_CANCEL, "", PANEL_STAY},
     {MENU_BATTLE, 1, PANEL_EV_RETURNALT, "spybattle", PANEL_HIDE},
     {MENU_BATTLE, 4, PANEL_EV_RETURN, "stop", PANEL_STAY},
@@ -46,11 +47,12 @@ TEST(MenuPanel, EventsRunTheEntryCommandsAndHideOnCloseFlag) {
 }
 
 TEST(MenuPanel, TablesHoldTheirEntriesInOrder) {
-    EXPECT_EQ(menu_table(MENU_MAIN).entries.size(), 11u);
+    EXPECT_EQ(menu_table(MENU_MAIN).entries.size(), 12u);
     EXPECT_EQ(menu_table(MENU_PLAY).entries.size(), 7u);
     EXPECT_EQ(menu_table(MENU_BATTLE).entries.size(), 6u);
     EXPECT_STREQ(menu_table(MENU_MAIN).entries[3].label, "Online");
-    EXPECT_STREQ(menu_table(MENU_MAIN).entries[10].label, "Quit game");
+    EXPECT_STREQ(menu_table(MENU_MAIN).entries[8].label, "Level editor");
+    EXPECT_STREQ(menu_table(MENU_MAIN).entries[11].label, "Quit game");
     EXPECT_STREQ(menu_table(MENU_BATTLE).entries[2].label, "Battle standings/results");
     // The level sources' rows of the main menu: external, internal, offline.
     EXPECT_EQ(menu_main_row_for_source(0), 1);
