@@ -2,7 +2,9 @@
 // reaches them, cues at their sample, silence that is exactly zero, pausing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -96,6 +98,42 @@ TEST_F(MixerTest, CuesStartOnTheirSample) {
         EXPECT_LE(first_sound(out), c.expect + 2) << "cue at " << c.at;
         EXPECT_EQ(mixer->stats.cue_counts[CUE_APPLE], 1u);
     }
+}
+
+// While the bank is still being rendered elsewhere, a cue is not started
+// (its samples may be half made); once the bank says it is whole, cues play.
+TEST_F(MixerTest, CuesWaitForTheBankToBeWhole) {
+    std::atomic<bool> ready{false};
+    mixer->bank_ready = &ready;
+    AudioFrame f = frame(0, 800);
+    add_cue(&f, CUE_APPLE, 100);
+    ASSERT_TRUE(frame_queue_push(queue.get(), f));
+    std::vector<float> out = render(4000);
+    EXPECT_EQ(first_sound(out), out.size()) << "silence while the bank is not ready";
+    EXPECT_EQ(mixer->stats.cue_counts[CUE_APPLE], 0u);
+
+    ready.store(true);
+    f = frame(4000, 4800);
+    add_cue(&f, CUE_APPLE, 4100);
+    ASSERT_TRUE(frame_queue_push(queue.get(), f));
+    out = render(4000);
+    EXPECT_EQ(mixer->stats.cue_counts[CUE_APPLE], 1u);
+    EXPECT_LT(first_sound(out), out.size());
+}
+
+// The game's record renders its bank on a worker: after audio_wait_bank the
+// bank is whole, sample for sample what rendering it here gives.
+TEST(AudioStart, TheBankIsRenderedOnItsWorker) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    auto audio = std::make_unique<Audio>();
+    ASSERT_EQ(audio_start(audio.get()), ERR_OK);
+    EXPECT_EQ(audio->mixer.bank_ready, &audio->bank_ready);
+    audio_wait_bank(audio.get());
+    EXPECT_TRUE(audio->bank_ready.load());
+    CueBank here;
+    ASSERT_EQ(cue_bank_render(&here), ERR_OK);
+    for (int c = 0; c < CUE_COUNT; ++c) EXPECT_EQ(audio->bank.samples[c], here.samples[c]) << audio_cue_name(AudioCue(c));
+    audio_stop(audio.get());
 }
 
 // A frame waits in the queue until the timeline reaches its start.
