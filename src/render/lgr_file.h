@@ -68,7 +68,12 @@ struct LgrFile {
 // values, short data, bad PCX data, too many entries, no "q1bike", no end
 // marker), ERR_UNSUPPORTED when a listed picture has no PCX entry, ERR_MEMORY when memory runs out.
 // On failure `file` is left empty.
-ErrorCode lgr_parse(LgrFile* file, const uint8_t* data, size_t size);
+// `why`, when given, says what was wrong ("not a graphics pack file",
+// "truncated at byte 120", "no q1bike picture").
+struct LgrParseFailure {
+    char text[96] = {};
+};
+ErrorCode lgr_parse(LgrFile* file, const uint8_t* data, size_t size, LgrParseFailure* why = nullptr);
 void lgr_free(LgrFile* file);
 
 // The palette index that a transparency mode makes transparent in an indexed

@@ -215,15 +215,18 @@ void pack_shutdown() {
     pack_state.started = false;
 }
 
-ErrorCode pack_load_file(const char* path) {
+ErrorCode pack_load_file(const char* path, LgrParseFailure* why) {
     uint8_t* data = nullptr;
     uint64_t size = 0;
     TRY(read_file(path, &data, &size));
     table_free(&pack_state.spare_pack);
     LgrFile file;
-    ErrorCode err = lgr_parse(&file, data, size);
+    ErrorCode err = lgr_parse(&file, data, size, why);
     delete[] data;
-    if (err <= 0) err = upload_file(&pack_state.spare_pack, file);
+    if (err <= 0) {
+        err = upload_file(&pack_state.spare_pack, file);
+        if (err > 0 && why) std::snprintf(why->text, sizeof why->text, "its pictures could not be made into textures");
+    }
     lgr_free(&file);
     if (err > 0) {
         table_free(&pack_state.spare_pack);
@@ -279,11 +282,12 @@ ErrorCode pack_apply_lgr(const char* lgrdir, const char* lgr) {
     }
     char path[PATH_SIZE];
     path_join(path, lgrdir, lgr, ".lgr");
-    const ErrorCode err = pack_load_file(path);
+    LgrParseFailure why;
+    const ErrorCode err = pack_load_file(path, &why);
     if (err == ERR_NOT_FOUND || err == ERR_IO) {
-        console_error("Failed to read file: \"%s\"", path);
+        console_error("Failed to read file: \"%s\"%s", path, file_open_note(path));
     } else if (err > 0) {
-        console_error("Failed to load file: \"%s\"", path);
+        console_error("Failed to load file: \"%s\": %s", path, why.text[0] ? why.text : "out of memory");
     }
     return err;
 }

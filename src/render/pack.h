@@ -55,8 +55,9 @@ void pack_set_cvars(const CvarValues* cvars);
 ErrorCode pack_init();
 void pack_shutdown();
 
-// Loads a .lgr file and makes it active; on failure the active pack stays.
-ErrorCode pack_load_file(const char* path);
+// Loads a .lgr file and makes it active; on failure the active pack stays
+// and `why`, when given, says what was wrong with the file.
+ErrorCode pack_load_file(const char* path, LgrParseFailure* why = nullptr);
 // Frees the file packs and makes the built-in pack active.
 void pack_unload_file();
 

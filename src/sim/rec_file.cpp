@@ -1,5 +1,7 @@
 #include "sim/rec_file.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "base/allocator.h"
@@ -24,14 +26,35 @@ struct RecHeader {
     uint32_t size;
 };
 
-ErrorCode read_header(Reader* r, RecHeader* h) {
+// The reason into `why` (when there is one), with a format.
+void say(ReplayReadFailure* why, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void say(ReplayReadFailure* why, const char* format, ...) {
+    if (!why) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why->text, sizeof why->text, format, args);
+    va_end(args);
+}
+
+// Where a short file ends: its length when the stream knows it, else where
+// the reader stopped.
+unsigned long long end_of(const Reader& r, uint64_t total) {
+    return total != UINT64_MAX ? static_cast<unsigned long long>(total)
+                               : static_cast<unsigned long long>(reader_offset(r));
+}
+
+ErrorCode read_header(Reader* r, RecHeader* h, uint64_t total, ReplayReadFailure* why) {
     uint8_t magic[3];
     reader_bytes(r, magic, 3);
-    if (!reader_ok(*r)) return r->err;
-    if (std::memcmp(magic, "VRR", 3) != 0) return ERR_INVALID;
+    if (reader_ok(*r) && std::memcmp(magic, "VRR", 3) != 0) {
+        say(why, "not a replay file (no \"VRR\" at its start)");
+        return ERR_INVALID;
+    }
     uint8_t version = reader_u8(r);
-    if (!reader_ok(*r)) return r->err;
-    if (version != REC_VERSION) return ERR_UNSUPPORTED;
+    if (reader_ok(*r) && version != REC_VERSION) {
+        say(why, "unknown version %u (this game reads version %u)", unsigned(version), unsigned(REC_VERSION));
+        return ERR_UNSUPPORTED;
+    }
     reader_bytes(r, h->level.name, LEVEL_NAME_SIZE);
     h->level.identity = reader_u32(r);
     h->kuski = reader_i32(r);
@@ -40,8 +63,20 @@ ErrorCode read_header(Reader* r, RecHeader* h) {
     h->options = reader_u8(r);
     h->result = reader_i32(r);
     h->size = reader_u32(r);
-    if (!reader_ok(*r)) return r->err;
-    if (h->frames > REC_MAX_FRAMES || h->size > REC_MAX_INPUT_BYTES) return ERR_INVALID;
+    if (!reader_ok(*r)) {
+        if (r->err == ERR_GENERAL)
+            say(why, "truncated at byte %llu (the header takes %zu)", end_of(*r, total), REC_HEADER_SIZE);
+        return r->err;
+    }
+    if (h->frames > REC_MAX_FRAMES) {
+        say(why, "too many frames (%u, at most %lld)", h->frames, static_cast<long long>(REC_MAX_FRAMES));
+        return ERR_INVALID;
+    }
+    if (h->size > REC_MAX_INPUT_BYTES) {
+        say(why, "too much input data (%u bytes, at most %llu)", h->size,
+            static_cast<unsigned long long>(REC_MAX_INPUT_BYTES));
+        return ERR_INVALID;
+    }
     h->level.name[LEVEL_NAME_SIZE - 1] = '\0';
     return ERR_OK;
 }
@@ -55,15 +90,24 @@ uint64_t bytes_left(Stream* stream) {
 
 }  // namespace
 
-ErrorCode replay_read(Replay* replay, Stream* stream) {
+ErrorCode replay_read(Replay* replay, Stream* stream, ReplayReadFailure* why) {
+    if (why) why->text[0] = '\0';
     const uint64_t left = bytes_left(stream);
     uint8_t window[4096];
     Reader r;
     reader_init_stream(&r, stream, window, sizeof window);
     RecHeader h{};
-    TRY(read_header(&r, &h));
+    const ErrorCode header = read_header(&r, &h, left, why);
+    if (header > 0) {
+        if (header == ERR_IO) say(why, "read error");
+        return header;
+    }
     // A damaged size must not cost a 16 MB buffer when the file is short.
-    if (left != UINT64_MAX && REC_HEADER_SIZE + h.size > left) return ERR_GENERAL;
+    if (left != UINT64_MAX && REC_HEADER_SIZE + h.size > left) {
+        say(why, "truncated at byte %llu (the header promises %llu)", static_cast<unsigned long long>(left),
+            static_cast<unsigned long long>(REC_HEADER_SIZE + h.size));
+        return ERR_GENERAL;
+    }
 
     // The data goes into a buffer of its own, so a short file leaves the
     // replay's blocks as they were; it replaces the old one once complete.
@@ -71,10 +115,18 @@ ErrorCode replay_read(Replay* replay, Stream* stream) {
     if (capacity < replay->input_capacity) capacity = replay->input_capacity;
     Allocator* a = heap_allocator();
     auto* data = static_cast<uint8_t*>(a->allocate(a->user, capacity));
-    if (!data) return ERR_MEMORY;
+    if (!data) {
+        say(why, "out of memory");
+        return ERR_MEMORY;
+    }
     reader_bytes(&r, data, h.size);
     if (!reader_ok(r)) {
         a->release(a->user, data);
+        if (r.err == ERR_GENERAL)
+            say(why, "truncated at byte %llu (the header promises %llu)", end_of(r, left),
+                static_cast<unsigned long long>(REC_HEADER_SIZE + h.size));
+        else
+            say(why, "read error");
         return r.err;
     }
     if (replay->input_data) a->release(a->user, replay->input_data);
@@ -126,32 +178,18 @@ ErrorCode replay_write(const Replay* replay, Stream* stream) {
     return ERR_OK;
 }
 
-namespace {
-
-// What replay_read's result says about the file, for the player.
-const char* read_failure_reason(ErrorCode err) {
-    switch (err) {
-    case ERR_INVALID: return "not a replay file, or its counts are impossible";
-    case ERR_UNSUPPORTED: return "unknown version";
-    case ERR_MEMORY: return "out of memory";
-    case ERR_IO: return "read error";
-    default: return "truncated";
-    }
-}
-
-}  // namespace
-
 ErrorCode replay_load_file(Replay* replay, const char* path) {
     Stream stream;
     if (stream_open(&stream, path, STREAM_READ) > 0) {
         console_error("Failed to open file: \"%s\"%s", path, file_open_note(path));
         return ERR_IO;
     }
-    ErrorCode err = replay_read(replay, &stream);
+    ReplayReadFailure why;
+    ErrorCode err = replay_read(replay, &stream, &why);
     stream_close(&stream);
     if (err > 0) {
         // A notification too: the replay was most likely picked from a list.
-        console_error_notify("Failed to read replay: \"%s\": %s", path, read_failure_reason(err));
+        console_error_notify("Failed to read replay: \"%s\": %s", path, why.text[0] ? why.text : "read error");
         return ERR_GENERAL;
     }
     return ERR_OK;
@@ -160,10 +198,11 @@ ErrorCode replay_load_file(Replay* replay, const char* path) {
 ErrorCode replay_load_memory(Replay* replay, const void* bytes, size_t size) {
     Stream stream;
     stream_open_memory(&stream, const_cast<void*>(bytes), size, size, STREAM_READ);
-    ErrorCode err = replay_read(replay, &stream);
+    ReplayReadFailure why;
+    ErrorCode err = replay_read(replay, &stream, &why);
     stream_close(&stream);
     if (err > 0) {
-        console_error("Failed to read replay from memory");
+        console_error("Failed to read replay from memory: %s", why.text[0] ? why.text : "read error");
         return ERR_GENERAL;
     }
     return ERR_OK;

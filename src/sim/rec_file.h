@@ -16,10 +16,16 @@ constexpr size_t REC_HEADER_SIZE = 42;
 constexpr int64_t REC_MAX_FRAMES = 360000000;
 constexpr uint64_t REC_MAX_INPUT_BYTES = 10485760;  // 0xA00000
 
+// Why replay_read refused a file, for the message that names it ("not a
+// replay file", "unknown version 2", "truncated at byte 30", "too many
+// frames").
+struct ReplayReadFailure {
+    char text[96] = {};
+};
 // Reads a replay: ERR_INVALID bad magic or impossible counts, ERR_UNSUPPORTED another version, ERR_MEMORY out
 // of memory, the stream's code (1 for a short file) otherwise. A refused
-// file leaves the replay exactly as it was.
-ErrorCode replay_read(Replay* replay, Stream* stream);
+// file leaves the replay exactly as it was; `why`, when given, says what was wrong.
+ErrorCode replay_read(Replay* replay, Stream* stream, ReplayReadFailure* why = nullptr);
 // Writes the header and the input blocks: ERR_CAPACITY when a count does not fit 32 bits.
 ErrorCode replay_write(const Replay* replay, Stream* stream);
 

@@ -314,7 +314,7 @@ TEST_F(GameCommands, LevelsAndReplaysThatFailToLoadAreShownAsNotifications) {
     EXPECT_EQ(notified, (std::vector<std::string>{"error: Failed to load level: \"broken.lev\"",
                                                   "error: Failed to load level: \"nosuch.lev\"",
                                                   "error: Failed to read replay: \"" + dir +
-                                                      "/rec/broken.rec\": not a replay file, or its counts are impossible"}));
+                                                      "/rec/broken.rec\": not a replay file (no \"VRR\" at its start)"}));
 }
 
 // The list a pick came from hears how it went: on show (the list closes),
@@ -333,9 +333,9 @@ TEST_F(GameCommands, PicksFromAListTellTheListHowTheyWent) {
         {"spylev2 longflat 0 2", "pick 9 shown"},
         {"rec2 good", "pick 11 shown"},
         {"rec2 broken",
-         "pick 11 failed: Failed to read replay: \"" + dir + "/rec/broken.rec\": not a replay file, or its counts are impossible"},
+         "pick 11 failed: Failed to read replay: \"" + dir + "/rec/broken.rec\": not a replay file (no \"VRR\" at its start)"},
         {"merge2 good broken",
-         "pick 11 failed: Failed to read replay: \"" + dir + "/rec/broken.rec\": not a replay file, or its counts are impossible"},
+         "pick 11 failed: Failed to read replay: \"" + dir + "/rec/broken.rec\": not a replay file (no \"VRR\" at its start)"},
         {"merge2 good good", "pick 11 shown"},
     };
     for (const auto& c : cases) {

@@ -297,6 +297,45 @@ TEST(LgrFile, StructuralFailures) {
     EXPECT_EQ(file.count, 0);
 }
 
+// A damaged pack says what is wrong with it, for the message that names the file.
+TEST(LgrFile, DamagedFilesSayWhy) {
+    const std::vector<uint8_t> good = fixture_pack_with({listed("tree")});
+    auto put_i32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string why;
+    } cases[] = {
+        {"magic", good, "not a graphics pack file (no \"LGR12\" at its start)"},
+        {"too few pictures", good, "5 pictures (a pack has 22 to 3500)"},
+        {"list version", good, "unknown list version 1001 (this game reads 1002)"},
+        {"list count", good, ""},
+        {"kind", good, "a listed picture of an unknown kind"},
+        {"cut in the list", std::vector<uint8_t>(good.begin(), good.begin() + 20), "truncated at byte 20"},
+        {"cut in the pictures", std::vector<uint8_t>(good.begin(), good.end() - 40), ""},
+        {"end marker", good, "no end marker"},
+        {"empty", {}, "truncated at byte 0"},
+    };
+    cases[0].bytes[3] = '3';
+    put_i32(cases[1].bytes, 5, 5);
+    put_i32(cases[2].bytes, 9, 1001);
+    const int32_t pcx = int32_t(good[5] | good[6] << 8);
+    put_i32(cases[3].bytes, 13, 999);
+    cases[3].why = "999 listed pictures for " + std::to_string(pcx) + " in the file";
+    put_i32(cases[4].bytes, kinds_at(1), 7);
+    cases[6].why = "truncated at byte ";  // somewhere inside a PCX image
+    cases[7].bytes.back() ^= 0xFF;
+    for (const Case& c : cases) {
+        LgrFile file;
+        LgrParseFailure why;
+        EXPECT_GT(lgr_parse(&file, c.bytes.data(), c.bytes.size(), &why), 0) << c.what;
+        EXPECT_EQ(std::string(why.text).substr(0, c.why.size()), c.why) << c.what << ": " << why.text;
+        EXPECT_NE(why.text[0], '\0') << c.what;
+    }
+}
+
 TEST(LgrFile, EveryTruncationIsRefused) {
     const std::vector<uint8_t> good = fixture_pack_with({listed("tree"), listed("maskbig", PICTURE_KIND_MASK)});
     for (size_t n = 0; n < good.size(); ++n) {

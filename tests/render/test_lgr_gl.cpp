@@ -126,7 +126,8 @@ TEST_F(PackTest, FilePackBecomesActiveAndFailuresKeepIt) {
     EXPECT_EQ(pack_apply_lgr((dir.path.string() + "/").c_str(), "damaged"), ERR_INVALID);
     ASSERT_EQ(errors_seen.size(), 2u);
     EXPECT_EQ(errors_seen[0], "Failed to read file: \"" + (dir.path / "absent.lgr").string() + "\"");
-    EXPECT_EQ(errors_seen[1], "Failed to load file: \"" + (dir.path / "damaged.lgr").string() + "\"");
+    EXPECT_EQ(errors_seen[1], "Failed to load file: \"" + (dir.path / "damaged.lgr").string() + "\": truncated at byte " +
+                                  std::to_string(damaged.size()));
     EXPECT_EQ(pack_state.active_pack, &pack_state.file_pack);
     EXPECT_EQ(pack_find("sky"), texture);
     EXPECT_EQ(texture->name, name_before);

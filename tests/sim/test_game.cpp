@@ -728,7 +728,7 @@ TEST_F(GameTest, DownloadedReplaysFromMemory) {
 
     const uint8_t junk[] = {'V', 'R', 'R', 1, 0};
     EXPECT_EQ(game_replay_memory(game, junk, sizeof junk, "bad", nullptr), ERR_GENERAL);
-    EXPECT_TRUE(console_saw("Failed to read replay from memory"));
+    EXPECT_TRUE(console_saw("Failed to read replay from memory: truncated at byte 5 (the header takes 42)"));
     EXPECT_EQ(g.mode, GAME_MODE_MERGE);
     EXPECT_STREQ(g.replay_name_a, "one");
     free_whole_file(bytes);

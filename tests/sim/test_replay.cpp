@@ -378,10 +378,10 @@ Bytes write_to_memory(const Replay& r) {
     return block;
 }
 
-ErrorCode read_from_memory(Replay* r, const Bytes& bytes) {
+ErrorCode read_from_memory(Replay* r, const Bytes& bytes, ReplayReadFailure* why = nullptr) {
     Stream s;
     stream_open_memory(&s, const_cast<uint8_t*>(bytes.data()), bytes.size(), bytes.size(), STREAM_READ);
-    ErrorCode err = replay_read(r, &s);
+    ErrorCode err = replay_read(r, &s, why);
     stream_close(&s);
     return err;
 }
@@ -493,18 +493,23 @@ TEST(RecFile, MalformedFilesAreRefused) {
         uint32_t value;  // u32 written at `at`, or a byte when `byte`
         bool byte;
         ErrorCode expected;
+        std::string why;  // what the player is told
     };
+    const std::string size = std::to_string(good.size());
     const Case cases[] = {
-        {"magic", 2, 'X', true, ERR_INVALID},
-        {"lower-case magic", 0, 'v', true, ERR_INVALID},
-        {"version 2", 3, 2, true, ERR_UNSUPPORTED},
-        {"version 0", 3, 0, true, ERR_UNSUPPORTED},
-        {"step count above the limit", 28, 360000001, false, ERR_INVALID},
-        {"step count at the limit", 28, 360000000, false, ERR_OK},
-        {"data size above the limit", 38, 10485761, false, ERR_INVALID},
-        {"data size beyond the file", 38, 10485760, false, ERR_GENERAL},
+        {"magic", 2, 'X', true, ERR_INVALID, "not a replay file (no \"VRR\" at its start)"},
+        {"lower-case magic", 0, 'v', true, ERR_INVALID, "not a replay file (no \"VRR\" at its start)"},
+        {"version 2", 3, 2, true, ERR_UNSUPPORTED, "unknown version 2 (this game reads version 1)"},
+        {"version 0", 3, 0, true, ERR_UNSUPPORTED, "unknown version 0 (this game reads version 1)"},
+        {"step count above the limit", 28, 360000001, false, ERR_INVALID,
+         "too many frames (360000001, at most 360000000)"},
+        {"step count at the limit", 28, 360000000, false, ERR_OK, ""},
+        {"data size above the limit", 38, 10485761, false, ERR_INVALID,
+         "too much input data (10485761 bytes, at most 10485760)"},
+        {"data size beyond the file", 38, 10485760, false, ERR_GENERAL,
+         "truncated at byte " + size + " (the header promises 10485802)"},
         {"data size one more than there is", 38, static_cast<uint32_t>(good.size() - REC_HEADER_SIZE + 1), false,
-         ERR_GENERAL},
+         ERR_GENERAL, "truncated at byte " + size + " (the header promises " + std::to_string(good.size() + 1) + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -516,7 +521,9 @@ TEST(RecFile, MalformedFilesAreRefused) {
         ReplayFixture r;
         make_held(&r.r);
         const ReplaySnapshot before(r.r);
-        EXPECT_EQ(read_from_memory(&r.r, bad), c.expected);
+        ReplayReadFailure why;
+        EXPECT_EQ(read_from_memory(&r.r, bad, &why), c.expected);
+        EXPECT_EQ(std::string(why.text), c.why);
         if (c.expected > 0) {
             EXPECT_TRUE(ReplaySnapshot(r.r) == before) << "a refused file changed the replay";
         }
@@ -532,8 +539,12 @@ TEST(RecFile, EveryTruncationIsRefused) {
     const ReplaySnapshot before(held.r);
     for (size_t len = 0; len < good.size(); ++len) {
         ReplayFixture r;
-        ErrorCode err = read_from_memory(&r.r, Bytes(good.begin(), good.begin() + len));
+        ReplayReadFailure why;
+        ErrorCode err = read_from_memory(&r.r, Bytes(good.begin(), good.begin() + len), &why);
         ASSERT_GT(err, 0) << "length " << len;
+        // Every cut says where the file ends.
+        ASSERT_EQ(std::string(why.text).rfind("truncated at byte " + std::to_string(len) + " (", 0), 0u)
+            << "length " << len << ": " << why.text;
         ASSERT_EQ(r.r.input_len, 0u) << "length " << len;
         // A replay that already holds a run keeps all of it.
         ASSERT_GT(read_from_memory(&held.r, Bytes(good.begin(), good.begin() + len)), 0);
@@ -588,14 +599,14 @@ TEST(RecFile, FilesReportTheirFailures) {
         std::fputs("VRR\x02 and more", file);
         std::fclose(file);
         EXPECT_EQ(replay_load_file(&f.r, bad.c_str()), ERR_GENERAL);
-        EXPECT_TRUE(console.saw("Failed to read replay: \"" + bad + "\": unknown version"));
+        EXPECT_TRUE(console.saw("Failed to read replay: \"" + bad + "\": unknown version 2 (this game reads version 1)"));
         std::remove(bad.c_str());
     }
     {
         ConsoleCapture console;
         const uint8_t junk[] = {'V', 'R'};
         EXPECT_EQ(replay_load_memory(&f.r, junk, sizeof junk), ERR_GENERAL);
-        EXPECT_TRUE(console.saw("Failed to read replay from memory"));
+        EXPECT_TRUE(console.saw("Failed to read replay from memory: truncated at byte 2 (the header takes 42)"));
     }
     {
         ConsoleCapture console;
