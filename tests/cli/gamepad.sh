@@ -19,7 +19,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # B in the main menu does nothing (nothing is open over it at start). Quit
-# game is the eleventh row of the main menu.
+# game is the twelfth row of the main menu.
 cat >"$work/pad.txt" <<'EOF'
 wait Main menu on screen
 sleep 0.5
@@ -45,6 +45,7 @@ tap b
 sleep 0.3
 tap b
 sleep 0.3
+tap dpdown
 tap dpdown
 tap dpdown
 tap dpdown
