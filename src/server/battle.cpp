@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/strings.h"
+#include "server/cluster_news.h"
 #include "server/times.h"
 #include "server/transfers.h"
 #include "server/world.h"
@@ -78,10 +79,27 @@ void send_queue_entry(World* w, Client* to, const Battle& b, bool removed) {
     world_send(w, to, MSG_SQUEUE, &m);
 }
 
+// The battle as the other servers of a cluster hear of it.
+ClusterBattle news_of(const World& w, const Battle& b, bool aborted) {
+    ClusterBattle out;
+    out.id = b.id;
+    out.starter_kuski = b.starter_kuski;
+    copy_bounded(out.starter, b.starter);
+    out.level = b.level;
+    out.type = b.type;
+    out.minutes = b.minutes;
+    out.flags = b.flags;
+    out.seconds_left = std::min<uint16_t>(seconds_left(w, b), 3600);
+    out.aborted = aborted;
+    return out;
+}
+
 void start(World* w, Battle b) {
     BattleState& s = w->battles;
     b.running = true;
-    b.id = s.next_id++;
+    // In a cluster the id is unique among the servers (their runs share one database).
+    b.id = w->cluster ? cluster_battle_id() : s.next_id++;
+    b.remote = 0;
     b.start_ms = w->now_ms;
     b.end_ms = w->now_ms + int64_t{b.minutes} * 60000;
     b.sync_ms = w->now_ms + BATTLE_SYNC_MS;
@@ -89,12 +107,15 @@ void start(World* w, Battle b) {
     s.current = b;
     log_info("%d min %s %d by %s on \"%s\" begins", b.minutes, type_name(b.type), b.id, b.starter, b.level.name);
     for_each_user(w, [&](Client* o) { send_begin(w, o, s.current); });
+    if (w->cluster) cluster_tell_battle(w->cluster, CLUSTER_BATTLE_BEGIN, news_of(*w, s.current, false));
 }
 
-void end(World* w, bool aborted) {
+// tell: the other servers of a cluster hear of it (not when they told us).
+void end(World* w, bool aborted, bool tell) {
     Battle& b = w->battles.current;
     if (!b.running) return;
     b.running = false;
+    if (tell && w->cluster) cluster_tell_battle(w->cluster, CLUSTER_BATTLE_END, news_of(*w, b, aborted));
     MsgSBtlEnd m{};
     m.battle_id = b.id;
     m.aborted = aborted ? 1 : 0;
@@ -204,12 +225,12 @@ void battle_control(World* w, Client* c, int64_t value) {
         world_notice(w, c, "server", true, "Only %s or an admin can end this battle", s.current.starter);
         return;
     }
-    end(w, value == 1);
+    end(w, value == 1, true);
 }
 
 bool battle_admin_end(World* w, bool aborted) {
     if (!w->battles.current.running) return false;
-    end(w, aborted);
+    end(w, aborted, true);
     return true;
 }
 
@@ -243,14 +264,14 @@ void battle_result(World* w, const StoreTime& t) {
                                [](const StoreTime& a, const StoreTime& s) { return a.run.time < s.run.time; });
     b.standings.insert(at, t);
     for_each_user(w, [&](Client* o) { send_standing(w, o, t); });
-    if (b.type == BATTLE_FIRST_FINISH && t.run.finished) end(w, false);
+    if (b.type == BATTLE_FIRST_FINISH && t.run.finished) end(w, false, b.remote == 0);
 }
 
 void battle_tick(World* w) {
     Battle& b = w->battles.current;
     if (!b.running) return;
     if (w->now_ms >= b.end_ms) {
-        end(w, false);
+        end(w, false, b.remote == 0);
         return;
     }
     if (w->now_ms >= b.sync_ms) {
@@ -260,4 +281,34 @@ void battle_tick(World* w) {
         m.seconds_left = seconds_left(*w, b);
         for_each_user(w, [&](Client* o) { world_send(w, o, MSG_SBTL, &m); });
     }
+}
+
+void battle_remote_begin(World* w, const ClusterBattle& cb, uint64_t instance) {
+    Battle& cur = w->battles.current;
+    if (cur.running) {
+        log_info("battle %d of another server ignored: battle %d runs here", cb.id, cur.id);
+        return;
+    }
+    Battle b;
+    b.running = true;
+    b.remote = instance;
+    b.id = cb.id;
+    b.starter_kuski = cb.starter_kuski;
+    copy_bounded(b.starter, cb.starter);
+    b.level = cb.level;
+    b.type = cb.type;
+    b.minutes = cb.minutes;
+    b.flags = cb.flags;
+    b.end_ms = w->now_ms + int64_t{cb.seconds_left} * 1000;
+    b.start_ms = b.end_ms - int64_t{cb.minutes} * 60000;
+    b.sync_ms = w->now_ms + BATTLE_SYNC_MS;
+    cur = b;
+    log_info("%d min %s %d by %s on \"%s\" begins on another server", b.minutes, type_name(b.type), b.id, b.starter,
+             b.level.name);
+    for_each_user(w, [&](Client* o) { send_begin(w, o, cur); });
+}
+
+void battle_remote_end(World* w, int32_t id, bool aborted) {
+    const Battle& cur = w->battles.current;
+    if (cur.running && cur.id == id) end(w, aborted, false);
 }

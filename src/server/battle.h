@@ -29,5 +29,11 @@ bool battle_counts(const World& w, const Client& c, int64_t begun_ms);
 void battle_result(World* w, const StoreTime& t);
 // Ends the battle when its time is up, and corrects the clients' clocks.
 void battle_tick(World* w);
+// Another server of the cluster started a battle: unless one runs here
+// already, this server's players take part in it as well.
+struct ClusterBattle;
+void battle_remote_begin(World* w, const ClusterBattle& b, uint64_t instance);
+// Another server ended the battle id.
+void battle_remote_end(World* w, int32_t id, bool aborted);
 // A level asked for a battle arrived.
 void battle_level_arrived(World* w, Client* c, const LevelRef& ref);

@@ -29,6 +29,7 @@ struct Battle {
     int64_t end_ms = 0;
     int64_t sync_ms = 0;
     std::vector<StoreTime> standings;  // best first, one per kuski
+    uint64_t remote = 0;  // the server of the cluster that runs it; 0: this one
 };
 
 struct BattleState {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/strings.h"
+#include "server/cluster_news.h"
 #include "server/rcon.h"
 
 void chat_line(World* w, Client* c, const MsgCChat& m) {
@@ -27,6 +28,7 @@ void chat_line(World* w, Client* c, const MsgCChat& m) {
         if (!world_frame(MSG_SCHAT, &out, &f)) return;
         world_send_frame(w, c, f);
         world_news(w, f, [&](const Client& o) { return &o != c; });
+        if (w->cluster) cluster_tell_chat(w->cluster, c->account.name, out.text);
         return;
     }
     // Any other channel names a player: a private line to them, echoed.

@@ -91,6 +91,7 @@ struct Client {
     int visibility = VISIBLE_ALL;
     uint8_t pubrecs = REPLAY_PUBLIC_TO_VISIBLE;
     uint8_t seed = 0;  // handed to it in sseed at login; its runs must carry it
+    int64_t login_wall_ms = 0;  // when it logged in, by the wall clock: in a cluster the newer login wins
     LevelRef level;
     bool on_level = false;  // a named level was joined
     LevelRoom* room = nullptr;  // the world's players on `level`, this one at room_slot

@@ -118,6 +118,7 @@ void api_summary(HttpService* s, HttpReply* r) {
         if (p.visibility != VISIBLE_ALL) continue;
         j.element().open('{').str("player", p.name);
         if (p.on_level && p.level.name[0]) j.str("key", level_key(p.level));
+        if (!p.server.empty()) j.str("server", p.server);
         j.close('}');
     }
     j.close(']');

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/cluster_state.h"
 #include "server/world.h"
 
 void online_publish(OnlineBoard* board, const World* w) {
@@ -17,6 +18,16 @@ void online_publish(OnlineBoard* board, const World* w) {
         p.on_level = c->on_level;
         players.push_back(std::move(p));
     }
+    if (w->cluster)
+        for (const RemotePlayer& r : w->cluster->players) {
+            OnlinePlayer p;
+            p.kuski = r.player.kuski;
+            p.name = r.player.name;
+            p.visibility = r.player.visibility;
+            for (const RemoteServer& s : w->cluster->servers)
+                if (s.instance == r.instance) p.server = s.name;
+            players.push_back(std::move(p));
+        }
     std::sort(players.begin(), players.end(), [](const OnlinePlayer& a, const OnlinePlayer& b) { return a.name < b.name; });
     std::lock_guard<std::mutex> hold(board->lock);
     board->players.swap(players);

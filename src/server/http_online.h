@@ -1,4 +1,5 @@
-// Who is online on this server, as the web pages may know it: a copy the
+// Who is online on this server (and on the other servers of its cluster),
+// as the web pages may know it: a copy the
 // game loop's thread refreshes every few hundred milliseconds and the page
 // threads read, each under one short lock, so a page never touches the
 // world's own records.
@@ -18,6 +19,7 @@ struct OnlinePlayer {
     int visibility = 0;  // VISIBLE_ALL, VISIBLE_TEAM or VISIBLE_NONE
     LevelRef level;
     bool on_level = false;
+    std::string server;  // another server of the cluster it plays on; empty: this one
 };
 
 struct OnlineBoard {

@@ -152,6 +152,7 @@ void page_front(HttpService* s, const HttpRequest&, HttpReply* r) {
                 h.raw(" on ");
                 level_link(&h, p->level);
             }
+            if (!p->server.empty()) h.raw(" <span class=\"meta\">on server ").text(p->server).raw("</span>");
             h.raw("</li>");
         }
         h.raw("</ul>");

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/strings.h"
 #include "server/battle.h"
+#include "server/cluster.h"
 #include "server/password.h"
 #include "server/visibility.h"
 
@@ -20,7 +21,7 @@ constexpr double kTransferBurst = 20.0;
 
 uint16_t free_user_id(World* w) {
     for (uint32_t id = 1; id < 65536; ++id)
-        if (!w->users[id]) return static_cast<uint16_t>(id);
+        if (!w->users[id] && !cluster_user_id_taken(w, id)) return static_cast<uint16_t>(id);
     return 0;
 }
 
@@ -81,6 +82,8 @@ void welcome(World* w, Client* c, StoreUser account) {
     WorldFrame f;
     if (world_frame(MSG_SUSER, &self, &f))
         world_news(w, f, [&](const Client& o) { return &o != c && world_can_see(o, *c); });
+    // The players of the other servers of a cluster.
+    online += cluster_player_online(w, c);
     battle_introduce(w, c);
     world_notice(w, c, "server", false, "Welcome, %s: %zu player%s online", c->account.name, online,
                  online == 1 ? "" : "s");

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "server/battle.h"
 #include "server/chat.h"
+#include "server/cluster.h"
 #include "server/login.h"
 #include "server/relays.h"
 #include "server/run_checks.h"
@@ -111,6 +112,7 @@ void world_level_arrived(World* w, Client* c, const LevelRef& ref, bool stored) 
 void world_tick(World* w) {
     battle_tick(w);
     world_tidy_rooms(w);
+    cluster_tick(w);
     // Connections that never log in hold a slot and buffers: not for long.
     for (auto& c : w->clients)
         if (!c->id && !c->login_pending && !c->closing && !c->dead &&

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "server/cluster_codec.h"
+
 namespace {
 
 constexpr const char* kUsage =
     "usage: vurix-server [--listen HOST:PORT] [--http HOST:PORT] [--db URL] [--data DIR] [--open-registration]\n"
-    "                    [--seed N]\n"
+    "                    [--seed N] [--cluster NAME|off]\n"
     "       vurix-server --help\n"
     "       vurix-server [--db URL] [--data DIR] user add|passwd|del|list ...\n";
 
@@ -21,6 +23,8 @@ constexpr const char* kHelp =
     "  --open-registration  a first login with an unknown name makes the account\n"
     "  --seed N             hand every connection the seed N (0 to 127) instead of one of its own;\n"
     "                       for load runs with recorded rides (vurix-bots): runs can then be copied\n"
+    "  --cluster NAME|off   on PostgreSQL, the servers sharing the database are one world (chat, players,\n"
+    "                       times, battles); NAME (default: the host name) shows in the others' lists\n"
     "  --help               this text\n";
 
 bool parse_port(const char* text, int* port) {
@@ -83,6 +87,17 @@ int options_parse(ServerOptions* o, int argc, char** argv, FILE* err) {
                 return 2;
             }
             o->seeds.assign(1, static_cast<uint8_t>(v));
+        } else if (std::strcmp(a, "--cluster") == 0 && has_value) {
+            const char* v = argv[++i];
+            if (std::strcmp(v, "off") == 0) {
+                o->cluster = false;
+            } else if (cluster_server_name_valid(v)) {
+                o->cluster = true;
+                o->cluster_name = v;
+            } else {
+                std::fprintf(err, "vurix-server: bad --cluster name \"%s\" (1 to 15 letters, digits, - or _)\n", v);
+                return 2;
+            }
         } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             o->help = true;
             return 0;

@@ -1,6 +1,6 @@
 // The command line of vurix-server:
 //   vurix-server [--listen HOST:PORT] [--http HOST:PORT] [--db URL] [--data DIR] [--open-registration]
-//                [--seed N]
+//                [--seed N] [--cluster NAME|off]
 //   vurix-server --help
 //   vurix-server [--db URL] [--data DIR] user ...
 #pragma once
@@ -33,6 +33,13 @@ struct ServerOptions {
     // Recorded rides (tests, load runs with vurix-bots) carry the seed they
     // were ridden with, so they verify only on a server that hands it out.
     std::vector<uint8_t> seeds;
+    // On PostgreSQL the servers sharing the database make one world
+    // (server/cluster.h) unless this is off; the name shows in the other
+    // servers' players lists (empty: the host name).
+    bool cluster = true;
+    std::string cluster_name;
+    int64_t cluster_beat_ms = 1000;
+    int64_t cluster_expiry_ms = 5000;  // a server not heard from this long is taken for dead
     // A connection that has not logged in by then is closed.
     int64_t login_timeout_ms = 30000;
     bool help = false;  // --help: print the usage and stop

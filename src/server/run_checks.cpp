@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/strings.h"
 #include "server/battle.h"
+#include "server/cluster_news.h"
 #include "server/relays.h"
 #include "server/times.h"
 #include "server/transfers.h"
@@ -104,6 +105,9 @@ void run_check_stored(World* w, Client* c, const StoreFinish& f) {
     // The rider may have gone meanwhile: the others still hear of the time
     // only through the rider's connection (who may see it).
     if (c && t.run.finished) announce(w, c, t, f.new_best);
+    // The other servers of a cluster hear of it even when the rider has gone.
+    if (w->cluster)
+        cluster_tell_time(w->cluster, t, f.new_best, static_cast<uint8_t>(c ? c->visibility : int{VISIBLE_ALL}));
     if (t.run.battle >= 0 && t.run.battle == w->battles.current.id) battle_result(w, t);
 }
 

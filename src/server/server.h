@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "server/cluster.h"
 #include "server/options.h"
 #include "server/store.h"
 #include "server/messages.h"
@@ -27,6 +28,7 @@ struct ServerLoop {
     PasswordWorker passwords;
     StoreWorker store_worker;
     WorkPool pool;  // writes the send queues and steps the live runs with the loop
+    Cluster cluster;  // started on PostgreSQL unless the options turn it off
     // Called on the loop's thread after every pass (the web pages' copy of
     // who is online); it must be quick.
     void (*after_pass)(void* user, const World* w) = nullptr;

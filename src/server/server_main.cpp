@@ -370,6 +370,12 @@ ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store,
     for (int fd : s->listen_fds) watch(s->epoll_fd, fd, EPOLLIN, EPOLL_CTL_ADD);
     watch(s->epoll_fd, s->passwords.event_fd, EPOLLIN, EPOLL_CTL_ADD);
     watch(s->epoll_fd, s->store_worker.event_fd, EPOLLIN, EPOLL_CTL_ADD);
+    if (options.cluster && options.db_url.rfind("postgres", 0) == 0) {
+        std::string name = options.cluster_name.empty() ? cluster_default_name() : options.cluster_name;
+        TRY(cluster_start(&s->cluster, &s->world, options.db_url, name.c_str(), options.cluster_beat_ms,
+                          options.cluster_expiry_ms));
+        watch(s->epoll_fd, s->cluster.link.event_fd, EPOLLIN, EPOLL_CTL_ADD);
+    }
     if (handle_signals) {
         s->signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
         if (s->signal_fd < 0) return ERR_SYSTEM;
@@ -408,6 +414,11 @@ ErrorCode server_run(ServerLoop* s) {
             }
             if (fd == s->store_worker.event_fd) {
                 loop.store_results();
+                loop.flush_dirty();
+                continue;
+            }
+            if (fd == s->cluster.link.event_fd) {
+                cluster_receive(w);
                 loop.flush_dirty();
                 continue;
             }
@@ -455,10 +466,14 @@ ErrorCode server_run(ServerLoop* s) {
         epoll_wait(s->epoll_fd, events, 256, 20);
         loop.sweep();
     }
+    // After the players' own goodbyes: the others forget this server.
+    cluster_say_bye(w);
     return ERR_OK;
 }
 
 void server_close(ServerLoop* s) {
+    cluster_stop(&s->cluster);
+    s->world.cluster = nullptr;
     work_pool_stop(&s->pool);
     s->world.pool = nullptr;
     password_worker_stop(&s->passwords);

@@ -1,5 +1,6 @@
 #include "server/visibility.h"
 
+#include "server/cluster.h"
 #include "server/relays.h"
 
 void visibility_introduce(World* w, Client* viewer, Client& subject) {
@@ -23,4 +24,5 @@ void visibility_set(World* w, Client* c, int visibility) {
         }
         if (!before[i] && after) visibility_introduce(w, o, *c);
     }
+    cluster_player_changed(w, c);
 }

@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "base/strings.h"
+#include "server/cluster_news.h"
 
 void world_copy_level_name(char (&out)[NET_LEVEL_NAME], const LevelRef& ref) {
     std::memcpy(out, ref.name, NET_LEVEL_NAME - 1);
@@ -264,6 +265,7 @@ void world_client_gone(World* w, Client* c) {
         world_for_each_user(w, [&](Client* o) {
             if (o != c && world_can_see(*o, *c)) world_send_frame(w, o, f);
         });
+    if (w->cluster) cluster_tell_offline(w->cluster, c->account.id);
     w->users[id] = nullptr;
     world_leave_room(w, c);
     c->id = 0;

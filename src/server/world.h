@@ -25,6 +25,8 @@
 
 constexpr uint16_t PROTOCOL_VERSION = 2;
 
+struct Cluster;
+
 struct WorldStats {
     uint64_t runs_checked = 0;
     uint64_t runs_stored = 0;
@@ -85,6 +87,7 @@ struct World {
     };
     std::vector<Registration> registrations;
     bool registering = false;
+    Cluster* cluster = nullptr;  // the other servers sharing the database (server/cluster.h); null: none
     std::unordered_map<uint64_t, Client*> by_serial;
     std::unordered_map<std::string, LevelRoom> rooms;  // by level name and identity
     uint64_t next_serial = 1;

@@ -69,13 +69,32 @@ int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A port below the ephemeral range that nothing listens on just now.
+int low_port() {
+    static unsigned next = 20000 + static_cast<unsigned>(getpid()) % 10000;
+    for (;;) {
+        int port = static_cast<int>(20000 + (next++ % 12000));
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (free) return port;
+    }
+}
+
 struct ServerProcess {
     pid_t pid = -1;
     int port = 0;
-    bool start(const std::string& data, const std::string& db) {
-        port = free_port();
+    bool start(const std::string& data, const std::string& db, std::vector<std::string> more = {}) {
+        port = more.empty() ? free_port() : low_port();
         // The recorded rides were ridden with seed 0.
-        pid = spawn({"--listen", "127.0.0.1:" + std::to_string(port), "--data", data, "--db", db, "--seed", "0"});
+        std::vector<std::string> args = {"--listen", "127.0.0.1:" + std::to_string(port), "--data", data, "--db", db,
+                                         "--seed", "0"};
+        args.insert(args.end(), more.begin(), more.end());
+        pid = spawn(args);
         for (int i = 0; i < 200; ++i) {
             WireClient probe;
             if (probe.connect_to(port)) return true;
@@ -265,6 +284,33 @@ TEST_F(ProcessTest, TwoServersOnOnePostgresShareAccountsAndTimes) {
     EXPECT_EQ(bob->got[size_t(best)].m.stime.replay_id, id);
     EXPECT_STREQ(bob->got[size_t(best)].m.stime.name, "ann");
     EXPECT_EQ(bob->got[size_t(best)].m.stime.time, ride_.frames);
+}
+
+// A server that dies without a word: its players leave the other servers'
+// lists once its heartbeat has not been heard for a while.
+TEST_F(ProcessTest, AKilledServersPlayersLeaveTheOthersLists) {
+    TestDb db(Backend::Postgres);
+    ASSERT_TRUE(db.ok());
+    ScratchDir data_a, data_b;
+    add_users(data_a.path.string(), db.url);
+    ServerProcess a, b;
+    ASSERT_TRUE(a.start(data_a.path.string(), db.url, {"--cluster", "a"}));
+    ASSERT_TRUE(b.start(data_b.path.string(), db.url, {"--cluster", "b"}));
+    auto ann = login(a.port, "ann");
+    auto bob = login(b.port, "bob");
+    int at = ann->wait_for([](const Received& r) { return r.code == MSG_SUSER && std::strcmp(r.m.suser.name, "bob") == 0; },
+                           10000);
+    ASSERT_GE(at, 0);
+    uint16_t bob_id = ann->got[size_t(at)].m.suser.user_id;
+    kill(b.pid, SIGKILL);
+    waitpid(b.pid, nullptr, 0);
+    b.pid = -1;
+    EXPECT_GE(ann->wait_for([&](const Received& r) { return r.code == MSG_SUSERDEL && r.m.suserdel.user_id == bob_id; },
+                            30000),
+              0);
+    // a goes on serving.
+    auto cid = login(a.port, "cid");
+    EXPECT_GE(cid->wait_notice("server", "2 players online", 0), 0);
 }
 
 }  // namespace
