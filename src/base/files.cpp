@@ -142,24 +142,24 @@ namespace {
 // lines; the lines own it on success, else it is released.
 ErrorCode split_lines(TextLines* lines, char* buffer, uint64_t size) {
     Allocator* al = heap_allocator();
-    ErrorCode r = dynarray_init(&lines->lines, sizeof(char*), 4, al);
+    ErrorCode r = lines->lines.init(4, al);
     if (r > 0) {
         al->release(al->user, buffer);
         return r;
     }
     char* start = buffer;
-    r = dynarray_push(&lines->lines, &start);
+    r = lines->lines.push(start);
     for (uint64_t i = 0; i < size && r <= 0; ++i) {
         if (buffer[i] == '\n') {
             buffer[i] = '\0';
             char* next = buffer + i + 1;
-            r = dynarray_push(&lines->lines, &next);
+            r = lines->lines.push(next);
         } else if (buffer[i] == '\r') {
             buffer[i] = '\0';
         }
     }
     if (r > 0) {
-        dynarray_free(&lines->lines);
+        lines->lines.free();
         al->release(al->user, buffer);
         return r;
     }
@@ -171,7 +171,7 @@ ErrorCode split_lines(TextLines* lines, char* buffer, uint64_t size) {
 
 ErrorCode textlines_read(TextLines* lines, const char* path) {
     lines->buffer = nullptr;
-    lines->lines = DynArray{};
+    lines->lines = Array<char*>{};
     Stream s;
     TRY(stream_open(&s, path, STREAM_READ));
     uint64_t size = 0;
@@ -198,7 +198,7 @@ ErrorCode textlines_read(TextLines* lines, const char* path) {
 
 ErrorCode textlines_parse(TextLines* lines, const void* bytes, uint64_t size) {
     lines->buffer = nullptr;
-    lines->lines = DynArray{};
+    lines->lines = Array<char*>{};
     Allocator* al = heap_allocator();
     char* buffer = size < SIZE_MAX ? static_cast<char*>(al->allocate(al->user, size + 1)) : nullptr;
     if (!buffer) return ERR_MEMORY;
@@ -213,7 +213,7 @@ void textlines_free(TextLines* lines) {
         al->release(al->user, lines->buffer);
     }
     lines->buffer = nullptr;
-    dynarray_free(&lines->lines);
+    lines->lines.free();
 }
 
 int path_join(char* destination, const char* directory, const char* name, const char* extension) {

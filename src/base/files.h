@@ -2,7 +2,7 @@
 // plus the terminator (PATH_SIZE bytes).
 #pragma once
 #include <cstdint>
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 
 constexpr int PATH_SIZE = 256;
@@ -32,14 +32,14 @@ ErrorCode list_directory(const char* directory, const char* pattern, ListCallbac
 // and an array of char* to the start of each line.
 struct TextLines {
     char* buffer = nullptr;
-    DynArray lines;  // of char*
+    Array<char*> lines;
 };
 ErrorCode textlines_read(TextLines* lines, const char* path);
 // The same split of bytes already in memory (copied).
 ErrorCode textlines_parse(TextLines* lines, const void* bytes, uint64_t size);
 void textlines_free(TextLines* lines);
-inline uint64_t textlines_count(const TextLines& t) { return t.lines.count; }
-inline const char* textlines_line(const TextLines& t, uint64_t i) { return *dynarray_at<char*>(t.lines, i); }
+inline uint64_t textlines_count(const TextLines& t) { return t.lines.size(); }
+inline const char* textlines_line(const TextLines& t, uint64_t i) { return t.lines[i]; }
 
 // directory + "/" (unless empty or already ending in "/") + name + extension,
 // into a PATH_SIZE buffer, truncated at 255 characters. Returns the length.

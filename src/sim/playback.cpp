@@ -69,8 +69,8 @@ void replay_restart(Replay* replay, const LevelCollision& collision) {
 void replay_seek(Replay* replay, const LevelCollision& collision, int64_t target) {
     target = std::min(target, replay->frames);
 
-    const SeekPoint* begin = dynarray_begin<SeekPoint>(replay->seek_index);
-    const SeekPoint* end = dynarray_end<SeekPoint>(replay->seek_index);
+    const SeekPoint* begin = replay->seek_index.begin();
+    const SeekPoint* end = replay->seek_index.end();
     const SeekPoint* after =
         std::upper_bound(begin, end, target, [](int64_t t, const SeekPoint& p) { return t < p.frame; });
     const SeekPoint* point = after == begin ? nullptr : after - 1;

@@ -139,7 +139,7 @@ ErrorCode replay_read(Replay* replay, Stream* stream, ReplayReadFailure* why) {
     replay->end_state = h.end_state;
     replay->options = h.options;
     replay->result = h.result;
-    replay->seek_index.count = 0;
+    replay->seek_index.clear();
     replay->dstate_len = 0;
     replay->play_frame = 0;
     replay->read_pos = 0;

@@ -25,7 +25,7 @@ ErrorCode replay_init(Replay* replay) {
     replay->input_data = static_cast<uint8_t*>(a->allocate(a->user, REPLAY_INPUT_CAPACITY));
     replay->dstate_data = static_cast<uint8_t*>(a->allocate(a->user, REPLAY_DSTATE_CAPACITY));
     if (!replay->input_data || !replay->dstate_data ||
-        dynarray_init_for<SeekPoint>(&replay->seek_index, REPLAY_SEEK_POINTS) > 0) {
+        replay->seek_index.init(REPLAY_SEEK_POINTS) > 0) {
         replay_destroy(replay);
         return ERR_MEMORY;
     }
@@ -39,7 +39,7 @@ void replay_destroy(Replay* replay) {
     Allocator* a = heap_allocator();
     if (replay->input_data) a->release(a->user, replay->input_data);
     if (replay->dstate_data) a->release(a->user, replay->dstate_data);
-    if (replay->seek_index.data) dynarray_free(&replay->seek_index);
+    if (replay->seek_index.ready()) replay->seek_index.free();
     replay->input_data = nullptr;
     replay->dstate_data = nullptr;
     replay->input_capacity = 0;
@@ -55,7 +55,7 @@ void replay_clear(Replay* replay) {
     replay->end_state = 0;
     replay->options = 0;
     replay->result = REPLAY_NO_RESULT;
-    replay->seek_index.count = 0;
+    replay->seek_index.clear();
     replay->read_pos = 0;
     replay->input_len = 0;
     replay->dstate_len = 0;
@@ -91,7 +91,7 @@ ErrorCode replay_append_dstate(Replay* replay, const uint8_t* record, InputFrame
     point.input_pos = static_cast<int64_t>(replay->read_pos);
     point.dstate_pos = static_cast<int64_t>(replay->dstate_len);
     point.prev_input = prev_input;
-    if (dynarray_push(&replay->seek_index, &point) > 0) {
+    if (replay->seek_index.push(point) > 0) {
         log_error("failed to append dstate to rec");
         return ERR_MEMORY;
     }
@@ -116,9 +116,9 @@ ErrorCode replay_copy(Replay* dst, const Replay* src) {
     if (replay_reserve(&dst->input_data, &dst->input_capacity, src->input_len + REPLAY_INPUT_SLACK) > 0 ||
         replay_reserve(&dst->dstate_data, &dst->dstate_capacity, src->dstate_len + REPLAY_DSTATE_SLACK) > 0)
         return ERR_MEMORY;
-    uint64_t points = src->seek_index.count;
-    if (dynarray_resize(&dst->seek_index, points) > 0) return ERR_MEMORY;
-    if (points) std::memcpy(dst->seek_index.data, src->seek_index.data, points * sizeof(SeekPoint));
+    uint64_t points = src->seek_index.size();
+    if (dst->seek_index.resize(points) > 0) return ERR_MEMORY;
+    if (points) std::memcpy(dst->seek_index.data(), src->seek_index.data(), points * sizeof(SeekPoint));
     if (src->input_len) std::memcpy(dst->input_data, src->input_data, src->input_len);
     if (src->dstate_len) std::memcpy(dst->dstate_data, src->dstate_data, src->dstate_len);
     dst->level = src->level;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "sim/bike.h"
 #include "sim/input_block.h"
@@ -44,7 +44,7 @@ struct Replay {
     uint64_t dstate_len = 0;
     uint8_t* input_data = nullptr;
     uint8_t* dstate_data = nullptr;
-    DynArray seek_index;  // of SeekPoint, in increasing frame
+    Array<SeekPoint> seek_index;  // in increasing frame
     BikeState play_state;
     int64_t last_seek_frame = 0;
     InputFrame block[INPUT_BLOCK_FRAMES];
@@ -76,7 +76,7 @@ ErrorCode replay_copy(Replay* dst, const Replay* src);
 // its contents. ERR_MEMORY when the allocation fails (the buffer is unchanged).
 ErrorCode replay_reserve(uint8_t** data, uint64_t* capacity, uint64_t needed);
 
-inline uint64_t replay_seek_count(const Replay& r) { return r.seek_index.count; }
+inline uint64_t replay_seek_count(const Replay& r) { return r.seek_index.size(); }
 inline const SeekPoint& replay_seek_point(const Replay& r, uint64_t i) {
-    return *dynarray_at<SeekPoint>(r.seek_index, i);
+    return r.seek_index[i];
 }

@@ -258,7 +258,7 @@ TEST(Replay, InitAndClear) {
     Replay& r = f.r;
     EXPECT_EQ(r.input_capacity, 16384u);
     EXPECT_EQ(r.dstate_capacity, 65536u);
-    EXPECT_GE(r.seek_index.capacity, 256 * sizeof(SeekPoint));
+    EXPECT_GE(r.seek_index.raw.capacity, 256 * sizeof(SeekPoint));
     EXPECT_EQ(r.result, 2147483647);
 
     uint8_t block[] = {0x80};
