@@ -80,7 +80,7 @@ ErrorCode working_directory_start() {
         work_place = WorkPlace{};  // say so, not where the game would have worked
         return ERR_OK;
     }
-    resources_set_archive_path(work_place.archive);
+    (void)resources_set_archive_path(work_place.archive);  // a PATH_SIZE path always fits
     return ERR_OK;
 }
 

@@ -29,18 +29,18 @@ struct ResArchive {
     DynArray entries;  // of ResEntry
 };
 
-ErrorCode resarchive_init(ResArchive* archive);
+[[nodiscard]] ErrorCode resarchive_init(ResArchive* archive);
 // Frees the entry table only; data and the read block are their owners'.
 void resarchive_free(ResArchive* archive);
 // Appends an entry (name cut to 63 characters); ERR_GENERAL when the name is present.
-ErrorCode resarchive_add(ResArchive* archive, const char* name, const void* data, uint32_t size);
-ErrorCode resarchive_remove(ResArchive* archive, const char* name);  // 0 or 14
+[[nodiscard]] ErrorCode resarchive_add(ResArchive* archive, const char* name, const void* data, uint32_t size);
+[[nodiscard]] ErrorCode resarchive_remove(ResArchive* archive, const char* name);  // ERR_OK, or ERR_NOT_FOUND
 uint64_t resarchive_count(const ResArchive* archive);
 // Any of the outputs may be null. ERR_CAPACITY for an index out of range.
-ErrorCode resarchive_get(const ResArchive* archive, uint64_t index, const char** name,
+[[nodiscard]] ErrorCode resarchive_get(const ResArchive* archive, uint64_t index, const char** name,
                          const void** data, uint32_t* size);
-ErrorCode resarchive_find(const ResArchive* archive, const char* name, const void** data,
-                          uint32_t* size);  // 14 when missing
+[[nodiscard]] ErrorCode resarchive_find(const ResArchive* archive, const char* name, const void** data,
+                          uint32_t* size);  // ERR_NOT_FOUND when missing
 
 // Reads an archive from the stream's current position and appends its entries.
 // Wrong magic, an impossible count, U or K larger than the stream can back, an
@@ -49,12 +49,12 @@ ErrorCode resarchive_find(const ResArchive* archive, const char* name, const voi
 // On success *block receives the decompressed block (free it with
 // resarchive_free_block once no entry data is used any more); on failure the
 // archive is unchanged and *block is null.
-ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block);
+[[nodiscard]] ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block);
 void resarchive_free_block(void* block);
 
 // Writes the archive (level <= 0: fast LZ4, else LZ4 HC at that level) and
 // sets every entry's offset.
-ErrorCode resarchive_write(ResArchive* archive, Stream* stream, int level);
+[[nodiscard]] ErrorCode resarchive_write(ResArchive* archive, Stream* stream, int level);
 // Writes to path + ".tmp" and renames over path, so a failed write never
 // leaves a damaged archive behind. ERR_IO when the file cannot be written.
-ErrorCode resarchive_write_file(ResArchive* archive, const char* path, int level);
+[[nodiscard]] ErrorCode resarchive_write_file(ResArchive* archive, const char* path, int level);

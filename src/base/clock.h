@@ -41,7 +41,7 @@ struct ClockPlatform {
 // Null restores the real clock.
 void clock_set_platform(const ClockPlatform* platform);
 
-ErrorCode clock_start();
+[[nodiscard]] ErrorCode clock_start();
 void clock_stop();
 // Seconds since clock_start, computed in integers from the counter.
 Fixed clock_read();
@@ -51,4 +51,4 @@ Fixed clock_read();
 void clock_begin_frames();
 // Once at the start of every frame: updates now and frame_time and sleeps up
 // to the rate limit (forced_rate when not 0, else clock_fps).
-ErrorCode pace_frame(int forced_rate);
+[[nodiscard]] ErrorCode pace_frame(int forced_rate);

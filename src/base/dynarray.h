@@ -18,11 +18,11 @@ struct DynArray {
                         Allocator* allocator);
 void dynarray_free(DynArray* array);
 [[nodiscard]] ErrorCode dynarray_push(DynArray* array, const void* element);
-ErrorCode dynarray_push_empty(DynArray* array);
-ErrorCode dynarray_insert(DynArray* array, uint64_t index, const void* element);
-ErrorCode dynarray_remove(DynArray* array, uint64_t index);
+[[nodiscard]] ErrorCode dynarray_push_empty(DynArray* array);
+[[nodiscard]] ErrorCode dynarray_insert(DynArray* array, uint64_t index, const void* element);
+[[nodiscard]] ErrorCode dynarray_remove(DynArray* array, uint64_t index);
 void* dynarray_pop(DynArray* array);
-ErrorCode dynarray_resize(DynArray* array, uint64_t count);
+[[nodiscard]] ErrorCode dynarray_resize(DynArray* array, uint64_t count);
 
 // Typed views; the caller knows the element type the array was made with.
 template <class T>
@@ -34,6 +34,6 @@ inline T* dynarray_end(const DynArray& a) { return static_cast<T*>(a.data) + a.c
 template <class T>
 inline T* dynarray_last(const DynArray& a) { return static_cast<T*>(a.data) + (a.count - 1); }
 template <class T>
-inline ErrorCode dynarray_init_for(DynArray* a, uint64_t initial_count) {
+[[nodiscard]] inline ErrorCode dynarray_init_for(DynArray* a, uint64_t initial_count) {
     return dynarray_init(a, sizeof(T), initial_count, heap_allocator());
 }

@@ -34,9 +34,9 @@ struct TextLines {
     char* buffer = nullptr;
     Array<char*> lines;
 };
-ErrorCode textlines_read(TextLines* lines, const char* path);
+[[nodiscard]] ErrorCode textlines_read(TextLines* lines, const char* path);
 // The same split of bytes already in memory (copied).
-ErrorCode textlines_parse(TextLines* lines, const void* bytes, uint64_t size);
+[[nodiscard]] ErrorCode textlines_parse(TextLines* lines, const void* bytes, uint64_t size);
 void textlines_free(TextLines* lines);
 inline uint64_t textlines_count(const TextLines& t) { return t.lines.size(); }
 inline const char* textlines_line(const TextLines& t, uint64_t i) { return t.lines[i]; }

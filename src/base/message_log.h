@@ -33,7 +33,7 @@ struct MessageLog {
 // A record stamped now; sender and text are cut to fit.
 LogRecord log_record_make(int level, const char* sender, const char* text);
 
-ErrorCode message_log_init(MessageLog* log, int id);
+[[nodiscard]] ErrorCode message_log_init(MessageLog* log, int id);
 void message_log_free(MessageLog* log);
 // Adds the record, first dropping the oldest when 128 are held, and posts a
 // log-line message with the flag in its window field, the log's id in its
@@ -47,5 +47,5 @@ const LogRecord* message_log_at(const MessageLog& log, int index);
 // The console's log, created at start-up before the command line is read.
 MessageLog* console_log();
 bool console_log_started();
-ErrorCode console_log_start();
+[[nodiscard]] ErrorCode console_log_start();
 void console_log_stop();

@@ -81,9 +81,9 @@ bool program_archive_path(char (&path)[PATH_SIZE], const char* directory, const 
 void resources_use_program_archive(const char* share) {
     char directory[PATH_SIZE], archive[PATH_SIZE];
     if (file_exists(RES_ARCHIVE_FILE) || !program_directory(directory, nullptr)) {
-        resources_set_archive_path(nullptr);
+        (void)resources_set_archive_path(nullptr);  // the default: cannot fail
     } else if (program_archive_path(archive, directory, share)) {
-        resources_set_archive_path(archive);
+        (void)resources_set_archive_path(archive);  // a PATH_SIZE path always fits
     }
 }
 

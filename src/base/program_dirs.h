@@ -53,5 +53,5 @@ bool user_data_directory(char (&path)[PATH_SIZE], const char* name, const char* 
 bool user_data_directory_from_environment(char (&path)[PATH_SIZE], const char* name);
 
 // Creates a directory and every missing parent (mode 0777 less the umask).
-// 0 when it exists afterwards, ERR_GENERAL otherwise.
+// ERR_OK when it exists afterwards, ERR_GENERAL otherwise.
 ErrorCode make_directories(const char* path);

@@ -250,7 +250,7 @@ ErrorCode resextract() {
             const char* name = nullptr;
             const void* data = nullptr;
             uint32_t size = 0;
-            resarchive_get(&archive, i, &name, &data, &size);
+            if (resarchive_get(&archive, i, &name, &data, &size) > 0) continue;
             if (!resource_name_is_safe(name)) {
                 console_error("Refusing unsafe resource name: \"%s\"", name);
                 continue;

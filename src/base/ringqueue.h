@@ -19,7 +19,7 @@ struct RingQueue {
                          Allocator* allocator);
 void ringqueue_free(RingQueue* queue);
 [[nodiscard]] ErrorCode ringqueue_push(RingQueue* queue, const void* element);
-ErrorCode ringqueue_push_slot(RingQueue* queue);  // caller fills slot `tail`
+[[nodiscard]] ErrorCode ringqueue_push_slot(RingQueue* queue);  // caller fills slot `tail`
 void* ringqueue_pop(RingQueue* queue);           // callers test tail != -1 first
 void ringqueue_pop_copy(RingQueue* queue, void* destination);
 inline bool ringqueue_empty(const RingQueue& q) { return q.tail == -1; }

@@ -29,13 +29,13 @@ ErrorCode stream_open_memory(Stream* s, void* block, uint64_t capacity, uint64_t
 ErrorCode stream_close(Stream* s);
 [[nodiscard]] ErrorCode stream_read(Stream* s, void* buffer, uint64_t length, uint64_t* count_out = nullptr);
 [[nodiscard]] ErrorCode stream_write(Stream* s, const void* data, uint64_t length, uint64_t* count_out = nullptr);
-ErrorCode stream_printf(Stream* s, uint64_t* count_out, const char* format, ...)
+[[nodiscard]] ErrorCode stream_printf(Stream* s, uint64_t* count_out, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-ErrorCode stream_vprintf(Stream* s, uint64_t* count_out, const char* format, va_list args);
-ErrorCode stream_flush(Stream* s);
+[[nodiscard]] ErrorCode stream_vprintf(Stream* s, uint64_t* count_out, const char* format, va_list args);
+[[nodiscard]] ErrorCode stream_flush(Stream* s);
 [[nodiscard]] ErrorCode stream_size(Stream* s, uint64_t* size_out);
-ErrorCode stream_tell(Stream* s, uint64_t* position_out);
-ErrorCode stream_seek(Stream* s, int origin, int64_t offset);
-ErrorCode stream_rewind(Stream* s);
+[[nodiscard]] ErrorCode stream_tell(Stream* s, uint64_t* position_out);
+[[nodiscard]] ErrorCode stream_seek(Stream* s, int origin, int64_t offset);
+[[nodiscard]] ErrorCode stream_rewind(Stream* s);
 bool stream_readable(const Stream& s);
 bool stream_writable(const Stream& s);

@@ -142,9 +142,9 @@ constexpr int64_t UI_INPUT_LOG_LINES_HELD = 1024;
 // Start-up and shut-down of each queue (initial capacity 8, growing as
 // needed; log lines bounded as above). A message posted to a queue that is not started (tools,
 // tests) is dropped without a word.
-ErrorCode ui_input_start();
+[[nodiscard]] ErrorCode ui_input_start();
 void ui_input_stop();
-ErrorCode ui_output_start();
+[[nodiscard]] ErrorCode ui_output_start();
 void ui_output_stop();
 RingQueue* ui_input_queue();
 RingQueue* ui_output_queue();

@@ -167,8 +167,10 @@ ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands) {
     Csys* cs = &console->csys;
     // The defaults always go to the literal "cfg", whatever cfgdir will say.
     make_directory(CONSOLE_CFG_DIRECTORY);
-    if (!file_exists("cfg/autoexec.cfg")) resource_copy_to_file("autoexec.cfg", "cfg/autoexec.cfg");
-    if (!file_exists("cfg/autosave.cfg")) resource_copy_to_file("autosave.cfg", "cfg/autosave.cfg");
+    // A copy that fails leaves the built-in defaults below in force; the
+    // start-up file that is missing then is reported when it is executed.
+    if (!file_exists("cfg/autoexec.cfg")) (void)resource_copy_to_file("autoexec.cfg", "cfg/autoexec.cfg");
+    if (!file_exists("cfg/autosave.cfg")) (void)resource_copy_to_file("autosave.cfg", "cfg/autosave.cfg");
     // The default keys hold before any configuration runs, so a startup
     // file that does not run autosave.cfg (-a other.cfg) still leaves the
     // game playable; autosave.cfg replaces them with its own.

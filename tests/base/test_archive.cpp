@@ -222,7 +222,7 @@ TEST(Archive, WriteFailuresArePassedUp) {
     ResArchive a;
     ASSERT_EQ(resarchive_init(&a), 0);
     const std::string data = pattern_bytes(5000);
-    resarchive_add(&a, "x", data.data(), uint32_t(data.size()));
+    ASSERT_EQ(resarchive_add(&a, "x", data.data(), uint32_t(data.size())), ERR_OK);
     uint8_t small[100];
     Stream s;
     stream_open_memory(&s, small, sizeof small, 0, STREAM_WRITE);
@@ -262,7 +262,7 @@ protected:
     }
     void TearDown() override {
         resources_stop();
-        resources_set_archive_path(nullptr);
+        EXPECT_EQ(resources_set_archive_path(nullptr), ERR_OK);
         console_output_set(nullptr);
         fs::current_path(old_cwd);
     }

@@ -31,7 +31,7 @@ protected:
         fake_frequency = 1000000000;
         sleeps.clear();
         clock_set_platform(&kFake);
-        clock_start();
+        ASSERT_EQ(clock_start(), ERR_OK);
         clock_fps = CLOCK_FPS_DEFAULT;
         clock_constfps = 0;
     }
@@ -56,7 +56,7 @@ TEST_F(ClockTest, ReadUsesIntegerFormula) {
     EXPECT_EQ(clock_read().raw, (int64_t(1) << 32) + int64_t((500000001LL << 32) / 1000000000));
     // A counter of another frequency: 3 ticks of 7 per second.
     fake_frequency = 7;
-    clock_start();
+    ASSERT_EQ(clock_start(), ERR_OK);
     fake_ticks += 10;
     EXPECT_EQ(clock_read().raw, (int64_t(1) << 32) + (int64_t(3) << 32) / 7);
 }
