@@ -26,7 +26,7 @@ std::vector<uint8_t> large_level() {
     std::vector<uint8_t> bytes(level_write_size(src));
     Stream s;
     stream_open_memory(&s, bytes.data(), bytes.size(), 0, STREAM_WRITE);
-    level_write(&s, src);
+    bench::check(level_write(&s, src));
     level_free(&src);
     return bytes;
 }
@@ -88,7 +88,7 @@ void BM_QueryCircle(benchmark::State& state) {
     LevelCollision collision;
     Stream s;
     stream_open_memory(&s, const_cast<uint8_t*>(b.data()), b.size(), b.size(), STREAM_READ);
-    level_load(&collision, &level, &s, "bench.lev");
+    bench::check(level_load(&collision, &level, &s, "bench.lev"));
     const Fixed r{1717986918};
     const Fixed q = fixed_mul(r, r);
     int64_t i = 0;

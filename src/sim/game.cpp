@@ -45,7 +45,7 @@ void push_event(Game* g, int32_t type, const void* payload, size_t size) {
     EevEvent e{};
     e.type = type;
     if (size) std::memcpy(&e.join, payload, size);
-    eev_push(g->eev, e);
+    (void)eev_push(g->eev, e);  // a failure is logged there; the run goes on
 }
 
 void push_join(Game* g) {
@@ -64,7 +64,7 @@ void push_inputs(void* user, const uint8_t* bytes, size_t size) {
     e.type = EEV_INPUTS;
     e.inputs.size = static_cast<int64_t>(size);
     std::memcpy(e.inputs.bytes, bytes, size);
-    eev_push(g->eev, e);
+    (void)eev_push(g->eev, e);  // a failure is logged there; the run goes on
 }
 
 // The recorder's blocks go onto the eev queue of the game at `user`.
@@ -629,7 +629,7 @@ ErrorCode take_extra_ghost(Game* g, const char* name) {
     return ERR_OK;
 }
 
-// 0 when an extra slot is ready for a replay to be read into.
+// ERR_OK when an extra slot is ready for a replay to be read into.
 ErrorCode extra_slot(Game* g) {
     if (g->extra_count >= GHOSTS_EXTRA) {
         console_error_notify("At most %d ghosts ride at once", GHOSTS_MAX);

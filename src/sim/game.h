@@ -209,30 +209,30 @@ void game_request_reset(Game* game);
 
 // Loading levels: ERR_OK, or the loader's result (ERR_NOT_FOUND when the
 // level is missing, ERR_GENERAL for another failure).
-ErrorCode game_load_level(Game* game, const LevelRef& ref, int source, bool free_camera);
-ErrorCode game_load_level_path(Game* game, const char* path, bool free_camera);
+[[nodiscard]] ErrorCode game_load_level(Game* game, const LevelRef& ref, int source, bool free_camera);
+[[nodiscard]] ErrorCode game_load_level_path(Game* game, const char* path, bool free_camera);
 void game_set_free_camera(Game* game, bool on);
 
 // Ghost, replay and merge: 0; GAME_LEVEL_MISSING with the level in *missing
 // (which may be null); or another error already reported.
-ErrorCode game_ghost(Game* game, const char* name, LevelRef* missing);
+[[nodiscard]] ErrorCode game_ghost(Game* game, const char* name, LevelRef* missing);
 void game_unghost(Game* game);
 // One more ghost beside the first, from "%s.rec" in recdir or from memory:
 // the first ghost when none rides yet; refused (and said) when the replay is
 // of another level or GHOSTS_MAX ride already.
-ErrorCode game_add_ghost(Game* game, const char* name);
-ErrorCode game_add_ghost_memory(Game* game, const void* bytes, size_t size, const char* name);
-ErrorCode game_replay(Game* game, const char* name, LevelRef* missing);
-ErrorCode game_replay_path(Game* game, const char* path, LevelRef* missing);
-ErrorCode game_replay_memory(Game* game, const void* bytes, size_t size, const char* name, LevelRef* missing);
-ErrorCode game_merge(Game* game, const char* name_a, const char* name_b, LevelRef* missing);
-ErrorCode game_merge_memory(Game* game, const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
+[[nodiscard]] ErrorCode game_add_ghost(Game* game, const char* name);
+[[nodiscard]] ErrorCode game_add_ghost_memory(Game* game, const void* bytes, size_t size, const char* name);
+[[nodiscard]] ErrorCode game_replay(Game* game, const char* name, LevelRef* missing);
+[[nodiscard]] ErrorCode game_replay_path(Game* game, const char* path, LevelRef* missing);
+[[nodiscard]] ErrorCode game_replay_memory(Game* game, const void* bytes, size_t size, const char* name, LevelRef* missing);
+[[nodiscard]] ErrorCode game_merge(Game* game, const char* name_a, const char* name_b, LevelRef* missing);
+[[nodiscard]] ErrorCode game_merge_memory(Game* game, const void* bytes_a, size_t size_a, const char* name_a, const void* bytes_b,
                             size_t size_b, const char* name_b, LevelRef* missing);
 void game_replay_restart(Game* game);
 void game_replay_to_end(Game* game);
 void game_merge_view_toggle(Game* game);
 void game_merge_view_reset(Game* game);
-ErrorCode game_save_replay(Game* game, const char* name);
+[[nodiscard]] ErrorCode game_save_replay(Game* game, const char* name);
 // The default name for saving replay A, from the recfmt template.
 void replay_default_name(Game* game, char (&out)[REPLAY_NAME_SIZE]);
 

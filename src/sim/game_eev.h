@@ -58,7 +58,7 @@ bool eev_empty(const RingQueue& queue);
 bool eev_pop(RingQueue* queue, EevEvent* event);
 // Queues an event; "failed to push to eev queue" is logged when it cannot be
 // stored (also when there is no queue or it has not been created).
-ErrorCode eev_push(RingQueue* queue, const EevEvent& event);
+[[nodiscard]] ErrorCode eev_push(RingQueue* queue, const EevEvent& event);
 
 // The order the online client enforces when it sends, given the type of the
 // last event sent (-1 none): join and begin only after nothing, a join or an

@@ -111,13 +111,13 @@ struct LevelReadFailure {
 
 // Sets `start` and the apple indices; ERR_GENERAL unless the tally of the
 // objects is playable (level_tally_playable).
-ErrorCode level_validate(LevelFile* level);
+[[nodiscard]] ErrorCode level_validate(LevelFile* level);
 
 // The size limits, shared by the reader (on a file's counts, before anything
 // is allocated) and the editor (on a record): 0, or ERR_LEVEL_POLYGONS,
 // ERR_LEVEL_VERTICES, ERR_LEVEL_OBJECTS or ERR_LEVEL_PICTURES for the first
 // count over its limit, in that order.
-ErrorCode level_check_counts(uint64_t polygons, uint64_t vertices, uint64_t objects, uint64_t pictures);
+[[nodiscard]] ErrorCode level_check_counts(uint64_t polygons, uint64_t vertices, uint64_t objects, uint64_t pictures);
 // The message for one of those four codes ("Level exceeds polygon limit
 // (100000)"), or null for any other code.
 const char* level_limit_message(ErrorCode code);

@@ -42,16 +42,16 @@ void level_title_line(char (&out)[LEVEL_TITLE_LINE_SIZE], const LevelRef& ref, c
 
 // Level lists hold 16-byte names, replay lists 32-byte names; both start with
 // room for 128 entries.
-ErrorCode level_list_init(DynArray* list);
-ErrorCode replay_list_init(DynArray* list);
+[[nodiscard]] ErrorCode level_list_init(DynArray* list);
+[[nodiscard]] ErrorCode replay_list_init(DynArray* list);
 inline const char* name_list_at(const DynArray& list, uint64_t i) {
     return static_cast<const char*>(list.data) + i * list.element_size;
 }
 // Directory-scan callbacks (user is the list): each accepts or reports one
 // file name and always lets the scan go on.
-ErrorCode level_list_add(void* list, const char* file_name);
-ErrorCode replay_list_add(void* list, const char* file_name);
+[[nodiscard]] ErrorCode level_list_add(void* list, const char* file_name);
+[[nodiscard]] ErrorCode replay_list_add(void* list, const char* file_name);
 // The internal list: "QWQUU001" to "QWQUU055".
-ErrorCode level_internal_list_fill(DynArray* list);
+[[nodiscard]] ErrorCode level_internal_list_fill(DynArray* list);
 // "%02zu - " and the title, for internal level number n (0-based).
 void level_internal_list_label(char* out, size_t size, int number);

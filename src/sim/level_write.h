@@ -18,8 +18,8 @@ struct Stream;
 uint64_t level_write_size(const LevelFile& level, int version = 14);
 // Writes the file to a stream: 0, ERR_UNSUPPORTED for a version other than 14 or 6,
 // ERR_MEMORY out of memory, or the stream's code.
-ErrorCode level_write(Stream* stream, const LevelFile& level, int version = 14);
+[[nodiscard]] ErrorCode level_write(Stream* stream, const LevelFile& level, int version = 14);
 // The same into a new file at path, replaced only once the new one is whole
 // (see base/atomic_file.h); on failure *reason, when given, says why.
-ErrorCode level_write_file(const char* path, const LevelFile& level, int version = 14,
+[[nodiscard]] ErrorCode level_write_file(const char* path, const LevelFile& level, int version = 14,
                            const char** reason = nullptr);

@@ -23,13 +23,13 @@ struct ReplayReadFailure {
     char text[96] = {};
 };
 // Reads a replay: ERR_INVALID bad magic or impossible counts, ERR_UNSUPPORTED another version, ERR_MEMORY out
-// of memory, the stream's code (1 for a short file) otherwise. A refused
+// of memory, the stream's code (ERR_GENERAL for a short file) otherwise. A refused
 // file leaves the replay exactly as it was; `why`, when given, says what was wrong.
-ErrorCode replay_read(Replay* replay, Stream* stream, ReplayReadFailure* why = nullptr);
+[[nodiscard]] ErrorCode replay_read(Replay* replay, Stream* stream, ReplayReadFailure* why = nullptr);
 // Writes the header and the input blocks: ERR_CAPACITY when a count does not fit 32 bits.
-ErrorCode replay_write(const Replay* replay, Stream* stream);
+[[nodiscard]] ErrorCode replay_write(const Replay* replay, Stream* stream);
 
 // The same with files and memory, each reporting its failure on the console.
-ErrorCode replay_load_file(Replay* replay, const char* path);
-ErrorCode replay_load_memory(Replay* replay, const void* bytes, size_t size);
-ErrorCode replay_save_file(const Replay* replay, const char* path);
+[[nodiscard]] ErrorCode replay_load_file(Replay* replay, const char* path);
+[[nodiscard]] ErrorCode replay_load_memory(Replay* replay, const void* bytes, size_t size);
+[[nodiscard]] ErrorCode replay_save_file(const Replay* replay, const char* path);

@@ -62,7 +62,7 @@ void replay_clear(Replay* replay);
 
 // Appends an encoded block of n inputs; recording keeps the read position at
 // the end. ERR_MEMORY after "failed to append input to rec" when the buffer cannot grow.
-ErrorCode replay_append_block(Replay* replay, const uint8_t* bytes, uint64_t size, uint64_t n);
+[[nodiscard]] ErrorCode replay_append_block(Replay* replay, const uint8_t* bytes, uint64_t size, uint64_t n);
 // Appends a dstate record and its seek point at (play_frame, read_pos).
 // ERR_MEMORY after "failed to append dstate to rec".
 [[nodiscard]] ErrorCode replay_append_dstate(Replay* replay, const uint8_t* record, InputFrame prev_input);
@@ -70,11 +70,11 @@ void replay_set_header(Replay* replay, const LevelRef& level, int32_t kuski, int
                        int32_t result, int32_t options);
 // Copies everything (header, buffers, seek points, playback state) from src.
 // ERR_MEMORY when dst's buffers cannot grow; dst is then unchanged.
-ErrorCode replay_copy(Replay* dst, const Replay* src);
+[[nodiscard]] ErrorCode replay_copy(Replay* dst, const Replay* src);
 
 // Grows a buffer to the smallest power of two holding `needed` bytes, keeping
 // its contents. ERR_MEMORY when the allocation fails (the buffer is unchanged).
-ErrorCode replay_reserve(uint8_t** data, uint64_t* capacity, uint64_t needed);
+[[nodiscard]] ErrorCode replay_reserve(uint8_t** data, uint64_t* capacity, uint64_t needed);
 
 inline uint64_t replay_seek_count(const Replay& r) { return r.seek_index.size(); }
 inline const SeekPoint& replay_seek_point(const Replay& r, uint64_t i) {

@@ -59,7 +59,7 @@ struct Client {
         EXPECT_EQ(game_init(&client->game, &settings), ERR_OK);
         EXPECT_EQ(online_lists_init(client), ERR_OK);
         EXPECT_EQ(net_init(client), ERR_OK);
-        game_load_level(client->game, level_ref_make("e2e", 0), LEVEL_SOURCE_EXTERNAL, false);
+        EXPECT_EQ(game_load_level(client->game, level_ref_make("e2e", 0), LEVEL_SOURCE_EXTERNAL, false), ERR_OK);
     }
 };
 

@@ -378,7 +378,7 @@ TEST_F(Session, LocalEventsFollowTheOrderRules) {
             e.inputs.size = 3;
             e.inputs.bytes[0] = 0x81;
         }
-        eev_push(&client->session.eev, e);
+        EXPECT_EQ(eev_push(&client->session.eev, e), ERR_OK);
     };
     push(EEV_INPUTS);  // before any run: dropped
     push(EEV_JOIN);
