@@ -86,7 +86,7 @@ void RideBytesPerSecond(benchmark::State& state) {
     w.cv.port = sock_local_port(listener);
     net_connect(client);
     for (int i = 0; i < 1000 && (peer == NET_NO_SOCKET || !net_is_connected(client)); ++i) {
-        if (peer == NET_NO_SOCKET) sock_accept(listener, &peer);
+        if (peer == NET_NO_SOCKET) (void)sock_accept(listener, &peer);  // peer stays unset until one is there
         net_step(client);
         usleep(1000);
     }

@@ -29,7 +29,7 @@ bool wait_until_up(uint16_t port) {
         const addrinfo* a = nullptr;
         if (sock_resolve_begin(&r, "127.0.0.1", port) <= 0 && sock_resolve_poll(&r, &a) == ERR_OK &&
             sock_open(a, &fd) <= 0) {
-            sock_connect(fd, a);
+            (void)sock_connect(fd, a);  // under way; the poll below tells
             for (int k = 0; k < 20 && !up; ++k) {
                 up = sock_poll_connect(fd) == ERR_OK;
                 usleep(1000);

@@ -323,11 +323,11 @@ void codec_init();
 
 // Writes the payload of `record` (the record type of `code`) into
 // [begin, end), never at or past end; *written gets the payload size.
-ErrorCode codec_encode(NetDirection direction, uint8_t code, const void* record, uint8_t* begin,
+[[nodiscard]] ErrorCode codec_encode(NetDirection direction, uint8_t code, const void* record, uint8_t* begin,
                        uint8_t* end, uint16_t* written);
 // Fills `record` (the record type of `code`; a NetMessage fits all) from
 // exactly the bytes of [begin, end).
-ErrorCode codec_decode(NetDirection direction, uint8_t code, const uint8_t* begin, const uint8_t* end,
+[[nodiscard]] ErrorCode codec_decode(NetDirection direction, uint8_t code, const uint8_t* begin, const uint8_t* end,
                        void* record);
 
 bool codec_has_encoder(NetDirection direction, uint8_t code);

@@ -59,7 +59,7 @@ struct NetBuffers {
     NetStats stats;
 };
 
-// Allocates the halves (2 when memory runs out); `sends` is this end's direction.
+// Allocates the halves (ERR_MEMORY when memory runs out); `sends` is this end's direction.
 [[nodiscard]] ErrorCode netbuf_init(NetBuffers* b, NetDirection sends);
 void netbuf_free(NetBuffers* b);
 // Every cursor back to its start, statistics zeroed.
@@ -77,7 +77,7 @@ void netbuf_sent(NetBuffers* b, size_t n);
 // Free room behind the received bytes. Fails with ERR_GENERAL unless the unread bytes
 // begin at the start of the half (netbuf_take restores that whenever it runs
 // out of whole frames). *room may be 0: a half filled by one unfinished frame.
-ErrorCode netbuf_recv_space(NetBuffers* b, uint8_t** at, size_t* room);
+[[nodiscard]] ErrorCode netbuf_recv_space(NetBuffers* b, uint8_t** at, size_t* room);
 // n bytes were written at the place netbuf_recv_space gave.
 void netbuf_received(NetBuffers* b, size_t n);
 // Copies up to n bytes into the receive half; returns how many fitted. Makes
@@ -90,7 +90,7 @@ size_t netbuf_push(NetBuffers* b, const void* data, size_t n);
 // a decoder in the receiving direction; the decoder's 5 or 7. On a failure
 // *code still names the offending code where the header was read, and the
 // connection is beyond repair (the stream cannot be resynchronised).
-ErrorCode netbuf_take(NetBuffers* b, uint8_t* code, void* record);
+[[nodiscard]] ErrorCode netbuf_take(NetBuffers* b, uint8_t* code, void* record);
 
 // The direction this end receives in.
 inline NetDirection netbuf_receives(const NetBuffers& b) {

@@ -31,12 +31,12 @@ struct NetResolve {
     int status = 0;                     // why the last lookup failed: its getaddrinfo status (EAI_*)
 };
 
-// Starts resolving host:port for a TCP stream. 0 when under way or done, 13
-// when it fails at once.
-ErrorCode sock_resolve_begin(NetResolve* r, const char* host, uint16_t port);
-// 0 with *list set once resolved (still owned by r), ERR_WOULD_BLOCK while
+// Starts resolving host:port for a TCP stream. ERR_OK when under way or done,
+// ERR_RESOLVE when it fails at once.
+[[nodiscard]] ErrorCode sock_resolve_begin(NetResolve* r, const char* host, uint16_t port);
+// ERR_OK with *list set once resolved (still owned by r), ERR_WOULD_BLOCK while
 // the lookup runs, ERR_RESOLVE when it failed.
-ErrorCode sock_resolve_poll(NetResolve* r, const addrinfo** list);
+[[nodiscard]] ErrorCode sock_resolve_poll(NetResolve* r, const addrinfo** list);
 // Abandons a lookup in flight and frees the addresses.
 void sock_resolve_free(NetResolve* r);
 // The next address of a resolved list, or null after the last.
@@ -45,20 +45,20 @@ const addrinfo* sock_next_address(const addrinfo* address);
 // A non-blocking stream socket for the address's family: ERR_SYSTEM on failure.
 [[nodiscard]] ErrorCode sock_open(const addrinfo* address, int* fd);
 // Starts connecting: ERR_WOULD_BLOCK while it is under way (the usual
-// answer), 0 when it completed at once, else the mapped failure, whose errno
+// answer), ERR_OK when it completed at once, else the mapped failure, whose errno
 // goes to *os_error when given (ECONNREFUSED tells the player that nobody
 // listens there).
-ErrorCode sock_connect(int fd, const addrinfo* address, int* os_error = nullptr);
-// Polls a pending connect with a zero time-out: 0 connected, ERR_WOULD_BLOCK
+[[nodiscard]] ErrorCode sock_connect(int fd, const addrinfo* address, int* os_error = nullptr);
+// Polls a pending connect with a zero time-out: ERR_OK connected, ERR_WOULD_BLOCK
 // not yet, else the failure (the connect's own error, mapped; its errno to
 // *os_error when given).
-ErrorCode sock_poll_connect(int fd, int* os_error = nullptr);
+[[nodiscard]] ErrorCode sock_poll_connect(int fd, int* os_error = nullptr);
 // Offers n bytes; *sent gets how many the socket took (0 on any failure).
-ErrorCode sock_send(int fd, const void* data, size_t n, size_t* sent);
+[[nodiscard]] ErrorCode sock_send(int fd, const void* data, size_t n, size_t* sent);
 // Reads up to n bytes; *got gets the count. 0 bytes read is ERR_CLOSED, and
 // so is asking for 0 bytes (a peer that fills the whole buffer with one
 // unfinished frame is treated as gone).
-ErrorCode sock_recv(int fd, void* data, size_t n, size_t* got);
+[[nodiscard]] ErrorCode sock_recv(int fd, void* data, size_t n, size_t* got);
 // Closes; with shutdown_first (the connect had completed) both directions
 // are shut down before. *fd becomes NET_NO_SOCKET.
 void sock_close(int* fd, bool shutdown_first);
@@ -67,8 +67,8 @@ void sock_close(int* fd, bool shutdown_first);
 // port (0 picks a free one; sock_local_port tells which), and accepting one
 // pending connection as a non-blocking socket (ERR_WOULD_BLOCK when none).
 [[nodiscard]] ErrorCode sock_listen(const char* host, uint16_t port, int* fd);
-ErrorCode sock_accept(int listen_fd, int* fd);
+[[nodiscard]] ErrorCode sock_accept(int listen_fd, int* fd);
 uint16_t sock_local_port(int fd);
 
 // The mapping above, for an errno value.
-ErrorCode sock_error_from_errno(int error);
+[[nodiscard]] ErrorCode sock_error_from_errno(int error);
