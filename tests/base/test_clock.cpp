@@ -72,7 +72,7 @@ TEST_F(ClockTest, TheFirstFrameCountsFromTheLoopNotFromTheStart) {
     EXPECT_NEAR(frame_clock.frame_time, 0.002f, 1e-6f);
     EXPECT_NEAR(double(frame_clock.now.raw) / 4294967296.0, 0.702, 1e-6);  // seconds since start stay true
     // Without the mark the first frame would have been the whole start-up.
-    clock_start();
+    ASSERT_EQ(clock_start(), ERR_OK);
     fake_ticks += 700000000;
     frame(0, 0);
     EXPECT_NEAR(frame_clock.frame_time, 0.7f, 1e-6f);
