@@ -379,8 +379,15 @@ void cmd_reset(Csys* cs, int, const char* const*) {
     game_request_reset(game_of(cs));
 }
 
+// Return: in a replay, it starts again from the beginning (the box under
+// a replay that has ended says so); else a run starts.
 void cmd_play(Csys* cs, int, const char* const*) {
-    if (game_of(cs)) game_request_play(game_of(cs));
+    Game* game = game_of(cs);
+    if (!game) return;
+    if (game_is_replay_mode(game))
+        game_replay_restart(game);
+    else
+        game_request_play(game);
 }
 
 void cmd_beg(Csys* cs, int, const char* const*) {
@@ -498,7 +505,7 @@ const CsysCommandRow kCommands[] = {
     {"merge2", cmd_merge2, UI, "rec a rec b", "plays two replays picked in the replay list together"},
     {"saverec", cmd_saverec, 0, "[name [y]]", "saves the last run as rec/NAME.rec (no name: asks for it; y replaces without asking)", CSYS_ARG_REPLAY},
     {"reset", cmd_reset, 0, "", "restarts the run"},
-    {"play", cmd_play, 0, "", "starts playing; restarts when no run is in progress"},
+    {"play", cmd_play, 0, "", "starts playing; restarts when no run is in progress; in a replay, watches it again"},
     {"pause", cmd_input, HOLD, "", "pauses the replay while held"},
     {"rewind", cmd_input, HOLD, "", "plays the replay backwards while held"},
     {"fast2", cmd_input, HOLD, "", "plays the replay 2 times as fast while held"},

@@ -3,6 +3,7 @@
 // or which online player is being spied on; empty otherwise. The window is
 // shown exactly while the text is not empty.
 #pragma once
+#include "ui/replay_state.h"
 
 constexpr int STATUS_TEXT_SIZE = 256;
 
@@ -14,6 +15,8 @@ struct StatusInput {
     const char* kuski = nullptr; // the driver of replay A, null when unknown
     const char* spied = nullptr; // the online player spied on, null for none
     const char* hint = nullptr;  // the riding keys on the first ride, null for none
+    ReplayStateInput replay;     // the replay on show, for its box
+    bool menu_open = false;      // the menus' window is up: the replay box waits
 };
 
 // The text for the situation ("" for none).

@@ -1,5 +1,6 @@
 #include "ui/ui_create.h"
 
+#include <algorithm>
 #include <array>
 
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include "base/strings.h"
 #include "base/ui_queue.h"
 #include "console/config.h"
+#include "console/cmd_game.h"
 #include "console/game_start.h"
 #include "console/keys.h"
 #include "sim/game.h"
 #include "sim/level_names.h"
+#include "sim/playback.h"
 #include "ui/complete_source.h"
 #include "ui/dialogs.h"
 #include "ui/menu_model.h"
@@ -227,9 +230,44 @@ const char* ride_hint() {
     return text;
 }
 
+// The key of map r bound to a command, as a player reads it ("Return").
+void replay_key(const char* command, const char* fallback, char (&out)[KEY_COMBO_SIZE]) {
+    int scancode = 0, modifiers = 0;
+    const KeyMaps* maps = ui.console ? &ui.console->keymaps : nullptr;
+    if (maps && keymaps_find_binding(maps, 'r', command, 0, &scancode, &modifiers))
+        key_combo_format(out, sizeof out, scancode, modifiers);
+    else
+        copy_bounded(out, fallback);
+    if (out[0] >= 'a' && out[0] <= 'z') out[0] = char(out[0] - 'a' + 'A');
+}
+
+void replay_source(const Game& g, ReplayStateInput* in) {
+    in->replaying = g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE;
+    if (!in->replaying || !g.a) return;
+    in->time = replay_frame(*g.a);
+    in->total = g.a->frames;
+    if (g.mode == GAME_MODE_MERGE && g.b) {
+        in->time = std::max(in->time, replay_frame(*g.b));
+        in->total = std::max(in->total, g.b->frames);
+    }
+    // At the end once the longest replay has played to its last step (the
+    // game's own finished flag stays set through a loop).
+    in->finished = in->time >= in->total;
+    in->keys = g.keys;
+    in->timerms = ui.console && ui.console->cvars.timerms;
+    static char play[KEY_COMBO_SIZE], reset[KEY_COMBO_SIZE];
+    replay_key("play", "(no key)", play);
+    replay_key("reset", "(no key)", reset);
+    in->play_key = play;
+    in->reset_key = reset;
+    in->from_list = game_commands_replay_list_source();
+}
+
 void status_source(StatusInput* input) {
     if (!ui_game()) return;
     const Game& g = *ui_game();
+    replay_source(g, &input->replay);
+    input->menu_open = ui_menu_open();
     input->game_mode = g.mode;
     input->replay_a = g.replay_name_a;
     input->replay_b = g.replay_name_b;

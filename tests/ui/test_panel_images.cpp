@@ -30,6 +30,8 @@
 #include "ui/panel_notify.h"
 #include "ui/panel_question.h"
 #include "ui/panel_settings.h"
+#include "ui/panel_status.h"
+#include "ui/status_model.h"
 #include "ui/text_style.h"
 #include "ui/ui_notify.h"
 #include "wm_fixture.h"
@@ -213,6 +215,30 @@ TEST_F(PanelImages, QuestionDialog) {
 // A new notification is drawn only once its box has its size: the frame that
 // takes the text leaves the screen as it was, and the next one shows the
 // whole text in a box of its width.
+// A replay at its end: the box above the bottom band with the replay and
+// its rider, the state in the accent, the time of the total over a full
+// progress bar, and what the keys do; placed by the panel itself.
+TEST_F(PanelImages, ReplayBoxAtTheEnd) {
+    ASSERT_LE(ui_input_start(), 0);
+    panel_status_set_source([](StatusInput* in) {
+        in->game_mode = GAME_MODE_REPLAY;
+        in->replay_a = "my run";
+        in->kuski = "ann";
+        in->replay.replaying = true;
+        in->replay.time = in->replay.total = 22835;
+        in->replay.finished = true;
+        in->replay.from_list = true;
+    });
+    handle(create_window(WND_STATUS, 0));
+    handle(family_panel(WND_STATUS, PNL_STATUS, "", "Status", panel_status_family()));
+    request(WND_STATUS, UI_REQ_REFRESH);
+    UiMessage m;
+    while (ui_input_pop(&m)) handle(m);
+    expect_picture("replay_box_end");
+    panel_status_set_source(nullptr);
+    ui_input_stop();
+}
+
 TEST_F(PanelImages, NotificationTextNeverDrawnInTheOldBox) {
     console.cvars.ui_notifyqtime = 0;  // the waiting text replaces the shown one at once
     ASSERT_LE(ui_input_start(), 0);
