@@ -384,7 +384,8 @@ void cmd_reset(Csys* cs, int, const char* const*) {
 void cmd_play(Csys* cs, int, const char* const*) {
     Game* game = game_of(cs);
     if (!game) return;
-    if (game_is_replay_mode(game))
+    // "reset;play" leaves the replay first: that play starts a run.
+    if (game_is_replay_mode(game) && !game->reset_requested)
         game_replay_restart(game);
     else
         game_request_play(game);
