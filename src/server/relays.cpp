@@ -32,6 +32,33 @@ void relay_simulate(World* w, Client* c, int64_t max_steps) {
     }
 }
 
+namespace {
+
+// Steps the runs of these clients by up to max_steps each, on the pool when
+// there is one, then tells the apples they took.
+void step_runs(World* w, const std::vector<Client*>& clients, int64_t max_steps) {
+    std::vector<World::Stepped>& batch = w->stepping;
+    batch.clear();
+    for (Client* c : clients)
+        if (c->run.active && live_run_behind(c->run)) batch.push_back({c, c->run.state.apples_taken});
+    if (w->pool)
+        work_pool_run(w->pool, batch.size(), [&](size_t i) { live_run_simulate(&batch[i].c->run, max_steps); }, 2);
+    else
+        for (const World::Stepped& st : batch) live_run_simulate(&st.c->run, max_steps);
+    for (const World::Stepped& st : batch) {
+        Client* c = st.c;
+        if (c->run.state.apples_taken != st.apples && battle_counts(*w, *c, c->run_started_ms) &&
+            w->battles.current.type == BATTLE_APPLE) {
+            MsgSApples a{};
+            a.user_id = c->id;
+            std::memcpy(a.bitmap, c->run.state.apple_bits, sizeof a.bitmap);
+            relay(w, c, MSG_SAPPLES, a);
+        }
+    }
+}
+
+}  // namespace
+
 void relay_send_dstate(World* w, Client* to, Client& of) {
     if (!of.run.active || !of.run.level) return;
     relay_simulate(w, &of, INT64_MAX);
@@ -75,11 +102,18 @@ void relay_join(World* w, Client* c, const MsgCJoin& m) {
     ErrorCode e = level_store_get(&w->levels, c->level, &level);
     if (e == ERR_NOT_FOUND) transfer_ask_level(w, c, c->level);
     times_send_tables(w, c);
+    // The runs the newcomer sees, brought up to date side by side on the
+    // pool: one by one on the loop, a join on a busy level held up every
+    // relay for milliseconds.
     LevelRoom* room = c->room;
+    std::vector<Client*>& seen = w->catching_up;
+    seen.clear();
     for (size_t i = 0; room && i < room->players.size(); ++i) {
         Client* o = room->players[i];
-        if (o && o != c && !o->dead && world_can_see(*c, *o)) relay_send_dstate(w, c, *o);
+        if (o && o != c && !o->dead && world_can_see(*c, *o)) seen.push_back(o);
     }
+    step_runs(w, seen, INT64_MAX);
+    for (Client* o : seen) relay_send_dstate(w, c, *o);
 }
 
 void relay_begin(World* w, Client* c, const MsgCBeg& m) {
@@ -153,11 +187,11 @@ bool relay_background(World* w, int64_t budget_us) {
     // side (a run touches only its own state and the level, which no one
     // changes), as many as the pool does in about budget_us; the apples the
     // runs took are told after, from the loop's thread.
-    std::vector<World::Stepped>& batch = w->stepping;
-    batch.clear();
     // About 200 ns a step.
     size_t most = std::max<size_t>(1, (w->pool->threads.size() + 1) * static_cast<size_t>(budget_us) * 5 /
                                           static_cast<size_t>(kSliceSteps));
+    std::vector<Client*>& batch = w->catching_up;
+    batch.clear();
     size_t n = w->clients.size();
     bool left = false;
     for (size_t seen = 0; seen < n; ++seen) {
@@ -169,20 +203,10 @@ bool relay_background(World* w, int64_t budget_us) {
             --w->simulate_next;  // it goes first next time
             break;
         }
-        batch.push_back({c, c->run.state.apples_taken});
+        batch.push_back(c);
     }
-    work_pool_run(w->pool, batch.size(), [&](size_t i) { live_run_simulate(&batch[i].c->run, kSliceSteps); }, 4);
-    for (const World::Stepped& st : batch) {
-        Client* c = st.c;
-        left = left || live_run_behind(c->run);
-        if (c->run.state.apples_taken != st.apples && battle_counts(*w, *c, c->run_started_ms) &&
-            w->battles.current.type == BATTLE_APPLE) {
-            MsgSApples a{};
-            a.user_id = c->id;
-            std::memcpy(a.bitmap, c->run.state.apple_bits, sizeof a.bitmap);
-            relay(w, c, MSG_SAPPLES, a);
-        }
-    }
+    step_runs(w, batch, kSliceSteps);
+    for (Client* c : batch) left = left || live_run_behind(c->run);
     return left;
 }
 

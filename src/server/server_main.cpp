@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -358,7 +359,11 @@ ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store,
     if (handle_signals) sigprocmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     TRY(world_start(&s->world, options, store));
-    TRY(work_pool_start(&s->pool, work_pool_default_size()));
+    // VURIX_SERVER_POOL=N sets the pool's threads (0: the loop alone), for
+    // measuring; by default one per core beside the loop's.
+    size_t pool = work_pool_default_size();
+    if (const char* env = std::getenv("VURIX_SERVER_POOL")) pool = std::min<size_t>(std::strtoul(env, nullptr, 10), 64);
+    TRY(work_pool_start(&s->pool, pool));
     s->world.pool = &s->pool;
     TRY(password_worker_start(&s->passwords, options.password_cost));
     s->world.passwords = &s->passwords;

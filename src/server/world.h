@@ -73,6 +73,7 @@ struct World {
         uint32_t apples;
     };
     std::vector<Stepped> stepping;
+    std::vector<Client*> catching_up;  // the runs of one such slice
     Client* users[65536] = {};  // by user id
     BattleState battles;
     PasswordWorker* passwords = nullptr;  // null: checks run on the socket thread
