@@ -79,7 +79,7 @@ bool timer_split(void*, const BikeState& ride, int64_t* diff) {
     const bool new_ride = ride.frame < s.tracker.frame;
     if (!s.loaded || !level_ref_equal(s.level, g.level_ref) || (s.stale && new_ride)) load_splits();
     split_tracker_update(&s.tracker, s.best, ride);
-    return split_tracker_shown(s.tracker, ride.frame, diff);
+    return split_tracker_shown(s.tracker, ride.frame, diff, entry_game_settings()->timerms != 0);
 }
 
 const char* rider() { return times_rider(entry_console()->cvars.name); }

@@ -30,6 +30,8 @@ void split_tracker_update(SplitTracker* t, const Splits& best, const BikeState& 
             t->shown = true;
             t->diff = ride.last_apple_frame - best.apples[k];
             t->until = ride.last_apple_frame + SPLIT_SHOWN_STEPS;
+            t->at = ride.last_apple_frame;
+            t->best_at = best.apples[k];
         }
     }
     if (!t->finished && bike_run_state(ride) == RUN_FINISHED) {
@@ -38,13 +40,17 @@ void split_tracker_update(SplitTracker* t, const Splits& best, const BikeState& 
             t->shown = true;
             t->diff = ride.frame - best.finish;
             t->until = ride.frame + SPLIT_SHOWN_STEPS;
+            t->at = ride.frame;
+            t->best_at = best.finish;
         }
     }
 }
 
-bool split_tracker_shown(const SplitTracker& t, int64_t frame, int64_t* diff) {
+bool split_tracker_shown(const SplitTracker& t, int64_t frame, int64_t* diff, bool milliseconds) {
     // After the finish the run's clock stops: the difference stays up.
     if (!t.shown || (!t.finished && frame > t.until)) return false;
-    *diff = t.diff;
+    // A hundredth is 5 steps of 2 ms; steps are never negative.
+    constexpr int64_t HUNDREDTH = 5;
+    *diff = milliseconds ? t.diff : (t.at / HUNDREDTH - t.best_at / HUNDREDTH) * HUNDREDTH;
     return true;
 }

@@ -35,8 +35,12 @@ struct SplitTracker {
     bool shown = false;
     int64_t diff = 0;
     int64_t until = 0;  // the step after which it is no longer shown
+    int64_t at = 0, best_at = 0;  // the steps of the ride and of the best that diff compares
 };
 
 void split_tracker_update(SplitTracker* tracker, const Splits& best, const BikeState& ride);
 // The difference to show at the ride's step `frame`; false when none is.
-bool split_tracker_shown(const SplitTracker& tracker, int64_t frame, int64_t* diff);
+// With `milliseconds` off the clocks show hundredths, each time cut to its
+// hundredth, and so is the difference: the two times as shown apart (4:20
+// against 3:45 shows +0:75, though 4.204 s - 3.456 s is 0.748 s).
+bool split_tracker_shown(const SplitTracker& tracker, int64_t frame, int64_t* diff, bool milliseconds = true);

@@ -129,3 +129,32 @@ TEST_F(Splitting, ADifferenceGoesAfterAFewSecondsAndANewRideStartsClean) {
 }
 
 }  // namespace
+
+// With hundredths on the clocks the difference is that of the two times as
+// shown: the finish seen on a real ride, 4:20 against a best of 3:45, said
+// +0:74 (4.204 s - 3.456 s) where a player reads 0:75.
+TEST(SplitShown, HundredthsMatchTheClocksAndMillisecondsAreExact) {
+    struct Case {
+        int64_t at, best_at;  // steps of 2 ms
+        bool ms;
+        int64_t shown;        // steps
+    } cases[] = {
+        {2102, 1728, false, 375},  // 4.204 against 3.456: 4:20 - 3:45 = 0:75
+        {2102, 1728, true, 374},   // 4.204 - 3.456 = 0.748
+        {1728, 2102, false, -375},
+        {1320, 4950, false, -3630},  // 2.640 against 9.900 (both on a hundredth)
+        {1000, 1004, false, 0},      // 2.000 and 2.008 both show 2:00
+        {1005, 1004, false, 5},      // 2:01 against 2:00
+    };
+    for (const Case& c : cases) {
+        SplitTracker t;
+        t.shown = true;
+        t.finished = true;
+        t.at = c.at;
+        t.best_at = c.best_at;
+        t.diff = c.at - c.best_at;
+        int64_t diff = 0;
+        ASSERT_TRUE(split_tracker_shown(t, c.at, &diff, c.ms));
+        EXPECT_EQ(diff, c.shown) << c.at << " against " << c.best_at << (c.ms ? " in ms" : "");
+    }
+}
