@@ -8,6 +8,7 @@
 
 #include "app/main_entry.h"
 #include "base/console_out.h"
+#include "base/log.h"
 #include "console/cvar_table.h"
 #include "net/kuski_cache.h"
 #include "net/net.h"
@@ -92,7 +93,9 @@ ErrorCode entry_kuski_cache_start() {
 void entry_kuski_cache_stop() {
     KuskiCache* cache = &program_online.kuskis;
     if (!cache->created) return;
-    kuski_cache_save(*cache, KUSKI_CACHE_PATH, SHIRT_CACHE_PATH);
+    // Only a cache is lost when it cannot be written; the next start reads
+    // what was there or starts empty.
+    if (kuski_cache_save(*cache, KUSKI_CACHE_PATH, SHIRT_CACHE_PATH) > 0) log_error("kuski cache not saved");
     kuski_cache_free(cache);
 }
 

@@ -78,7 +78,7 @@ struct Battles {
     bool created = false;
 };
 
-ErrorCode battles_init(Battles* b);  // queue room for 8
+[[nodiscard]] ErrorCode battles_init(Battles* b);  // queue room for 8
 void battles_free(Battles* b);
 // Mirrors the queue into another ring of BattleQueueEntry (null: its own).
 void battles_use_queue(Battles* b, RingQueue* queue);
@@ -92,7 +92,7 @@ const char* battle_type_long(uint8_t type);   // "Battle", "First finish battle"
 void battle_on_begin(Battles* b, const MsgSBtlBeg& m);
 void battle_on_time(Battles* b, const MsgSBtl& m);
 void battle_on_end(Battles* b, const MsgSBtlEnd& m);
-// 0, or ERR_MEMORY when the queue could not be rebuilt or grown ("memory" is logged).
+// ERR_OK, or ERR_MEMORY when the queue could not be rebuilt or grown ("memory" is logged).
 ErrorCode battle_on_queue(Battles* b, const MsgSQueue& m);
 
 int64_t battle_queue_count(const Battles& b);
@@ -112,4 +112,4 @@ bool battle_status_lines(const Battles& b, Fixed now, bool millis, char (&line1)
 // The `start` command's arguments (duration [flags]) as a cbtl request for
 // the loaded level. Results: 0 filled; 1 wrong count (print the usage); ERR_INVALID a
 // flag letter other than s, f, a (*bad_flag holds it).
-ErrorCode battle_parse_start(int argc, const char* const* argv, const LevelRef& level, MsgCBtl* out, char* bad_flag);
+[[nodiscard]] ErrorCode battle_parse_start(int argc, const char* const* argv, const LevelRef& level, MsgCBtl* out, char* bad_flag);

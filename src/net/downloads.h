@@ -63,25 +63,26 @@ struct Downloads {
 };
 
 // Sets up the transfers with the given peer and this module's handlers.
-ErrorCode downloads_init(Downloads* d, const TransferPeer* peer, KuskiCache* cache);
+[[nodiscard]] ErrorCode downloads_init(Downloads* d, const TransferPeer* peer, KuskiCache* cache);
 void downloads_free(Downloads* d);  // cancels whatever is under way
 void downloads_set_hooks(Downloads* d, const DownloadHooks* hooks);
 
-// Each returns 0 when the request went out. Without a connection: "Need to
-// be connected to download levels" (or replays) and 1; the shirt request is
-// silent then. follow_up (may be null) runs once the level is saved.
+// Each returns ERR_OK when the request went out. Without a connection: "Need
+// to be connected to download levels" (or replays) and ERR_GENERAL; the shirt
+// request is silent then. They report their own failures, so a caller may
+// leave the result alone. follow_up (may be null) runs once the level is saved.
 ErrorCode download_level(Downloads* d, const char* name, const char* follow_up);
-ErrorCode download_level_ref(Downloads* d, const LevelRef& ref, const char* follow_up);
+[[nodiscard]] ErrorCode download_level_ref(Downloads* d, const LevelRef& ref, const char* follow_up);
 ErrorCode download_replay(Downloads* d, int64_t replay_id);
 ErrorCode download_merge(Downloads* d, int64_t first_id, int64_t second_id);
 ErrorCode download_shirt(Downloads* d, int32_t kuski_id);
 // A replay to ride against: when it arrives it joins the ghosts instead of
-// being played. 7 when DOWNLOAD_GHOSTS are under way already.
-ErrorCode download_ghost(Downloads* d, int64_t replay_id);
+// being played. ERR_CAPACITY when DOWNLOAD_GHOSTS are under way already.
+[[nodiscard]] ErrorCode download_ghost(Downloads* d, int64_t replay_id);
 
 // Checks a downloaded level and saves it as <dir>/<name>.lev through a
 // temporary file. ERR_NAME for a name that is not a level name, ERR_INVALID for bytes that
 // are not a level or whose identity differs from a non-zero `identity`, 3
 // when it cannot be written; the first two are reported here.
-ErrorCode download_save_level(const char* dir, const char* name, const uint8_t* bytes, size_t size,
+[[nodiscard]] ErrorCode download_save_level(const char* dir, const char* name, const uint8_t* bytes, size_t size,
                               uint32_t identity);

@@ -52,7 +52,7 @@ struct KuskiCache {
     bool created = false;
 };
 
-ErrorCode kuski_cache_init(KuskiCache* cache);  // empty, room for 512
+[[nodiscard]] ErrorCode kuski_cache_init(KuskiCache* cache);  // empty, room for 512
 void kuski_cache_free(KuskiCache* cache);
 void kuski_cache_clear(KuskiCache* cache);      // every entry and the loaded archive
 void kuski_cache_set_hooks(KuskiCache* cache, const ShirtHooks* hooks);  // null: none
@@ -62,11 +62,11 @@ KuskiEntry* kuski_cache_at(const KuskiCache& cache, uint64_t index);
 KuskiEntry* kuski_cache_find(const KuskiCache& cache, int32_t kuski_id);
 // Finds the entry and renames it, or appends one with that id and name and no
 // shirt. ERR_MEMORY when memory runs out.
-ErrorCode kuski_cache_add(KuskiCache* cache, int32_t kuski_id, const char* name, KuskiEntry** out = nullptr);
+[[nodiscard]] ErrorCode kuski_cache_add(KuskiCache* cache, int32_t kuski_id, const char* name, KuskiEntry** out = nullptr);
 // Gives the entry of kuski_id new shirt bytes (a heap_allocator buffer that
 // the cache takes in every case). ERR_NOT_FOUND when there is no such entry; ERR_INVALID when the
 // bytes make no texture, which also logs and leaves the entry without a shirt.
-ErrorCode kuski_cache_store_shirt(KuskiCache* cache, int32_t kuski_id, uint8_t* bytes, uint32_t size);
+[[nodiscard]] ErrorCode kuski_cache_store_shirt(KuskiCache* cache, int32_t kuski_id, uint8_t* bytes, uint32_t size);
 // The entry's shirt texture, made on first use for shirts loaded from disk
 // (a shirt that makes none is dropped then). Null when there is none.
 void* kuski_shirt_texture(KuskiCache* cache, KuskiEntry* entry);
@@ -80,18 +80,18 @@ bool kuski_has_shirt(const KuskiEntry* entry, uint32_t checksum);
 // not null, the shirt archive read from it. ERR_INVALID when the names are damaged
 // (the cache is then empty) or the archive is (the names are kept, without
 // shirts); the caller reports "Kuski cache corrupt".
-ErrorCode kuski_cache_read(KuskiCache* cache, const void* names, size_t size, Stream* shirts);
+[[nodiscard]] ErrorCode kuski_cache_read(KuskiCache* cache, const void* names, size_t size, Stream* shirts);
 // Empties the cache and loads both files. A missing cache/kuski is an empty
 // cache (0, no message); damage is ERR_INVALID as for kuski_cache_read.
-ErrorCode kuski_cache_load(KuskiCache* cache, const char* kuski_path, const char* shirt_path);
+[[nodiscard]] ErrorCode kuski_cache_load(KuskiCache* cache, const char* kuski_path, const char* shirt_path);
 // Writes the shirt archive (when every shirt fits in it) and then the name
 // list, each through a temporary file renamed into place, making the folder
 // of kuski_path when it is missing. ERR_IO when a file cannot be written.
-ErrorCode kuski_cache_save(const KuskiCache& cache, const char* kuski_path, const char* shirt_path);
+[[nodiscard]] ErrorCode kuski_cache_save(const KuskiCache& cache, const char* kuski_path, const char* shirt_path);
 
 // A shirt as the server sends it: u32 little-endian size, then an LZ4 block
 // that must decompress to exactly that many bytes. On success *bytes is a
 // heap_allocator buffer of *size bytes. ERR_INVALID for a short or damaged packet or a
 // size of 0 or above SHIRT_MAX_BYTES (checked before allocating), ERR_MEMORY out of memory.
-ErrorCode shirt_unpack(const void* packet, size_t packet_size, uint8_t** bytes, uint32_t* size);
+[[nodiscard]] ErrorCode shirt_unpack(const void* packet, size_t packet_size, uint8_t** bytes, uint32_t* size);
 

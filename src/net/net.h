@@ -31,7 +31,7 @@ constexpr float NET_CONNECT_TIMEOUT_SECONDS = 10.0f;
 void net_set_cvars(OnlineClient* client, CvarValues* cvars);
 CvarValues* net_cvars(OnlineClient* client);
 
-// Start-up: buffers (2 when memory runs out), disconnected, the session's
+// Start-up: buffers (ERR_MEMORY when memory runs out), disconnected, the session's
 // handlers and the codec tables. Shut-down closes a connection without a
 // word and frees the buffers.
 [[nodiscard]] ErrorCode net_init(OnlineClient* client);
@@ -51,7 +51,7 @@ NetState net_state(OnlineClient* client);
 // connection; negative values count as success.
 ErrorCode net_send(OnlineClient* client, uint8_t code, const void* record);
 // The same without the reaction, for callers that report it themselves.
-ErrorCode net_queue(OnlineClient* client, uint8_t code, const void* record);
+[[nodiscard]] ErrorCode net_queue(OnlineClient* client, uint8_t code, const void* record);
 // "Send buffer overflow" (7), "Protocol code not implemented" (11), else
 // "Unknown error".
 const char* net_send_error_text(ErrorCode error);

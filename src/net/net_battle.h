@@ -10,7 +10,7 @@ struct OnlineClient;
 struct Csys;
 struct GameHooks;
 
-ErrorCode net_battle_init(OnlineClient* client);  // with the network layer
+[[nodiscard]] ErrorCode net_battle_init(OnlineClient* client);  // with the network layer
 void net_battle_free(OnlineClient* client);
 Battles& net_battles(OnlineClient* client);
 // The session's handlers for sbtlbeg, sbtlend, sbtl and squeue.
@@ -18,7 +18,7 @@ void net_battle_register_handlers(OnlineClient* client);
 // The session was cleared: no battle, empty queue.
 void net_battle_clear(OnlineClient* client);
 
-ErrorCode net_battle_register_commands(Csys* cs);
+[[nodiscard]] ErrorCode net_battle_register_commands(Csys* cs);
 void net_battle_fill_game_hooks(GameHooks* hooks);
 
 // The battle status window's lines for now and the whole seconds left;

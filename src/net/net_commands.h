@@ -12,7 +12,7 @@ struct GameCommandHooks;
 struct GameHooks;
 struct ConsoleHooks;
 
-ErrorCode net_register_commands(Csys* cs);
+[[nodiscard]] ErrorCode net_register_commands(Csys* cs);
 // The change reaction of hidden, pubrecs and showothers.
 void net_set_cvar_hooks(CvarHooks* hooks);
 // The spy cursor for spynext/spyprev/spynone and the game's questions about

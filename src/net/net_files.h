@@ -16,8 +16,8 @@ struct GameHooks;
 struct NetUser;
 struct KuskiEntry;
 
-// With the network layer: the transfers (2 when memory runs out).
-ErrorCode net_files_init(OnlineClient* client);
+// With the network layer: the transfers (ERR_MEMORY when memory runs out).
+[[nodiscard]] ErrorCode net_files_init(OnlineClient* client);
 // Every transfer ends as cancelled.
 void net_files_shutdown(OnlineClient* client);
 void net_files_register_handlers(OnlineClient* client);
@@ -35,7 +35,7 @@ ErrorCode net_files_download_replay(OnlineClient* client, int64_t replay_id);
 // the cache lacks is asked for.
 void net_files_user_seen(OnlineClient* client, const NetUser& user);
 
-ErrorCode net_files_register_commands(OnlineClient* client, Csys* cs);
+[[nodiscard]] ErrorCode net_files_register_commands(OnlineClient* client, Csys* cs);
 void net_files_fill_command_hooks(GameCommandHooks* hooks);
 void net_files_fill_game_hooks(GameHooks* hooks);
 

@@ -13,6 +13,6 @@ struct OnlineClient;
 
 // The commands act on client (the console keeps it for them); the hooks'
 // user pointer becomes the client, so one client serves each game.
-ErrorCode net_register_online_commands(OnlineClient* client, Csys* cs);
+[[nodiscard]] ErrorCode net_register_online_commands(OnlineClient* client, Csys* cs);
 void net_fill_online_game_hooks(OnlineClient* client, GameHooks* hooks);
 void net_fill_online_command_hooks(OnlineClient* client, GameCommandHooks* hooks);

@@ -32,7 +32,7 @@ void session_on_drop(OnlineClient* client);         // the connection ended
 void session_after_steps(OnlineClient* client, float frame_time);
 // For the orderly disconnect: queues `cfin` for a run in progress when the
 // order allows an end (0 also when nothing was needed), else the queue error.
-ErrorCode session_queue_run_end(OnlineClient* client);
+[[nodiscard]] ErrorCode session_queue_run_end(OnlineClient* client);
 
 // Clears the session (users, lists, tables, eev queue, last sent kind) and
 // refreshes the players panels.

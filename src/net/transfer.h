@@ -106,7 +106,7 @@ struct Transfers {
     bool created = false;
 };
 
-ErrorCode transfers_init(Transfers* t);
+[[nodiscard]] ErrorCode transfers_init(Transfers* t);
 // Cancels every transfer (handlers see state 4) and frees the module.
 void transfers_free(Transfers* t);
 void transfers_set_peer(Transfers* t, const TransferPeer* peer);
@@ -120,7 +120,7 @@ ErrorCode transfer_id_release(Transfers* t, int32_t id);
 // Starts a download and sends xreq. ERR_CAPACITY when the id would be above 65535, or
 // the peer's error; on failure nothing is kept and the caller still owns
 // the attachment.
-ErrorCode transfer_request(Transfers* t, int32_t type, int64_t key, const char* name, void* attachment,
+[[nodiscard]] ErrorCode transfer_request(Transfers* t, int32_t type, int64_t key, const char* name, void* attachment,
                            int32_t* id_out = nullptr);
 
 // Messages from the peer. Each returns an ErrorCode for the log; none of them
@@ -132,7 +132,7 @@ ErrorCode transfer_on_fail(Transfers* t, uint16_t id, uint8_t reason);
 ErrorCode transfer_on_abort(Transfers* t, uint16_t id, uint8_t reason);
 
 // Sends upload chunks, once per network step after the received messages.
-ErrorCode transfer_pump(Transfers* t);
+[[nodiscard]] ErrorCode transfer_pump(Transfers* t);
 // The connection dropped: every transfer ends as cancelled.
 void transfers_cancel_all(Transfers* t);
 
