@@ -14,4 +14,4 @@ void cmd_autosave(Csys* cs, int argc, const char* const* argv);
 // Registers echo, then exec through autosave (with bind, unbind, unbindall
 // and defaultbinds between them), in the command table's order: the commands
 // of the command set that work without a window.
-ErrorCode console_register_headless_commands(Csys* cs);
+[[nodiscard]] ErrorCode console_register_headless_commands(Csys* cs);

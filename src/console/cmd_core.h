@@ -5,10 +5,10 @@
 
 // Registers alias, aliasrep, unalias, unaliasall, default, toggle, inc, dec,
 // incs, decs, help and find, in that order.
-ErrorCode cmd_core_register(Csys* cs);
+[[nodiscard]] ErrorCode cmd_core_register(Csys* cs);
 
 // An interpreter with its own commands: csys_init, then cmd_core_register;
 // on a failure nothing is left to free.
-ErrorCode csys_init_with_core(Csys* cs);
+[[nodiscard]] ErrorCode csys_init_with_core(Csys* cs);
 
 void cmd_echo(Csys* cs, int argc, const char* const* argv);

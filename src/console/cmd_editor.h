@@ -11,4 +11,4 @@ struct EditorDoc;
 // The document the commands act on; null makes them say there is none.
 void editor_commands_set_document(EditorDoc* doc);
 // Registers `editnew` through `editcheck`.
-ErrorCode editor_register_commands(Csys* cs);
+[[nodiscard]] ErrorCode editor_register_commands(Csys* cs);

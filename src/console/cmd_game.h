@@ -29,7 +29,7 @@ void game_commands_set_hooks(const GameCommandHooks* hooks);
 
 // Registers the game's commands in the command table's order, from the bike
 // inputs (`throttle`) through `deleterec`.
-ErrorCode game_register_commands(Csys* cs);
+[[nodiscard]] ErrorCode game_register_commands(Csys* cs);
 
 // The replay list was the source of the replay on show (`rec2`, `merge2`),
 // for the focus of the lists; a new run clears it through the game's hooks.

@@ -87,14 +87,14 @@ inline Console* console_of(Csys* cs) { return static_cast<Console*>(cs->user); }
 // Interpreter, output channels, key maps, event queue, every cvar, then the
 // commands of register_commands (may be null). Touches no files. On failure
 // everything created is released and the code returned.
-ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands);
+[[nodiscard]] ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands);
 // Releases what console_create made; writes nothing.
 void console_destroy(Console* console);
 
 // The program's console start-up: console_create, then the "cfg" directory
 // and its default files from the resources, the startup configuration
 // (app_start.startup_config), the working directories, and the focus state.
-ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands);
+[[nodiscard]] ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands);
 // Writes autosave.cfg after an ordinary start with the default startup
 // configuration, then console_destroy.
 void console_stop(Console* console);
@@ -108,7 +108,7 @@ ErrorCode console_autoexec(Console* console, bool quiet);
 // readable by its owner only because it holds the stored password hash.
 ErrorCode console_autosave(Console* console);
 // The text of autosave.cfg into a stream (the part console_autosave writes).
-ErrorCode console_write_config(Console* console, Stream* stream);
+[[nodiscard]] ErrorCode console_write_config(Console* console, Stream* stream);
 // Runs cfgdir/<name>.cfg; reports "PATH: no such file" for a missing one and
 // "failed to execute" with the path for one that fails.
 ErrorCode console_exec(Console* console, const char* name, bool quiet);

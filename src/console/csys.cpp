@@ -360,7 +360,7 @@ ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source) {
         cs->unwinding = true;
         return ERR_GENERAL;
     }
-    if (text[0] == '\0' || text[0] == '#') return 0;
+    if (text[0] == '\0' || text[0] == '#') return ERR_OK;
     if (cs->depth == 0) cs->line_commands = 0;
     cs->depth++;
     bool outer_quiet = cs->quiet;

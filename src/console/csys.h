@@ -95,7 +95,7 @@ struct CsysFileReader {
     ErrorCode (*read)(void* user, const char* path, TextLines* lines) = nullptr;
     void* user = nullptr;
 };
-ErrorCode csys_read_file_lines(const char* path, TextLines* lines);
+[[nodiscard]] ErrorCode csys_read_file_lines(const char* path, TextLines* lines);
 
 struct Csys {
     CsysPrintFn print = nullptr;
@@ -116,7 +116,7 @@ struct Csys {
     CsysFileReader files;
 };
 
-ErrorCode csys_init(Csys* cs);
+[[nodiscard]] ErrorCode csys_init(Csys* cs);
 void csys_free(Csys* cs);
 
 void csys_set_print(Csys* cs, CsysPrintFn print);
@@ -131,7 +131,7 @@ bool csys_valid_name(const char* name);
 bool csys_name_taken(const Csys* cs, const char* name);
 
 // ERR_GENERAL for an invalid or taken name, ERR_MEMORY when memory runs out.
-ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint32_t flags);
+[[nodiscard]] ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint32_t flags);
 
 // One row of a module's command table: every command the program has is
 // declared in such a row, with its help beside it.
@@ -147,17 +147,18 @@ struct CsysCommandRow {
 // Adds the rows in order; stops at the first that fails, with its code. A
 // row without help (null or empty) is refused with ERR_INVALID, so a
 // command cannot join the program undocumented.
-ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows);
+[[nodiscard]] ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows);
 
-// Executes one line. Returns 1 only when the nesting limit was hit (then the
-// whole chain of nested executions stops); every other problem is reported
-// through cs->error and the result is 0.
+// Executes one line. Returns ERR_GENERAL only when the nesting limit was hit
+// (then the whole chain of nested executions stops); every other problem is
+// reported through cs->error and the result is ERR_OK. A caller that only
+// runs a line may leave the result alone.
 ErrorCode csys_execute(Csys* cs, const char* text, bool quiet, int source);
 // Executes each line of a text file with source 1, read through cs->files. A
 // read failure returns its code (ERR_NOT_FOUND: no such file); a line that
 // returns above 0 stops the file and that value is returned.
-ErrorCode csys_exec_file(Csys* cs, const char* path, bool quiet);
-ErrorCode csys_exec_lines(Csys* cs, const char* const* lines, size_t count, bool quiet);
+[[nodiscard]] ErrorCode csys_exec_file(Csys* cs, const char* path, bool quiet);
+[[nodiscard]] ErrorCode csys_exec_lines(Csys* cs, const char* const* lines, size_t count, bool quiet);
 
 // Exact-name look-ups; pointers are valid until the table changes.
 CsysCommand* csys_find_command(const Csys* cs, const char* name);
@@ -170,9 +171,9 @@ CsysHandler csys_command_handler(const Csys* cs, const char* name);
 // ALIAS_HOLD); a plain name sets the text and the flags (0 or ALIAS_REPEAT).
 // A new alias starts empty; an existing one keeps its other half.
 // ERR_GENERAL for an invalid name or one a command or cvar has, ERR_MEMORY when memory runs out.
-ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32_t flags);
+[[nodiscard]] ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32_t flags);
 // 0, or ERR_NOT_FOUND when there is no such alias.
-ErrorCode csys_remove_alias(Csys* cs, const char* name);
+[[nodiscard]] ErrorCode csys_remove_alias(Csys* cs, const char* name);
 void csys_remove_all_aliases(Csys* cs);
 
 // Copies text with a backslash before every double quote (the form of quoted
@@ -181,19 +182,19 @@ size_t csys_escape_quotes(char* destination, const char* text, size_t size);
 // Writes text in double quotes so that the tokeniser reads it back unchanged:
 // it takes the character after a backslash literally, so quotes and
 // backslashes both get one.
-ErrorCode csys_write_quoted(Stream* stream, const char* text);
+[[nodiscard]] ErrorCode csys_write_quoted(Stream* stream, const char* text);
 
 // Registration: ERR_GENERAL when the name is invalid or taken or the default is out of
 // range, ERR_MEMORY when memory runs out. On success the variable holds the default.
-ErrorCode csys_add_cvar_bool(Csys* cs, const char* name, int* variable, int default_value, int flags,
+[[nodiscard]] ErrorCode csys_add_cvar_bool(Csys* cs, const char* name, int* variable, int default_value, int flags,
                              CvarChangeFn on_change);
-ErrorCode csys_add_cvar_int(Csys* cs, const char* name, int* variable, int default_value, int min,
+[[nodiscard]] ErrorCode csys_add_cvar_int(Csys* cs, const char* name, int* variable, int default_value, int min,
                             int max, int flags, CvarChangeFn on_change);
-ErrorCode csys_add_cvar_float(Csys* cs, const char* name, float* variable, float default_value,
+[[nodiscard]] ErrorCode csys_add_cvar_float(Csys* cs, const char* name, float* variable, float default_value,
                               float min, float max, int flags, CvarChangeFn on_change);
-ErrorCode csys_add_cvar_color(Csys* cs, const char* name, float* variable,
+[[nodiscard]] ErrorCode csys_add_cvar_color(Csys* cs, const char* name, float* variable,
                               const float default_value[4], int flags, CvarChangeFn on_change);
-ErrorCode csys_add_cvar_string(Csys* cs, const char* name, char* variable,
+[[nodiscard]] ErrorCode csys_add_cvar_string(Csys* cs, const char* name, char* variable,
                                const char* default_value, int min_length, int max_length,
                                int flags, CvarChangeFn on_change);
 

@@ -227,4 +227,4 @@ const CvarHooks* cvar_hooks_pending();
 
 // Registers every row in order, binding each cvar to its field of values and
 // its hook from hooks (null: the pending no-ops). Stops at the first failure.
-ErrorCode cvar_table_register(Csys* cs, CvarValues* values, const CvarHooks* hooks);
+[[nodiscard]] ErrorCode cvar_table_register(Csys* cs, CvarValues* values, const CvarHooks* hooks);

@@ -105,7 +105,7 @@ struct KeyMaps {
 // identifiers: one distinct character per map ("prfu"). ERR_INVALID for an empty or
 // repeated identifier string, ERR_NAME for 64 or more maps, ERR_MEMORY for memory. The first
 // map is current, bindings enabled, no key down.
-ErrorCode keymaps_init(KeyMaps* maps, const char* identifiers, KeyExecutor executor, void* user);
+[[nodiscard]] ErrorCode keymaps_init(KeyMaps* maps, const char* identifiers, KeyExecutor executor, void* user);
 void keymaps_free(KeyMaps* maps);
 
 // 1 unknown map id; 5 scancode above 255 or modifiers above 7; 7 text of 256
@@ -136,4 +136,4 @@ const KeyBinding* keymaps_get_binding(const KeyMaps* maps, char id, int scancode
 
 // The "bind" lines that restore every binding: identical bindings of several
 // maps share one line. Passes up the first stream error.
-ErrorCode keymaps_write(KeyMaps* maps, Stream* stream);
+[[nodiscard]] ErrorCode keymaps_write(KeyMaps* maps, Stream* stream);
