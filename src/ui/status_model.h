@@ -15,7 +15,7 @@ struct StatusInput {
     const char* kuski = nullptr; // the driver of replay A, null when unknown
     const char* spied = nullptr; // the online player spied on, null for none
     const char* hint = nullptr;  // the riding keys on the first ride, null for none
-    ReplayStateInput replay;     // the replay on show, for its box
+    ReplayStateInput replay{};   // the replay on show, for its box
     bool menu_open = false;      // the menus' window is up: the replay box waits
 };
 
