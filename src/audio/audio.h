@@ -55,7 +55,7 @@ uint64_t audio_lead(const Audio& audio);
 // Opens the device and starts rendering the bank on its worker. No device
 // is not a failure: one log line, and the game goes on silent
 // (audio_device_is_open says which). ERR_SYSTEM when no thread can start.
-ErrorCode audio_start(Audio* audio);
+[[nodiscard]] ErrorCode audio_start(Audio* audio);
 void audio_stop(Audio* audio);
 // Waits until the bank is rendered (tests that must hear their first cue).
 void audio_wait_bank(Audio* audio);

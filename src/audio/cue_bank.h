@@ -39,6 +39,6 @@ struct CueBank {
 };
 
 // Renders every recipe. ERR_MEMORY when memory runs out.
-ErrorCode cue_bank_render(CueBank* bank);
+[[nodiscard]] ErrorCode cue_bank_render(CueBank* bank);
 // Renders one recipe into out (replacing its contents).
 void cue_render(const CueRecipe& recipe, std::vector<float>* out);

@@ -34,7 +34,7 @@ struct AudioDevice {
 // callback) and starts it. The driver is SDL's choice (SDL_AUDIODRIVER
 // picks one, "disk" writes a file). ERR_SYSTEM after one log line when
 // there is none; the caller then stays silent.
-ErrorCode audio_device_open(AudioDevice* device, Mixer* mixer, FrameQueue* queue);
+[[nodiscard]] ErrorCode audio_device_open(AudioDevice* device, Mixer* mixer, FrameQueue* queue);
 void audio_device_close(AudioDevice* device);
 // At shut-down: gives sounds already handed over (the flower of a replay
 // that ends the program) up to max_ms to play out.

@@ -29,7 +29,7 @@ struct Gamepads {
 
 // Starts SDL's game controller subsystem and reads the extra mappings; 8
 // when SDL refuses (the game then runs without pads).
-ErrorCode gamepads_start(Gamepads* pads);
+[[nodiscard]] ErrorCode gamepads_start(Gamepads* pads);
 void gamepads_stop(Gamepads* pads);
 
 // The key events an SDL event of a pad makes: one for a button or trigger,

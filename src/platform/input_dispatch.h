@@ -67,8 +67,9 @@ const DispatchState& dispatch_state();
 // One frame's dispatch: the replay-end rule, the post-run lock (frame_time
 // seconds pass), the key map, then `event` if given, the window's events when
 // poll_events is set, and the console's application event queue.
-ErrorCode dispatch_frame(bool poll_events, const AppEvent* event, float frame_time);
-// Handles one application event; always 0.
+[[nodiscard]] ErrorCode dispatch_frame(bool poll_events, const AppEvent* event, float frame_time);
+// Handles one application event; always ERR_OK (the type fits the window's
+// event callback).
 ErrorCode dispatch_app_event(const AppEvent& event, void* user);
 
 // The key capture of the controls panel: while on, key bindings are off and

@@ -52,7 +52,7 @@ struct WindowParams {
 // Starts the window system's video, creates the window centred on the screen
 // and its context. ERR_SYSTEM on failure, with the window system's error text logged
 // and nothing left open.
-ErrorCode window_open(Window* window, const WindowParams& params);
+[[nodiscard]] ErrorCode window_open(Window* window, const WindowParams& params);
 // Deletes the context, destroys the window and shuts the window system down.
 void window_close(Window* window);
 void window_swap(Window* window);
@@ -66,7 +66,7 @@ void window_set_callback(Window* window, AppEventFn on_event, void* user);
 // Drains the window system's event queue, translating every event and
 // handing each translated one to on_event; stops at the first result above
 // 0 and returns it.
-ErrorCode window_poll(Window* window);
+[[nodiscard]] ErrorCode window_poll(Window* window);
 
 // One window-system event into an application event, keeping the record's
 // key and button tables, mouse position and size up to date. False for

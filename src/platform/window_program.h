@@ -27,7 +27,7 @@ constexpr int WINDOW_FALLBACK_HEIGHT = 480;
 // never saved. ERR_SYSTEM when no window can be made at all.
 // The overrides are for this run only: window_stop puts the cvars they
 // changed back unless the player changed them since.
-ErrorCode window_start(Console* console);
+[[nodiscard]] ErrorCode window_start(Console* console);
 // How the window is opened; tests put one in that refuses some sizes.
 using WindowOpenFn = ErrorCode (*)(Window* window, const WindowParams& params);
 void window_set_opener(WindowOpenFn open);  // null: window_open
@@ -53,7 +53,7 @@ void window_cvar_vsync_changed(Csys* cs);
 void window_set_cvar_hooks(CvarHooks* hooks);
 
 // The `reso` command.
-ErrorCode window_register_commands(Csys* cs);
+[[nodiscard]] ErrorCode window_register_commands(Csys* cs);
 
 // The last start-up step. SDL on X11 and Wayland has no modal move/resize
 // loop: the main loop keeps polling while the window is dragged or resized,
@@ -61,4 +61,4 @@ ErrorCode window_register_commands(Csys* cs);
 // native timer or window-system message events are needed here, and the
 // keyboard has no path around the window system's key events either: the
 // `rawinput` setting has nothing to choose between and changes nothing.
-ErrorCode window_filter_start();
+[[nodiscard]] ErrorCode window_filter_start();

@@ -20,8 +20,8 @@ void pb_replay_path(char (&path)[PATH_SIZE], const char* recdir, const LevelRef&
 // for `rider` at `date`; on a new personal best its replay replaces the
 // level's personal-best replay. The store's code; a replay that cannot be
 // written is reported on the console and leaves the time stored.
-ErrorCode pb_record_run(TimeStore* store, const Replay& run, const char* rider, const char* recdir, uint32_t date,
+[[nodiscard]] ErrorCode pb_record_run(TimeStore* store, const Replay& run, const char* rider, const char* recdir, uint32_t date,
                         TimeAdded* added);
 
 // Saves the replay to path, making its folder first; reported on the console.
-ErrorCode pb_save_replay(const Replay& run, const char* path);
+[[nodiscard]] ErrorCode pb_save_replay(const Replay& run, const char* path);

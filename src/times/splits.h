@@ -23,7 +23,7 @@ struct Splits {
 
 // Plays `run` from its first step in `scratch` (a replay of replay_init) on
 // the level's collision data. ERR_MEMORY when the scratch replay cannot hold a copy.
-ErrorCode splits_of_replay(const Replay& run, const LevelCollision& collision, Replay* scratch, Splits* out);
+[[nodiscard]] ErrorCode splits_of_replay(const Replay& run, const LevelCollision& collision, Replay* scratch, Splits* out);
 
 // Follows one ride: fed the ridden bike's state once per drawn frame, it
 // notices the apples and the finish as they come and holds the latest

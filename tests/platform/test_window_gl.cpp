@@ -147,7 +147,7 @@ protected:
     // Runs the dispatch until the window reports the size in width_win.
     bool wait_for_window_size(int width, int height) {
         for (int i = 0; i < 200; ++i) {
-            dispatch_frame(true, nullptr, 0.01f);
+            EXPECT_EQ(dispatch_frame(true, nullptr, 0.01f), ERR_OK);
             if (cvars->width_win == width && cvars->height_win == height) return true;
             SDL_Delay(10);
         }
@@ -267,7 +267,7 @@ TEST_F(ProgramWindow, ModeCvarsSwitchOnlyOnceTheUserInterfaceExists) {
     if (switched) {
         EXPECT_EQ(run("reso"), "current resolution: 0x0, fullscreen, borderless");
         for (int i = 0; i < 200 && cvars->width_full == 0; ++i) {
-            dispatch_frame(true, nullptr, 0.01f);
+            EXPECT_EQ(dispatch_frame(true, nullptr, 0.01f), ERR_OK);
             SDL_Delay(10);
         }
         SDL_DisplayMode desktop;
