@@ -18,6 +18,7 @@ const char CMDLINE_USAGE[] =
     "  -c fps    constfps (online mode disabled)\n"
     "  -o        exit once rec has finished playing (if running in test mode)\n"
     "  -h        help\n"
+    "  --edit lev  open the level editor on a .lev file (a new level when it is missing)\n"
     "\n"
     "if lev/rec is specified, ui and online stuff is disabled\n";
 
@@ -86,6 +87,17 @@ CmdlineResult cmdline_parse(int argc, char* const* argv, StartSettings* settings
             settings->constfps = parse_rate(argv[++i]);
         } else if (is_option(arg, "-o")) {
             settings->exit_after_replay = true;
+        } else if (is_option(arg, "--edit")) {
+            if (!has_value) {
+                console_error_stderr("missing level file after --edit");
+                return usage_error(usage_err);
+            }
+            const char* level = argv[++i];
+            if (!has_suffix_nocase(level, ".lev")) {
+                console_error_stderr("not a level file: \"%s\" (the editor opens a .lev file)", level);
+                return CMDLINE_FAILED;
+            }
+            settings->edit_path = level;
         } else if (is_option(arg, "-h") || is_option(arg, "--help")) {
             std::fputs(CMDLINE_USAGE, usage_out);
             std::fflush(usage_out);

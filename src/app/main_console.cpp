@@ -54,7 +54,12 @@ const CvarHooks* program_cvar_hooks() {
 
 Console* entry_console() { return &program_console; }
 
+namespace {
+bool hold_quit(void*) { return editor_screen_hold_quit(); }
+}  // namespace
+
 ErrorCode entry_console_start() {
+    program_console.hooks.hold_quit = hold_quit;
     program_console.hooks.cvar_hooks = program_cvar_hooks();
     program_console.online = entry_online();
     program_console.game = entry_game();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/app_state.h"
 #include "base/clock.h"
@@ -70,10 +71,20 @@ ErrorCode working_directory_start() {
         }
     }
     static char start_path[PATH_SIZE];
-    char launch[PATH_SIZE];
+    char launch[PATH_SIZE] = {};
     if (getcwd(launch, sizeof launch) &&
         work_place_start_path(work_place, entry_args.argc, entry_args.argv, launch, start_path)) {
         entry_args.argv[entry_args.argc - 1] = start_path;
+    }
+    // The level of --edit, like the one played, is named from where the
+    // game was started.
+    static char edit_path[PATH_SIZE];
+    for (int i = 1; i + 1 < entry_args.argc; ++i) {
+        const char* level = entry_args.argv[i + 1];
+        if (std::strcmp(entry_args.argv[i], "--edit") != 0 || level[0] == '/' || !launch[0]) continue;
+        const int n = std::snprintf(edit_path, sizeof edit_path, "%s/%s", launch, level);
+        if (n > 0 && n < int(sizeof edit_path)) entry_args.argv[i + 1] = edit_path;
+        break;
     }
     if (chdir(work_place.directory) != 0) {
         log_error("failed to change working directory");
@@ -272,6 +283,12 @@ ErrorCode user_interface_start() {
     context.times = entry_times();
     bool playing = ui_create(app_start, context);
     ui_layout();
+    // --edit: the editor opens once the windows it hides are made.
+    if (app_start.edit_path && app_start.start_mode == START_MODE_NONE) {
+        char line[UI_LINE_SIZE];
+        const int n = std::snprintf(line, sizeof line, "edit \"%s\"", app_start.edit_path);
+        if (n > 0 && n < int(sizeof line) && !std::strchr(app_start.edit_path, '"')) ui_post_console_line(line, false);
+    }
     window_enable_mode_switching(window != nullptr);
     app_run.running = window != nullptr && playing && !app_run.exit_requested;
     return ERR_OK;

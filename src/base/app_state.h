@@ -19,6 +19,7 @@ struct StartSettings {
     int constfps = 0;                // -c; 0 or less is off
     bool dump_frames = false;        // -d
     bool exit_after_replay = false;  // -o
+    const char* edit_path = nullptr;  // --edit: the level the editor opens at start
 };
 
 struct RunFlags {

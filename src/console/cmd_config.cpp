@@ -11,11 +11,12 @@
 namespace {
 
 void quit_program(Console* console) {
+    const ConsoleHooks& hooks = console->hooks;
+    if (hooks.hold_quit && hooks.hold_quit(hooks.user)) return;
     app_run.running = false;
     // An `exit` in the start-up config runs before the main loop is set
     // going; start-up reads this to end the program after the config.
     app_run.exit_requested = true;
-    const ConsoleHooks& hooks = console->hooks;
     if (hooks.disconnect) hooks.disconnect(console->online);
 }
 

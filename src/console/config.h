@@ -48,6 +48,10 @@ struct ConsoleHooks {
     // Closes the network connection of the console's online client (its
     // `online` record, not the hooks' user).
     void (*disconnect)(void* online) = nullptr;
+    // Asked before the program quits (`exit`, the window closed): true
+    // keeps it running, when the hook asks the player first (the level
+    // editor's unsaved changes).
+    bool (*hold_quit)(void* user) = nullptr;
     // Clears the key capture of the controls panel (end of start-up).
     void (*clear_key_capture)(void* user) = nullptr;
     // The cvars' change reactions (null: the no-ops used until their owners run).

@@ -177,6 +177,11 @@ void place_object(EditorSession* s, uint8_t type) {
             return;
         }
     }
+    // Objects are kept grouped by kind: a new one moves the later ones, so
+    // the selection drops its objects.
+    s->selection.erase(std::remove_if(s->selection.begin(), s->selection.end(),
+                                      [](const EditorPick& p) { return p.kind == PICK_OBJECT; }),
+                       s->selection.end());
     const uint8_t gravity = type == OBJECT_APPLE ? s->apple_gravity : uint8_t(GRAVITY_NONE);
     const uint8_t animation = type == OBJECT_APPLE ? s->apple_animation : 0;
     if (apply(s, edit_add_object(type, s->pointer, gravity, animation), object_word(type)))

@@ -310,6 +310,13 @@ void cmd_editride(Csys* cs, int argc, const char* const* argv) {
 
 // Saves to path; after it, `then` runs (a command, or "").
 void save_to(Csys* cs, EditorSession* s, const char* path, const char* then) {
+    // The levels' folder of a fresh install may not be there yet.
+    char folder[PATH_SIZE];
+    copy_bounded(folder, path);
+    if (char* slash = std::strrchr(folder, '/'); slash && slash != folder) {
+        *slash = '\0';
+        (void)make_directory(folder);  // there already, or the save below says why
+    }
     const ErrorCode e = editor_save(s->doc, path);
     ++s->revision;
     if (e == ERR_INVALID) {
@@ -331,7 +338,7 @@ void save_to(Csys* cs, EditorSession* s, const char* path, const char* then) {
 void ask_name(const char* then) {
     char command[96];
     std::snprintf(command, sizeof command, "editsaveas \"%%s\"%s%s", then[0] ? " " : "", then);
-    ask_text("Save the level as (a name of up to 15 characters):", "", command, LEVEL_NAME_SIZE - 1,
+    ask_text("Save the level as:", "", command, LEVEL_NAME_SIZE - 1,
              LEVEL_NAME_CHARACTERS);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/log.h"
 #include "base/strings.h"
 #include "console/config.h"
 #include "editor/editor_rules.h"
@@ -170,6 +171,7 @@ void editor_screen_show(bool frame) {
     ++s.revision;
     hide_menus();
     show_in_scene(true);
+    log_info("Level editor on screen: %s", s.doc->path[0] ? s.doc->path : "a new level");
 }
 
 void editor_screen_hide() {

@@ -197,15 +197,16 @@ TEST_F(CmdlineTest, TheUsageListsExactlyTheOptionsTaken) {
         const size_t start = at + 3;
         const size_t end = usage.find('\n', start);
         const std::string line = usage.substr(start, end - start);  // "-r reso   set resolution"
-        const std::string option = line.substr(0, 2);
+        const std::string option = line.substr(0, line.find(' '));
         listed.push_back(option);
-        const bool has_value = line.size() > 3 && line[2] == ' ' && line[3] != ' ';
+        const size_t n = option.size();
+        const bool has_value = line.size() > n + 1 && line[n] == ' ' && line[n + 1] != ' ';
         SCOPED_TRACE(line);
         Parsed p = has_value ? parse({option, option == "-r" ? "640x480" : "30"}) : parse({option});
         EXPECT_NE(p.result, CMDLINE_BAD_USAGE) << p.usage_error;
         at = end;
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"-a", "-r", "-f", "-w", "-d", "-c", "-o", "-h"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"-a", "-r", "-f", "-w", "-d", "-c", "-o", "-h", "--edit"}));
     for (char letter = 'a'; letter <= 'z'; ++letter) {
         const std::string option = std::string("-") + letter;
         if (std::find(listed.begin(), listed.end(), option) != listed.end()) continue;

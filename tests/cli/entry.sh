@@ -45,6 +45,7 @@ printf '%s\n' \
   "  -c fps    constfps (online mode disabled)" \
   "  -o        exit once rec has finished playing (if running in test mode)" \
   "  -h        help" \
+  "  --edit lev  open the level editor on a .lev file (a new level when it is missing)" \
   "" \
   "if lev/rec is specified, ui and online stuff is disabled" >"$work/usage.expected"
 
