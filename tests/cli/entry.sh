@@ -62,7 +62,7 @@ for bad in --bogus -x "foo -x" "-a"; do
   # shellcheck disable=SC2086
   run $bad
   expect_code 2 "vurix $bad"
-  tail -n 13 "$work/err.plain" | cmp -s - "$work/usage.expected" || fail "vurix $bad: no usage on stderr: $err"
+  tail -n 14 "$work/err.plain" | cmp -s - "$work/usage.expected" || fail "vurix $bad: no usage on stderr: $err"
   [[ -z $out ]] || fail "vurix $bad: wrote to stdout"
 done
 run --bogus
