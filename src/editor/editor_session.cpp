@@ -450,8 +450,8 @@ void editor_set_tool(EditorSession* s, EditorTool tool) {
     if (tool != TOOL_POLYGON) s->drawing.clear();
     s->tool = tool;
     static constexpr const char* HINTS[TOOL_COUNT] = {
-        "click to select, drag to move, ctrl+click an edge to insert a vertex",
-        "click to add vertices; click the first one, enter or a right click closes",
+        "drag to move; ctrl+click an edge adds a vertex",
+        "click to add vertices; enter closes",
         "click to place an apple",
         "click to place a flower",
         "click to place a killer",

@@ -79,6 +79,8 @@ struct Layout {
     std::vector<int> palette_entries;  // indices into the active pack, as shown
 };
 Layout layout;
+// The marks grow with the interface scale, as the text does.
+float px = 1;
 
 const Font* bar_font() { return ui_styles.base.font ? ui_styles.base.font : ui_styles.menu.font; }
 const Font* bold_font() { return ui_styles.active_tab.font ? ui_styles.active_tab.font : bar_font(); }
@@ -125,14 +127,14 @@ void draw_grid(EditorCanvas* c, const EditorSession& s) {
 void draw_polygons(EditorCanvas* c, const EditorScreen& scr, const Colours& col) {
     const EditorSession& s = scr.session;
     const LevelFile& l = s.doc->level;
-    const float w = s.wireframe ? 2.0f : 1.5f;
+    const float w = (s.wireframe ? 2.0f : 1.5f) * px;
     for (uint64_t i = 0; i < level_polygon_count(l); ++i) {
         const LevelPolygon& p = *level_polygon(l, i);
         const uint64_t n = polygon_vertex_count(p);
         const float* line = p.grass ? LINE_GRASS : LINE_GROUND;
         for (uint64_t v = 0; v < n; ++v) {
             const EditorPoint a = to_screen(scr, *polygon_vertex(p, v)), b = to_screen(scr, *polygon_vertex(p, (v + 1) % n));
-            if (!s.wireframe) canvas_line(c, float(a.x), float(a.y) + 1, float(b.x), float(b.y) + 1, w + 1, LINE_SHADOW);
+            if (!s.wireframe) canvas_line(c, float(a.x), float(a.y) + px, float(b.x), float(b.y) + px, w + px, LINE_SHADOW);
             canvas_line(c, float(a.x), float(a.y), float(b.x), float(b.y), w, line);
         }
     }
@@ -143,11 +145,11 @@ void draw_polygons(EditorCanvas* c, const EditorScreen& scr, const Colours& col)
         for (uint64_t v = 0; v < polygon_vertex_count(p); ++v) {
             const EditorPoint a = to_screen(scr, *polygon_vertex(p, v));
             if (editor_selected(s, {PICK_VERTEX, i, v})) {
-                canvas_rect(c, float(a.x) - 5, float(a.y) - 5, 10, 10, col.accent);
-                canvas_square(c, float(a.x), float(a.y), 10, 1.5f, VERTEX);
+                canvas_rect(c, float(a.x) - 5 * px, float(a.y) - 5 * px, 10 * px, 10 * px, col.accent);
+                canvas_square(c, float(a.x), float(a.y), 10 * px, 1.5f * px, VERTEX);
             } else if (vertices) {
-                canvas_rect(c, float(a.x) - 3, float(a.y) - 3, 6, 6, LINE_SHADOW);
-                canvas_square(c, float(a.x), float(a.y), 6, 1.5f, p.grass ? LINE_GRASS : VERTEX);
+                canvas_rect(c, float(a.x) - 3 * px, float(a.y) - 3 * px, 6 * px, 6 * px, LINE_SHADOW);
+                canvas_square(c, float(a.x), float(a.y), 6 * px, 1.5f * px, p.grass ? LINE_GRASS : VERTEX);
             }
         }
     }
@@ -174,10 +176,10 @@ void draw_objects(EditorCanvas* c, const EditorScreen& scr, const Colours& col) 
             draw_start(c, scr, o.pos);
         } else if (s.wireframe) {
             const float* colour = o.type == OBJECT_APPLE ? APPLE : o.type == OBJECT_FLOWER ? FLOWER : KILLER;
-            canvas_ring(c, float(p.x), float(p.y), r, 2, colour);
+            canvas_ring(c, float(p.x), float(p.y), r, 2 * px, colour);
             if (o.type == OBJECT_KILLER) {
-                canvas_line(c, float(p.x - r * 0.6), float(p.y - r * 0.6), float(p.x + r * 0.6), float(p.y + r * 0.6), 2, colour);
-                canvas_line(c, float(p.x - r * 0.6), float(p.y + r * 0.6), float(p.x + r * 0.6), float(p.y - r * 0.6), 2, colour);
+                canvas_line(c, float(p.x - r * 0.6), float(p.y - r * 0.6), float(p.x + r * 0.6), float(p.y + r * 0.6), 2 * px, colour);
+                canvas_line(c, float(p.x - r * 0.6), float(p.y + r * 0.6), float(p.x + r * 0.6), float(p.y - r * 0.6), 2 * px, colour);
             }
         }
         // An apple's gravity is an arrow from its centre.
@@ -185,10 +187,10 @@ void draw_objects(EditorCanvas* c, const EditorScreen& scr, const Colours& col) 
             static constexpr float DIR[5][2] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
             const float* d = DIR[o.gravity <= GRAVITY_RIGHT ? o.gravity : 0];
             const float ex = float(p.x) + d[0] * r * 1.6f, ey = float(p.y) + d[1] * r * 1.6f;
-            canvas_line(c, float(p.x), float(p.y), ex, ey, 2.5f, FLOWER);
-            canvas_rect(c, ex - 3, ey - 3, 6, 6, FLOWER);
+            canvas_line(c, float(p.x), float(p.y), ex, ey, 2.5f * px, FLOWER);
+            canvas_rect(c, ex - 3 * px, ey - 3 * px, 6 * px, 6 * px, FLOWER);
         }
-        if (editor_selected(s, {PICK_OBJECT, i, 0})) canvas_ring(c, float(p.x), float(p.y), r + 4, 3, col.accent);
+        if (editor_selected(s, {PICK_OBJECT, i, 0})) canvas_ring(c, float(p.x), float(p.y), r + 4 * px, 3 * px, col.accent);
     }
     for (uint64_t i = 0; i < level_picture_count(l); ++i) {
         const LevelPicture& pic = *level_picture(l, i);
@@ -216,23 +218,23 @@ void draw_drawing(EditorCanvas* c, const EditorScreen& scr, const Colours& col) 
     const size_t n = s.drawing.size();
     for (size_t i = 0; i + 1 < n; ++i) {
         const EditorPoint a = to_screen(scr, s.drawing[i]), b = to_screen(scr, s.drawing[i + 1]);
-        canvas_line(c, float(a.x), float(a.y), float(b.x), float(b.y), 2.5f, col.accent);
+        canvas_line(c, float(a.x), float(a.y), float(b.x), float(b.y), 2.5f * px, col.accent);
     }
     if (n > 0 && s.pointer_in) {
         const EditorPoint a = to_screen(scr, s.drawing[n - 1]), b = to_screen(scr, s.pointer);
-        canvas_line(c, float(a.x), float(a.y), float(b.x), float(b.y), 1.5f, VERTEX);
+        canvas_line(c, float(a.x), float(a.y), float(b.x), float(b.y), 1.5f * px, VERTEX);
         if (n >= 2) {
             const EditorPoint f = to_screen(scr, s.drawing[0]);
-            canvas_line(c, float(b.x), float(b.y), float(f.x), float(f.y), 1, GRID_MAJOR);
+            canvas_line(c, float(b.x), float(b.y), float(f.x), float(f.y), px, GRID_MAJOR);
         }
     }
     for (size_t i = 0; i < n; ++i) {
         const EditorPoint a = to_screen(scr, s.drawing[i]);
-        canvas_rect(c, float(a.x) - 4, float(a.y) - 4, 8, 8, i == 0 ? VERTEX : col.accent);
+        canvas_rect(c, float(a.x) - 4 * px, float(a.y) - 4 * px, 8 * px, 8 * px, i == 0 ? VERTEX : col.accent);
     }
     if (n >= 3) {
         const EditorPoint f = to_screen(scr, s.drawing[0]);
-        canvas_ring(c, float(f.x), float(f.y), 10, 2, VERTEX);
+        canvas_ring(c, float(f.x), float(f.y), 10 * px, 2 * px, VERTEX);
     }
 }
 
@@ -240,8 +242,8 @@ void draw_pointer(EditorCanvas* c, const EditorScreen& scr) {
     const EditorSession& s = scr.session;
     if (!s.pointer_in || s.tool == TOOL_SELECT) return;
     const EditorPoint p = to_screen(scr, s.pointer);
-    canvas_rect(c, float(p.x) - 8, float(p.y), 17, 1, VERTEX);
-    canvas_rect(c, float(p.x), float(p.y) - 8, 1, 17, VERTEX);
+    canvas_rect(c, float(p.x) - 8 * px, float(p.y), 17 * px, px, VERTEX);
+    canvas_rect(c, float(p.x), float(p.y) - 8 * px, px, 17 * px, VERTEX);
 }
 
 void draw_box(EditorCanvas* c, const EditorScreen& scr, const Colours& col) {
@@ -256,23 +258,35 @@ void draw_box(EditorCanvas* c, const EditorScreen& scr, const Colours& col) {
     canvas_rect(c, x0 + w - 1, y0, 1, h, col.accent);
 }
 
+struct PixelBox {
+    float x, y, w, h;
+    bool overlaps(const PixelBox& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
+
 void draw_faults(EditorCanvas* c, const EditorScreen& scr) {
     const std::vector<LevelFault>& faults = scr.faults;
     const Font* font = bar_font();
     const float white[4] = {1, 1, 1, 1};
-    int labelled = 0;
+    std::vector<PixelBox> labels;
     for (const LevelFault& f : faults) {
         const EditorPoint p = to_screen(scr, f.pos);
-        canvas_ring(c, float(p.x), float(p.y), 11, 3, FAULT);
-        canvas_rect(c, float(p.x) - 1.5f, float(p.y) - 6, 3, 7, FAULT);
-        canvas_rect(c, float(p.x) - 1.5f, float(p.y) + 3, 3, 3, FAULT);
-        if (!font || labelled >= 8) continue;
-        ++labelled;
+        canvas_ring(c, float(p.x), float(p.y), 11 * px, 3 * px, FAULT);
+        canvas_rect(c, float(p.x) - 1.5f * px, float(p.y) - 6 * px, 3 * px, 7 * px, FAULT);
+        canvas_rect(c, float(p.x) - 1.5f * px, float(p.y) + 3 * px, 3 * px, 3 * px, FAULT);
+        if (!font || labels.size() >= 8) continue;
+        // Beside the mark, on its left where the right has no room; a label
+        // that would cover another is left out (the status line counts them).
         const int32_t tw = text_width(f.message, *font);
         const int32_t pad = ui_px(6), lh = font->line_height;
-        const float x = float(p.x) + 16, y = float(p.y) - float(lh) / 2 - float(pad) / 2;
-        canvas_rect(c, x, y, float(tw + 2 * pad), float(lh + pad), FAULT_BG);
-        canvas_rect(c, x, y, 3, float(lh + pad), FAULT);
+        const float w = float(tw + 2 * pad), h = float(lh + pad);
+        float x = float(p.x) + 16 * px;
+        if (x + w > float(renderer.width)) x = float(p.x) - 16 * px - w;
+        const float y = float(p.y) - h / 2;
+        const PixelBox box{x, y, w, h};
+        if (std::any_of(labels.begin(), labels.end(), [&](const PixelBox& o) { return o.overlaps(box); })) continue;
+        labels.push_back(box);
+        canvas_rect(c, x, y, w, h, FAULT_BG);
+        canvas_rect(c, x, y, 3 * px, h, FAULT);
         canvas_text(c, int32_t(x) + pad, int32_t(y) + pad / 2, f.message, *font, 0, white);
     }
 }
@@ -430,6 +444,7 @@ void editor_draw(EditorScreen* scr, const SceneView&) {
     s.camera.width = renderer.width;
     s.camera.height = renderer.height;
     const Colours col = colours();
+    px = float(ui_styles.scale) / 100.0f;
     if (s.wireframe) canvas_rect(c, 0, 0, float(renderer.width), float(renderer.height), WIRE_BG);
     if (s.grid) draw_grid(c, s);
     draw_polygons(c, *scr, col);
