@@ -29,3 +29,10 @@ bool parse_resolution(const char* text, int* width, int* height) {
     *height = h;
     return true;
 }
+
+DisplaySize fullscreen_size(DisplaySize asked, std::span<const DisplaySize> modes, DisplaySize current) {
+    if (asked.width <= 0 || asked.height <= 0) return current;
+    for (const DisplaySize& mode : modes)
+        if (mode == asked) return asked;
+    return current;
+}

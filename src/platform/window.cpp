@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/resolution.h"
 #include "platform/gamepad_script.h"
 #include "platform/keymap_sdl.h"
 #include "platform/leak_check.h"
@@ -40,6 +41,28 @@ void clear_input(Window* window) {
 
 }  // namespace
 
+bool window_fullscreen_size(int display, int* width, int* height) {
+    SDL_DisplayMode current;
+    if (SDL_GetDesktopDisplayMode(display, &current) != 0) return false;
+    DisplaySize modes[64];
+    int count = SDL_GetNumDisplayModes(display);
+    if (count < 0) count = 0;
+    if (count > 64) count = 64;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) == 0) modes[kept++] = {mode.w, mode.h};
+    }
+    const DisplaySize asked{*width, *height};
+    const DisplaySize chosen = fullscreen_size(asked, std::span(modes, size_t(kept)), {current.w, current.h});
+    if (asked.width > 0 && asked.height > 0 && !(chosen == asked))
+        log_info("the display has no %dx%d mode: fullscreen in its current %dx%d", asked.width, asked.height,
+                 chosen.width, chosen.height);
+    *width = chosen.width;
+    *height = chosen.height;
+    return true;
+}
+
 ErrorCode window_open(Window* window, const WindowParams& params) {
     // Video only: the program makes no sound. X11 and Wayland never scale
     // the pixels of a window that has not asked for it, so being aware of
@@ -56,6 +79,8 @@ ErrorCode window_open(Window* window, const WindowParams& params) {
         }
         width = desktop.w;
         height = desktop.h;
+    } else if (params.fullscreen && !params.borderless) {
+        window_fullscreen_size(0, &width, &height);
     }
     set_gl_attributes(params);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -53,6 +53,10 @@ struct WindowParams {
 // and its context. ERR_SYSTEM on failure, with the window system's error text logged
 // and nothing left open.
 [[nodiscard]] ErrorCode window_open(Window* window, const WindowParams& params);
+// The size an exclusive fullscreen on the display takes for the asked size:
+// that size when the display has such a mode, else its current one
+// (base/resolution.h). False when the display cannot be asked.
+bool window_fullscreen_size(int display, int* width, int* height);
 // Deletes the context, destroys the window and shuts the window system down.
 void window_close(Window* window);
 void window_swap(Window* window);

@@ -198,12 +198,16 @@ bool window_set_mode(bool fullscreen, bool borderless, int width, int height) {
     v->borderless = borderless;
     SDL_Window* window = state.window.window;
     if (fullscreen) {
+        // Borderless takes the desktop as it is; exclusive fullscreen only
+        // a size the display has (else its current mode).
+        const int display = SDL_GetWindowDisplayIndex(window);
         if (width == 0 || height == 0) {
             SDL_DisplayMode desktop;
-            int display = SDL_GetWindowDisplayIndex(window);
             if (display < 0 || SDL_GetDesktopDisplayMode(display, &desktop) != 0) return mode_switch_failed(v);
             width = desktop.w;
             height = desktop.h;
+        } else if (!borderless && (display < 0 || !window_fullscreen_size(display, &width, &height))) {
+            return mode_switch_failed(v);
         }
         SDL_SetWindowSize(window, width, height);
         if (!borderless) {

@@ -237,4 +237,28 @@ TEST(CmdlineResolution, NeedsBothNumbers) {
     }
 }
 
+// A saved fullscreen size the display lacks gives way to the display's
+// current mode; one it has is kept, and 0 asks for the current mode.
+TEST(FullscreenSize, TheDisplaysCurrentModeUnlessItHasTheSizeAsked) {
+    const DisplaySize modes[] = {{1920, 1080}, {1280, 720}, {800, 600}};
+    const DisplaySize current{1920, 1080};
+    const struct {
+        DisplaySize asked;
+        std::span<const DisplaySize> modes;
+        DisplaySize chosen;
+    } rows[] = {
+        {{1280, 720}, modes, {1280, 720}},
+        {{800, 600}, modes, {800, 600}},
+        {{1366, 768}, modes, {1920, 1080}},
+        {{720, 1280}, modes, {1920, 1080}},  // turned round is another size
+        {{0, 0}, modes, {1920, 1080}},
+        {{1280, 0}, modes, {1920, 1080}},
+        {{1280, 720}, {}, {1920, 1080}},  // a display that lists no modes
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.asked.width) + "x" + std::to_string(r.asked.height));
+        EXPECT_EQ(fullscreen_size(r.asked, r.modes, current), r.chosen);
+    }
+}
+
 }  // namespace

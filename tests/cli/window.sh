@@ -89,6 +89,48 @@ pid=$!
 wait_exit 20 "exit in config"
 [[ $code -eq 0 ]] || fail "exit in config: exit code $code ($(cat "$work/err"))"
 
+# A fullscreen size the display does not have (1280x720 on this 640x480
+# screen) gives way to the display's own mode: the window covers the screen
+# exactly, not a part of it nor more.
+if command -v python3 >/dev/null; then
+  printf '%s\n' 'fullscreen 1' 'borderless 0' 'width_full 1280' 'height_full 720' >"$work/cfg/autosave.cfg"
+  rm -f "$work/log.txt"
+  if start; then
+    geometry=$(python3 - <<'PY'
+import ctypes
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+W = ctypes.c_ulong
+x11.XQueryTree.argtypes = [ctypes.c_void_p, W, ctypes.POINTER(W), ctypes.POINTER(W),
+                           ctypes.POINTER(ctypes.POINTER(W)), ctypes.POINTER(ctypes.c_uint)]
+x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, W, ctypes.c_void_p]
+class Attributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", W), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", W),
+                ("backing_pixel", W), ("save_under", ctypes.c_int), ("colormap", W),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("rest", ctypes.c_char * 64)]
+d = x11.XOpenDisplay(None)
+root, parent, children, count = W(), W(), ctypes.POINTER(W)(), ctypes.c_uint()
+x11.XQueryTree(d, x11.XDefaultRootWindow(d), ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+               ctypes.byref(count))
+for i in range(count.value):
+    a = Attributes()
+    x11.XGetWindowAttributes(d, children[i], ctypes.byref(a))
+    if a.map_state == 2:  # viewable: the game's window
+        print("%d,%d %dx%d" % (a.x, a.y, a.width, a.height))
+PY
+)
+    [[ $geometry == "0,0 640x480" ]] || fail "fullscreen of a size the display lacks: window at $geometry, not 0,0 640x480"
+    kill -TERM "$pid"
+    wait_exit 10 "fullscreen size"
+  fi
+fi
+
 # A saved size no window can have is refused when read; the game starts.
 printf '%s\n' 'fullscreen 0' 'width_win 100000' 'height_win 100000' >"$work/cfg/autosave.cfg"
 rm -f "$work/log.txt"
