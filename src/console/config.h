@@ -39,6 +39,9 @@ struct ConsoleHooks {
     // A secret prompt (the password) shows a star for each character typed.
     void (*ask_text)(void* user, const char* prompt, const char* default_text, const char* command_template,
                      int max_length, const char* accepted, bool secret) = nullptr;
+    // Opens the connect form of the Online entry (host, port, name and
+    // password in one box); without one, `online` asks in three prompts.
+    void (*ask_connect)(void* user) = nullptr;
     // Posts a refresh request for (window, panel).
     void (*post_refresh)(void* user, int window, int panel) = nullptr;
     // Tells the list panel of the menus window a pick came from how it went:

@@ -159,11 +159,12 @@ bool set_server(Csys* cs, const char* server) {
     return true;
 }
 
-// The Online entry of the main menu: a form of three prompts (server, name,
-// password), each starting from what was typed last (the host, port and
-// name settings), ending in login; a name whose password hash is kept
-// connects without asking for the password again. Connected, it shows the
-// online window instead.
+// The Online entry of the main menu: the user interface's connect form, which
+// runs this command again with everything typed; without an interface, three
+// prompts (server, name, password), each starting from what was typed last
+// (the host, port and name settings), ending in login. A name whose password
+// hash is kept connects without asking for the password again. Connected, it
+// shows the online window instead.
 void cmd_online(Csys* cs, int argc, const char* const* argv) {
     OnlineClient* client = online_client_of(cs);
     CvarValues& cv = cvars(cs);
@@ -173,6 +174,10 @@ void cmd_online(Csys* cs, int argc, const char* const* argv) {
     }
     if (argc > 4) {
         cs->error("usage: online [host[:port] [user [password]]]");
+        return;
+    }
+    if (argc == 1 && console_of(cs)->hooks.ask_connect) {
+        console_of(cs)->hooks.ask_connect(console_of(cs)->hooks.user);
         return;
     }
     if (argc == 1) {

@@ -40,6 +40,9 @@ struct ListView {
     // for the row instead of return (-1: none).
     int32_t button_column = -1;
     int button_request = 0;
+    // Rows before this one are fields of a form: a click only selects them
+    // (typing goes there), it does not run them.
+    int32_t field_rows = 0;
 };
 
 [[nodiscard]] ErrorCode list_view_init(ListView& view, int32_t columns);

@@ -47,5 +47,6 @@ enum UiPanelId : int {
     PNL_BATTLE_STATUS = 28,
     PNL_PROMPT = 29,
     PNL_QUESTION = 30,
-    PNL_COUNT = 31,
+    PNL_CONNECT = 31,  // the Online entry's connect form, in the menu window
+    PNL_COUNT = 32,
 };

@@ -20,6 +20,7 @@
 #include "ui/dialogs.h"
 #include "ui/menu_model.h"
 #include "ui/panel_battle.h"
+#include "ui/panel_connect.h"
 #include "ui/panel_console.h"
 #include "ui/panel_glue.h"
 #include "ui/panel_ids.h"
@@ -109,6 +110,7 @@ const PanelRow kPanels[] = {
     {PNL_BATTLE_STATUS, WND_BATTLE, "", "Battle status", "", panel_battle_status_family, DATA_NONE},
     {PNL_PROMPT, WND_PROMPT, "", "Select dialog", "", panel_prompt_family, DATA_NONE},
     {PNL_QUESTION, WND_QUESTION, "", "Input dialog", "", panel_question_family, DATA_NONE},
+    {PNL_CONNECT, WND_MENU, "connect", "Online", "", panel_connect_family, DATA_NONE},
 };
 static_assert(sizeof kPanels / sizeof kPanels[0] == PNL_COUNT);
 
@@ -177,6 +179,9 @@ void hook_ask_text(void*, const char* prompt, const char* default_text, const ch
 }
 
 void hook_post_refresh(void*, int window, int panel) { ui_post_request(window, panel, UI_REQ_REFRESH); }
+
+// The connect form in the menu window, focused by its name.
+void hook_ask_connect(void*) { ui_post_text(UI_ANY, UI_ANY, UI_IN_FOCUS_NAME, "connect"); }
 
 void hook_pick_result(void*, int panel, const char* failure) {
     UiMessage message = ui_message(WND_MENU, panel, UI_IN_PICK_RESULT);
@@ -300,6 +305,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
         hooks.ask_text = hook_ask_text;
         if (!hooks.post_refresh) hooks.post_refresh = hook_post_refresh;
         hooks.pick_result = hook_pick_result;
+        hooks.ask_connect = hook_ask_connect;
         panels_set_cvars(&context.console->cvars);
         // Out of memory Tab completes nothing.
         if (complete_names_start(ui.complete, context.console) <= 0) panel_console_set_completer(&ui.complete.source);
@@ -358,6 +364,7 @@ void ui_destroy() {
         ui.console->hooks.ask_choice = nullptr;
         ui.console->hooks.ask_text = nullptr;
         ui.console->hooks.pick_result = nullptr;
+        ui.console->hooks.ask_connect = nullptr;
     }
     if (ui.own_chat_log_made) message_log_free(&ui.own_chat_log);
     panel_console_set_completer(nullptr);

@@ -141,6 +141,7 @@ void left_down(UiPointer* p, WindowManager* wm, int x, int y) {
     const int row = row_at(*view, cx, cy);
     if (row < 0) return;
     if (row != list_selected(view->list)) post(*under, UI_REQ_SELECT_ROW, row);
+    if (row < view->field_rows) return;
     const bool button = view->button_column >= 0 && grid_column_at(view->list.grid, cx) == view->button_column;
     post(*under, button ? view->button_request : UI_REQ_RETURN);
 }

@@ -59,6 +59,34 @@ keys grave sleep:0.3 type:ech Tab type:tabcompleted Return sleep:0.3
 for _ in $(seq 100); do grep -q "^.*\] tabcompleted" "$work/log.txt" && break; sleep 0.1; done
 grep -q "\] tabcompleted" "$work/log.txt" || fail "Tab did not complete ech to echo in the console"
 
+# Online is the fourth entry: it opens the connect form on the name (none
+# yet). The port is changed to one where a socket is bound but does not
+# listen, a name and (after Tab) a password typed, and Return on the
+# password connects with them: the notification says nobody listens there,
+# and the main menu is back on Online.
+python3 -c '
+import random, socket, sys, time
+for _ in range(200):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", random.randint(20000, 40000)))
+    except OSError:
+        continue
+    print(s.getsockname()[1], flush=True)
+    time.sleep(120)
+    sys.exit(0)
+' >"$work/port" 2>/dev/null &
+binder=$!
+for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.1; done
+port=$(cat "$work/port")
+keys Down Down Down Return sleep:0.3 Up BackSpace BackSpace BackSpace BackSpace type:$port Down type:walker Tab sleep:0.2 type:pw \
+  Return sleep:0.3
+for _ in $(seq 100); do grep -q "Connection failed" "$work/err.txt" 2>/dev/null && break; sleep 0.1; done
+grep -q "Connection failed: no server at localhost:$port" "$work/err.txt" ||
+  fail "the connect form did not connect to the port typed, or the failure did not say why: $(grep -ih connect "$work/log.txt" "$work/err.txt" | tail -3)"
+kill "$binder" 2>/dev/null
+keys Up Up Up
+
 # Main menu: Controls is the tenth entry and opens on Throttle (the cursor
 # skips the section header); its secondary key becomes w (shift+return
 # waits for it); escape goes back to the main menu.
@@ -119,6 +147,9 @@ done
 [[ -s $work/sound.raw ]] || fail "the sound file is empty"
 save=$work/cfg/autosave.cfg
 grep -Eq '^ridehint +0$' "$save" || fail "the first ride's key hint is still on after riding: $(grep ridehint "$save")"
+grep -Eq '^name +"walker"' "$save" || fail "the connect form's name was not kept: $(grep '^name' "$save")"
+grep -Eq '^pwdhash +"[0-9A-F]{64}"' "$save" || fail "the connect form's password was not kept as its hash: $(grep '^pwdhash' "$save")"
+grep -q 'pw"' "$save" "$work/log.txt" "$work/err.txt" && fail "the password itself was written down"
 grep -Eq '^lastext +"zgood"' "$save" || fail "the list closed when its level failed to load: $(grep lastext "$save")"
 grep -Eq '^lastint +"QWQUU002"' "$save" || fail "the level picked is not the last internal one: $(grep lastint "$save")"
 grep -Eq '^bind p +w +"\+throttle"' "$save" || fail "the controls list did not bind w to throttle: $(grep throttle "$save")"
