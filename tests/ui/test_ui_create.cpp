@@ -84,8 +84,10 @@ TEST_F(UiCreate, WindowsAndPanelsInTableOrder) {
                                                       {5, 0}, {6, 0}, {7, 0}, {8, 4}, {9, 4}};
     EXPECT_EQ(p.windows, windows);
     const std::vector<int> panels = {2, 25, 13, 17, 19, 23, 21, 15, 0, 1, 3, 4, 5, 6, 7, 10,
-                                     8, 9, 11, 12, 14, 18, 20, 24, 22, 16, 26, 27, 28, 29, 30};
+                                     8, 9, 11, 12, 14, 18, 20, 24, 22, 16, 26, 27, 28, 29, 30, 31};
     EXPECT_EQ(p.panels, panels);
+    EXPECT_EQ(p.names[PNL_CONNECT], "connect");
+    EXPECT_EQ(p.panel_window[PNL_CONNECT], WND_MENU);
     EXPECT_EQ(p.names[PNL_OFFLINE], "offline");
     EXPECT_EQ(p.titles[PNL_PACKS], "Select LGR");
     EXPECT_EQ(p.short_titles[PNL_BTIMES], "Best");
