@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <random>
 
 #include "base/resources.h"
@@ -365,6 +366,28 @@ bool is_suser(const Received& r, const char* name) {
     return r.code == MSG_SUSER && std::strcmp(r.m.suser.name, name) == 0;
 }
 
+// ann: admin of team Red; bob: team Red; cid: no team; all with password "pw".
+void add_accounts(const std::string& url) {
+    Store s;
+    ASSERT_EQ(store_open(&s, url.c_str(), nullptr), 0);
+    struct Account {
+        const char* name;
+        const char* team;
+        bool admin;
+    };
+    for (const Account& a : {Account{"ann", "Red", true}, Account{"bob", "Red", false}, Account{"cid", "", false}}) {
+        StoreUser u;
+        copy_bounded(u.name, a.name);
+        copy_bounded(u.team, a.team);
+        u.admin = a.admin;
+        ASSERT_EQ(password_hash(u.password, sizeof u.password, client_hash("pw").c_str(), PasswordCost::Minimum), 0);
+        ASSERT_EQ(s.ops->user_add(s.db, &u), 0);
+    }
+    store_close(&s);
+}
+
+// Two servers, a and b, on one database: a fresh one in the suite's
+// cluster, or (private_) one of the test's own, which it may stop.
 class ClusterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -373,26 +396,17 @@ protected:
         ASSERT_EQ(resources_start(), 0);
         internal_level_identities_set(internal_level_table_builtin());
         ASSERT_EQ(password_start(), 0);
-        db_ = std::make_unique<TestDb>(Backend::Postgres);
-        ASSERT_TRUE(db_->ok());
-        Store s;
-        ASSERT_EQ(store_open(&s, db_->url.c_str(), nullptr), 0);
-        struct Account {
-            const char* name;
-            const char* team;
-            bool admin;
-        };
-        for (const Account& a : {Account{"ann", "Red", true}, Account{"bob", "Red", false}, Account{"cid", "", false}}) {
-            StoreUser u;
-            copy_bounded(u.name, a.name);
-            copy_bounded(u.team, a.team);
-            u.admin = a.admin;
-            ASSERT_EQ(password_hash(u.password, sizeof u.password, client_hash("pw").c_str(), PasswordCost::Minimum), 0);
-            ASSERT_EQ(s.ops->user_add(s.db, &u), 0);
+        if (private_) {
+            ASSERT_TRUE(own_.start());
+            url_ = own_.url;
+        } else {
+            db_ = std::make_unique<TestDb>(Backend::Postgres);
+            ASSERT_TRUE(db_->ok());
+            url_ = db_->url;
         }
-        store_close(&s);
-        a_.start(db_->url, "a");
-        b_.start(db_->url, "b");
+        add_accounts(url_);
+        a_.start(url_, "a");
+        b_.start(url_, "b");
         // Both listen once started, so what one says from now on reaches the other.
         ASSERT_TRUE(a_.loop && b_.loop);
     }
@@ -405,6 +419,9 @@ protected:
         EXPECT_EQ(chdir(cwd_), 0);
     }
     char cwd_[1024] = {};
+    bool private_ = false;
+    PrivateCluster own_;
+    std::string url_;
     std::unique_ptr<TestDb> db_;
     Node a_, b_;
 };
@@ -572,7 +589,7 @@ TEST_F(ClusterTest, GarbageOnTheChannelIsRefusedAndTheWorldGoesOn) {
     fake.player.kuski = 3;
     copy_bounded(fake.player.name, "cid");
     ASSERT_EQ(cluster_encode(fake, &online), 0);
-    PGconn* c = PQconnectdb(db_->url.c_str());
+    PGconn* c = PQconnectdb(url_.c_str());
     ASSERT_EQ(PQstatus(c), CONNECTION_OK);
     const std::string cut = online.substr(0, online.size() - 3);
     for (const std::string& p : {std::string("garbage"), std::string(), std::string("AAAA"), std::string("%%%"), cut}) {
@@ -586,6 +603,55 @@ TEST_F(ClusterTest, GarbageOnTheChannelIsRefusedAndTheWorldGoesOn) {
     ann->send(MSG_CCHAT, &say);
     ASSERT_GE(bob->wait_notice("#main", "after the garbage", kWait), 0);
     EXPECT_EQ(bob->count(MSG_SUSER), 2) << "bob and ann, nobody made up";
+}
+
+class ClusterOutageTest : public ClusterTest {
+protected:
+    void SetUp() override {
+        private_ = true;
+        ClusterTest::SetUp();
+    }
+};
+
+bool said(const Received& r, const char* text) {
+    return r.code == MSG_SCHAT && std::strcmp(r.m.schat.channel, "#main") == 0 && std::strcmp(r.m.schat.text, text) == 0;
+}
+
+// The database goes away and comes back: notifications sent meanwhile are
+// lost, so each server starts its picture of the others again; afterwards
+// the lists are whole and chat crosses as before.
+TEST_F(ClusterOutageTest, AfterTheDatabaseIsBackTheListsAreRebuiltAndChatCrossesAgain) {
+    auto ann = a_.login("ann");
+    auto bob = b_.login("bob");
+    int first = bob->wait_for([](const Received& r) { return is_suser(r, "ann"); }, kWait);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(ann->wait_for([](const Received& r) { return is_suser(r, "bob"); }, kWait), 0);
+    ASSERT_TRUE(own_.halt());
+    ASSERT_TRUE(own_.resume());
+    // ann is listed anew on b (after leaving b's list when b lost sight of a).
+    int again = bob->wait_for([](const Received& r) { return is_suser(r, "ann"); }, 30000, size_t(first) + 1);
+    ASSERT_GE(again, 0);
+    // Lines cross both ways again; a line said before the other server
+    // listened again is lost, so each side says its line until the other has it.
+    for (auto [from, to, text] : {std::tuple{ann.get(), bob.get(), "a to b"}, std::tuple{bob.get(), ann.get(), "b to a"}}) {
+        MsgCChat say{};
+        copy_bounded(say.channel, "#main");
+        copy_bounded(say.text, text);
+        bool heard = false;
+        for (int tries = 0; tries < 30 && !heard; ++tries) {
+            from->send(MSG_CCHAT, &say);
+            heard = to->wait_for([&](const Received& r) { return said(r, text); }, 1000) >= 0;
+        }
+        EXPECT_TRUE(heard) << text;
+    }
+    // And each lists the other exactly once.
+    int ann_listed = 0;
+    int ann_removed = 0;
+    for (const Received& r : bob->got) {
+        ann_listed += is_suser(r, "ann");
+        ann_removed += r.code == MSG_SUSERDEL;
+    }
+    EXPECT_EQ(ann_listed - ann_removed, 1);
 }
 
 }  // namespace
