@@ -93,9 +93,12 @@ void forget_server(World* w, Cluster* c, uint64_t instance, const char* why) {
 }
 
 uint16_t free_id(World* w, Cluster* c) {
-    // From the top, so that this server's own players keep the low ids.
-    for (uint32_t id = 65535; id >= 1; --id)
-        if (!w->users[id] && !c->ids[id]) return static_cast<uint16_t>(id);
+    // Downwards from the top, so that this server's own players keep the low ids.
+    for (uint32_t n = 0; n < 65535; ++n) {
+        uint16_t id = c->next_id;
+        c->next_id = id > 1 ? static_cast<uint16_t>(id - 1) : 65535;
+        if (!w->users[id] && !c->ids[id]) return id;
+    }
     return 0;
 }
 
@@ -207,7 +210,21 @@ void handle(World* w, Cluster* c, const ClusterMessage& m) {
             ask.target = m.instance;
             cluster_send(c, ask);
         }
+    } else if (m.seq != it->seq + 1) {
+        // Its messages went missing (it could not send them): what we know
+        // of its players may be wrong, so we ask it again.
+        log_warning("cluster: %u messages of server %s missed; asking for its players again", m.seq - it->seq - 1,
+                    it->name);
+        uint64_t instance = it->instance;
+        RemoteServer keep = *it;
+        forget_server(w, c, instance, "asked again");
+        c->servers.push_back(keep);
+        it = c->servers.end() - 1;
+        ClusterMessage ask = cluster_message(*c, CLUSTER_ASK);
+        ask.target = instance;
+        cluster_send(c, ask);
     }
+    it->seq = m.seq;
     it->heard_ms = w->now_ms;
     switch (m.kind) {
     case CLUSTER_ASK:

@@ -12,6 +12,7 @@ struct RemoteServer {
     uint64_t instance = 0;
     char name[CLUSTER_SERVER_NAME_SIZE] = {};
     int64_t heard_ms = 0;
+    uint32_t seq = 0;  // of its last message heard
 };
 
 struct RemotePlayer {
@@ -31,6 +32,7 @@ struct Cluster {
     std::vector<RemoteServer> servers;
     std::vector<RemotePlayer> players;
     std::vector<bool> ids;  // user ids held by remote players
+    uint16_t next_id = 65535;  // where the search for a free one goes on
     uint64_t bad_payloads = 0;
 };
 

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <tuple>
 #include <random>
 
 #include "base/resources.h"
@@ -633,7 +632,15 @@ TEST_F(ClusterOutageTest, AfterTheDatabaseIsBackTheListsAreRebuiltAndChatCrosses
     ASSERT_GE(again, 0);
     // Lines cross both ways again; a line said before the other server
     // listened again is lost, so each side says its line until the other has it.
-    for (auto [from, to, text] : {std::tuple{ann.get(), bob.get(), "a to b"}, std::tuple{bob.get(), ann.get(), "b to a"}}) {
+    struct Line {
+        WireClient* from;
+        WireClient* to;
+        const char* text;
+    };
+    for (const Line& line : {Line{ann.get(), bob.get(), "a to b"}, Line{bob.get(), ann.get(), "b to a"}}) {
+        WireClient* from = line.from;
+        WireClient* to = line.to;
+        const char* text = line.text;
         MsgCChat say{};
         copy_bounded(say.channel, "#main");
         copy_bounded(say.text, text);
