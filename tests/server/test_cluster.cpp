@@ -604,6 +604,40 @@ TEST_F(ClusterTest, GarbageOnTheChannelIsRefusedAndTheWorldGoesOn) {
     EXPECT_EQ(bob->count(MSG_SUSER), 2) << "bob and ann, nobody made up";
 }
 
+// A server whose count jumps lost messages on their way: what b knows of
+// its players is dropped, and b asks it again.
+TEST_F(ClusterTest, AServerWhoseMessagesWentMissingIsAskedForItsPlayersAgain) {
+    auto bob = b_.login("bob");
+    PGconn* db = PQconnectdb(url_.c_str());
+    ASSERT_EQ(PQstatus(db), CONNECTION_OK);
+    auto notify = [&](ClusterMessage m) {
+        m.instance = 99;
+        copy_bounded(m.server, "z");
+        std::string p;
+        ASSERT_EQ(cluster_encode(m, &p), 0);
+        const char* values[2] = {CLUSTER_CHANNEL, p.c_str()};
+        PQclear(PQexecParams(db, "SELECT pg_notify($1, $2)", 2, nullptr, values, nullptr, nullptr, 0));
+    };
+    ClusterMessage on;
+    on.kind = CLUSTER_ONLINE;
+    on.seq = 1;
+    on.player.kuski = 3;
+    copy_bounded(on.player.name, "cid");
+    on.player.login_ms = 1;
+    notify(on);
+    int at = bob->wait_for([](const Received& r) { return is_suser(r, "cid"); }, kWait);
+    ASSERT_GE(at, 0);
+    uint16_t cid_id = bob->got[size_t(at)].m.suser.user_id;
+    ClusterMessage beat;
+    beat.kind = CLUSTER_BEAT;
+    beat.seq = 5;
+    notify(beat);
+    EXPECT_GE(bob->wait_for([&](const Received& r) { return r.code == MSG_SUSERDEL && r.m.suserdel.user_id == cid_id; },
+                            kWait),
+              0);
+    PQfinish(db);
+}
+
 class ClusterOutageTest : public ClusterTest {
 protected:
     void SetUp() override {
