@@ -48,6 +48,9 @@ void entry_game_stop();
 ErrorCode entry_online_lists_start();
 void entry_online_lists_stop();
 ErrorCode entry_game_update();
+// True while a menu covers a run that stands still (entry_game_update skips
+// it) and the editor is not open: the picture changes only with the menu.
+bool entry_menu_over_still_run();
 void entry_game_dispatch_hooks(DispatchHooks* hooks);
 
 struct TimeStore;

@@ -1,8 +1,12 @@
 // One frame of the main loop: pacing, input and UI dispatch, game update,
 // network update, then (in front only) drawing, the frame dump and the swap.
+#include <algorithm>
+
 #include "base/app_state.h"
 #include "base/clock.h"
 #include "app/main_entry.h"
+#include "app/redraw.h"
+#include "base/ui_queue.h"
 #include "console/config.h"
 #include "net/net.h"
 #include "platform/window_program.h"
@@ -14,6 +18,24 @@ namespace {
 // The frame rate while the window is in the background.
 constexpr int BACKGROUND_RATE = 10;
 
+RedrawState redraw;
+
+// Whether this frame draws (app/redraw.h): a still menu is drawn again only
+// when something changed, while the timers that follow a change run, and
+// once a second.
+bool frame_draws() {
+    if (app_test_mode() || app_start.dump_frames || app_constfps_on()) return true;
+    const Window* window = window_program();
+    const CvarValues* cvars = entry_console() ? &entry_console()->cvars : nullptr;
+    RedrawInput in;
+    in.now = double(frame_clock.now.raw) / 4294967296.0;
+    in.events = window ? window_events_seen(window) : 0;
+    in.ui_messages = ui_input_queue() && !ringqueue_empty(*ui_input_queue());
+    in.scene_moves = !entry_menu_over_still_run() || net_state(entry_online()) != NET_STATE_DISCONNECTED;
+    in.hold = 0.5 + (cvars ? std::max({cvars->ui_notifytime, cvars->ui_contime, cvars->ui_searchtime}) : 10.0f);
+    return redraw_needed(redraw, in);
+}
+
 }  // namespace
 
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
@@ -23,7 +45,7 @@ ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     if (entry_game_update() > 0) return ERR_GENERAL;
     net_update(entry_online(), frame_clock.frame_time);
     entry_audio_update();
-    if (background) return ERR_OK;
+    if (background || !frame_draws()) return ERR_OK;
     // The scene, overlays and user interface; with -d the frame goes to
     // standard output as bottom-up RGB rows before the swap.
     if (render_frame() > 0) return ERR_GENERAL;

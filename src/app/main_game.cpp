@@ -80,6 +80,10 @@ void update_ride_hint() {
     }
 }
 
+bool entry_menu_over_still_run() {
+    return program_game && program_game->playing && ui_menu_open() && !editor_screen_editing();
+}
+
 ErrorCode entry_game_update() {
     if (!program_game) return ERR_OK;
     update_ride_hint();

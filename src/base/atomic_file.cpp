@@ -3,6 +3,8 @@
 // of the data before the rename and of the folder after it.
 #include "base/atomic_file.h"
 
+#include "base/fs_names.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -32,7 +34,9 @@ void sync_folder(const char* path) {
     char dir[PATH_SIZE];
     copy_bounded(dir, path, sizeof dir);
     path_cut_to_directory(dir);
-    const int fd = ::open(dir[0] ? dir : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char native[FS_NATIVE_PATH_SIZE];
+    if (!fs_native_path(native, sizeof native, dir[0] ? dir : ".")) return;
+    const int fd = ::open(native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
@@ -68,7 +72,13 @@ ErrorCode atomic_file_open(AtomicFile* file, const char* path, unsigned permissi
         file->os_error = ENAMETOOLONG;
         return ERR_NAME;
     }
-    const int n = std::snprintf(file->temp, sizeof file->temp, "%s.%ld.XXXXXX%s", path,
+    // The temporary is named on the system's side: it is never shown.
+    char native[FS_NATIVE_PATH_SIZE];
+    if (!fs_native_path(native, sizeof native, path)) {
+        file->os_error = ENAMETOOLONG;
+        return ERR_NAME;
+    }
+    const int n = std::snprintf(file->temp, sizeof file->temp, "%s.%ld.XXXXXX%s", native,
                                 static_cast<long>(getpid()), TEMP_SUFFIX);
     if (n < 0 || static_cast<size_t>(n) >= sizeof file->temp) {
         file->os_error = ENAMETOOLONG;
@@ -126,7 +136,12 @@ ErrorCode atomic_file_finish(AtomicFile* file, ErrorCode written) {
         ok = false;
     }
     file->stream.handle = nullptr;
-    if (ok && std::rename(file->temp, file->path) != 0) {
+    char native[FS_NATIVE_PATH_SIZE];
+    if (ok && !fs_native_path(native, sizeof native, file->path)) {
+        remember(file, ENAMETOOLONG);
+        ok = false;
+    }
+    if (ok && std::rename(file->temp, native) != 0) {
         remember(file, errno);
         ok = false;
     }
@@ -163,9 +178,11 @@ ErrorCode sweep_entry(void* user, const char* name) {
     }
     char path[PATH_SIZE];
     if (path_join(path, sweep->directory, name, nullptr) >= PATH_SIZE - 1) return ERR_OK;
+    char native[FS_NATIVE_PATH_SIZE];
+    if (!fs_native_path(native, sizeof native, path)) return ERR_OK;
     struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return ERR_OK;
-    if (::unlink(path) == 0) ++sweep->removed;
+    if (lstat(native, &st) != 0 || !S_ISREG(st.st_mode)) return ERR_OK;
+    if (::unlink(native) == 0) ++sweep->removed;
     return ERR_OK;
 }
 

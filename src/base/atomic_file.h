@@ -18,7 +18,7 @@
 
 struct AtomicFile {
     char path[PATH_SIZE] = {};
-    char temp[PATH_SIZE + 32] = {};
+    char temp[3 * PATH_SIZE + 32] = {};  // the system's own spelling of the name (UTF-8)
     Stream stream;        // writes go here, into the temporary
     int os_error = 0;     // errno of the first failure, 0 when none
     bool open = false;

@@ -95,6 +95,16 @@ size_t cp1252_from_utf8(char* out, size_t size, const char* utf8) {
     return n;
 }
 
+bool utf8_is_valid(const char* text) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+    while (*s) {
+        int64_t codepoint;
+        s += decode(s, &codepoint);
+        if (codepoint < 0) return false;
+    }
+    return true;
+}
+
 size_t utf8_from_cp1252(char* out, size_t size, const char* text) {
     if (size == 0) return 0;
     size_t n = 0;

@@ -25,6 +25,9 @@ size_t utf8_from_codepoint(uint32_t codepoint, char out[UTF8_MAX_PER_CP1252]);
 // Writes at most size - 1 bytes plus the terminator; returns the length.
 size_t cp1252_from_utf8(char* out, size_t size, const char* utf8);
 
+// True when the text is well-formed UTF-8 (ASCII alone is).
+bool utf8_is_valid(const char* text);
+
 // Converts NUL-terminated Windows-1252 into UTF-8. A character that would
 // not fit whole is left out with everything after it; returns the length
 // written (without the terminator, which is always written when size > 0).

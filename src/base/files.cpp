@@ -11,17 +11,23 @@
 #include <cstring>
 
 #include "base/console_out.h"
+#include "base/fs_names.h"
 #include "base/stream.h"
 #include "base/strings.h"
 
+static_assert(FS_PROGRAM_PATH_SIZE == PATH_SIZE);
+
 bool file_exists(const char* path) {
+    char native[FS_NATIVE_PATH_SIZE];
     struct stat st;
-    return stat(path, &st) == 0;
+    return fs_native_path(native, sizeof native, path) && stat(native, &st) == 0;
 }
 
 bool file_is_special(const char* path) {
+    char native[FS_NATIVE_PATH_SIZE];
     struct stat st;
-    return stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    return fs_native_path(native, sizeof native, path) && stat(native, &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
 }
 
 const char* file_open_note(const char* path) { return file_is_special(path) ? ": not a regular file" : ""; }
@@ -85,10 +91,15 @@ ErrorCode write_whole_file(const char* path, const void* data, uint64_t length) 
     return ERR_OK;
 }
 
-ErrorCode remove_file(const char* path) { return std::remove(path) == 0 ? ERR_OK : ERR_IO; }
+ErrorCode remove_file(const char* path) {
+    char native[FS_NATIVE_PATH_SIZE];
+    return fs_native_path(native, sizeof native, path) && std::remove(native) == 0 ? ERR_OK : ERR_IO;
+}
 
 ErrorCode make_directory(const char* path) {
-    if (mkdir(path, 0777) == 0) return ERR_OK;
+    char native[FS_NATIVE_PATH_SIZE];
+    if (!fs_native_path(native, sizeof native, path)) return ERR_GENERAL;
+    if (mkdir(native, 0777) == 0) return ERR_OK;
     return errno == EEXIST ? ERR_EXISTS : ERR_GENERAL;
 }
 
@@ -114,19 +125,24 @@ ErrorCode list_directory(const char* directory, const char* pattern, ListCallbac
     // means every entry; match them that way here too.
     const char* match = std::strcmp(name_pattern, "*.*") == 0 ? "*" : name_pattern;
 
-    DIR* d = opendir(dir);
+    char native_dir[FS_NATIVE_PATH_SIZE];
+    if (!fs_native_path(native_dir, sizeof native_dir, dir)) return ERR_OK;
+    DIR* d = opendir(native_dir);
     if (!d) return ERR_OK;
     ErrorCode result = ERR_OK;
     while (const dirent* e = readdir(d)) {
-        if (fnmatch(match, e->d_name, FNM_NOESCAPE | FNM_CASEFOLD) != 0) continue;
+        // Names are matched and handed on as the program shows them.
+        char shown[PATH_SIZE];
+        fs_shown_name(shown, sizeof shown, e->d_name);
+        if (fnmatch(match, shown, FNM_NOESCAPE | FNM_CASEFOLD) != 0) continue;
         // FIFOs, sockets and devices are never files of ours: opening one
         // could block, so they are left out of every listing.
         if (e->d_type != DT_REG && e->d_type != DT_DIR && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             char entry[PATH_SIZE];
-            if (path_join(entry, dir, e->d_name, nullptr) < PATH_SIZE - 1 && file_is_special(entry)) continue;
+            if (path_join(entry, dir, shown, nullptr) < PATH_SIZE - 1 && file_is_special(entry)) continue;
         }
-        const ErrorCode r = callback(user, e->d_name);
+        const ErrorCode r = callback(user, shown);
         if (r > 0) {
             result = r;
             break;

@@ -3,6 +3,8 @@
 // sought anywhere never makes them touch bytes outside the block.
 #include "base/stream.h"
 
+#include "base/fs_names.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,9 @@ ErrorCode stream_open(Stream* s, const char* path, int mode) {
         flags |= (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
     }
     if (mode & STREAM_EXCLUSIVE) flags |= O_EXCL;
+    char native[FS_NATIVE_PATH_SIZE];
+    if (!fs_native_path(native, sizeof native, path)) return ERR_IO;
+    path = native;
     const int fd = ::open(path, flags, 0666);
     if (fd < 0) return ERR_IO;
     // What is read must be a regular file (a symlink counts as what it

@@ -26,16 +26,18 @@ constexpr int PACKS_PANEL = 12;
 constexpr int LEVEL_PROMPT_LENGTH = 16;
 // The longest name saving accepts, so the prompt never takes one that fails.
 constexpr int REPLAY_PROMPT_LENGTH = REPLAY_NAME_SIZE - 1;
-// What a replay's file name may hold, as the prompt is told: printable ASCII
-// with the space, but no separator (the name may not leave the folder) and
-// no quote (it may not break the quoted command built from it).
+// What a replay's file name may hold, as the prompt is told: printable text
+// with the space and the code page's letters (é, ü, ...; the file is named
+// in UTF-8 on disk), but no separator (the name may not leave the folder)
+// and no quote (it may not break the quoted command built from it).
 constexpr auto replay_name_characters() {
     struct List {
-        char text[96] = {};
+        char text[256] = {};
     } list;
     int n = 0;
-    for (int c = 0x20; c < 0x7F; ++c) {
-        if (c != '/' && c != '\\' && c != '"') list.text[n++] = char(c);
+    for (int c = 0x20; c < 0x100; ++c) {
+        const bool undefined = c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        if (!undefined && c != '/' && c != '\\' && c != '"') list.text[n++] = char(c);
     }
     return list;
 }

@@ -140,7 +140,7 @@ namespace {
 ErrorCode remove_old_autosave_temporary(void* user, const char* name) {
     const char* directory = static_cast<const char*>(user);
     char path[PATH_SIZE];
-    if (path_join(path, directory, name, nullptr) < PATH_SIZE - 1) unlink(path);
+    if (path_join(path, directory, name, nullptr) < PATH_SIZE - 1) (void)remove_file(path);
     return ERR_OK;
 }
 

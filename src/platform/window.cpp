@@ -199,6 +199,7 @@ ErrorCode window_poll(Window* window) {
     if (window->pads_started) gamepad_script_step(SDL_GetTicks() / 1000.0);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        ++window->events_seen;
         AppEvent keys[GAMEPAD_EVENTS_MAX];
         const int pad_keys = window->pads_started ? gamepads_translate(&window->pads, event, keys) : 0;
         for (int i = 0; i < pad_keys && window->on_event; ++i) {
@@ -212,6 +213,8 @@ ErrorCode window_poll(Window* window) {
     }
     return ERR_OK;
 }
+
+uint64_t window_events_seen(const Window* window) { return window->events_seen; }
 
 bool window_translate(Window* window, const SDL_Event& event, AppEvent* out) {
     switch (event.type) {

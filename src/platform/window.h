@@ -31,6 +31,7 @@ struct Window {
     int mouse_y = 0;
     Gamepads pads;
     bool pads_started = false;
+    uint64_t events_seen = 0;  // window_events_seen
 };
 
 struct WindowParams {
@@ -71,6 +72,9 @@ void window_set_callback(Window* window, AppEventFn on_event, void* user);
 // handing each translated one to on_event; stops at the first result above
 // 0 and returns it.
 [[nodiscard]] ErrorCode window_poll(Window* window);
+// How many window-system events window_poll has taken so far: a frame
+// without new ones (and nothing else new) has nothing new to draw.
+uint64_t window_events_seen(const Window* window);
 
 // One window-system event into an application event, keeping the record's
 // key and button tables, mouse position and size up to date. False for

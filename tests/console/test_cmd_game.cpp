@@ -350,6 +350,22 @@ TEST_F(GameCommands, PicksFromAListTellTheListHowTheyWent) {
     EXPECT_EQ(game->mode, GAME_MODE_MERGE);
 }
 
+// A name with letters beyond ASCII ("my run ünï", typed in the program's
+// code page) is saved under its UTF-8 name and played by the same name.
+TEST_F(GameCommands, ReplayNamesWithAccentsAreUtf8FilesOnDisk) {
+    ASSERT_EQ(run("lev shortflat"), "");
+    run("+throttle");
+    frames(30);
+    run("-throttle");
+    run("reset");
+    frames(1);
+    EXPECT_EQ(run("saverec \"my run \xFCn\xEF\""), "Saved " + dir + "/rec/my run \xFCn\xEF.rec");
+    EXPECT_TRUE(fs::exists(fs::path(dir + "/rec/my run \xC3\xBCn\xC3\xAF.rec")));
+    EXPECT_EQ(run("rec \"my run \xFCn\xEF\""), "");
+    EXPECT_EQ(game->mode, GAME_MODE_REPLAY);
+    EXPECT_STREQ(game->replay_name_a, "my run \xFCn\xEF");
+}
+
 TEST_F(GameCommands, InternalLevelsByNumber) {
     game->settings->level_dirs.open_resource = fixture_resource;
     EXPECT_EQ(run("int 56"), "error: invalid internal number: 56");
