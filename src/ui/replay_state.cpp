@@ -18,7 +18,9 @@ namespace {
 
 // "\xD716" for 16, "\xD71/4" for a quarter (\xD7 is the multiplication sign).
 void factor_text(char (&out)[16], float speed) {
-    if (speed >= 1.0f)
+    if (speed <= 0.0f)  // paused: no factor
+        out[0] = '\0';
+    else if (speed >= 1.0f)
         std::snprintf(out, sizeof out, "\xD7%d", int(speed));
     else
         std::snprintf(out, sizeof out, "\xD7" "1/%d", int(1.0f / speed + 0.5f));
