@@ -129,7 +129,7 @@ void cmd_editquit(Csys* cs, int argc, const char* const* argv) {
             {"Don't save", "editquit discard"},
             {"Keep editing", nullptr},
         };
-        ask_choice("Save the changes to the level?", options, 3, 0);
+        ask_choice("Save the level first?", options, 3, 0);
         return;
     }
     editor_screen_hide();

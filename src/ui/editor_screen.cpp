@@ -278,6 +278,6 @@ bool editor_screen_hold_quit() {
         {"Quit without saving", "editquit discard;exit"},
         {"Keep editing", nullptr},
     };
-    ask_choice("The level has changes that were not saved.", options, 3, 0);
+    ask_choice("Save the level before quitting?", options, 3, 0);
     return true;
 }
