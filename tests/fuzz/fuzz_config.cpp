@@ -4,10 +4,11 @@
 // the interpreter with the program's headless and game commands, so files
 // can exec each other, define aliases that fan out and set every cvar; the
 // nesting and per-line limits must end all of it. The three files are served
-// from the input itself: exec chains nest up to 63 deep and run hundreds of
-// times a line, and opening, sizing and reading a real file each time was
-// most of the work. Other names (files commands wrote) come from the disk as
-// in the program. Everything runs in a scratch folder (commands may write
+// from the input itself after the first (a.cfg, read from the disk through
+// the file reader as the program reads it): exec chains nest up to 63 deep
+// and run hundreds of times a line, and opening, sizing and reading a real
+// file each time was most of the work. Other names (files commands wrote)
+// come from the disk as in the program. Everything runs in a scratch folder (commands may write
 // files); every input starts from the console as built.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,15 +97,27 @@ Setup& setup() {
     return s;
 }
 
+void write_file(const char* name, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(name, "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+}
+
 // The input's three files, by the path exec builds from cfgdir "cfg".
 struct InputFiles {
     const char* paths[3] = {"cfg/a.cfg", "cfg/b.cfg", "cfg/c.cfg"};
     const uint8_t* bytes[3] = {};
     size_t sizes[3] = {};
+    bool from_disk = true;  // the first read: the file reader as the program runs it
 };
 
 ErrorCode read_lines(void* user, const char* path, TextLines* lines) {
-    const InputFiles& files = *static_cast<const InputFiles*>(user);
+    InputFiles& files = *static_cast<InputFiles*>(user);
+    if (files.from_disk) {
+        files.from_disk = false;
+        return csys_read_file_lines(path, lines);
+    }
     for (int i = 0; i < 3; ++i)
         if (std::strcmp(path, files.paths[i]) == 0) return textlines_parse(lines, files.bytes[i], files.sizes[i]);
     return csys_read_file_lines(path, lines);
@@ -128,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files.sizes[i] = end - at;
         at = end < size ? end + 1 : size;
     }
+    // a.cfg, which `exec a` reads first, is on the disk too.
+    write_file(files.paths[0], files.bytes[0], files.sizes[0]);
     s.console->csys.files = {read_lines, &files};
     (void)console_exec(s.console, "a", true);
     s.console->csys.files = {};
