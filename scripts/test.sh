@@ -37,7 +37,11 @@ fi
 # The two Debian packages, built and checked by lintian (errors and warnings fail).
 echo "== packages =="
 bash "$root/scripts/package.sh" --lint
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# llvmpipe draws on the calling thread (LP_NUM_THREADS=0) here: its pool of
+# drawing threads, still there when a GL test exits, now and then crashed the
+# leak checker's thread tracer at exit ("Tracer caught signal 11") after a
+# test had passed.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LP_NUM_THREADS=0 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
   run_suite test-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVURIX_SANITIZE=ON -DVURIX_BENCH=OFF
