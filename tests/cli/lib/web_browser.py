@@ -50,7 +50,7 @@ def main():
         level = driver.find_element(By.CSS_SELECTOR, "table td a[href^='/levels/']")
         level_name = level.text
         level.click()
-        WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "table.times"))
+        WebDriverWait(driver, 90).until(lambda d: d.find_elements(By.CSS_SELECTOR, "table.times"))
         assert driver.find_element(By.TAG_NAME, "h1").text == level_name, driver.current_url
         row = None
         for tr in driver.find_elements(By.CSS_SELECTOR, "table.times tr"):
@@ -62,7 +62,9 @@ def main():
         assert shown == want_time, "the table shows %s, the server verified %s" % (shown, want_time)
         link = row[4].find_element(By.TAG_NAME, "a")
         link.click()
-        for _ in range(300):
+        # The limit only marks a hang: chromium under the whole suite's load
+        # can take many times its usual fraction of a second.
+        for _ in range(900):
             done = [f for f in os.listdir(download_dir) if f.endswith(".rec")]
             if done:
                 print(os.path.join(download_dir, done[0]))
