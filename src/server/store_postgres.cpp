@@ -108,17 +108,22 @@ void read_user(const Result& r, int row, StoreUser* u) {
     copy_bounded(u->password, r.text(row, 5));
 }
 
+// The team a new account names, made when it is new (no team: 0).
+ErrorCode user_team(PGconn* c, StoreUser* user) {
+    user->team_id = 0;
+    if (!user->team[0]) return ERR_OK;
+    Result ins, sel;
+    TRY(run(c, "INSERT INTO teams (name) VALUES ($1) ON CONFLICT DO NOTHING", Params{}.s(user->team), &ins));
+    TRY(run(c, "SELECT id FROM teams WHERE name = $1", Params{}.s(user->team), &sel));
+    if (sel.rows() != 1) return ERR_IO;
+    user->team_id = static_cast<int32_t>(sel.i64(0, 0));
+    return ERR_OK;
+}
+
 ErrorCode user_add(void* db, StoreUser* user) {
     PGconn* c = conn_of(db);
     Tx tx(c);
-    user->team_id = 0;
-    if (user->team[0]) {
-        Result ins, sel;
-        TRY(run(c, "INSERT INTO teams (name) VALUES ($1) ON CONFLICT DO NOTHING", Params{}.s(user->team), &ins));
-        TRY(run(c, "SELECT id FROM teams WHERE name = $1", Params{}.s(user->team), &sel));
-        if (sel.rows() != 1) return ERR_IO;
-        user->team_id = static_cast<int32_t>(sel.i64(0, 0));
-    }
+    TRY(user_team(c, user));
     Result r;
     TRY(run(c,
             "INSERT INTO users (name, name_key, team_id, admin, password, created) VALUES ($1, $2, $3, $4, $5, $6)"
@@ -141,14 +146,7 @@ ErrorCode users_add(void* db, StoreUser* users, size_t n, ErrorCode* each) {
     if (!tx.open) return ERR_IO;
     for (size_t i = 0; i < n; ++i) {
         StoreUser* user = &users[i];
-        user->team_id = 0;
-        if (user->team[0]) {
-            Result ins, sel;
-            TRY(run(c, "INSERT INTO teams (name) VALUES ($1) ON CONFLICT DO NOTHING", Params{}.s(user->team), &ins));
-            TRY(run(c, "SELECT id FROM teams WHERE name = $1", Params{}.s(user->team), &sel));
-            if (sel.rows() != 1) return ERR_IO;
-            user->team_id = static_cast<int32_t>(sel.i64(0, 0));
-        }
+        TRY(user_team(c, user));
         // A taken name inserts nothing (a failed statement would end the
         // whole transaction).
         Result r;

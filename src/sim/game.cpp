@@ -308,15 +308,7 @@ void step_mode(Game* g) {
     }
 }
 
-float speed_factor(const Game* g) {
-    const GameKeys& k = g->keys;
-    if (k.pause) return 0.0f;
-    for (int i = SPEED_STEPS - 1; i >= 0; --i)
-        if (k.slow[i]) return 1.0f / static_cast<float>(2 << i);
-    for (int i = SPEED_STEPS - 1; i >= 0; --i)
-        if (k.fast[i]) return static_cast<float>(2 << i);
-    return 1.0f;
-}
+float speed_factor(const Game* g) { return game_keys_speed(g->keys); }
 
 void rewind(Game* g, int64_t steps) {
     if (g->mode == GAME_MODE_REPLAY) {
@@ -459,6 +451,15 @@ void append_text(char* out, size_t* len, const char* text) {
 }
 
 }  // namespace
+
+float game_keys_speed(const GameKeys& k) {
+    if (k.pause) return 0.0f;
+    for (int i = SPEED_STEPS - 1; i >= 0; --i)
+        if (k.slow[i]) return 1.0f / static_cast<float>(2 << i);
+    for (int i = SPEED_STEPS - 1; i >= 0; --i)
+        if (k.fast[i]) return static_cast<float>(2 << i);
+    return 1.0f;
+}
 
 // ---------------------------------------------------------------- lifecycle
 

@@ -67,6 +67,10 @@ struct GameKeys {
     bool slow[SPEED_STEPS] = {};  // [0] slow2 ... [6] slow128
 };
 
+// The speed the held keys ask a replay or the free camera for: 0 paused,
+// else the factor (a slow key wins over a fast one, the largest of each).
+float game_keys_speed(const GameKeys& keys);
+
 // The settings the controller reads and writes, with their defaults; the
 // console binds them to the cvars of the same names.
 struct GameSettings {

@@ -5,14 +5,7 @@
 
 #include "base/format.h"
 
-float replay_speed(const GameKeys& k) {
-    if (k.pause) return 0.0f;
-    for (int i = SPEED_STEPS - 1; i >= 0; --i)
-        if (k.slow[i]) return 1.0f / static_cast<float>(2 << i);
-    for (int i = SPEED_STEPS - 1; i >= 0; --i)
-        if (k.fast[i]) return static_cast<float>(2 << i);
-    return 1.0f;
-}
+float replay_speed(const GameKeys& k) { return game_keys_speed(k); }
 
 namespace {
 

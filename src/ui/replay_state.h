@@ -30,8 +30,7 @@ struct ReplayState {
     bool ended = false;
 };
 
-// The speed the held keys ask for, as the game plays it: 0 paused, else
-// the factor (a slow key wins over a fast one, the largest of each).
+// The speed the held keys ask for, as the game plays it (game_keys_speed).
 float replay_speed(const GameKeys& keys);
 
 ReplayState replay_state(const ReplayStateInput& in);
