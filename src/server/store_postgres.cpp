@@ -120,22 +120,30 @@ ErrorCode user_team(PGconn* c, StoreUser* user) {
     return ERR_OK;
 }
 
+// The account's row, answering its id; or_nothing: a taken name inserts
+// nothing and answers no row, instead of failing the statement.
+ErrorCode user_insert(PGconn* c, const StoreUser& user, bool or_nothing, Result* r) {
+    return run(c,
+               or_nothing ? "INSERT INTO users (name, name_key, team_id, admin, password, created)"
+                            " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING RETURNING id"
+                          : "INSERT INTO users (name, name_key, team_id, admin, password, created)"
+                            " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+               Params{}
+                   .s(user.name)
+                   .s(name_key(user.name).c_str())
+                   .i(user.team_id)
+                   .i(user.admin ? 1 : 0)
+                   .s(user.password)
+                   .i(static_cast<int64_t>(std::time(nullptr))),
+               r);
+}
+
 ErrorCode user_add(void* db, StoreUser* user) {
     PGconn* c = conn_of(db);
     Tx tx(c);
     TRY(user_team(c, user));
     Result r;
-    TRY(run(c,
-            "INSERT INTO users (name, name_key, team_id, admin, password, created) VALUES ($1, $2, $3, $4, $5, $6)"
-            " RETURNING id",
-            Params{}
-                .s(user->name)
-                .s(name_key(user->name).c_str())
-                .i(user->team_id)
-                .i(user->admin ? 1 : 0)
-                .s(user->password)
-                .i(static_cast<int64_t>(std::time(nullptr))),
-            &r));
+    TRY(user_insert(c, *user, false, &r));
     user->id = static_cast<int32_t>(r.i64(0, 0));
     return tx.commit();
 }
@@ -150,17 +158,7 @@ ErrorCode users_add(void* db, StoreUser* users, size_t n, ErrorCode* each) {
         // A taken name inserts nothing (a failed statement would end the
         // whole transaction).
         Result r;
-        TRY(run(c,
-                "INSERT INTO users (name, name_key, team_id, admin, password, created) VALUES ($1, $2, $3, $4, $5, $6)"
-                " ON CONFLICT DO NOTHING RETURNING id",
-                Params{}
-                    .s(user->name)
-                    .s(name_key(user->name).c_str())
-                    .i(user->team_id)
-                    .i(user->admin ? 1 : 0)
-                    .s(user->password)
-                    .i(static_cast<int64_t>(std::time(nullptr))),
-                &r));
+        TRY(user_insert(c, *user, true, &r));
         each[i] = r.rows() == 1 ? ERR_OK : ERR_EXISTS;
         if (r.rows() == 1) user->id = static_cast<int32_t>(r.i64(0, 0));
     }

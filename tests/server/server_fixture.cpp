@@ -1,8 +1,11 @@
 #include "server_fixture.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 
 #include "base/resources.h"
 #include "base/strings.h"
@@ -26,19 +29,8 @@ void ServerTest::SetUp() {
         url_ = db_->url;
     }
     ASSERT_EQ(store_open(&store_, url_.c_str(), nullptr), 0);
-    struct Account {
-        const char* name;
-        const char* team;
-        bool admin;
-    };
-    for (const Account& a : {Account{"ann", "Red", true}, Account{"bob", "Red", false}, Account{"cid", "", false}}) {
-        StoreUser u;
-        copy_bounded(u.name, a.name);
-        copy_bounded(u.team, a.team);
-        u.admin = a.admin;
-        ASSERT_EQ(password_hash(u.password, sizeof u.password, client_hash("pw").c_str(), PasswordCost::Minimum), 0);
-        ASSERT_EQ(store_.ops->user_add(store_.db, &u), 0);
-    }
+    add_test_accounts(&store_);
+    if (HasFatalFailure()) return;
     start();
 }
 
@@ -96,6 +88,37 @@ std::unique_ptr<WireClient> ServerTest::connect_as(const char* user, const char*
     // The login's own messages have arrived once the welcome has.
     EXPECT_GE(c->wait_notice("server", "Welcome"), 0);
     return c;
+}
+
+void add_test_accounts(Store* store) {
+    struct Account {
+        const char* name;
+        const char* team;
+        bool admin;
+    };
+    for (const Account& a : {Account{"ann", "Red", true}, Account{"bob", "Red", false}, Account{"cid", "", false}}) {
+        StoreUser u;
+        copy_bounded(u.name, a.name);
+        copy_bounded(u.team, a.team);
+        u.admin = a.admin;
+        ASSERT_EQ(password_hash(u.password, sizeof u.password, client_hash("pw").c_str(), PasswordCost::Minimum), 0);
+        ASSERT_EQ(store->ops->user_add(store->db, &u), 0);
+    }
+}
+
+int free_low_port() {
+    static std::mt19937 random(static_cast<unsigned>(getpid()));
+    for (;;) {
+        int port = 20000 + static_cast<int>(random() % 12000);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (free) return port;
+    }
 }
 
 RideBlocks proof_ride(int n) {

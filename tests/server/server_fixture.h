@@ -44,6 +44,12 @@ protected:
     char saved_cwd_[1024] = {};
 };
 
+// The accounts the server tests log in as: ann (admin of team Red), bob
+// (team Red) and cid (no team), each with the password "pw".
+void add_test_accounts(Store* store);
+// A port below the ephemeral range that nothing listens on just now.
+int free_low_port();
+
 // The proof replay of an internal level (1..55), cut into the input blocks
 // a client sends (sim/ride_blocks.h).
 RideBlocks proof_ride(int internal_number);

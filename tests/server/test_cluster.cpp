@@ -281,21 +281,6 @@ TEST(ClusterBoard, TheOtherServersPlayersAreOnTheWebPagesWithTheirServer) {
 // ---- two servers ------------------------------------------------------------
 
 // A port below the ephemeral range that nothing listens on just now.
-int low_port() {
-    static std::mt19937 random(static_cast<unsigned>(getpid()));
-    for (;;) {
-        int port = 20000 + static_cast<int>(random() % 12000);
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        if (free) return port;
-    }
-}
-
 LevelRef keep_level(const ScratchDir& data, int n, const char* name, uint32_t identity) {
     char file_name[32];
     std::snprintf(file_name, sizeof file_name, "QWQUU0%02d.lev", n);
@@ -333,7 +318,7 @@ struct Node {
         o.cluster_beat_ms = 100;
         o.cluster_expiry_ms = 10000;  // no server of this test dies
         for (int tries = 0; tries < 20; ++tries) {
-            o.port = port = low_port();
+            o.port = port = free_low_port();
             loop = std::make_unique<ServerLoop>();
             if (server_open(loop.get(), o, &store, false) == 0) break;
             server_close(loop.get());
@@ -369,19 +354,7 @@ bool is_suser(const Received& r, const char* name) {
 void add_accounts(const std::string& url) {
     Store s;
     ASSERT_EQ(store_open(&s, url.c_str(), nullptr), 0);
-    struct Account {
-        const char* name;
-        const char* team;
-        bool admin;
-    };
-    for (const Account& a : {Account{"ann", "Red", true}, Account{"bob", "Red", false}, Account{"cid", "", false}}) {
-        StoreUser u;
-        copy_bounded(u.name, a.name);
-        copy_bounded(u.team, a.team);
-        u.admin = a.admin;
-        ASSERT_EQ(password_hash(u.password, sizeof u.password, client_hash("pw").c_str(), PasswordCost::Minimum), 0);
-        ASSERT_EQ(s.ops->user_add(s.db, &u), 0);
-    }
+    add_test_accounts(&s);
     store_close(&s);
 }
 

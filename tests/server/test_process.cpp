@@ -69,27 +69,11 @@ int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A port below the ephemeral range that nothing listens on just now.
-int low_port() {
-    static unsigned next = 20000 + static_cast<unsigned>(getpid()) % 10000;
-    for (;;) {
-        int port = static_cast<int>(20000 + (next++ % 12000));
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(fd);
-        if (free) return port;
-    }
-}
-
 struct ServerProcess {
     pid_t pid = -1;
     int port = 0;
     bool start(const std::string& data, const std::string& db, std::vector<std::string> more = {}) {
-        port = more.empty() ? free_port() : low_port();
+        port = more.empty() ? free_port() : free_low_port();
         // The recorded rides were ridden with seed 0.
         std::vector<std::string> args = {"--listen", "127.0.0.1:" + std::to_string(port), "--data", data, "--db", db,
                                          "--seed", "0"};
