@@ -20,13 +20,36 @@ jobs=$(nproc)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
+in_xvfb() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+
+# Prints the failed tests of the last ctest run in $1 when every one of them
+# failed only because LeakSanitizer's thread tracer crashed at exit ("Tracer
+# caught signal"): a fault of the sanitizer's runtime that comes after the
+# test's own checks. Returns 1 when there is any other failure.
+tracer_only_failures() {
+  local tmp="$1/Testing/Temporary"
+  [[ -s "$tmp/LastTestsFailed.log" ]] || return 1
+  awk -F: 'FNR == NR {
+             if (match($0, /^[0-9]+\/[0-9]+ Testing: /)) name = substr($0, RLENGTH + 1)
+             if (index($0, "Tracer caught signal")) tracer[name] = 1
+             next
+           }
+           { sub(/^[0-9]+:/, ""); if (!($0 in tracer)) bad = 1; print }
+           END { exit bad }' "$tmp/LastTest.log" "$tmp/LastTestsFailed.log"
+}
+
 run_suite() {  # name, then cmake arguments
   local name=$1; shift
   local dir="$root/build/$name"
   echo "== $name =="
   cmake -S "$root" -B "$dir" -G Ninja -DVURIX_WERROR=ON "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+  (cd "$dir" && in_xvfb ctest --output-on-failure -j "$jobs") && return 0
+  [[ "$name" == test-asan ]] || return 1
+  local crashed
+  crashed=$(tracer_only_failures "$dir") || return 1
+  echo "== $name: the leak checker's tracer crashed at exit in: $(echo $crashed); running them once more =="
+  (cd "$dir" && in_xvfb ctest --output-on-failure --rerun-failed)
 }
 
 run_suite test-gcc -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
