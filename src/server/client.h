@@ -100,12 +100,20 @@ struct Client {
     int last_event = EVENT_NONE;
     LiveRun run;
     int64_t run_started_ms = 0;
-    // When the bytes being handled reached the machine (the kernel's stamp),
-    // and when the run's start did: a run's pace is judged by these, so a
-    // server that lags behind its sockets does not take honest riders for
-    // riders ahead of real time.
+    // When the bytes being handled reached the machine, at the latest (the
+    // kernel's stamp of the read) and at the earliest (arrived_floor_ms),
+    // and when the run's start did at the earliest: a run's pace is judged
+    // by these, so a server that lags behind its sockets does not take
+    // honest riders for riders ahead of real time. The kernel stamps a
+    // stretch of bytes that waited in the socket with the arrival of its
+    // last piece, which is why the start needs a bound of its own.
     int64_t arrived_ms = 0;
+    int64_t arrived_floor_ms = 0;
     int64_t run_arrived_ms = 0;
+    // The last time the socket loop found the socket empty (a read that
+    // took everything there was): every byte read since came later.
+    int64_t drained_ms = 0;
+    bool drained = false;  // nothing was left unread by the last read
     int64_t muted_until_ms = 0;
     RateLimit chat;
     RateLimit transfers;

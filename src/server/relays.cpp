@@ -116,6 +116,14 @@ void relay_join(World* w, Client* c, const MsgCJoin& m) {
     for (Client* o : seen) relay_send_dstate(w, c, *o);
 }
 
+namespace {
+
+// The most a server's lag behind its sockets is forgiven in the pace of a
+// run: a loop a minute behind is broken for everyone anyway.
+constexpr int64_t kMostLagMs = 60000;
+
+}  // namespace
+
 void relay_begin(World* w, Client* c, const MsgCBeg& m) {
     if (c->last_event != EVENT_NONE && c->last_event != EVENT_JOIN && c->last_event != EVENT_FIN) {
         log_warning("%s: run begun out of order (last event %d)", c->account.name, c->last_event);
@@ -126,7 +134,11 @@ void relay_begin(World* w, Client* c, const MsgCBeg& m) {
     if (c->on_level && level_store_get(&w->levels, c->level, &level) > 0) level = nullptr;
     live_run_begin(&c->run, level, m.flags, c->seed);
     c->run_started_ms = w->now_ms;
-    c->run_arrived_ms = c->arrived_ms;
+    // The start is judged by when its bytes arrived at the earliest: read
+    // after a lag in one piece with the first blocks, its kernel stamp would
+    // be theirs. A client that keeps its socket from ever being emptied
+    // gains no more than kMostLagMs by it.
+    c->run_arrived_ms = std::max(c->arrived_floor_ms, c->arrived_ms - kMostLagMs);
     MsgSBeg out{};
     out.user_id = c->id;
     out.flags = m.flags;

@@ -153,7 +153,13 @@ struct Loop {
         }
     }
 
-    void read_client(Client* c) {
+    // quiet_ms: when the loop last heard of every socket with bytes waiting
+    // (an epoll_wait before this pass's that did not fill its batch): a
+    // socket found empty before it and not reported since was still empty
+    // then, so its bytes came later.
+    void read_client(Client* c, int64_t quiet_ms) {
+        int64_t floor_ms = c->drained ? std::max(c->drained_ms, quiet_ms) : c->drained_ms;
+        c->drained = false;
         for (int rounds = 0; rounds < 16 && !c->dead && !c->closing && !c->login_pending; ++rounds) {
             uint8_t* at = nullptr;
             size_t room = 0;
@@ -174,23 +180,38 @@ struct Loop {
             msg.msg_iovlen = 1;
             msg.msg_control = control;
             msg.msg_controllen = sizeof control;
+            int64_t before_ms = monotonic_ms();
             ssize_t n = recvmsg(c->fd, &msg, 0);
-            if (n > 0) c->arrived_ms = received_at(msg);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n > 0) {
+                c->arrived_ms = received_at(msg);
+                c->arrived_floor_ms = std::min(floor_ms, c->arrived_ms);
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                c->drained = true;
+                c->drained_ms = before_ms;
+                return;
+            }
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 world_client_gone(&s->world, c);
                 c->dead = true;
                 return;
             }
+            // Less than asked: the socket was empty when it was read.
+            bool emptied = static_cast<size_t>(n) < std::min(room, kReadPiece);
+            if (emptied) {
+                c->drained = true;
+                c->drained_ms = before_ms;
+            }
             netbuf_received(&c->buf, static_cast<size_t>(n));
             world_take_frames(&s->world, c);
-            if (static_cast<size_t>(n) < std::min(room, kReadPiece)) break;
+            if (emptied) break;
         }
         // While its password is checked the client's later bytes wait in
         // the socket: reading them would only fill its buffer.
         if (c->login_pending && !c->read_paused && !c->dead) {
             c->read_paused = true;
+            c->drained = false;  // epoll does not report it meanwhile
             paused.push_back(c->serial);
             watch(s->epoll_fd, c->fd, c->want_write ? uint32_t{EPOLLOUT} : 0u, EPOLL_CTL_MOD);
         }
@@ -219,7 +240,7 @@ struct Loop {
             }
             c->read_paused = false;
             watch(s->epoll_fd, c->fd, EPOLLIN | EPOLLRDHUP | (c->want_write ? EPOLLOUT : 0u), EPOLL_CTL_MOD);
-            read_client(c);  // which may pause it again: then it is on the list anew
+            read_client(c, 0);  // which may pause it again: then it is on the list anew
         }
     }
 
@@ -395,6 +416,8 @@ ErrorCode server_run(ServerLoop* s) {
     World* w = &s->world;
     epoll_event events[256];
     bool behind = false;  // background work is left
+    int64_t quiet_ms = 0;  // read_client's
+    int64_t next_quiet_ms = 0;
     while (!w->stopping && !s->stop.load()) {
         bool pumping = false;
         for (auto& c : w->clients) pumping = pumping || !c->downloads.empty();
@@ -404,11 +427,17 @@ ErrorCode server_run(ServerLoop* s) {
             int64_t due = w->later.front().since_ms + WORLD_LATER_MS - monotonic_ms();
             timeout = static_cast<int>(std::clamp<int64_t>(due, 0, timeout));
         }
+        int64_t asked_ms = monotonic_ms();
         int n = epoll_wait(s->epoll_fd, events, kEventBatch, timeout);
         if (n < 0 && errno != EINTR) {
             log_error("epoll_wait: %s", std::strerror(errno));
             return ERR_SYSTEM;
         }
+        // A batch that did not fill reported every socket with bytes; the
+        // ones it did report were not empty then, so this pass reads them
+        // against the one before.
+        quiet_ms = next_quiet_ms;
+        if (n >= 0 && n < kEventBatch) next_quiet_ms = asked_ms;
         w->now_ms = monotonic_ms();
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
@@ -441,7 +470,7 @@ ErrorCode server_run(ServerLoop* s) {
             auto it = loop.by_fd.find(fd);
             if (it == loop.by_fd.end()) continue;
             Client* c = it->second;
-            if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) loop.read_client(c);
+            if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) loop.read_client(c, quiet_ms);
             if ((events[i].events & EPOLLOUT) && !c->dead) loop.flush_client(c);
             // What the reads relayed leaves soon, at the latest kFlushEveryUs
             // after the last writes, so that no relay waits for a long

@@ -92,7 +92,7 @@ Client* world_add_client(World* w, int fd, const char* address) {
     c->fd = fd;
     c->serial = w->next_serial++;
     c->connected_ms = w->now_ms;
-    c->arrived_ms = w->now_ms;
+    c->arrived_ms = c->arrived_floor_ms = c->drained_ms = w->now_ms;
     c->address = address;
     Client* raw = c.get();
     w->by_serial[raw->serial] = raw;

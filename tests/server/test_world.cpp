@@ -375,6 +375,55 @@ TEST_F(ServerTest, ARiderIsNotDroppedWhenTheServerLagsBehindItsSockets) {
     EXPECT_GE(ann->wait_notice("server", "Inputs faster than real time", WireClient::kHangMs), 0);
 }
 
+// The loop stalls for as long as the rider needs, and the start of the run
+// and its first 1.5 s of blocks wait in the socket meanwhile: read in one
+// piece after the stall, they all carry the kernel's stamp of the last
+// block, and the start must still count from before the stall.
+struct Hold {
+    std::atomic<int> phase{0};  // 1 asked, 2 holding, 3 let go
+};
+
+void hold_pass(void* user, const World*) {
+    auto* h = static_cast<Hold*>(user);
+    int asked = 1;
+    if (!h->phase.compare_exchange_strong(asked, 2)) return;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WireClient::kHangMs);
+    while (h->phase.load() == 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST_F(ServerTest, ARunBegunWhileTheServerLagsIsJudgedFromWhenItsStartArrived) {
+    stop();
+    options_.run_ahead_steps = 256;  // half a second of allowance
+    loop_ = std::make_unique<ServerLoop>();
+    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
+    Hold hold;
+    loop_->after_pass = hold_pass;
+    loop_->after_pass_user = &hold;
+    thread_ = std::thread([this] { server_run(loop_.get()); });
+    running_ = true;
+    RideBlocks ride = proof_ride(1);
+    ASSERT_GE(ride.blocks.size(), 12u);
+    auto ann = connect_as("ann");
+    send_join(ann.get(), ride.level);
+    ASSERT_GE(ann->wait_for([](const Received& r) { return r.code == MSG_SJOIN && r.m.sjoin.level[0]; }), 0);
+    hold.phase = 1;
+    while (hold.phase.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    MsgCBeg beg{};
+    ann->send(MSG_CBEG, &beg);
+    // Three blocks are 1.5 s of riding; the allowance alone covers half a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    for (size_t i = 0; i < 3; ++i) send_block(ann.get(), ride.blocks[i]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    hold.phase = 3;
+    ann->pump(300);
+    EXPECT_LT(ann->wait_notice("server", "Inputs faster than real time", 0), 0);
+    EXPECT_FALSE(ann->closed);
+    // A rider really ahead of real time is still dropped.
+    for (size_t i = 3; i < 12; ++i) send_block(ann.get(), ride.blocks[i]);
+    EXPECT_GE(ann->wait_notice("server", "Inputs faster than real time", WireClient::kHangMs), 0);
+}
+
 // The account is deleted by the admin command while its player rides on.
 TEST_F(ServerTest, ARunFinishedAfterTheAccountWasDeletedIsNotStored) {
     RideBlocks ride = proof_ride(1);
