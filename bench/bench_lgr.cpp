@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/reader.h"
+#include "bench_common.h"
 #include "render/builtin_list.h"
 #include "render/lgr_file.h"
 #include "render/lgr_write.h"
@@ -41,7 +42,7 @@ std::vector<uint8_t> make_pack(int pictures, uint32_t size) {
     }
     std::vector<uint8_t> out;
     char message[LGR_WRITE_MESSAGE_SIZE];
-    lgr_write(&out, entries.data(), int32_t(entries.size()), palette, message);
+    bench::check(lgr_write(&out, entries.data(), int32_t(entries.size()), palette, message));
     return out;
 }
 

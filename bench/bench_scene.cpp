@@ -38,9 +38,9 @@ void BM_TriangulateLevel100kVertices(benchmark::State& state) {
     LevelFile level;
     large_level(&level);
     LevelTriangulation t;
-    triangulation_init(&t);
+    bench::check(triangulation_init(&t));
     for (auto _ : state) {
-        level_triangulate(level, &t);
+        bench::check(level_triangulate(level, &t));
         benchmark::DoNotOptimize(t.points.count);
     }
     state.counters["triangles_points"] = double(t.points.count);
@@ -54,9 +54,9 @@ void BM_SortPictures(benchmark::State& state) {
     LevelFile level;
     level_with_pictures(&level, int(state.range(0)));
     SortedPictures s;
-    sorted_pictures_init(&s);
+    bench::check(sorted_pictures_init(&s));
     for (auto _ : state) {
-        sorted_pictures_build(&s, level);
+        bench::check(sorted_pictures_build(&s, level));
         benchmark::DoNotOptimize(s.middle_end);
     }
     sorted_pictures_free(&s);

@@ -25,6 +25,6 @@ struct BuiltinListLine {
 // Splits the list's text (size bytes and a terminator) in place into its
 // lines, "\r" removed, and appends a char* for each line that is not blank
 // to `lines` (a DynArray of char*).
-ErrorCode builtin_list_lines(char* text, size_t size, DynArray* lines);
+[[nodiscard]] ErrorCode builtin_list_lines(char* text, size_t size, DynArray* lines);
 // One non-empty line (without its line end); ERR_INVALID when it is not well formed.
-ErrorCode builtin_list_parse_line(const char* line, BuiltinListLine* out);
+[[nodiscard]] ErrorCode builtin_list_parse_line(const char* line, BuiltinListLine* out);

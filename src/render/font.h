@@ -57,13 +57,13 @@ uint32_t font_unicode_of_byte(uint8_t byte);
 // or block layout, ERR_UNSUPPORTED for a glyph of a control character, ERR_MEMORY when the pages
 // cannot be allocated and the reader's code for a file cut short. On failure
 // the font holds no pages.
-ErrorCode font_parse(Font* font, const void* data, size_t size);
+[[nodiscard]] ErrorCode font_parse(Font* font, const void* data, size_t size);
 // Frees the page array (not the textures: see fonts_shutdown).
 void font_free_pages(Font* font);
 // The font name of a resource name: cut at the last ".", at most 31 characters.
 void font_name_from_resource(char (&name)[FONT_NAME_SIZE], const char* resource);
 
-inline const Glyph* font_glyph(const Font& font, uint8_t byte) {
+[[nodiscard]] inline const Glyph* font_glyph(const Font& font, uint8_t byte) {
     if (byte < FONT_FIRST_BYTE) return nullptr;
     const Glyph& g = font.glyphs[byte - FONT_FIRST_BYTE];
     return g.present ? &g : nullptr;

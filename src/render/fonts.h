@@ -26,14 +26,14 @@ extern FontManager font_manager;
 
 // After the renderer (its default program and vertex format) and the
 // graphics packs. Fails with ERR_GENERAL when no font loads at all.
-ErrorCode fonts_init();
+[[nodiscard]] ErrorCode fonts_init();
 void fonts_shutdown();
 
 // The first font with that name (any case); a missing name is logged and
 // answered with the first font, so text always has a font.
 const Font& font_find(const char* name);
 // The same without the fallback: null when no font has the name (not logged).
-const Font* font_lookup(const char* name);
+[[nodiscard]] const Font* font_lookup(const char* name);
 
 struct TextExtent {
     int32_t width;   // the advance drawn

@@ -43,8 +43,10 @@ ErrorCode vertex_format_add(VertexFormat& format, const char* name, GLenum compo
 
 void vertex_format_standard(VertexFormat& format) {
     vertex_format_reset(format);
-    vertex_format_add(format, "vpos", GL_FLOAT, 3);
-    vertex_format_add(format, "vtexcoord", GL_FLOAT, 2);
+    // Two attributes with short names and float components fit an empty
+    // format: neither can fail.
+    (void)vertex_format_add(format, "vpos", GL_FLOAT, 3);
+    (void)vertex_format_add(format, "vtexcoord", GL_FLOAT, 2);
 }
 
 ErrorCode vertex_buffer_create(VertexBuffer& vb, const void* data, uint32_t vertex_count,

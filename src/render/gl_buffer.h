@@ -32,8 +32,8 @@ uint32_t gl_type_size(GLenum type);
 void vertex_format_reset(VertexFormat& format);
 // Appends an attribute at the current stride. ERR_CAPACITY when the format is full,
 // ERR_NAME for a name that does not fit, ERR_UNSUPPORTED for a type of no known size.
-ErrorCode vertex_format_add(VertexFormat& format, const char* name, GLenum component_type,
-                            int component_count);
+[[nodiscard]] ErrorCode vertex_format_add(VertexFormat& format, const char* name, GLenum component_type,
+                                          int component_count);
 
 // The one vertex layout of the program: "vpos" 3 floats, "vtexcoord" 2.
 struct StandardVertex {
@@ -63,14 +63,14 @@ struct VertexArray {
 };
 
 // vertex_count x stride bytes of data (may be null: storage only).
-ErrorCode vertex_buffer_create(VertexBuffer& vb, const void* data, uint32_t vertex_count,
-                               const VertexFormat& format, GLenum usage);
+[[nodiscard]] ErrorCode vertex_buffer_create(VertexBuffer& vb, const void* data, uint32_t vertex_count,
+                                             const VertexFormat& format, GLenum usage);
 void vertex_buffer_destroy(VertexBuffer& vb);
-ErrorCode index_buffer_create(IndexBuffer& ib, const void* data, uint32_t index_count, GLenum index_type,
-                              GLenum usage);
+[[nodiscard]] ErrorCode index_buffer_create(IndexBuffer& ib, const void* data, uint32_t index_count, GLenum index_type,
+                                            GLenum usage);
 void index_buffer_destroy(IndexBuffer& ib);
 
-ErrorCode vertex_array_create(VertexArray& va, const ShaderProgram& program);
+[[nodiscard]] ErrorCode vertex_array_create(VertexArray& va, const ShaderProgram& program);
 // Points the array's attributes at the buffer, by the names in its format;
 // an attribute the program does not have is skipped.
 void vertex_array_set_vertices(VertexArray& va, const VertexBuffer& vb);

@@ -15,18 +15,20 @@ extern uint64_t gl_error_count;
 
 // Drains GL's error flags, logging each with the call text. True when there
 // was none.
-bool gl_check_errors(const char* call);
+[[nodiscard]] bool gl_check_errors(const char* call);
 // The name of a GL error code ("GL_INVALID_ENUM", ...).
 const char* gl_error_name(GLenum error);
 
-#define GL_CALL(expr)                                   \
-    do {                                                \
-        expr;                                           \
-        if (gl_checks_enabled) gl_check_errors(#expr);  \
+// A failed call is logged and counted in gl_error_count; drawing goes on
+// (the macros drop the check's answer).
+#define GL_CALL(expr)                                         \
+    do {                                                      \
+        expr;                                                 \
+        if (gl_checks_enabled) (void)gl_check_errors(#expr);  \
     } while (0)
 
 // For calls whose result is used: check after the statement that made it.
-#define GL_CHECK(what)                                  \
-    do {                                                \
-        if (gl_checks_enabled) gl_check_errors(what);   \
+#define GL_CHECK(what)                                        \
+    do {                                                      \
+        if (gl_checks_enabled) (void)gl_check_errors(what);   \
     } while (0)

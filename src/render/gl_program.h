@@ -45,13 +45,13 @@ constexpr GLuint ATTRIB_VTEXCOORD = 1;
 // Compiles one shader stage from a resource file: the whole file is the one
 // source string. ERR_SYSTEM when GL refuses (the info log goes to the error log),
 // the stream's code when the resource cannot be read, ERR_MEMORY without memory.
-ErrorCode shader_compile(uint32_t* shader_out, GLenum stage, const char* resource_name);
+[[nodiscard]] ErrorCode shader_compile(uint32_t* shader_out, GLenum stage, const char* resource_name);
 // Compiles from text in memory (tests, tools).
-ErrorCode shader_compile_source(uint32_t* shader_out, GLenum stage, const char* source, int length);
+[[nodiscard]] ErrorCode shader_compile_source(uint32_t* shader_out, GLenum stage, const char* source, int length);
 // Creates a program from two compiled stages, binds the attributes and the
 // fragment output "color" to location 0, links it. ERR_SYSTEM on failure, with the
 // info log in the error log; nothing is left behind then.
-ErrorCode program_link(ShaderProgram& program, uint32_t vertex_shader, uint32_t fragment_shader);
+[[nodiscard]] ErrorCode program_link(ShaderProgram& program, uint32_t vertex_shader, uint32_t fragment_shader);
 void program_destroy(ShaderProgram& program);
 
 // Makes the program current (null: none); no GL call when it already is.
@@ -59,8 +59,8 @@ void program_use(const ShaderProgram* program);
 
 // Looks the uniform up in the program. ERR_SYSTEM when the program has no active
 // uniform of that name, leaving the slot untouched.
-ErrorCode uniform_find(Uniform& u, const ShaderProgram& program, const char* name, int count,
-                       UniformType type);
+[[nodiscard]] ErrorCode uniform_find(Uniform& u, const ShaderProgram& program, const char* name, int count,
+                                     UniformType type);
 // Stores and sends the value unconditionally.
 void uniform_set(Uniform& u, const void* value);
 // Sends the value only when its bytes differ from the last ones sent. Both

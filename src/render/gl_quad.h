@@ -32,8 +32,8 @@ struct UnitQuad {
 // Four standard vertices and six GL_UNSIGNED_INT indices (0 1 2 0 2 3),
 // GL_STATIC_DRAW, in a vertex array on the program. Nothing is left behind
 // on failure.
-ErrorCode unit_quad_create(UnitQuad& quad, const ShaderProgram& program, const VertexFormat& format,
-                           QuadTexcoords texcoords = QUAD_TEXCOORDS_SCREEN);
+[[nodiscard]] ErrorCode unit_quad_create(UnitQuad& quad, const ShaderProgram& program, const VertexFormat& format,
+                                         QuadTexcoords texcoords = QUAD_TEXCOORDS_SCREEN);
 void unit_quad_destroy(UnitQuad& quad);
 // Draws the two triangles with the current program and uniforms.
 void unit_quad_draw(const UnitQuad& quad);

@@ -33,7 +33,7 @@ extern GlStateCache gl_state;
 // Checks that a GL 3 context is current and its entry points resolve, puts
 // the cached states into GL and resets the cache to match. ERR_SYSTEM without a
 // usable context.
-ErrorCode gl_state_reset();
+[[nodiscard]] ErrorCode gl_state_reset();
 
 void gl_set_blend(bool on);
 void gl_set_depth_test(bool on);

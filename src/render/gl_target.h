@@ -12,12 +12,12 @@ struct RenderTarget {
     Texture* texture = nullptr;  // colour attachment 0
 };
 
-ErrorCode render_target_create(RenderTarget& rt);
+[[nodiscard]] ErrorCode render_target_create(RenderTarget& rt);
 // Attaches mip level 0 of the texture as colour attachment 0 and draws into it.
 void render_target_attach(RenderTarget& rt, Texture& texture);
 // Asks GL whether the framebuffer can be drawn into; binds the window's
 // framebuffer afterwards.
-bool render_target_is_complete(RenderTarget& rt);
+[[nodiscard]] bool render_target_is_complete(RenderTarget& rt);
 // Draws into rt from now on (null: the window); no GL call when it already does.
 void render_target_bind(const RenderTarget* rt);
 void render_target_destroy(RenderTarget& rt);

@@ -21,17 +21,17 @@ struct Texture {
 
 // Opens the resource, reads it as TGA and makes the texture from it. On
 // failure the texture is deleted and the stream's or decoder's code returned.
-ErrorCode texture_load(Texture& t, const char* resource_name);
+[[nodiscard]] ErrorCode texture_load(Texture& t, const char* resource_name);
 // RGB, RGBA, BGR and BGRA images; any other type is 11 (convert it first).
 // Image row 0 becomes texture row t = 0.
-ErrorCode texture_from_image(Texture& t, const Image& image);
+[[nodiscard]] ErrorCode texture_from_image(Texture& t, const Image& image);
 // Raw upload of unsigned bytes in pixel_format (GL_RGBA, GL_RGB, GL_BGRA...).
-ErrorCode texture_upload(Texture& t, const void* pixels, uint32_t width, uint32_t height,
-                         GLenum pixel_format, GLenum internal_format);
+[[nodiscard]] ErrorCode texture_upload(Texture& t, const void* pixels, uint32_t width, uint32_t height,
+                                       GLenum pixel_format, GLenum internal_format);
 // Storage without data (render targets).
-ErrorCode texture_alloc(Texture& t, uint32_t width, uint32_t height, GLenum internal_format);
+[[nodiscard]] ErrorCode texture_alloc(Texture& t, uint32_t width, uint32_t height, GLenum internal_format);
 // New storage of another size, same internal format; the contents are lost.
-ErrorCode texture_resize(Texture& t, uint32_t width, uint32_t height);
+[[nodiscard]] ErrorCode texture_resize(Texture& t, uint32_t width, uint32_t height);
 void texture_set_filter(Texture& t, bool minify_linear, bool magnify_linear);
 // GL_REPEAT, GL_CLAMP_TO_EDGE, ... for s and t.
 void texture_set_wrap(Texture& t, GLenum wrap_s, GLenum wrap_t);

@@ -50,7 +50,7 @@ struct GrassLine {
 
 // "qup_N" gives N, "qdown_N" gives -N (any case, N its leading digits);
 // false for any other name.
-bool grass_piece_rise(const char* name, int32_t* rise_px);
+[[nodiscard]] bool grass_piece_rise(const char* name, int32_t* rise_px);
 
 // Fills a piece's fixed sizes from its picture size and rise (edge mask and
 // picture are left alone). Effective sizes start as the plain ones.
@@ -68,7 +68,7 @@ void grass_edge_mask(const uint8_t* rgba, uint8_t* mask, uint32_t width, uint32_
 // The line along the polygon's top: from its leftmost to its rightmost
 // vertex along the chain without the polygon's longest (in x) edge. ERR_MEMORY when
 // the points cannot be had; the line then stays empty.
-ErrorCode grass_line_build(GrassLine& line, const FixedVec2* vertices, size_t count);
+[[nodiscard]] ErrorCode grass_line_build(GrassLine& line, const FixedVec2* vertices, size_t count);
 void grass_line_free(GrassLine& line);
 
 // The slope dy/dx, with one raw unit standing in for a zero dx.

@@ -35,7 +35,7 @@ uint32_t image_type_bytes(ImageType type);
 // Allocates zeroed pixels (and a palette for INDEXED8). ERR_MEMORY when memory runs
 // out or the size does not fit in memory, ERR_INVALID for an unknown type; the image
 // is left empty on failure.
-ErrorCode image_alloc(Image& image, uint32_t width, uint32_t height, ImageType type);
+[[nodiscard]] ErrorCode image_alloc(Image& image, uint32_t width, uint32_t height, ImageType type);
 void image_free(Image& image);
 
 constexpr uint32_t TGA_HEADER_BYTES = 18;
@@ -45,4 +45,4 @@ constexpr uint32_t TGA_HEADER_BYTES = 18;
 // for a zero width or height; the stream's error when data ends early. The
 // image is empty after a failure. Rows are kept in stored order: the origin
 // bit of the descriptor is not applied.
-ErrorCode image_read_tga(Image& image, Stream& stream);
+[[nodiscard]] ErrorCode image_read_tga(Image& image, Stream& stream);

@@ -73,7 +73,7 @@ struct LgrFile {
 struct LgrParseFailure {
     char text[96] = {};
 };
-ErrorCode lgr_parse(LgrFile* file, const uint8_t* data, size_t size, LgrParseFailure* why = nullptr);
+[[nodiscard]] ErrorCode lgr_parse(LgrFile* file, const uint8_t* data, size_t size, LgrParseFailure* why = nullptr);
 void lgr_free(LgrFile* file);
 
 // The palette index that a transparency mode makes transparent in an indexed
@@ -81,5 +81,5 @@ void lgr_free(LgrFile* file);
 int lgr_transparent_index(int32_t mode, const PackImage& indexed);
 // RGBA from an indexed image with the given palette: rows reversed (row 0 is
 // the picture's bottom row), the transparent index as (0, 0, 0, 0).
-ErrorCode lgr_indexed_to_rgba(PackImage* rgba, const PackImage& indexed, const uint8_t* palette,
-                              int transparent_index);
+[[nodiscard]] ErrorCode lgr_indexed_to_rgba(PackImage* rgba, const PackImage& indexed, const uint8_t* palette,
+                                            int transparent_index);

@@ -14,4 +14,4 @@ struct LgrListEntry {
 
 // Clears `list` (a DynArray of LgrListEntry, initialised by the caller) and
 // fills it in directory order. A missing directory gives just the built-in pack.
-ErrorCode lgr_list_scan(DynArray* list, const char* directory);
+[[nodiscard]] ErrorCode lgr_list_scan(DynArray* list, const char* directory);

@@ -26,5 +26,5 @@ constexpr int LGR_WRITE_MESSAGE_SIZE = 160;
 // their order, and every entry becomes a PCX entry "<name>.pcx" in its order.
 // Values the loader would refuse are refused here with 5 and a message naming
 // the entry.
-ErrorCode lgr_write(std::vector<uint8_t>* out, const LgrWriteEntry* entries, int32_t count,
-                    const uint8_t* palette, char (&message)[LGR_WRITE_MESSAGE_SIZE]);
+[[nodiscard]] ErrorCode lgr_write(std::vector<uint8_t>* out, const LgrWriteEntry* entries, int32_t count,
+                                  const uint8_t* palette, char (&message)[LGR_WRITE_MESSAGE_SIZE]);

@@ -171,7 +171,8 @@ const Texture* or_missing(const Texture* t) { return t ? t : &renderer.missing; 
 void lgr_changed(Csys* cs) {
     if (!pack_state.started) return;
     const CvarValues& values = console_of(cs)->cvars;
-    pack_apply_lgr(values.lgrdir, values.lgr);
+    // A failure is on the console already and the current pack stays.
+    (void)pack_apply_lgr(values.lgrdir, values.lgr);
 }
 
 }  // namespace
@@ -198,8 +199,10 @@ ErrorCode pack_init() {
         return err;
     }
     pack_state.started = true;
+    // A saved pack that does not load is shown on the console; the game
+    // starts with the built-in one.
     if (pack_state.cvars && pack_state.cvars->lgr[0] != '\0')
-        pack_apply_lgr(pack_state.cvars->lgrdir, pack_state.cvars->lgr);
+        (void)pack_apply_lgr(pack_state.cvars->lgrdir, pack_state.cvars->lgr);
     return ERR_OK;
 }
 

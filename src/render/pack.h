@@ -52,19 +52,19 @@ void pack_set_cvars(const CvarValues* cvars);
 // After renderer_init: the built-in pack, the unit quad, the render-to-texture
 // probe; then, when `lgr` names a pack, that pack (a failure there is only
 // reported). From here on changes of `lgr` load packs.
-ErrorCode pack_init();
+[[nodiscard]] ErrorCode pack_init();
 void pack_shutdown();
 
 // Loads a .lgr file and makes it active; on failure the active pack stays
 // and `why`, when given, says what was wrong with the file.
-ErrorCode pack_load_file(const char* path, LgrParseFailure* why = nullptr);
+[[nodiscard]] ErrorCode pack_load_file(const char* path, LgrParseFailure* why = nullptr);
 // Frees the file packs and makes the built-in pack active.
 void pack_unload_file();
 
 // The first entry of the active pack with that name (any case), or null.
-const Texture* pack_find(const char* name);
+[[nodiscard]] const Texture* pack_find(const char* name);
 // The n-th (from 0) texture of the active pack other than "qgrass", or null.
-const Texture* pack_find_texture(int n);
+[[nodiscard]] const Texture* pack_find_texture(int n);
 // The scene's fixed pictures with their stand-ins; missing.tga when nothing stands in.
 const Texture* pack_find_or_missing(const char* name);
 const Texture* pack_ground();
@@ -73,5 +73,5 @@ void pack_apples(const Texture* (&out)[PACK_APPLE_SPRITES]);
 
 // The reaction to `lgr`: "" unloads, a name loads lgrdir/<name>.lgr; a
 // failure is shown on the console and keeps the current pack.
-ErrorCode pack_apply_lgr(const char* lgrdir, const char* lgr);
+[[nodiscard]] ErrorCode pack_apply_lgr(const char* lgrdir, const char* lgr);
 void pack_set_cvar_hooks(CvarHooks* hooks);

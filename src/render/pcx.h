@@ -18,7 +18,7 @@ constexpr size_t PCX_PALETTE_SIZE = 768;
 // Decodes one picture into an INDEXED8 image with its palette. ERR_INVALID for a bad
 // header or data that ends early, ERR_MEMORY when memory runs out; `image` is left
 // empty on failure.
-ErrorCode pcx_decode(Reader* r, PackImage* image);
+[[nodiscard]] ErrorCode pcx_decode(Reader* r, PackImage* image);
 
 // Appends a complete PCX file of width x height indices (rows top first) with
 // the given palette (768 bytes). Runs never cross a row, so every row decodes

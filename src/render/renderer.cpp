@@ -151,8 +151,9 @@ ErrorCode renderer_init() {
     texture_set_filter(renderer.missing, false, false);
 
     set_samplers();
-    // Whatever went wrong in start-up without checks on shows once here.
-    gl_check_errors("renderer start-up");
+    // Whatever went wrong in start-up without checks on shows once here: the
+    // log and the error count say it; a stray flag is no reason to stop.
+    (void)gl_check_errors("renderer start-up");
     renderer.started = true;
 
     // A context's viewport starts at the size of the first drawable it was

@@ -80,7 +80,7 @@ extern Renderer renderer;
 // their uniforms, loads white.tga and missing.tga, and takes a first size
 // from the context's viewport (the caller passes the real drawable size to
 // renderer_resize next). Undoes everything on failure.
-ErrorCode renderer_init();
+[[nodiscard]] ErrorCode renderer_init();
 void renderer_shutdown();
 void renderer_set_cvars(const CvarValues* cvars);
 void renderer_set_hooks(const RenderHooks& hooks);
@@ -94,9 +94,9 @@ void set_tint(const float rgba[4], bool premultiplied);
 void renderer_resize(int width, int height);
 // One frame: the followed bike, the depth clear, the scene (grey without a
 // level), the user interface when `ui_visible` is on.
-ErrorCode render_frame();
+[[nodiscard]] ErrorCode render_frame();
 // With -d: the drawable area as RGB rows, bottom row first, to standard
 // output. ERR_IO when standard output refuses the bytes.
-ErrorCode frame_dump();
+[[nodiscard]] ErrorCode frame_dump();
 // Clears colour and depth to (0.5, 0.5, 0.5, 1): the frame without a level.
 void renderer_clear_grey();

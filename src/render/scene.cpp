@@ -130,10 +130,14 @@ void resolve_pack(bool level_pending) {
     if (scene.overlays.grass_pieces_build) scene.overlays.grass_pieces_build(scene.overlays.user);
 }
 
+// Out of memory leaves the level without its polygons or its pictures on
+// screen: the ride goes on (the simulation does not need them) and the log
+// says what is missing.
 void rebuild_level(const LevelFile& level) {
-    meshes_build(level);
+    if (meshes_build(level) > 0) log_error("scene: the level's polygons could not be prepared for drawing");
     if (scene.overlays.grass_lines_build) scene.overlays.grass_lines_build(scene.overlays.user, level);
-    sorted_pictures_build(&scene.pictures, level);
+    if (sorted_pictures_build(&scene.pictures, level) > 0)
+        log_error("scene: the level's pictures could not be sorted for drawing");
     sorted_pictures_resolve(&scene.pictures, level, pack_find);
 }
 

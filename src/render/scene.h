@@ -117,7 +117,7 @@ extern SceneState scene;
 
 // Needs the renderer and the graphics packs. Also hooks the scene into the
 // renderer's frame (follow, draw, view resize).
-ErrorCode scene_init();
+[[nodiscard]] ErrorCode scene_init();
 void scene_shutdown();
 void scene_set_cvars(const CvarValues* cvars);
 

@@ -34,11 +34,11 @@ struct SortedPictures {
     const Texture* level_sky = nullptr;
 };
 
-ErrorCode sorted_pictures_init(SortedPictures* s);
+[[nodiscard]] ErrorCode sorted_pictures_init(SortedPictures* s);
 void sorted_pictures_free(SortedPictures* s);
 // Sorts the level's pictures (equal distances: the later one of the level's
 // list first) and finds the group bounds. On failure (ERR_MEMORY) the list is empty.
-ErrorCode sorted_pictures_build(SortedPictures* s, const LevelFile& level);
+[[nodiscard]] ErrorCode sorted_pictures_build(SortedPictures* s, const LevelFile& level);
 // Resolves the names with `find` (the active pack's lookup).
 void sorted_pictures_resolve(SortedPictures* s, const LevelFile& level,
                              const Texture* (*find)(const char* name));

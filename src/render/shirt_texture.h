@@ -6,5 +6,5 @@
 
 // A new Texture (as void*, for the cache), or null when the bytes are not a
 // TGA picture the renderer reads.
-void* shirt_texture_make(void* user, const void* bytes, size_t size);
+[[nodiscard]] void* shirt_texture_make(void* user, const void* bytes, size_t size);
 void shirt_texture_destroy(void* user, void* texture);

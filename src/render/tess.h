@@ -34,13 +34,13 @@ struct LevelTriangulation {
     int errors = 0;    // tessellator errors (logged)
 };
 
-ErrorCode triangulation_init(LevelTriangulation* t);
+[[nodiscard]] ErrorCode triangulation_init(LevelTriangulation* t);
 void triangulation_free(LevelTriangulation* t);
 
 // Replaces t's contents with the level's triangulation. ERR_MEMORY when memory runs
 // out, ERR_SYSTEM when no tessellator can be made; tessellator errors are logged and
 // counted, and what was produced is kept.
-ErrorCode level_triangulate(const LevelFile& level, LevelTriangulation* t);
+[[nodiscard]] ErrorCode level_triangulate(const LevelFile& level, LevelTriangulation* t);
 
 // The number of triangles a group stands for.
 uint64_t tess_group_triangles(const TessGroup& g);

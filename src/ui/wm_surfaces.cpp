@@ -31,7 +31,9 @@ bool gl_create(void*, UiWindow* window) {
 }
 
 void gl_resize(void*, UiWindow* window) {
-    texture_resize(window->texture, uint32_t(window->width), uint32_t(window->height));
+    // The texture has its name already, so only a size above GL's limit can
+    // fail: the upload logs it and the window keeps its old storage.
+    (void)texture_resize(window->texture, uint32_t(window->width), uint32_t(window->height));
 }
 
 void gl_destroy(void*, UiWindow* window) {
