@@ -158,28 +158,29 @@ void play_ui_sound(void*, UiSound sound) {
 }
 
 // The online moments with a sound, seen from their records: a new chat line
-// (the log's newest slot moves with every line, also once it is full) and a
+// (the log counts every line it adds, also once it is full) and a
 // battle starting or ending.
 struct OnlineWatch {
     bool primed = false;
-    int64_t chat_tail = -1;
-    int64_t chat_count = 0;
+    uint64_t chat_added = 0;
+    int chat_count = 0;
     bool battle_running = false;
 };
 OnlineWatch online_watch;
 
 void watch_online() {
-    const RingQueue& chat = entry_online()->session.chat.records;
-    const int64_t tail = chat.tail, count = ringqueue_count(chat);
+    const MessageLog& chat = entry_online()->session.chat;
+    const uint64_t added = chat.added;
+    const int count = message_log_count(chat);
     const bool running = net_battles(entry_online()).state.running;
     OnlineWatch& w = online_watch;
     if (w.primed) {
-        if (tail != w.chat_tail || count != w.chat_count) {
-            if (tail >= 0) audio_cue(&program_audio, CUE_CHAT);
+        if (added != w.chat_added || count != w.chat_count) {
+            if (count > 0) audio_cue(&program_audio, CUE_CHAT);
         }
         if (running != w.battle_running) audio_cue(&program_audio, running ? CUE_BATTLE_START : CUE_BATTLE_END);
     }
-    w = OnlineWatch{true, tail, count, running};
+    w = OnlineWatch{true, added, count, running};
 }
 
 }  // namespace

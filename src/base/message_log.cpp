@@ -30,17 +30,19 @@ LogRecord log_record_make(int level, const char* sender, const char* text) {
 
 ErrorCode message_log_init(MessageLog* log, int id) {
     log->id = id;
-    return ringqueue_init(&log->records, sizeof(LogRecord), MESSAGE_LOG_LIMIT, nullptr);
+    log->added = 0;
+    return log->records.init(MESSAGE_LOG_LIMIT);
 }
 
-void message_log_free(MessageLog* log) { ringqueue_free(&log->records); }
+void message_log_free(MessageLog* log) { log->records.free(); }
 
 void message_log_add(MessageLog* log, const LogRecord& record, int flag) {
-    if (log->records.data && log->records.element_size == sizeof(LogRecord)) {
-        if (ringqueue_count(log->records) >= MESSAGE_LOG_LIMIT) ringqueue_pop(&log->records);
+    if (log->records.ready()) {
+        if (log->records.size() >= MESSAGE_LOG_LIMIT) log->records.drop();
         // The queue was made with room for the limit, so this never grows it
         // and cannot fail.
-        (void)ringqueue_push(&log->records, &record);
+        (void)log->records.push(record);
+        ++log->added;
     }
     UiMessage message = ui_message(flag, log->id, UI_IN_LOG_LINE);
     ui_payload_set(&message, record);
@@ -48,14 +50,13 @@ void message_log_add(MessageLog* log, const LogRecord& record, int flag) {
 }
 
 int message_log_count(const MessageLog& log) {
-    if (!log.records.data) return 0;
-    return static_cast<int>(ringqueue_count(log.records));
+    if (!log.records.ready()) return 0;
+    return static_cast<int>(log.records.size());
 }
 
 const LogRecord* message_log_at(const MessageLog& log, int index) {
     if (index < 0 || index >= message_log_count(log)) return nullptr;
-    int64_t slot = (log.records.head + index) & (log.records.capacity - 1);
-    return static_cast<const LogRecord*>(ringqueue_slot(log.records, slot));
+    return &log.records[index];
 }
 
 MessageLog* console_log() { return &g_console_log; }

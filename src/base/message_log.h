@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/errors.h"
-#include "base/ringqueue.h"
+#include "base/queue.h"
 
 constexpr int MESSAGE_LOG_LIMIT = 128;
 constexpr int LOG_SENDER_SIZE = 20;
@@ -27,7 +27,8 @@ static_assert(sizeof(LogRecord) == 284);
 
 struct MessageLog {
     int id = MESSAGE_LOG_CONSOLE;
-    RingQueue records;
+    Queue<LogRecord> records;
+    uint64_t added = 0;  // records added since init, to notice a new line when the log is full
 };
 
 // A record stamped now; sender and text are cut to fit.

@@ -115,7 +115,7 @@ ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) 
         csys_free(cs);
         return result;
     }
-    result = ringqueue_init(&console->app_events, APP_EVENT_SIZE, 8, heap_allocator());
+    result = console->app_events.init(8);
     if (result <= 0) result = cvar_table_register(cs, &console->cvars, console->hooks.cvar_hooks);
     if (result <= 0 && register_commands) result = register_commands(cs);
     console->created = true;
@@ -128,7 +128,7 @@ ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) 
 
 void console_destroy(Console* console) {
     if (!console->created) return;
-    ringqueue_free(&console->app_events);
+    console->app_events.free();
     keymaps_free(&console->keymaps);
     csys_free(&console->csys);
     console->created = false;

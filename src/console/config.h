@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "base/app_event.h"
 #include "base/errors.h"
-#include "base/ringqueue.h"
+#include "base/queue.h"
 #include "console/csys.h"
 #include "console/cvar_table.h"
 #include "console/keys.h"
@@ -15,7 +16,6 @@
 constexpr const char* CONSOLE_KEYMAP_IDS = "prfue";
 constexpr const char* CONSOLE_CFG_DIRECTORY = "cfg";  // where the default files are copied
 constexpr const char* AUTOSAVE_NAME = "autosave";
-constexpr int APP_EVENT_SIZE = 36;  // one application event of the window layer
 
 // One option of a question dialog: its label and the command it runs (null
 // for none).
@@ -70,7 +70,7 @@ struct Console {
     // interpreter's own address as well.
     Csys csys;
     KeyMaps keymaps;
-    RingQueue app_events;  // raw keyboard events, drained every frame
+    Queue<AppEvent> app_events;  // raw keyboard events, drained every frame
     CvarValues cvars;      // the variables every cvar is bound to
     ConsoleHooks hooks;
     // The online client whose commands this console runs (net/online_client.h;

@@ -34,7 +34,7 @@ bool is_vowel(char c) { return std::strchr("aeiouyAEIOUY", c) != nullptr && c !=
 
 ErrorCode battles_init(Battles* b) {
     *b = Battles{};
-    TRY(ringqueue_init(&b->own_queue, sizeof(BattleQueueEntry), 8, heap_allocator()));
+    TRY(b->own_queue.init(8));
     b->queue = &b->own_queue;
     b->created = true;
     return ERR_OK;
@@ -42,18 +42,17 @@ ErrorCode battles_init(Battles* b) {
 
 void battles_free(Battles* b) {
     if (!b->created) return;
-    ringqueue_free(&b->own_queue);
+    b->own_queue.free();
     *b = Battles{};
 }
 
-void battles_use_queue(Battles* b, RingQueue* queue) { b->queue = queue ? queue : &b->own_queue; }
+void battles_use_queue(Battles* b, Queue<BattleQueueEntry>* queue) { b->queue = queue ? queue : &b->own_queue; }
 
 void battles_set_hooks(Battles* b, const BattleHooks* hooks) { b->hooks = hooks ? *hooks : BattleHooks{}; }
 
 void battles_clear(Battles* b) {
     b->state = OnlineBattle{};
-    b->queue->head = 0;
-    b->queue->tail = -1;
+    b->queue->clear();
 }
 
 const char* battle_type_short(uint8_t type) {
@@ -129,27 +128,27 @@ ErrorCode battle_on_queue(Battles* b, const MsgSQueue& m) {
     ErrorCode result = ERR_OK;
     if (m.type == BATTLE_QUEUE_REMOVE) {
         // Rebuilt without the entries of that id; on failure the queue stays.
-        RingQueue rebuilt;
-        if (ringqueue_init(&rebuilt, sizeof(BattleQueueEntry), 8, heap_allocator()) > 0) {
+        Queue<BattleQueueEntry> rebuilt;
+        if (rebuilt.init(8) > 0) {
             log_error("memory");
             result = ERR_MEMORY;
         } else {
             for (int64_t i = 0, n = battle_queue_count(*b); i < n && result <= 0; ++i) {
                 const BattleQueueEntry* e = battle_queue_at(*b, i);
-                if (e->entry_id != m.entry_id && ringqueue_push(&rebuilt, e) > 0) result = ERR_MEMORY;
+                if (e->entry_id != m.entry_id && rebuilt.push(*e) > 0) result = ERR_MEMORY;
             }
             if (result > 0) {
                 log_error("memory");
-                ringqueue_free(&rebuilt);
+                rebuilt.free();
             } else {
-                ringqueue_free(b->queue);
+                b->queue->free();
                 *b->queue = rebuilt;
             }
         }
     } else {
         BattleQueueEntry e = m;
         e.name[sizeof e.name - 1] = '\0';
-        if (ringqueue_push(b->queue, &e) > 0) {
+        if (b->queue->push(e) > 0) {
             log_error("memory");
             result = ERR_MEMORY;
         }
@@ -158,12 +157,11 @@ ErrorCode battle_on_queue(Battles* b, const MsgSQueue& m) {
     return result;
 }
 
-int64_t battle_queue_count(const Battles& b) { return ringqueue_count(*b.queue); }
+int64_t battle_queue_count(const Battles& b) { return b.queue->size(); }
 
 const BattleQueueEntry* battle_queue_at(const Battles& b, int64_t index) {
     if (index < 0 || index >= battle_queue_count(b)) return nullptr;
-    const int64_t slot = (b.queue->head + index) & (b.queue->capacity - 1);
-    return static_cast<const BattleQueueEntry*>(ringqueue_slot(*b.queue, slot));
+    return &(*b.queue)[index];
 }
 
 bool battle_apple_level(const Battles& b, LevelRef* level) {

@@ -14,7 +14,7 @@
 
 #include "base/errors.h"
 #include "base/fixed.h"
-#include "base/ringqueue.h"
+#include "base/queue.h"
 #include "net/proto/codec.h"
 #include "sim/level_file.h"
 
@@ -72,8 +72,8 @@ struct BattleHooks {
 
 struct Battles {
     OnlineBattle state;
-    RingQueue own_queue;          // of BattleQueueEntry
-    RingQueue* queue = nullptr;   // own_queue, or the one the session keeps
+    Queue<BattleQueueEntry> own_queue;
+    Queue<BattleQueueEntry>* queue = nullptr;  // own_queue, or the one the session keeps
     BattleHooks hooks;
     bool created = false;
 };
@@ -81,7 +81,7 @@ struct Battles {
 [[nodiscard]] ErrorCode battles_init(Battles* b);  // queue room for 8
 void battles_free(Battles* b);
 // Mirrors the queue into another ring of BattleQueueEntry (null: its own).
-void battles_use_queue(Battles* b, RingQueue* queue);
+void battles_use_queue(Battles* b, Queue<BattleQueueEntry>* queue);
 void battles_set_hooks(Battles* b, const BattleHooks* hooks);
 // With the session: not running, end time and winner zeroed, queue emptied.
 void battles_clear(Battles* b);

@@ -30,7 +30,7 @@ void copy_text(char* out, size_t size, const char* text) {
 }
 
 void free_user(NetUser* user) {
-    ringqueue_free(&user->events);
+    user->events.free();
     delete user;
 }
 
@@ -112,7 +112,7 @@ bool forward(OnlineClient* client, const EevEvent& e) {
 NetUser* user_of(OnlineClient* client, uint16_t id) { return session_find_user(client, id); }
 
 bool queue_event(NetUser* user, const UserEvent& event) {
-    if (ringqueue_count(user->events) >= NET_MAX_USER_EVENTS || ringqueue_push(&user->events, &event) > 0) {
+    if (user->events.size() >= NET_MAX_USER_EVENTS || user->events.push(event) > 0) {
         log_error("memory");
         return false;
     }
@@ -147,7 +147,7 @@ void on_suser(OnlineClient* client, uint8_t, const NetMessage& m) {
             return;
         }
         user = new (std::nothrow) NetUser;
-        if (!user || ringqueue_init(&user->events, sizeof(UserEvent), 4, heap_allocator()) > 0) {
+        if (!user || user->events.init(4) > 0) {
             delete user;
             log_error("failed to add user");
             return;
@@ -299,7 +299,7 @@ ErrorCode online_lists_init(OnlineClient* client) {
     if ((r = s.spy.init(16)) > 0) goto free_players;
     if ((r = eev_create(&s.eev)) > 0) goto free_spy;
     if ((r = message_log_init(&s.chat, MESSAGE_LOG_CHAT)) > 0) goto free_eev;
-    if ((r = ringqueue_init(&s.battle_queue, sizeof(MsgSQueue), 8, heap_allocator())) > 0) goto free_chat;
+    if ((r = s.battle_queue.init(8)) > 0) goto free_chat;
     s.best.one_per_kuski = true;
     s.battle.one_per_kuski = true;
     s.personal.one_per_kuski = false;
@@ -321,7 +321,7 @@ void online_lists_free(OnlineClient* client) {
     Session& s = client->session;
     if (!s.lists_ready) return;
     session_clear(client);
-    ringqueue_free(&s.battle_queue);
+    s.battle_queue.free();
     message_log_free(&s.chat);
     eev_destroy(&s.eev);
     s.spy.free();
@@ -339,7 +339,7 @@ void session_clear(OnlineClient* client) {
     s.own_user = nullptr;
     clear_tables(client);
     eev_clear(&s.eev);
-    while (!ringqueue_empty(s.battle_queue)) ringqueue_pop(&s.battle_queue);
+    s.battle_queue.clear();
     if (client->session_hooks.cleared) client->session_hooks.cleared(client);
     s.last_sent = -1;
     s.level_confirmed = false;

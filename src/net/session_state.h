@@ -6,9 +6,10 @@
 
 #include "base/array.h"
 #include "base/message_log.h"
-#include "base/ringqueue.h"
+#include "base/queue.h"
 #include "net/proto/codec.h"
 #include "sim/bike.h"
+#include "sim/game_eev.h"
 #include "sim/level_file.h"
 #include "sim/spy.h"
 
@@ -40,7 +41,7 @@ struct NetUser {
     char name[NET_USER_NAME] = {};
     char team[NET_TEAM] = {};
     LevelRef level;
-    RingQueue events;  // of UserEvent
+    Queue<UserEvent> events;
     int32_t last_applied = -1;
     uint64_t buffered_frames = 0;
     SpyPlayer sim;
@@ -78,8 +79,8 @@ struct Session {
     TimeTable best, personal, battle;
     FinishedTimes finished;
     MessageLog chat;
-    RingQueue battle_queue;  // squeue entries
-    RingQueue eev;           // EevEvent: the game's events waiting to be sent
+    Queue<MsgSQueue> battle_queue;  // squeue entries
+    Queue<EevEvent> eev;            // the game's events waiting to be sent
     // The local level as last seen by the playback, to notice loads.
     bool seen_level_changed = false;
     LevelRef seen_level;

@@ -92,7 +92,7 @@ ErrorCode transfers_init(Transfers* t) {
     *t = Transfers{};
     ErrorCode err = t->incoming.init(4);
     if (err <= 0) err = t->outgoing.init(4);
-    if (err <= 0) err = ringqueue_init(&t->free_ids, sizeof(int32_t), 16, heap());
+    if (err <= 0) err = t->free_ids.init(16, heap());
     if (err > 0) {
         t->outgoing.free();
         t->incoming.free();
@@ -105,7 +105,7 @@ ErrorCode transfers_init(Transfers* t) {
 void transfers_free(Transfers* t) {
     if (!t->created) return;
     transfers_cancel_all(t);
-    ringqueue_free(&t->free_ids);
+    t->free_ids.free();
     t->outgoing.free();
     t->incoming.free();
     *t = Transfers{};
@@ -117,22 +117,15 @@ void transfers_set_handlers(Transfers* t, const TransferHandlers* handlers) {
 }
 
 int32_t transfer_id_take(Transfers* t) {
-    if (!ringqueue_empty(t->free_ids)) {
-        int32_t id = 0;
-        ringqueue_pop_copy(&t->free_ids, &id);
-        return id;
-    }
-    return t->next_id++;
+    int32_t id = 0;
+    return t->free_ids.pop(&id) ? id : t->next_id++;
 }
 
 ErrorCode transfer_id_release(Transfers* t, int32_t id) {
     if (id < 0 || id >= t->next_id) return ERR_NAME;
-    const RingQueue& q = t->free_ids;
-    for (int64_t n = 0, count = ringqueue_count(q); n < count; ++n) {
-        const int64_t slot = (q.head + n) & (q.capacity - 1);
-        if (*static_cast<const int32_t*>(ringqueue_slot(q, slot)) == id) return ERR_NAME;
-    }
-    return ringqueue_push(&t->free_ids, &id);
+    for (int64_t n = 0; n < t->free_ids.size(); ++n)
+        if (t->free_ids[n] == id) return ERR_NAME;
+    return t->free_ids.push(id);
 }
 
 ErrorCode transfer_request(Transfers* t, int32_t type, int64_t key, const char* name, void* attachment,

@@ -20,7 +20,7 @@
 
 #include "base/array.h"
 #include "base/errors.h"
-#include "base/ringqueue.h"
+#include "base/queue.h"
 
 enum : int32_t {
     TRANSFER_LEVEL = 0,          // client: a level by name
@@ -99,7 +99,7 @@ struct TransferHandlers {
 struct Transfers {
     Array<Transfer> incoming;
     Array<Transfer> outgoing;
-    RingQueue free_ids;  // of int32_t, released ids in release order
+    Queue<int32_t> free_ids;  // released ids in release order
     int32_t next_id = 0; // the next id never handed out
     TransferPeer peer;
     TransferHandlers handlers;

@@ -58,8 +58,8 @@ bool hook_peek(void* user, uint64_t i, int* kind, int64_t* arrival) {
     OnlineClient* client = online_client_at(user);
     if (i >= client->session.players.size()) return false;
     NetUser* player = client->session.players[i];
-    if (ringqueue_empty(player->events)) return false;
-    const UserEvent* e = static_cast<const UserEvent*>(ringqueue_slot(player->events, player->events.head));
+    if (player->events.empty()) return false;
+    const UserEvent* e = &player->events.front();
     *kind = e->kind;
     *arrival = e->arrival;
     return true;
@@ -157,8 +157,8 @@ void user_stop_playback(NetUser* user) {
 }
 
 void user_take_event(OnlineClient* client, NetUser* user) {
-    if (ringqueue_empty(user->events)) return;
-    UserEvent* e = static_cast<UserEvent*>(ringqueue_pop(&user->events));
+    UserEvent* e = user->events.take();
+    if (!e) return;
     SpyPlayer& p = user->sim;
     const double buffered = static_cast<double>(user->buffered_frames) * 0.002;
     if (buffered > 1.3) {

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/app_event.h"
 #include "base/errors.h"
-#include "platform/app_event.h"
 
 union SDL_Event;
 

@@ -143,12 +143,8 @@ ErrorCode dispatch_frame(bool poll_events, const AppEvent* event, float frame_ti
     select_key_map();
     if (event) dispatch_app_event(*event, nullptr);
     if (poll_events && state.window) TRY(window_poll(state.window));
-    RingQueue* queue = &state.console->app_events;
-    while (!ringqueue_empty(*queue)) {
-        AppEvent queued;
-        ringqueue_pop_copy(queue, &queued);
-        dispatch_app_event(queued, nullptr);
-    }
+    AppEvent queued;
+    while (state.console->app_events.pop(&queued)) dispatch_app_event(queued, nullptr);
     return ERR_OK;
 }
 

@@ -8,8 +8,8 @@
 // tested) with or without them: with no focus hook no window ever has the
 // focus, with no game hooks the game is taken to be playing a level.
 #pragma once
+#include "base/app_event.h"
 #include "base/errors.h"
-#include "platform/app_event.h"
 
 struct Console;
 struct Window;

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/app_event.h"
 #include "base/errors.h"
-#include "platform/app_event.h"
 #include "platform/gamepad.h"
 
 struct SDL_Window;

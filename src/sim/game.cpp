@@ -822,7 +822,7 @@ void game_refresh_kuski(Game* g) {
     refresh_status(g);
 }
 
-void game_online_begin(Game* g, RingQueue* eev) {
+void game_online_begin(Game* g, EevQueue* eev) {
     g->online = true;
     g->eev = eev;
     game_recompute_battle_level(g);

@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "base/errors.h"
-#include "base/ringqueue.h"
 #include "sim/bike.h"
 #include "sim/collision.h"
+#include "sim/game_eev.h"
 #include "sim/level_file.h"
 #include "sim/level_load.h"
 #include "sim/recorder.h"
@@ -183,7 +183,7 @@ struct Game {
     bool reset_requested = false;
     bool start_requested = false;
     bool online = false;
-    RingQueue* eev = nullptr;      // the online client's event queue while online
+    EevQueue* eev = nullptr;       // the online client's event queue while online
     bool replay_finished = false;  // every replay shown has stopped (test mode)
     // A single level or replay named on the command line: no menu comes up
     // when a run ends.
@@ -245,7 +245,7 @@ void game_set_kuski_id(Game* game, int32_t id);
 void game_refresh_kuski(Game* game);
 // Online: the game reports its level, runs and inputs on `eev` (the online
 // client's queue) until game_online_end.
-void game_online_begin(Game* game, RingQueue* eev);
+void game_online_begin(Game* game, EevQueue* eev);
 void game_online_end(Game* game);
 // Recomputes battle_level (also when a battle starts or ends).
 void game_recompute_battle_level(Game* game);

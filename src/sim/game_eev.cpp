@@ -1,33 +1,25 @@
 #include "sim/game_eev.h"
 
-#include "base/allocator.h"
 #include "base/log.h"
 
-ErrorCode eev_create(RingQueue* queue) {
-    if (queue->data) return ERR_OK;
-    return ringqueue_init(queue, sizeof(EevEvent), 4, heap_allocator());
+ErrorCode eev_create(EevQueue* queue) {
+    if (queue->ready()) return ERR_OK;
+    return queue->init(4);
 }
 
-void eev_destroy(RingQueue* queue) {
-    if (queue->data) ringqueue_free(queue);
-    *queue = RingQueue{};
+void eev_destroy(EevQueue* queue) {
+    if (queue->ready()) queue->free();
+    *queue = EevQueue{};
 }
 
-void eev_clear(RingQueue* queue) {
-    queue->head = 0;
-    queue->tail = -1;
-}
+void eev_clear(EevQueue* queue) { queue->clear(); }
 
-bool eev_empty(const RingQueue& queue) { return ringqueue_empty(queue); }
+bool eev_empty(const EevQueue& queue) { return queue.empty(); }
 
-bool eev_pop(RingQueue* queue, EevEvent* event) {
-    if (!queue->data || ringqueue_empty(*queue)) return false;
-    ringqueue_pop_copy(queue, event);
-    return true;
-}
+bool eev_pop(EevQueue* queue, EevEvent* event) { return queue->ready() && queue->pop(event); }
 
-ErrorCode eev_push(RingQueue* queue, const EevEvent& event) {
-    ErrorCode err = queue && queue->data ? ringqueue_push(queue, &event) : ERR_GENERAL;
+ErrorCode eev_push(EevQueue* queue, const EevEvent& event) {
+    ErrorCode err = queue && queue->ready() ? queue->push(event) : ERR_GENERAL;
     if (err > 0) log_error("failed to push to eev queue");
     return err;
 }

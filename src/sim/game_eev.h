@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/errors.h"
-#include "base/ringqueue.h"
+#include "base/queue.h"
 #include "sim/input_block.h"
 #include "sim/level_file.h"
 
@@ -47,18 +47,18 @@ static_assert(sizeof(EevEvent) == 2072);
 static_assert(offsetof(EevEvent, join) == 16);
 static_assert(offsetof(EevEvent, inputs) + offsetof(EevInputs, bytes) == 24);
 
-// The queue is a RingQueue of EevEvent records, owned by the online client.
-// eev_create makes it (room for 4, doubling when full); eev_destroy frees
-// it; eev_clear empties it.
-[[nodiscard]] ErrorCode eev_create(RingQueue* queue);
-void eev_destroy(RingQueue* queue);
-void eev_clear(RingQueue* queue);
-bool eev_empty(const RingQueue& queue);
+// The queue, owned by the online client. eev_create makes it (room for 4,
+// doubling when full); eev_destroy frees it; eev_clear empties it.
+using EevQueue = Queue<EevEvent>;
+[[nodiscard]] ErrorCode eev_create(EevQueue* queue);
+void eev_destroy(EevQueue* queue);
+void eev_clear(EevQueue* queue);
+bool eev_empty(const EevQueue& queue);
 // Takes the oldest event; false when there is none.
-bool eev_pop(RingQueue* queue, EevEvent* event);
+bool eev_pop(EevQueue* queue, EevEvent* event);
 // Queues an event; "failed to push to eev queue" is logged when it cannot be
 // stored (also when there is no queue or it has not been created).
-[[nodiscard]] ErrorCode eev_push(RingQueue* queue, const EevEvent& event);
+[[nodiscard]] ErrorCode eev_push(EevQueue* queue, const EevEvent& event);
 
 // The order the online client enforces when it sends, given the type of the
 // last event sent (-1 none): join and begin only after nothing, a join or an

@@ -8,15 +8,11 @@
 
 namespace {
 
-struct HistoryLine {
-    char text[CONSOLE_LINE_SIZE];
-};
-
 void remember(ConsoleInput& input, const char* line) {
-    if (console_history_count(input) >= CONSOLE_HISTORY_LINES) ringqueue_pop(&input.history);
-    HistoryLine entry{};
+    if (console_history_count(input) >= CONSOLE_HISTORY_LINES) input.history.drop();
+    ConsoleHistoryLine entry{};
     copy_bounded(entry.text, line);
-    if (ringqueue_push(&input.history, &entry) > 0) log_error("memory");
+    if (input.history.push(entry) > 0) log_error("memory");
 }
 
 // The answer after a line was sent: the focus goes back to the game unless
@@ -48,18 +44,17 @@ ErrorCode console_input_init(ConsoleInput& input) {
     input.position = -1;
     input.follow_end = false;
     dialog_field_setup(input.field, CONSOLE_LINE_SIZE - 1, nullptr);
-    return ringqueue_init(&input.history, sizeof(HistoryLine), CONSOLE_HISTORY_LINES, heap_allocator());
+    return input.history.init(CONSOLE_HISTORY_LINES);
 }
 
-void console_input_free(ConsoleInput& input) { ringqueue_free(&input.history); }
+void console_input_free(ConsoleInput& input) { input.history.free(); }
 
-int console_history_count(const ConsoleInput& input) { return int(ringqueue_count(input.history)); }
+int console_history_count(const ConsoleInput& input) { return int(input.history.size()); }
 
 const char* console_history_entry(const ConsoleInput& input, int n) {
     int count = console_history_count(input);
     if (n < 0 || n >= count) return "";
-    int64_t slot = (input.history.tail - n) & (input.history.capacity - 1);
-    return static_cast<const HistoryLine*>(ringqueue_slot(input.history, slot))->text;
+    return input.history[count - 1 - n].text;
 }
 
 void console_input_type(ConsoleInput& input, const char* text) { dialog_field_insert(input.field, text); }

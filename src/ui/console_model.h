@@ -9,15 +9,19 @@
 // nothing more and several names fit, the next Tab lists them in the
 // console.
 #pragma once
-#include "base/ringqueue.h"
+#include "base/queue.h"
 #include "console/complete.h"
 #include "ui/dialog_model.h"
 
 constexpr int CONSOLE_HISTORY_LINES = 64;
 constexpr int CONSOLE_LINE_SIZE = 256;
 
+struct ConsoleHistoryLine {
+    char text[CONSOLE_LINE_SIZE];
+};
+
 struct ConsoleInput {
-    RingQueue history;  // of char[256], oldest first
+    Queue<ConsoleHistoryLine> history;  // oldest first
     int position = -1;  // history entry in the field, counted from the newest; -1 not browsing
     DialogField field;
     bool follow_end = false;  // the log view should jump to its end

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/app_event.h"
 #include "base/log.h"
 #include "base/strings.h"
 #include "console/config.h"
 #include "editor/editor_rules.h"
-#include "platform/app_event.h"
 #include "render/pack.h"
 #include "render/renderer.h"
 #include "render/scene.h"

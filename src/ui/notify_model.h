@@ -6,7 +6,7 @@
 // `ui_notifytime` seconds. A text already waiting, or the one on show, is
 // not queued again, so a repeated message is shown once.
 #pragma once
-#include "base/ringqueue.h"
+#include "base/queue.h"
 
 constexpr int NOTIFY_TEXT_SIZE = 256;
 
@@ -16,7 +16,7 @@ struct Notification {
 };
 
 struct NotifyQueue {
-    RingQueue waiting;  // of Notification
+    Queue<Notification> waiting;
     Notification shown = {};
     bool visible = false;
     double shown_since = 0;  // seconds, the caller's clock

@@ -36,7 +36,7 @@ void notify_frame(Panel* panel, const Mat4& projection) {
         }
         case NOTIFY_HIDE: ui_post_request(WND_NOTIFY, UI_ANY, UI_REQ_SHOW_WINDOW, 0); break;
         default:
-            if (!p.queue.visible && ringqueue_empty(p.queue.waiting))
+            if (!p.queue.visible && p.queue.waiting.empty())
                 ui_post_request(WND_NOTIFY, UI_ANY, UI_REQ_SHOW_WINDOW, 0);
             break;
     }

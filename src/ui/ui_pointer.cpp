@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/app_event.h"
 #include "base/ui_queue.h"
-#include "platform/app_event.h"
 #include "render/font.h"
 #include "ui/panel.h"
 #include "ui/panel_glue.h"

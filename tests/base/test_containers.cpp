@@ -1,4 +1,4 @@
-// DynArray, its typed face Array<T>, and RingQueue: growth sizes, order,
+// DynArray, its typed face Array<T>, RingQueue and its typed face Queue<T>: growth sizes, order,
 // failure leaving containers unchanged, and model checks against std::vector
 // and std::deque.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "base/array.h"
 #include "base/dynarray.h"
+#include "base/queue.h"
 #include "base/ringqueue.h"
 
 namespace {
@@ -406,6 +407,90 @@ TEST(RingQueue, MatchesDequeUnderMixedTraffic) {
         }
         ringqueue_free(&q);
     }
+}
+
+// ---- Queue<T> ----
+
+// Every push, pop, drop and clear on a Queue against a deque, reading the
+// whole queue by index after each step; the storage is the RingQueue
+// underneath, which the untyped view reads alike.
+TEST(Queue, MatchesDequeUnderMixedTrafficAndSharesItsStorage) {
+    Queue<int32_t> q;
+    ASSERT_EQ(q.init(1), ERR_OK);
+    std::deque<int32_t> model;
+    uint32_t rng = 99;
+    for (int32_t step = 0; step < 4000; ++step) {
+        rng = rng * 1664525u + 1013904223u;
+        const uint32_t pick = rng >> 28;
+        if (pick < 8 || model.empty()) {
+            ASSERT_EQ(q.push(step), ERR_OK);
+            model.push_back(step);
+        } else if (pick < 12) {
+            int32_t out = -1;
+            ASSERT_TRUE(q.pop(&out));
+            ASSERT_EQ(out, model.front()) << "step " << step;
+            model.pop_front();
+        } else if (pick < 13) {
+            q.drop();
+            model.pop_front();
+        } else if (pick < 14) {
+            const int32_t* taken = q.take();
+            ASSERT_NE(taken, nullptr);
+            ASSERT_EQ(*taken, model.front()) << "step " << step;
+            model.pop_front();
+        } else if (pick == 14) {
+            ASSERT_EQ(q.push(q.front()), ERR_OK);  // an element of its own, maybe while growing
+            model.push_back(model.front());
+        } else if (step % 7 == 0) {
+            q.clear();
+            model.clear();
+        }
+        ASSERT_EQ(q.size(), static_cast<int64_t>(model.size())) << "step " << step;
+        ASSERT_EQ(q.empty(), model.empty());
+        if (!model.empty()) {
+            ASSERT_EQ(q.front(), model.front());
+            ASSERT_EQ(q.back(), model.back());
+        }
+        for (int64_t i = 0; i < q.size(); ++i) ASSERT_EQ(q[i], model[uint64_t(i)]) << "step " << step;
+    }
+    EXPECT_EQ(q.raw.element_size, sizeof(int32_t));
+    EXPECT_EQ(ringqueue_count(q.raw), q.size());
+    int32_t untouched = 5;
+    q.clear();
+    EXPECT_FALSE(q.pop(&untouched));
+    EXPECT_EQ(untouched, 5);
+    q.drop();  // nothing to drop
+    EXPECT_EQ(q.take(), nullptr);
+    EXPECT_TRUE(q.empty());
+    q.free();
+    EXPECT_FALSE(q.ready());
+}
+
+TEST(Queue, FailedGrowthKeepsItAndANeverMadeQueueGrowsOnPush) {
+    FailingHeap heap;
+    Allocator al = failing_allocator(&heap);
+    Queue<Elem80> q;
+    heap.fail = true;
+    EXPECT_EQ(q.init(2, &al), ERR_MEMORY);
+    heap.fail = false;
+    ASSERT_EQ(q.init(2, &al), ERR_OK);
+    for (uint32_t id : {1u, 2u}) ASSERT_EQ(q.push(Elem80{id, {}}), ERR_OK);
+    heap.fail = true;
+    EXPECT_EQ(q.push(Elem80{3, {}}), ERR_MEMORY);
+    ASSERT_EQ(q.size(), 2);
+    EXPECT_EQ(q.front().id, 1u);
+    EXPECT_EQ(q.back().id, 2u);
+    heap.fail = false;
+    q.free();
+
+    Queue<Elem80> never_made;
+    ASSERT_EQ(never_made.push(Elem80{7, {}}), ERR_OK);
+    ASSERT_EQ(never_made.push(Elem80{8, {}}), ERR_OK);
+    Elem80 out{};
+    ASSERT_TRUE(never_made.pop(&out));
+    EXPECT_EQ(out.id, 7u);
+    EXPECT_EQ(never_made.front().id, 8u);
+    never_made.free();
 }
 
 }  // namespace

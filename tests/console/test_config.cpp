@@ -401,8 +401,8 @@ TEST_F(ConfigTest, CreateSetsUpTheInterpreterAndMaps) {
     EXPECT_EQ(maps->map_count, 5);
     EXPECT_EQ(maps->current->id, 'p');
     for (char id : {'p', 'r', 'f', 'u', 'e'}) EXPECT_TRUE(keymaps_has_map(maps, id)) << id;
-    EXPECT_TRUE(ringqueue_empty(console->app_events));
-    EXPECT_EQ(console->app_events.element_size, 36u);
+    EXPECT_TRUE(console->app_events.empty());
+    EXPECT_EQ(console->app_events.raw.element_size, 36u);
     EXPECT_EQ(std::string(console->cvars.cfgdir), dir);
     // The ui-focus flag is left for the first frame to pick the key map.
     EXPECT_FALSE(console->ui_focus);

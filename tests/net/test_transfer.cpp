@@ -341,7 +341,7 @@ TEST_F(TransferTest, IdsAreReusedOldestFirstAndGuarded) {
     int32_t id = -1;
     EXPECT_EQ(transfer_request(&t_, TRANSFER_LEVEL, 0, "x", nullptr, &id), ERR_CAPACITY);
     EXPECT_EQ(t_.next_id, TRANSFER_MAX_ID + 2);
-    EXPECT_EQ(ringqueue_count(t_.free_ids), 1);  // handed back, never reused wrongly
+    EXPECT_EQ(t_.free_ids.size(), 1);  // handed back, never reused wrongly
 }
 
 }  // namespace

@@ -258,11 +258,11 @@ TEST_F(Dispatch, MouseEventsReachThePointerHook) {
 TEST_F(Dispatch, QueuedApplicationEventsAreHandledInOrder) {
     AppEvent down = app_event_make(APP_EVENT_KEY_DOWN, KEY_UP);
     AppEvent up = app_event_make(APP_EVENT_KEY_UP, KEY_UP);
-    ASSERT_EQ(ringqueue_push(&console->app_events, &down), 0);
-    ASSERT_EQ(ringqueue_push(&console->app_events, &up), 0);
+    ASSERT_EQ(console->app_events.push(down), 0);
+    ASSERT_EQ(console->app_events.push(up), 0);
     frame();
     EXPECT_EQ(take_ran(), "+throttle -throttle");
-    EXPECT_TRUE(ringqueue_empty(console->app_events));
+    EXPECT_TRUE(console->app_events.empty());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
     std::string dir;
     GameSettings settings;
     Game* game = nullptr;
-    RingQueue eev{};
+    EevQueue eev{};
 
     void SetUp() override {
         ASSERT_EQ(game_init(&game, &settings), 0);

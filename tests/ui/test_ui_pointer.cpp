@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_event.h"
+#include "base/app_event.h"
 #include "ui/panel_glue.h"
 #include "ui/ui_pointer.h"
 #include "widget_fixture.h"
