@@ -5,6 +5,7 @@
 
 #include "base/resources.h"
 #include "render/font_list.h"
+#include "render/font_page.h"
 #include "render/renderer.h"
 
 FontManager font_manager;
@@ -18,11 +19,7 @@ ErrorCode check_page(void*, const FontPage* page) {
     return ERR_OK;
 }
 
-ErrorCode load_page(void*, FontPage* page) {
-    TRY(texture_load(page->texture, page->file));
-    texture_set_filter(page->texture, false, false);
-    return ERR_OK;
-}
+ErrorCode load_page(void*, FontPage* page) { return font_page_texture_load(page->texture, page->file); }
 
 void release_page(void*, FontPage* page) { texture_destroy(page->texture); }
 

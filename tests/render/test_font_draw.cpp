@@ -77,7 +77,7 @@ TEST_F(FontDraw, StartsEveryFontAndBothMarkers) {
 TEST_F(FontDraw, GlyphsLandPixelForPixelAsOnTheirPage) {
     const Font& font = font_find("terminus16");
     Image page = page_image(font.pages[0].file);
-    ASSERT_EQ(page.type, IMAGE_BGRA);
+    ASSERT_EQ(page.type, IMAGE_GRAY8) << "one coverage byte a texel";
     const char* text = "Hg\t\x80y";
 
     Texture texture;
@@ -118,7 +118,7 @@ TEST_F(FontDraw, GlyphsLandPixelForPixelAsOnTheirPage) {
                 for (int x = 0; x < g.width; ++x) {
                     const int dx = qx + x, dy = top + g.yoffset + y;
                     ASSERT_TRUE(dx >= 0 && dx < N && dy >= 0 && dy < N);
-                    want[size_t(dy) * N + dx] = page.pixels[(size_t(g.y + y) * page.width + g.x + x) * 4 + 3];
+                    want[size_t(dy) * N + dx] = page.pixels[size_t(g.y + y) * page.width + g.x + x];
                 }
             }
         });

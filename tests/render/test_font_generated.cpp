@@ -88,15 +88,11 @@ TEST_F(GeneratedFonts, EveryFontCoversTheCodePageWithGlyphsOnItsPage) {
         ASSERT_NE(ready, nullptr);
         ASSERT_EQ(ready->loaded, 1);
         const Image& page = pages.of(*ready);
-        ASSERT_EQ(page.type, IMAGE_BGRA) << "a type the renderer can upload";
+        ASSERT_EQ(page.type, IMAGE_GRAY8) << "one coverage byte a texel, as the font pages upload";
 
-        // Premultiplied white: every channel carries the coverage.
-        bool premultiplied = true;
-        for (uint64_t i = 0; i + 3 < page.pixel_bytes; i += 4) {
-            const uint8_t* p = page.pixels + i;
-            premultiplied &= p[0] == p[3] && p[1] == p[3] && p[2] == p[3];
-        }
-        EXPECT_TRUE(premultiplied);
+        // The coverage alone, one byte a texel; the sampler spreads it over
+        // every channel (premultiplied white, checked by the drawing tests).
+        EXPECT_EQ(page.pixel_bytes, uint64_t(page.width) * page.height);
 
         for (int byte = 33; byte < 256; ++byte) {
             if (byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D ||
@@ -116,7 +112,7 @@ TEST_F(GeneratedFonts, EveryFontCoversTheCodePageWithGlyphsOnItsPage) {
             EXPECT_LE(g->yoffset + g->height, f->line_height + 2) << "byte " << byte;
             int ink = 0;
             for (int y = 0; y < g->height; ++y) {
-                for (int x = 0; x < g->width; ++x) ink += page.pixels[((g->y + y) * page.width + g->x + x) * 4 + 3] > 0;
+                for (int x = 0; x < g->width; ++x) ink += page.pixels[(g->y + y) * page.width + g->x + x] > 0;
             }
             EXPECT_GT(ink, 0) << "byte " << byte << " is blank";
         }

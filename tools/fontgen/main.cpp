@@ -47,7 +47,7 @@ bool make_font(const FaceEntry& entry, const std::string& out_dir) {
     }
     const std::string page = entry.name + "_0.tga";
     if (!write_file(out_dir + "/" + entry.name + ".fnt", bmfont_encode(face, atlas, page)) ||
-        !write_file(out_dir + "/" + page, tga_encode_coverage(atlas.width, atlas.height, atlas.coverage))) {
+        !write_file(out_dir + "/" + page, tga_encode_coverage8(atlas.width, atlas.height, atlas.coverage))) {
         std::fprintf(stderr, "vurix-fontgen: cannot write %s into %s\n", entry.name.c_str(), out_dir.c_str());
         return false;
     }

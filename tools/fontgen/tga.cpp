@@ -6,6 +6,7 @@
 namespace {
 constexpr int HEADER_SIZE = 18;
 constexpr uint8_t TYPE_TRUE_COLOUR = 2;
+constexpr uint8_t TYPE_GREY = 3;
 // Eight alpha bits, origin at the top left: the rows are written top first,
 // which is also the order the game samples them in.
 constexpr uint8_t DESCRIPTOR_TOP_LEFT_ALPHA8 = 0x28;
@@ -32,6 +33,24 @@ std::vector<uint8_t> tga_encode_coverage(int width, int height, const std::vecto
     return out;
 }
 
+std::vector<uint8_t> tga_encode_coverage8(int width, int height, const std::vector<uint8_t>& coverage) {
+    std::vector<uint8_t> out(HEADER_SIZE + static_cast<size_t>(width) * height);
+    Writer w;
+    writer_init(&w, out.data(), out.size());
+    writer_u8(&w, 0);  // no image id
+    writer_u8(&w, 0);  // no colour map
+    writer_u8(&w, TYPE_GREY);
+    writer_zeros(&w, 5);
+    writer_u16(&w, 0);
+    writer_u16(&w, 0);
+    writer_u16(&w, static_cast<uint16_t>(width));
+    writer_u16(&w, static_cast<uint16_t>(height));
+    writer_u8(&w, 8);
+    writer_u8(&w, 0x20);  // top-left origin, no alpha bits
+    writer_bytes(&w, coverage.data(), coverage.size());
+    return out;
+}
+
 bool tga_decode_alpha(const std::vector<uint8_t>& file, int* width, int* height, std::vector<uint8_t>* alpha,
                       std::string* error) {
     Reader r;
@@ -45,8 +64,9 @@ bool tga_decode_alpha(const std::vector<uint8_t>& file, int* width, int* height,
     const uint8_t depth = reader_u8(&r);
     reader_u8(&r);
     reader_skip(&r, id_length);
-    if (!reader_ok(r) || map_type != 0 || type != TYPE_TRUE_COLOUR || (depth != 24 && depth != 32)) {
-        *error = "not an uncompressed true-colour TGA";
+    const bool grey = type == TYPE_GREY && depth == 8;
+    if (!reader_ok(r) || map_type != 0 || (!grey && (type != TYPE_TRUE_COLOUR || (depth != 24 && depth != 32)))) {
+        *error = "not an uncompressed true-colour or grey TGA";
         return false;
     }
     const int bytes = depth / 8;
@@ -54,7 +74,7 @@ bool tga_decode_alpha(const std::vector<uint8_t>& file, int* width, int* height,
     for (uint8_t& a : *alpha) {
         uint8_t px[4] = {};
         reader_bytes(&r, px, static_cast<size_t>(bytes));
-        a = bytes == 4 ? px[3] : px[1];
+        a = bytes == 4 ? px[3] : bytes == 3 ? px[1] : px[0];
     }
     if (!reader_ok(r)) {
         *error = "the TGA's pixels are cut short";
