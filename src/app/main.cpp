@@ -12,10 +12,12 @@ EntryArgs entry_args;
 
 namespace {
 
+AppState program_app;
+
 // The main loop: 0 after a normal quit, 1 when a frame failed.
 int run_main_loop() {
     clock_begin_frames();
-    while (app_run.running) {
+    while (program_app.run.running) {
         if (frame_step(true, nullptr) > 0) return 1;
     }
     entry_release_keys();
@@ -23,6 +25,8 @@ int run_main_loop() {
 }
 
 }  // namespace
+
+AppState* entry_app() { return &program_app; }
 
 int main(int argc, char** argv) {
     // The identities of the levels this build ships, generated from their files.

@@ -205,7 +205,7 @@ void entry_audio_update() {
     const Game* game = entry_game();
     if (game) view = frame_view(*game);
     watch_online();
-    audio_frame_begin(&program_audio, settings_from_cvars(), app_run.window_focused,
+    audio_frame_begin(&program_audio, settings_from_cvars(), entry_app()->run.window_focused,
                       view.paused ? uint32_t{AUDIO_FRAME_PAUSED} : 0u);
     if (game) add_game_riders(view, *game);
     add_spied_riders(view);

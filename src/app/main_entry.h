@@ -21,6 +21,11 @@ struct EntryArgs {
 };
 extern EntryArgs entry_args;
 
+struct AppState;
+// The program's start settings, run flags and background rule (main.cpp):
+// the command line fills them, the console and the frame read them.
+AppState* entry_app();
+
 // Every module of the program in start-up order.
 std::span<const StartupStep> startup_table();
 

@@ -24,7 +24,8 @@ RedrawState redraw;
 // when something changed, while the timers that follow a change run, and
 // once a second.
 bool frame_draws() {
-    if (app_test_mode() || app_start.dump_frames || app_constfps_on()) return true;
+    const StartSettings& start = entry_app()->start;
+    if (app_test_mode(start) || start.dump_frames || app_constfps_on(start)) return true;
     const Window* window = window_program();
     const CvarValues* cvars = entry_console() ? &entry_console()->cvars : nullptr;
     RedrawInput in;
@@ -39,7 +40,7 @@ bool frame_draws() {
 }  // namespace
 
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
-    bool background = app_in_background();
+    bool background = app_in_background(*entry_app());
     if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
     if (ui_dispatch(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
     if (entry_game_update() > 0) return ERR_GENERAL;
@@ -49,7 +50,7 @@ ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     // The scene, overlays and user interface; with -d the frame goes to
     // standard output as bottom-up RGB rows before the swap.
     if (render_frame() > 0) return ERR_GENERAL;
-    if (app_start.dump_frames && frame_dump() > 0) return ERR_GENERAL;
+    if (entry_app()->start.dump_frames && frame_dump() > 0) return ERR_GENERAL;
     if (Window* window = window_program()) window_swap(window);
     return ERR_OK;
 }

@@ -32,7 +32,7 @@ GameSettings* entry_game_settings() { return &program_game_settings; }
 
 ErrorCode entry_game_start() {
     TRY(game_init(&program_game, &program_game_settings));
-    program_game->test_mode = app_test_mode();
+    program_game->test_mode = app_test_mode(entry_app()->start);
     entry_online()->game = program_game;
     entry_console()->game = program_game;
     GameHooks hooks;

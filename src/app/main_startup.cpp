@@ -135,25 +135,29 @@ bool start_file_readable(const StartSettings& start) {
 }
 
 ErrorCode command_line_start() {
-    const CmdlineResult parsed = cmdline_parse(entry_args.argc, entry_args.argv, &app_start, file_exists, stdout, stderr);
+    StartSettings& start = entry_app()->start;
+    const CmdlineResult parsed = cmdline_parse(entry_args.argc, entry_args.argv, &start, file_exists, stdout, stderr);
     if (parsed != CMDLINE_CONTINUE) {
         entry_args.quit = true;
         entry_args.exit_code = cmdline_exit_code(parsed);
         return ERR_OK;
     }
     console_info("%s %s", VURIX_NAME, VURIX_VERSION);
-    if (app_start.start_mode == START_MODE_LEV) {
-        console_info("lev mode enabled (%s)", app_start.start_path);
-    } else if (app_start.start_mode == START_MODE_REC) {
-        console_info("rec mode enabled (%s)", app_start.start_path);
+    if (start.start_mode == START_MODE_LEV) {
+        console_info("lev mode enabled (%s)", start.start_path);
+    } else if (start.start_mode == START_MODE_REC) {
+        console_info("rec mode enabled (%s)", start.start_path);
     }
-    if (app_start.constfps > 0) console_info("constfps enabled (%d fps)", app_start.constfps);
-    if (!start_file_readable(app_start)) {
+    if (start.constfps > 0) console_info("constfps enabled (%d fps)", start.constfps);
+    if (!start_file_readable(start)) {
         entry_args.quit = true;
         entry_args.exit_code = 1;
     }
     return ERR_OK;
 }
+
+// -c sets a constant rate of game time.
+ErrorCode frame_clock_start() { return clock_start(entry_app()->start.constfps); }
 
 ErrorCode window_row_start() { return window_start(entry_console()); }
 
@@ -182,6 +186,7 @@ void resize_renderer_to_drawable() {
 // at the window's drawable size.
 ErrorCode shaders_start() {
     renderer_set_cvars(&entry_console()->cvars);
+    renderer_set_dump_frames(entry_app()->start.dump_frames);
     TRY(renderer_init());
     resize_renderer_to_drawable();
     const ShirtHooks shirts = {nullptr, shirt_texture_make, shirt_texture_destroy};
@@ -281,16 +286,18 @@ ErrorCode user_interface_start() {
     context.spied_name = status_spied_name;
     context.online_family = panel_online_family();
     context.times = entry_times();
-    bool playing = ui_create(app_start, context);
+    AppState* app = entry_app();
+    const StartSettings& settings = app->start;
+    bool playing = ui_create(settings, context);
     ui_layout();
     // --edit: the editor opens once the windows it hides are made.
-    if (app_start.edit_path && app_start.start_mode == START_MODE_NONE) {
+    if (settings.edit_path && settings.start_mode == START_MODE_NONE) {
         char line[UI_LINE_SIZE];
-        const int n = std::snprintf(line, sizeof line, "edit \"%s\"", app_start.edit_path);
-        if (n > 0 && n < int(sizeof line) && !std::strchr(app_start.edit_path, '"')) ui_post_console_line(line, false);
+        const int n = std::snprintf(line, sizeof line, "edit \"%s\"", settings.edit_path);
+        if (n > 0 && n < int(sizeof line) && !std::strchr(settings.edit_path, '"')) ui_post_console_line(line, false);
     }
     window_enable_mode_switching(window != nullptr);
-    app_run.running = window != nullptr && playing && !app_run.exit_requested;
+    app->run.running = window != nullptr && playing && !app->run.exit_requested;
     return ERR_OK;
 }
 
@@ -312,7 +319,7 @@ const StartupStep kStartup[] = {
     {"console message log", console_log_start, console_log_stop},
     {"command line", command_line_start, nullptr},
     {"resources", resources_row_start, resources_stop},
-    {"frame clock", clock_start, clock_stop, true},
+    {"frame clock", frame_clock_start, clock_stop, true},
     {"online lists", entry_online_lists_start, entry_online_lists_stop},
     {"simulation state", entry_game_start, entry_game_stop},
     {"network", network_start, network_stop, true},

@@ -98,7 +98,7 @@ TimeStore* entry_times() { return time_store_is_open(program_times) ? &program_t
 
 // Test mode (a level or replay from the command line) keeps no times.
 ErrorCode entry_times_start() {
-    if (app_start.start_mode != START_MODE_NONE) return ERR_OK;
+    if (entry_app()->start.start_mode != START_MODE_NONE) return ERR_OK;
     if (time_store_open(&program_times, TIME_STORE_FILE) > 0)
         log_error("no local times this session: \"%s\" cannot be opened", TIME_STORE_FILE);
     return ERR_OK;

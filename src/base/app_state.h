@@ -1,5 +1,8 @@
-// Program-wide start settings (filled from the command line before the later
-// modules start, read by them afterwards) and the run flags of the main loop.
+// The program's start settings (filled from the command line before the
+// later modules start, read by them afterwards), the run flags of the main
+// loop and the background rule, in one record. The program keeps one (app/)
+// and hands it to the modules that read or set it, by way of their console;
+// tests make their own.
 #pragma once
 
 #include "base/version.h"
@@ -28,24 +31,25 @@ struct RunFlags {
     bool window_focused = false;  // follows the window's focus events
 };
 
-extern StartSettings app_start;
-extern RunFlags app_run;
-
-// The `bgchill` setting: while the window is in the background (and no
-// constant rate is set), run at 10 frames per second and draw nothing.
-extern int app_bgchill;
+struct AppState {
+    StartSettings start;
+    RunFlags run;
+    // The `bgchill` setting: while the window is in the background (and no
+    // constant rate is set), run at 10 frames per second and draw nothing.
+    int bgchill = 1;
+};
 
 // In the background (window not focused, `bgchill` on, no constant rate)
 // the game keeps updating at 10 frames per second but draws nothing. A
 // constant rate asks for every frame, so it never applies then.
-bool app_in_background();
+bool app_in_background(const AppState& app);
 
 // Test mode: a single level or replay named on the command line, played with
 // the user interface and online functions switched off.
-inline bool app_test_mode() { return app_start.start_mode != START_MODE_NONE; }
-inline bool app_constfps_on() { return app_start.constfps > 0; }
+inline bool app_test_mode(const StartSettings& start) { return start.start_mode != START_MODE_NONE; }
+inline bool app_constfps_on(const StartSettings& start) { return start.constfps > 0; }
 
 // Commands the console ignores: 1 user-interface commands, 2 online
 // commands. Test mode drops both; a constant frame rate drops online play,
 // whose timing would not match the game's.
-int app_disabled_command_mask();
+int app_disabled_command_mask(const StartSettings& start);

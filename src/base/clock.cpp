@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "base/app_state.h"
 
 FrameClock frame_clock;
 int clock_fps = CLOCK_FPS_DEFAULT;
@@ -40,11 +39,11 @@ const ClockPlatform* platform = &kMonotonic;
 
 void clock_set_platform(const ClockPlatform* p) { platform = p ? p : &kMonotonic; }
 
-ErrorCode clock_start() {
+ErrorCode clock_start(int constfps) {
     frame_clock = FrameClock{};
     frame_clock.frequency = platform->frequency();
     frame_clock.start = platform->counter();
-    clock_constfps = app_start.constfps;
+    clock_constfps = constfps;
     // A slightly raised priority keeps the wake-up after the frame sleep
     // prompt. Without the right to raise it (the usual case for a user) the
     // game simply runs at normal priority.

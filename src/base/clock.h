@@ -27,7 +27,7 @@ extern int clock_fps;
 // cannot do it, else 0: pacing then holds at most this rate.
 extern int clock_vsync_fallback;
 // The constant rate in frames per second; 0 or less runs on real time.
-// Taken from the command line (-c) at clock_start.
+// Set by clock_start from the command line's -c.
 extern int clock_constfps;
 
 // Where the clock gets its ticks and how it waits. The default reads the
@@ -41,7 +41,7 @@ struct ClockPlatform {
 // Null restores the real clock.
 void clock_set_platform(const ClockPlatform* platform);
 
-[[nodiscard]] ErrorCode clock_start();
+[[nodiscard]] ErrorCode clock_start(int constfps);
 void clock_stop();
 // Seconds since clock_start, computed in integers from the counter.
 Fixed clock_read();

@@ -13,10 +13,10 @@ namespace {
 void quit_program(Console* console) {
     const ConsoleHooks& hooks = console->hooks;
     if (hooks.hold_quit && hooks.hold_quit(hooks.user)) return;
-    app_run.running = false;
+    console_stop_running(console);
     // An `exit` in the start-up config runs before the main loop is set
     // going; start-up reads this to end the program after the config.
-    app_run.exit_requested = true;
+    if (console->app) console->app->run.exit_requested = true;
     if (hooks.disconnect) hooks.disconnect(console->online);
 }
 
@@ -33,7 +33,7 @@ void cmd_exec(Csys* cs, int argc, const char* const* argv) {
 void cmd_exit(Csys* cs, int, const char* const*) { quit_program(console_of(cs)); }
 
 void cmd_tm_exit(Csys* cs, int, const char* const*) {
-    if (app_test_mode()) quit_program(console_of(cs));
+    if (console_test_mode(console_of(cs))) quit_program(console_of(cs));
 }
 
 // Both report their own outcome on the console channels.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/app_state.h"
 #include "base/console_out.h"
 #include "base/files.h"
 #include "console/config.h"
@@ -374,8 +373,8 @@ void cmd_saverec(Csys* cs, int argc, const char* const* argv) {
 void cmd_reset(Csys* cs, int, const char* const*) {
     if (!game_of(cs)) return;
     // Escape in test mode: quits once nothing is being driven.
-    if (app_test_mode() && !game_of(cs)->playing) {
-        app_run.running = false;
+    if (console_test_mode(console_of(cs)) && !game_of(cs)->playing) {
+        console_stop_running(console_of(cs));
         return;
     }
     game_request_reset(game_of(cs));

@@ -92,24 +92,33 @@ const char* console_cvar_text(const Csys* cs, const char* name) {
     return static_cast<const char*>(cvar->value);
 }
 
+bool console_test_mode(const Console* console) { return console->app && app_test_mode(console->app->start); }
+
+void console_stop_running(Console* console) {
+    if (console->app) console->app->run.running = false;
+}
+
 ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) {
     ConsoleHooks hooks = console->hooks;  // set by the caller beforehand, kept
     void* online = console->online;       // likewise
     Game* game = console->game;
     GameSettings* game_settings = console->game_settings;
+    AppState* app = console->app;
     *console = Console{};
     console->hooks = hooks;
     console->online = online;
     console->game = game;
     console->game_settings = game_settings;
-    console->startup_config = app_start.startup_config;
+    console->app = app;
+    const StartSettings start = app ? app->start : StartSettings{};
+    console->startup_config = start.startup_config;
     Csys* cs = &console->csys;
     TRY(csys_init_with_core(cs));
     csys_set_print(cs, console_info);
     csys_set_error(cs, console_error);
     csys_set_user(cs, console);
     csys_set_print_style(cs, 0);
-    csys_set_disabled_mask(cs, uint16_t(app_disabled_command_mask()));
+    csys_set_disabled_mask(cs, uint16_t(app_disabled_command_mask(start)));
     ErrorCode result = keymaps_init(&console->keymaps, CONSOLE_KEYMAP_IDS, run_binding, console);
     if (result > 0) {
         csys_free(cs);
@@ -183,14 +192,14 @@ ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands) {
     sweep_temporaries(cs);
     console->ui_focus = true;
     if (console->hooks.clear_key_capture) console->hooks.clear_key_capture(console->hooks.user);
-    app_run.window_focused = true;
+    if (console->app) console->app->run.window_focused = true;
     return ERR_OK;
 }
 
 void console_stop(Console* console) {
     if (!console->created) return;
     if (console->startup_config && std::strcmp(console->startup_config, DEFAULT_STARTUP_CONFIG) == 0 &&
-        app_start.start_mode == START_MODE_NONE) {
+        (!console->app || console->app->start.start_mode == START_MODE_NONE)) {
         console_autosave(console);
     }
     console_destroy(console);

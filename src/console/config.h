@@ -19,6 +19,7 @@ constexpr const char* AUTOSAVE_NAME = "autosave";
 
 // One option of a question dialog: its label and the command it runs (null
 // for none).
+struct AppState;
 struct Game;
 struct GameSettings;
 
@@ -82,6 +83,11 @@ struct Console {
     // `online`, both are kept by console_create.
     Game* game = nullptr;
     GameSettings* game_settings = nullptr;
+    // The program's start settings and run flags (base/app_state.h): the
+    // startup configuration and the commands ignored come from it, `exit`
+    // and the window's events set its flags. Null (tools, most tests) is an
+    // ordinary start whose flags nobody reads. Kept by console_create too.
+    AppState* app = nullptr;
     const char* startup_config = nullptr;  // the path executed at start (and by `autoexec`)
     bool ui_focus = false;  // a user-interface window has the keyboard focus
     bool created = false;
@@ -90,6 +96,11 @@ static_assert(std::is_standard_layout_v<Console> && offsetof(Console, csys) == 0
 
 // The console a command handler runs in.
 inline Console* console_of(Csys* cs) { return static_cast<Console*>(cs->user); }
+
+// Test mode of the console's program (false without one).
+bool console_test_mode(const Console* console);
+// Ends the main loop of the console's program (nothing without one).
+void console_stop_running(Console* console);
 
 // Interpreter, output channels, key maps, event queue, every cvar, then the
 // commands of register_commands (may be null). Touches no files. On failure
@@ -100,7 +111,7 @@ void console_destroy(Console* console);
 
 // The program's console start-up: console_create, then the "cfg" directory
 // and its default files from the resources, the startup configuration
-// (app_start.startup_config), the working directories, and the focus state.
+// (the app's startup_config), the working directories, and the focus state.
 [[nodiscard]] ErrorCode console_start(Console* console, ConsoleRegisterFn register_commands);
 // Writes autosave.cfg after an ordinary start with the default startup
 // configuration, then console_destroy.

@@ -36,7 +36,8 @@ ErrorCode settings_bind(Csys* cs, GameSettings* settings) {
     BIND(recdir, game.recdir);
     BIND(offlinedir, game.level_dirs.offlinedir);
     BIND(fps, clock_fps);
-    BIND(bgchill, app_bgchill);
+    // Without a program's state (tools, tests) `bgchill` keeps its own slot.
+    if (AppState* app = console_of(cs)->app) BIND(bgchill, app->bgchill);
     BIND(freespy, game.freespy);
     BIND(zoom, game.zoom);
     BIND(timerms, game.timerms);

@@ -27,10 +27,15 @@ void text_input(bool on) {
     if (state.window) window_text_input(on);
 }
 
+// The program's state comes with the console; without one there is no
+// replay to end the program on and no flags to set.
+AppState* app() { return state.console ? state.console->app : nullptr; }
+
 void end_replay_rule() {
-    if (app_start.start_mode == START_MODE_REC && app_start.exit_after_replay && state.hooks.replay_finished &&
+    const AppState* a = app();
+    if (a && a->start.start_mode == START_MODE_REC && a->start.exit_after_replay && state.hooks.replay_finished &&
         state.hooks.replay_finished(state.hooks.user)) {
-        app_run.running = false;
+        console_stop_running(state.console);
     }
 }
 
@@ -183,7 +188,7 @@ ErrorCode dispatch_app_event(const AppEvent& event, void*) {
         }
         break;
     case APP_EVENT_QUIT:
-        app_run.running = false;
+        console_stop_running(console);
         if (console->hooks.disconnect) console->hooks.disconnect(console->online);
         break;
     case APP_EVENT_RESIZE:
@@ -191,8 +196,10 @@ ErrorCode dispatch_app_event(const AppEvent& event, void*) {
         if (state.hooks.viewport_resized) state.hooks.viewport_resized(state.hooks.user, event.args.a, event.args.b);
         if (state.hooks.layout) state.hooks.layout(state.hooks.user);
         break;
-    case APP_EVENT_FOCUS_GAINED: app_run.window_focused = true; break;
-    case APP_EVENT_FOCUS_LOST: app_run.window_focused = false; break;
+    case APP_EVENT_FOCUS_GAINED:
+    case APP_EVENT_FOCUS_LOST:
+        if (AppState* a = app()) a->run.window_focused = event.kind == APP_EVENT_FOCUS_GAINED;
+        break;
     case APP_EVENT_MOUSE_MOVE:
         if (state.hooks.pointer) state.hooks.pointer(state.hooks.user, event.kind, 0, event.args.a, event.args.b);
         break;

@@ -45,19 +45,22 @@ void read_mode_cvars(const CvarValues* v, int (&out)[5]) {
 int* mode_width(CvarValues* v) { return v->fullscreen ? &v->width_full : &v->width_win; }
 int* mode_height(CvarValues* v) { return v->fullscreen ? &v->height_full : &v->height_win; }
 
-void apply_overrides(CvarValues* v) {
+// The command line's settings come with the console (an ordinary start
+// without one).
+void apply_overrides(CvarValues* v, const AppState* app) {
+    const StartSettings start = app ? app->start : StartSettings{};
     overrides.active = false;
     read_mode_cvars(v, overrides.before);
-    const bool command_line = app_start.fullscreen_override != FULLSCREEN_DEFAULT ||
-                              app_start.resolution_width != -1 || app_start.resolution_height != -1;
+    const bool command_line = start.fullscreen_override != FULLSCREEN_DEFAULT ||
+                              start.resolution_width != -1 || start.resolution_height != -1;
     overrides.active = command_line;
-    if (app_start.fullscreen_override != FULLSCREEN_DEFAULT) {
-        v->fullscreen = app_start.fullscreen_override == FULLSCREEN_ON;
-    } else if (app_test_mode()) {
+    if (start.fullscreen_override != FULLSCREEN_DEFAULT) {
+        v->fullscreen = start.fullscreen_override == FULLSCREEN_ON;
+    } else if (app_test_mode(start)) {
         v->fullscreen = v->tm_fullscreen;
     }
-    int width = app_start.resolution_width;
-    int height = app_start.resolution_height;
+    int width = start.resolution_width;
+    int height = start.resolution_height;
     if (width == -1 && height == -1) return;
     // The size cvars hold 0..16384; a size outside is not stored behind
     // their back.
@@ -141,7 +144,7 @@ void window_set_opener(WindowOpenFn open) { g_open = open; }
 ErrorCode window_start(Console* console) {
     state.console = console;
     CvarValues* v = &console->cvars;
-    apply_overrides(v);
+    apply_overrides(v, console->app);
     WindowParams params;
     params.width = *mode_width(v);
     params.height = *mode_height(v);

@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "base/allocator.h"
-#include "base/app_state.h"
 #include "base/log.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
@@ -176,6 +175,7 @@ void renderer_shutdown() {
 
 void renderer_set_cvars(const CvarValues* cvars) { renderer.cvars = cvars; }
 void renderer_set_hooks(const RenderHooks& hooks) { renderer.hooks = hooks; }
+void renderer_set_dump_frames(bool on) { renderer.dump_frames = on; }
 
 void set_tint(const float rgba[4], bool premultiplied) {
     float c[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
@@ -199,7 +199,7 @@ void renderer_resize(int width, int height) {
                -1, 1);
     gl_set_viewport(0, 0, r.width, r.height);
     if (r.hooks.post_resize) r.hooks.post_resize(r.hooks.user, r.width, r.height);
-    if (app_start.dump_frames) {
+    if (r.dump_frames) {
         free_dump_buffer();
         const uint64_t bytes = uint64_t(r.width) * uint64_t(r.height) * 3;
         if (bytes > 0) {

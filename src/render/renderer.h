@@ -71,6 +71,7 @@ struct Renderer {
     uint64_t dump_bytes = 0;
     const CvarValues* cvars = nullptr;  // ui_visible; null: the defaults
     RenderHooks hooks;
+    bool dump_frames = false;  // -d: every frame goes to standard output
     bool started = false;
 };
 
@@ -83,6 +84,8 @@ extern Renderer renderer;
 [[nodiscard]] ErrorCode renderer_init();
 void renderer_shutdown();
 void renderer_set_cvars(const CvarValues* cvars);
+// -d: sizes the dump buffer with every resize and lets frame_dump write.
+void renderer_set_dump_frames(bool on);
 void renderer_set_hooks(const RenderHooks& hooks);
 
 // Sets "col" of the default program (which must be in use); straight alpha

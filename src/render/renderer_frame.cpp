@@ -7,7 +7,6 @@
 #include <epoxy/gl.h>
 
 #include "base/allocator.h"
-#include "base/app_state.h"
 #include "base/log.h"
 #include "console/cvar_table.h"
 #include "render/gl_check.h"
@@ -57,7 +56,7 @@ ErrorCode render_frame() {
 }
 
 ErrorCode frame_dump() {
-    if (!renderer.started || !app_start.dump_frames) return ERR_OK;
+    if (!renderer.started || !renderer.dump_frames) return ERR_OK;
     Renderer& r = renderer;
     const uint64_t bytes = uint64_t(r.width) * uint64_t(r.height) * 3;
     if (bytes == 0) return ERR_OK;

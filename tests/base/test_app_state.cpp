@@ -6,16 +6,7 @@
 
 namespace {
 
-class AppStateTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        app_start = StartSettings{};
-        app_run = RunFlags{};
-        app_bgchill = 1;
-    }
-};
-
-TEST_F(AppStateTest, BackgroundNeedsUnfocusedChillAndNoConstantRate) {
+TEST(AppState, BackgroundNeedsUnfocusedChillAndNoConstantRate) {
     struct Row {
         int constfps;
         bool focused;
@@ -28,14 +19,15 @@ TEST_F(AppStateTest, BackgroundNeedsUnfocusedChillAndNoConstantRate) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.constfps << " " << r.focused << " " << r.bgchill);
-        app_start.constfps = r.constfps;
-        app_run.window_focused = r.focused;
-        app_bgchill = r.bgchill;
-        EXPECT_EQ(app_in_background(), r.background);
+        AppState app;
+        app.start.constfps = r.constfps;
+        app.run.window_focused = r.focused;
+        app.bgchill = r.bgchill;
+        EXPECT_EQ(app_in_background(app), r.background);
     }
 }
 
-TEST_F(AppStateTest, DisabledCommandMask) {
+TEST(AppState, DisabledCommandMask) {
     struct Row {
         int mode;
         int constfps;
@@ -47,10 +39,11 @@ TEST_F(AppStateTest, DisabledCommandMask) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.mode << " " << r.constfps);
-        app_start.start_mode = r.mode;
-        app_start.constfps = r.constfps;
-        EXPECT_EQ(app_disabled_command_mask(), r.mask);
-        EXPECT_EQ(app_test_mode(), r.mode != START_MODE_NONE);
+        StartSettings start;
+        start.start_mode = r.mode;
+        start.constfps = r.constfps;
+        EXPECT_EQ(app_disabled_command_mask(start), r.mask);
+        EXPECT_EQ(app_test_mode(start), r.mode != START_MODE_NONE);
     }
 }
 
@@ -68,6 +61,7 @@ TEST(AppStateDefaults, MatchAnOrdinaryStart) {
     const RunFlags f;
     EXPECT_FALSE(f.running);
     EXPECT_FALSE(f.window_focused);
+    EXPECT_EQ(AppState{}.bgchill, 1);
 }
 
 }  // namespace

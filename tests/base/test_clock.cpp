@@ -31,7 +31,7 @@ protected:
         fake_frequency = 1000000000;
         sleeps.clear();
         clock_set_platform(&kFake);
-        ASSERT_EQ(clock_start(), ERR_OK);
+        ASSERT_EQ(clock_start(0), ERR_OK);
         clock_fps = CLOCK_FPS_DEFAULT;
         clock_constfps = 0;
     }
@@ -56,7 +56,7 @@ TEST_F(ClockTest, ReadUsesIntegerFormula) {
     EXPECT_EQ(clock_read().raw, (int64_t(1) << 32) + int64_t((500000001LL << 32) / 1000000000));
     // A counter of another frequency: 3 ticks of 7 per second.
     fake_frequency = 7;
-    ASSERT_EQ(clock_start(), ERR_OK);
+    ASSERT_EQ(clock_start(0), ERR_OK);
     fake_ticks += 10;
     EXPECT_EQ(clock_read().raw, (int64_t(1) << 32) + (int64_t(3) << 32) / 7);
 }
@@ -72,7 +72,7 @@ TEST_F(ClockTest, TheFirstFrameCountsFromTheLoopNotFromTheStart) {
     EXPECT_NEAR(frame_clock.frame_time, 0.002f, 1e-6f);
     EXPECT_NEAR(double(frame_clock.now.raw) / 4294967296.0, 0.702, 1e-6);  // seconds since start stay true
     // Without the mark the first frame would have been the whole start-up.
-    ASSERT_EQ(clock_start(), ERR_OK);
+    ASSERT_EQ(clock_start(0), ERR_OK);
     fake_ticks += 700000000;
     frame(0, 0);
     EXPECT_NEAR(frame_clock.frame_time, 0.7f, 1e-6f);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../common/output_capture.h"
+#include "base/app_state.h"
 #include "base/console_out.h"
 #include "console/cmd_config.h"
 #include "console/config.h"
@@ -68,9 +69,11 @@ protected:
     std::unique_ptr<Console> console = std::make_unique<Console>();
     Csys* cs = nullptr;
     KeyMaps* maps = nullptr;
+    AppState app;  // the start settings and run flags the console reads and sets
 
     void SetUp() override {
         console_output_set(&kCapture);
+        console->app = &app;
         ASSERT_EQ(console_create(console.get(), register_test_commands), 0);
         cs = &console->csys;
         maps = &console->keymaps;

@@ -90,6 +90,7 @@ protected:
     std::string dir;
     GameSettings settings;
     Game* game = nullptr;
+    AppState app;  // the start settings and run flags the console reads and sets
 
     void SetUp() override {
         ASSERT_FALSE(scratch.path.empty());
@@ -105,18 +106,17 @@ protected:
     void TearDown() override {
         stop_console();
         settings.level_dirs.open_resource = resource_open;
-        app_start = StartSettings{};
-        app_run.running = false;
         console_output_set(nullptr);
     }
 
     // A console over a fresh game controller, its folders in the scratch
-    // directory, in the start mode of app_start.
+    // directory, in the start mode of app.start.
     void start_console() {
         ASSERT_EQ(game_init(&game, &settings), 0);
-        game->test_mode = app_test_mode();
+        game->test_mode = app_test_mode(app.start);
         console->game = game;
         console->game_settings = &settings;
+        console->app = &app;
         settings_set_cvar_hooks(&cvar_hooks);
         console->hooks = ConsoleHooks{};
         console->hooks.user = &dialogs;
@@ -539,9 +539,9 @@ TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
     run("fps 250");
     EXPECT_EQ(clock_fps, 250);
     run("bgchill 0");
-    EXPECT_EQ(app_bgchill, 0);
+    EXPECT_EQ(app.bgchill, 0);
     run("toggle bgchill");
-    EXPECT_EQ(app_bgchill, 1);
+    EXPECT_EQ(app.bgchill, 1);
     run("inc fps 5");
     EXPECT_EQ(clock_fps, 255);
     run("default zoom");
@@ -591,9 +591,9 @@ TEST_F(GameCommands, PlayRestartsOnlyWhenAllowedAndResetQuitsAnIdleTestMode) {
     EXPECT_LE(game->live.frame, 5) << "restarted";
     run("-throttle");
 
-    app_run.running = true;
+    app.run.running = true;
     run("reset");
-    EXPECT_TRUE(app_run.running) << "outside test mode reset never quits";
+    EXPECT_TRUE(app.run.running) << "outside test mode reset never quits";
 }
 
 TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
@@ -603,11 +603,11 @@ TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
     stop_console();
 
     // rec mode: the replay plays on its level (found in extdir), and ends.
-    app_start.start_mode = START_MODE_REC;
-    app_start.start_path = replay.c_str();
+    app.start.start_mode = START_MODE_REC;
+    app.start.start_path = replay.c_str();
     start_console();
     EXPECT_EQ(cs->disabled_mask, 3);
-    ASSERT_EQ(game_start_play(game, app_start), 0);
+    ASSERT_EQ(game_start_play(game, app.start), 0);
     EXPECT_EQ(game->mode, GAME_MODE_REPLAY);
     EXPECT_STREQ(game->replay_name_a, "drive");
     EXPECT_EQ(run("lev shortflat"), "");
@@ -619,59 +619,59 @@ TEST_F(GameCommands, TestModeStartsTheCommandLineFileAndIgnoresMenuCommands) {
     for (int i = 0; i < 1000 && !game_replay_finished(game); ++i) frames(1);
     EXPECT_TRUE(game_replay_finished(game));
     // Escape while nothing is driven quits.
-    app_run.running = true;
+    app.run.running = true;
     run("reset");
-    EXPECT_FALSE(app_run.running);
+    EXPECT_FALSE(app.run.running);
     stop_console();
 
     // A replay whose level is nowhere: the start fails with the level named.
     fs::remove(level);
     start_console();
-    EXPECT_GT(game_start_play(game, app_start), 0);
+    EXPECT_GT(game_start_play(game, app.start), 0);
     EXPECT_EQ(take_output(), "error: Failed to load level: \"shortflat.lev\"");
     stop_console();
 
     // lev mode: the file by its path, playing at once.
     fs::copy_file(kLevelData + "shortflat.lev", level);
-    app_start.start_mode = START_MODE_LEV;
-    app_start.start_path = level.c_str();
+    app.start.start_mode = START_MODE_LEV;
+    app.start.start_path = level.c_str();
     start_console();
-    ASSERT_EQ(game_start_play(game, app_start), 0);
+    ASSERT_EQ(game_start_play(game, app.start), 0);
     EXPECT_TRUE(game->playing);
     EXPECT_STREQ(game->level_ref.name, "shortflat");
     EXPECT_EQ(cvar("lastext"), "") << "a command-line level is not remembered";
     run("+throttle");
     frames(5);
-    app_run.running = true;
+    app.run.running = true;
     run("reset");
-    EXPECT_TRUE(app_run.running) << "reset during a run restarts it";
+    EXPECT_TRUE(app.run.running) << "reset during a run restarts it";
     run("-throttle");
     stop_console();
 
     std::string missing = dir + "/nosuch.lev";
-    app_start.start_path = missing.c_str();
+    app.start.start_path = missing.c_str();
     start_console();
-    EXPECT_GT(game_start_play(game, app_start), 0);
+    EXPECT_GT(game_start_play(game, app.start), 0);
     EXPECT_FALSE(game->level_loaded);
 }
 
 TEST_F(GameCommands, OrdinaryStartRestoresTheLastLevel) {
     run("lastext shortflat");
     run("lastlevsrc 0");
-    ASSERT_EQ(game_start_play(game, app_start), 0);
+    ASSERT_EQ(game_start_play(game, app.start), 0);
     EXPECT_STREQ(game->level_ref.name, "shortflat");
     EXPECT_TRUE(game->playing);
     EXPECT_EQ(game->level_source, LEVEL_SOURCE_EXTERNAL);
 
     // Already loaded: left alone. A lost level is reported, and play goes on.
     run("lastext nosuch");
-    EXPECT_EQ(game_start_play(game, app_start), 0);
+    EXPECT_EQ(game_start_play(game, app.start), 0);
     EXPECT_STREQ(game->level_ref.name, "shortflat");
     stop_console();
     start_console();
     run("lastext nosuch");
     run("lastlevsrc 0");
-    EXPECT_EQ(game_start_play(game, app_start), 0);
+    EXPECT_EQ(game_start_play(game, app.start), 0);
     EXPECT_EQ(take_output(), "error: Failed to load level: \"nosuch.lev\"");
 }
 

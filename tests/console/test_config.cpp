@@ -286,10 +286,10 @@ TEST_F(ConfigTest, StopWritesOnlyAfterAnOrdinaryStartWithTheDefaultConfig) {
     ASSERT_EQ(console_create(console.get(), register_test_commands), 0);
 
     run("cfgdir \"" + dir + "\"", true);
-    app_start.start_mode = START_MODE_REC;
+    app.start.start_mode = START_MODE_REC;
     console->startup_config = DEFAULT_STARTUP_CONFIG;
     console_stop(console.get());
-    app_start.start_mode = START_MODE_NONE;
+    app.start.start_mode = START_MODE_NONE;
     EXPECT_FALSE(list_dir(dir).count("autosave.cfg"));
     ASSERT_EQ(console_create(console.get(), register_test_commands), 0);
 
@@ -322,7 +322,7 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     ASSERT_EQ(chdir(root.c_str()), 0);
 
     console_destroy(console.get());
-    app_run.window_focused = false;
+    app.run.window_focused = false;
     ErrorCode result = console_start(console.get(), register_test_commands);
     std::string out = take_output();
     std::set<std::string> made = list_dir(".");
@@ -347,7 +347,7 @@ TEST_F(ConfigTest, StartCreatesCfgCopiesDefaultsAndRunsThem) {
     EXPECT_EQ(replays, std::set<std::string>{"keep.rec"});
     EXPECT_NE(saved.find(pad("fps", 29) + " 77\n"), std::string::npos);
     EXPECT_NE(saved.find(pad("recdir", 29) + " \"replays\"\n"), std::string::npos);
-    EXPECT_TRUE(app_run.window_focused);
+    EXPECT_TRUE(app.run.window_focused);
 }
 
 TEST_F(ConfigTest, DefaultKeysHoldBeforeAStartupFileThatRunsNoAutosave) {
@@ -364,10 +364,10 @@ TEST_F(ConfigTest, DefaultKeysHoldBeforeAStartupFileThatRunsNoAutosave) {
     // -a mine.cfg: the file sets a cvar and binds nothing.
     console_destroy(console.get());
     std::string mine = root + "/mine.cfg";
-    const char* before = app_start.startup_config;
-    app_start.startup_config = mine.c_str();
+    const char* before = app.start.startup_config;
+    app.start.startup_config = mine.c_str();
     ErrorCode result = console_start(console.get(), register_test_commands);
-    app_start.startup_config = before;
+    app.start.startup_config = before;
     int scancode = 0, modifiers = 0;
     const bool throttle = keymaps_find_binding(&console->keymaps, 'p', "+throttle", 0, &scancode, &modifiers);
     const int fps = console->cvars.fps;
@@ -414,22 +414,22 @@ TEST_F(ConsoleFixture, ExitClearsRunningAndDisconnectsTmExitOnlyInTestMode) {
     int disconnects = 0;
     console->online = &disconnects;  // what the disconnect hook is handed
     console->hooks.disconnect = count_disconnect;
-    app_run.running = true;
+    app.run.running = true;
     EXPECT_EQ(run("tm_exit"), "");
-    EXPECT_TRUE(app_run.running);
+    EXPECT_TRUE(app.run.running);
     EXPECT_EQ(disconnects, 0);
-    EXPECT_FALSE(app_run.exit_requested);
+    EXPECT_FALSE(app.run.exit_requested);
     EXPECT_EQ(run("exit"), "");
-    EXPECT_FALSE(app_run.running);
-    EXPECT_TRUE(app_run.exit_requested);  // read by start-up after the config
-    app_run.exit_requested = false;
+    EXPECT_FALSE(app.run.running);
+    EXPECT_TRUE(app.run.exit_requested);  // read by start-up after the config
+    app.run.exit_requested = false;
     EXPECT_EQ(disconnects, 1);
 
-    app_run.running = true;
-    app_start.start_mode = START_MODE_LEV;
+    app.run.running = true;
+    app.start.start_mode = START_MODE_LEV;
     run("tm_exit");
-    app_start.start_mode = START_MODE_NONE;
-    EXPECT_FALSE(app_run.running);
+    app.start.start_mode = START_MODE_NONE;
+    EXPECT_FALSE(app.run.running);
     EXPECT_EQ(disconnects, 2);
 }
 

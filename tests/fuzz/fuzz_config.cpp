@@ -46,6 +46,7 @@ ErrorCode register_commands(Csys* cs) {
 
 struct Setup {
     Console* console = new Console{};
+    AppState app;
     CvarValues defaults;
     char scratch[64] = {};
     int home = -1;
@@ -64,6 +65,7 @@ struct Setup {
         static GameSettings settings;
         if (game_init(&console->game, &settings) > 0) std::abort();
         console->game_settings = &settings;
+        console->app = &app;
         if (console_create(console, register_commands) > 0) std::abort();
         defaults = console->cvars;
         // Nothing is shown: formatting lines nobody reads would be most of the work.
@@ -88,7 +90,7 @@ struct Setup {
         cs.quiet = false;
         cs.depth = 0;
         cs.unwinding = false;
-        app_run.running = true;
+        app.run.running = true;
     }
 };
 

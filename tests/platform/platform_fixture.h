@@ -59,14 +59,14 @@ class ConsoleFixture : public ::testing::Test {
 protected:
     std::unique_ptr<Console> console = std::make_unique<Console>();
     CvarValues* cvars = nullptr;
-    StartSettings saved_start = app_start;
-    RunFlags saved_run = app_run;
+    AppState app;  // the start settings and run flags the console reads and sets
 
     void SetUp() override {
         console_output_set(&kCapture);
         static CvarHooks hooks = *cvar_hooks_pending();
         window_set_cvar_hooks(&hooks);
         console->hooks.cvar_hooks = &hooks;
+        console->app = &app;
         ASSERT_EQ(console_create(console.get(), register_commands), 0);
         cvars = &console->cvars;
         lines().clear();
@@ -75,8 +75,6 @@ protected:
     void TearDown() override {
         console_destroy(console.get());
         console_output_set(nullptr);
-        app_start = saved_start;
-        app_run = saved_run;
     }
     std::string run(const std::string& line) {
         csys_execute(&console->csys, line.c_str(), true, CSYS_SOURCE_NORMAL);

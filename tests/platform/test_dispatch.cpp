@@ -71,7 +71,7 @@ protected:
         run("bind f up +spyup");
         run("bind u up +cancel");
         run("bind prfu f2 spynext");
-        app_run.running = true;
+        app.run.running = true;
     }
     void TearDown() override {
         dispatch_stop();
@@ -141,9 +141,9 @@ TEST_F(Dispatch, QuitResizeAndFocusEvents) {
     console->online = &disconnected;  // what the disconnect hook is handed
     console->hooks.disconnect = [](void* online) { *static_cast<bool*>(online) = true; };
     send(APP_EVENT_FOCUS_LOST);
-    EXPECT_FALSE(app_run.window_focused);
+    EXPECT_FALSE(app.run.window_focused);
     send(APP_EVENT_FOCUS_GAINED);
-    EXPECT_TRUE(app_run.window_focused);
+    EXPECT_TRUE(app.run.window_focused);
 
     cvars->fullscreen = 0;
     send(APP_EVENT_RESIZE, 800, 600);
@@ -160,9 +160,9 @@ TEST_F(Dispatch, QuitResizeAndFocusEvents) {
     EXPECT_EQ(w.layouts, 3);
 
     send(APP_EVENT_MOUSE_DOWN, 1);
-    EXPECT_TRUE(app_run.running);
+    EXPECT_TRUE(app.run.running);
     send(APP_EVENT_QUIT);
-    EXPECT_FALSE(app_run.running);
+    EXPECT_FALSE(app.run.running);
     EXPECT_TRUE(disconnected);
     console->hooks = ConsoleHooks{};
 }
@@ -233,17 +233,17 @@ TEST_F(Dispatch, KeyCaptureTakesKeysFromTheBindingsAndSkipsThePostRunLock) {
 TEST_F(Dispatch, ReplayEndStopsTheProgramOnlyInRecModeWithExitOption) {
     w.replay_finished = true;
     frame();
-    EXPECT_TRUE(app_run.running);
-    app_start.start_mode = START_MODE_REC;
+    EXPECT_TRUE(app.run.running);
+    app.start.start_mode = START_MODE_REC;
     frame();
-    EXPECT_TRUE(app_run.running);
-    app_start.exit_after_replay = true;
+    EXPECT_TRUE(app.run.running);
+    app.start.exit_after_replay = true;
     w.replay_finished = false;
     frame();
-    EXPECT_TRUE(app_run.running);
+    EXPECT_TRUE(app.run.running);
     w.replay_finished = true;
     frame();
-    EXPECT_FALSE(app_run.running);
+    EXPECT_FALSE(app.run.running);
 }
 
 TEST_F(Dispatch, MouseEventsReachThePointerHook) {

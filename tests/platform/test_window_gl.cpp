@@ -129,7 +129,7 @@ protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
         ConsoleFixture::SetUp();
-        app_start = StartSettings{};
+        app.start = StartSettings{};
         cvars->fullscreen = 0;
         cvars->width_win = 320;
         cvars->height_win = 240;
@@ -156,9 +156,9 @@ protected:
 };
 
 TEST_F(ProgramWindow, StartsFromTheCvarsAndTheOverrides) {
-    app_start.resolution_width = 400;
-    app_start.resolution_height = 300;
-    app_start.fullscreen_override = FULLSCREEN_OFF;
+    app.start.resolution_width = 400;
+    app.start.resolution_height = 300;
+    app.start.fullscreen_override = FULLSCREEN_OFF;
     cvars->fullscreen = 1;
     start();
     ASSERT_NE(window_program(), nullptr);

@@ -468,7 +468,7 @@ void count_ui(void*, const Mat4&) { ++ui_draws; }
 // Each frame writes width x height x 3 bytes, bottom row first; after a
 // resize the next frame has the new size. Without a scene the frame is grey.
 TEST_F(RendererTest, FrameDumpWritesEveryFrameAtTheCurrentSize) {
-    app_start.dump_frames = true;
+    renderer_set_dump_frames(true);
     renderer_resize(gl_test::WINDOW_WIDTH, gl_test::WINDOW_HEIGHT);
     ASSERT_EQ(renderer.dump_bytes, uint64_t(gl_test::WINDOW_WIDTH * gl_test::WINDOW_HEIGHT * 3));
     RenderHooks hooks;
@@ -485,7 +485,7 @@ TEST_F(RendererTest, FrameDumpWritesEveryFrameAtTheCurrentSize) {
     ASSERT_EQ(render_frame(), ERR_OK);
     ASSERT_EQ(frame_dump(), ERR_OK);
     std::vector<uint8_t> bytes = out.finish();
-    app_start.dump_frames = false;
+    renderer_set_dump_frames(false);
 
     const size_t first = size_t(gl_test::WINDOW_WIDTH) * gl_test::WINDOW_HEIGHT * 3;
     ASSERT_EQ(bytes.size(), first + 20 * 10 * 3);

@@ -117,8 +117,8 @@ TEST_F(UiCommands, UsageLinesAndWhatTheCommandsReadFromTheConsole) {
 }
 
 TEST_F(UiCommands, TestModeIgnoresTheInterfaceCommands) {
-    app_start.start_mode = START_MODE_LEV;
-    csys_set_disabled_mask(&console->csys, uint16_t(app_disabled_command_mask()));
+    app.start.start_mode = START_MODE_LEV;
+    csys_set_disabled_mask(&console->csys, uint16_t(app_disabled_command_mask(app.start)));
     EXPECT_EQ(posted("focus main"), Strings{});
     EXPECT_EQ(posted("focuslast"), Strings{});
     EXPECT_EQ(posted("cancel"), Strings{"-1,-1 req1/0"});

@@ -74,8 +74,7 @@ inline int& restyles() {
 class UiTest : public ::testing::Test {
 protected:
     std::unique_ptr<Console> console = std::make_unique<Console>();
-    StartSettings saved_start = app_start;
-    RunFlags saved_run = app_run;
+    AppState app;  // the start settings and run flags the console reads and sets
     std::string errors;
 
     void SetUp() override {
@@ -93,6 +92,7 @@ protected:
         static CvarHooks hooks = *cvar_hooks_pending();
         ui_set_cvar_hooks(&hooks);
         console->hooks.cvar_hooks = &hooks;
+        console->app = &app;
         ASSERT_EQ(console_create(console.get(), register_commands), 0);
         console->ui_focus = true;  // as the console start-up leaves it
 
@@ -124,7 +124,7 @@ protected:
         ui_post(create_window(5, 0, 1, 1));
         ui_post(create_panel(5, 26, "", "Notification"));
         drain();
-        app_run.running = true;
+        app.run.running = true;
     }
     void TearDown() override {
         ui_set_net_hooks(nullptr);
@@ -134,8 +134,6 @@ protected:
         ui_input_stop();
         ui_output_stop();
         log_free();
-        app_start = saved_start;
-        app_run = saved_run;
     }
     WindowManager& wm() { return *ui_window_manager(); }
     // The panels' view: what they received in this drain.

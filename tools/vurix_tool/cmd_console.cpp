@@ -46,7 +46,7 @@ void run_lines(Console* console, FILE* input) {
     char* line = nullptr;
     size_t capacity = 0;
     ssize_t length;
-    while (app_run.running && (length = getline(&line, &capacity, input)) >= 0) {
+    while (console->app->run.running && (length = getline(&line, &capacity, input)) >= 0) {
         while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
         csys_execute(&console->csys, line, false, CSYS_SOURCE_NORMAL);
         // A frame of no time: resets and run starts happen, no step does.
@@ -81,6 +81,8 @@ int tool_console(int argc, char** argv) {
     settings_set_cvar_hooks(&hooks);
     console->hooks.cvar_hooks = &hooks;
     GameSettings settings;
+    AppState app;  // `exit` clears its running flag
+    console->app = &app;
     Game* game = nullptr;
     ErrorCode result = game_init(&game, &settings);
     console->game = game;
@@ -92,9 +94,9 @@ int tool_console(int argc, char** argv) {
         if (input != stdin) std::fclose(input);
         return tool_fail("console", "console start-up failed (%d)", result);
     }
-    app_run.running = true;
+    app.run.running = true;
     run_lines(console, input);
-    app_run.running = false;
+    app.run.running = false;
     console_destroy(console);
     game_destroy(game);
     delete console;
