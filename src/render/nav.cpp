@@ -16,6 +16,9 @@
 namespace {
 
 constexpr float PIXEL_BIAS = 0.375f;
+// Over the screen, the ground quad lies behind the open space's meshes
+// (drawn at depth 0 of the view's projection).
+constexpr float NAV_GROUND_DEPTH = -0.5f;
 
 void set_half_extent(NavView& v) {
     v.half_extent[0] = float(v.size[0]) * 0.5f / v.pixels_per_unit;
@@ -81,26 +84,37 @@ const Texture* nav_marker_texture(int navobjsize) {
 
 void nav_draw(const LevelFile& level, const DynArray& meshes, const BikeState* followed, const NavView& v,
               bool draw_own, const uint8_t* second_apples, const FixedVec2* marks, uint32_t mark_count,
-              const CvarValues* settings) {
+              const CvarValues* settings, NavBackground background) {
     const CvarValues& c = settings ? *settings : cvar_defaults();
     DefaultProgram& prog = renderer.default_prog;
-    const float* g = c.navgroundcol;
-    gl_set_clear_color(g[0] * g[3], g[1] * g[3], g[2] * g[3], g[3]);
-    GL_CALL(glClear(GL_COLOR_BUFFER_BIT));
-
-    gl_set_depth_test(false);
+    const bool over = background == NAV_BACKGROUND_OVER;
+    if (over) {
+        // Far everywhere in the area, so the first sky triangle over a pixel
+        // passes and any other, and the ground behind, do not.
+        gl_set_depth_mask(true);
+        GL_CALL(glClear(GL_DEPTH_BUFFER_BIT));
+        gl_set_depth_test(true);
+        gl_set_depth_func(GL_LESS);
+    } else {
+        const float* g = c.navgroundcol;
+        gl_set_clear_color(g[0] * g[3], g[1] * g[3], g[2] * g[3], g[3]);
+        GL_CALL(glClear(GL_COLOR_BUFFER_BIT));
+        gl_set_depth_test(false);
+    }
     gl_set_blend(true);
     program_use(&prog.program);
     const Mat4 identity = mat4_identity();
     uniform_update(prog.texmat, identity.m);
 
-    // The open space replaces the ground colour, alpha and all.
+    // The open space replaces the ground colour, alpha and all: in an area
+    // of its own by writing over it, over the screen by each pixel taking
+    // one of the two colours.
     Mat4 m = v.centered_matrix;
     mat4_translate2(m, -v.center[0], -v.center[1]);
     uniform_update(prog.mat, m.m);
     set_tint(c.navskycol, false);
     texture_bind(&renderer.white, 0);
-    GL_CALL(glBlendFunc(GL_ONE, GL_ZERO));
+    if (!over) GL_CALL(glBlendFunc(GL_ONE, GL_ZERO));
     for (uint64_t i = 0; i < meshes.count; ++i) {
         const LevelMesh& mesh = *dynarray_at<LevelMesh>(meshes, i);
         const float x = mesh.bbox_min[0] - v.center[0];
@@ -109,7 +123,18 @@ void nav_draw(const LevelFile& level, const DynArray& meshes, const BikeState* f
         if (y > v.half_extent[1] || y + mesh.bbox_size[1] < -v.half_extent[1]) continue;
         vertex_array_draw(mesh.array, mesh.primitive);
     }
-    GL_CALL(glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
+    if (over) {
+        // The ground colour over the whole area, behind the open space.
+        m = v.projection;
+        mat4_translate3(m, 0, 0, NAV_GROUND_DEPTH);
+        mat4_scale2(m, float(v.size[0]), float(v.size[1]));
+        uniform_update(prog.mat, m.m);
+        set_tint(c.navgroundcol, false);
+        unit_quad_draw(font_manager.quad);
+        gl_set_depth_test(false);
+    } else {
+        GL_CALL(glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
+    }
 
     const Texture* texture = nav_marker_texture(c.navobjsize);
     const MarkerDraw marker{v, texture, float(nav_marker_pixels(int32_t(texture->width), c.navobjsize)) * v.pixel_size};

@@ -1,8 +1,8 @@
 // The navigator: a small map of the level around the followed bike, drawn
 // into an area of its own (a render target, or a rectangle of the screen
-// that the caller has made the viewport). The level's open space is cut out
-// of a ground-coloured background, and apples, killers, the exit and the
-// kuskis are coloured markers of a fixed pixel size.
+// that the caller has made the viewport and scissor box). The level's open
+// space is cut out of a ground-coloured background, and apples, killers, the
+// exit and the kuskis are coloured markers of a fixed pixel size.
 #pragma once
 #include <cstdint>
 
@@ -40,12 +40,23 @@ int32_t nav_marker_pixels(int32_t texture_width, int navobjsize);
 // The marker texture for a navobjsize: odd sizes the odd-width one.
 const Texture* nav_marker_texture(int navobjsize);
 
+// Where the map's background goes: an area of its own, cleared to the
+// ground colour with the open space replacing it (a render target that is
+// then drawn over the screen), or straight over what the screen holds
+// there, giving the same pixels as that target drawn over them would
+// (premultiplied alpha). Over the screen, the depth buffer inside the
+// scissor box is used to tell open space from ground and left changed.
+enum NavBackground : int {
+    NAV_BACKGROUND_CLEARED = 0,
+    NAV_BACKGROUND_OVER = 1,
+};
+
 // Draws the navigator into the current viewport, which must be the view's
-// size. meshes are the scene's level meshes (LevelMesh); followed may be null
+// size (with the scissor box on it for NAV_BACKGROUND_OVER). meshes are the scene's level meshes (LevelMesh); followed may be null
 // (then every apple shows); draw_own adds the followed bike's own marker;
 // second_apples (32 bytes of apple bits, or null) tints the apples it holds
 // and hides the exit; marks are the other kuskis drawn this frame. Colours
 // and sizes come from the settings (null: the defaults).
 void nav_draw(const LevelFile& level, const DynArray& meshes, const BikeState* followed, const NavView& view,
               bool draw_own, const uint8_t* second_apples, const FixedVec2* marks, uint32_t mark_count,
-              const CvarValues* settings);
+              const CvarValues* settings, NavBackground background = NAV_BACKGROUND_CLEARED);

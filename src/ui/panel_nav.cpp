@@ -30,7 +30,7 @@ void nav_frame(Panel* panel, const Mat4&) {
     const CvarValues* cvars = panels_cvars();
     nav_view_update(p->view, {followed->body.x, followed->body.y}, cvars ? cvars->navzoom : 1.0f);
     nav_draw(game_level(game), scene.meshes, followed, p->view, true, scene.second_apples, scene.marks.positions,
-             scene.marks.count, cvars);
+             scene.marks.count, cvars, NAV_BACKGROUND_OVER);
 }
 
 void nav_draw_op(Panel* panel, const Mat4& projection) { nav_frame(panel, projection); }

@@ -42,13 +42,15 @@ namespace {
 
 // The windows' style bits, by window id: the console and chat window is
 // tabbed and focus-aware, the online window also shows its current panel's
-// title while unfocused, the dialogs hold the focus while shown.
+// title while unfocused, the dialogs hold the focus while shown, the
+// navigator is drawn straight onto the screen.
 constexpr std::array<unsigned char, WND_COUNT> window_styles() {
     std::array<unsigned char, WND_COUNT> styles{};
     styles[WND_CHAT] = WINDOW_TABBED | WINDOW_FOCUS_AWARE;
     styles[WND_NET] = WINDOW_TABBED | WINDOW_FOCUS_AWARE | WINDOW_TITLE_INACTIVE;
     styles[WND_PROMPT] = WINDOW_HOLDS_FOCUS;
     styles[WND_QUESTION] = WINDOW_HOLDS_FOCUS;
+    styles[WND_NAV] = WINDOW_OVER_SCREEN;
     return styles;
 }
 constexpr std::array<unsigned char, WND_COUNT> kWindowStyles = window_styles();

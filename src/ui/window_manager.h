@@ -32,6 +32,13 @@ enum : uint8_t {
     WINDOW_FOCUS_AWARE = 0x02,    // tracks focus and tells its panels
     WINDOW_HOLDS_FOCUS = 0x04,    // while focused, focus requests for others are refused
     WINDOW_TITLE_INACTIVE = 0x08, // unfocused, its bar shows the current panel's title
+    // No texture of its own: every drawn frame its current panel's frame op
+    // draws it straight onto the screen at its place (viewport and scissor
+    // box on it, the panel's projection as for its texture), for a panel that
+    // redraws all of itself each frame anyway (the navigator). Keeping the
+    // frame in one framebuffer spares the renderer a flush of everything
+    // drawn before it. Not for tabbed windows.
+    WINDOW_OVER_SCREEN = 0x10,
 };
 
 // State bits of a window.

@@ -1,8 +1,8 @@
 // Drawing the windows: what changed is redrawn into each window's texture
 // (the tab bar at the top rows, the panel area below it), then every visible
 // window's texture is drawn over the screen, later windows covering earlier
-// ones. Textures hold premultiplied colour, as everything the renderer
-// blends does.
+// ones; a window drawn over the screen has its panel draw there in its turn.
+// Textures hold premultiplied colour, as everything the renderer blends does.
 #include <epoxy/gl.h>
 
 #include "render/font.h"
@@ -113,6 +113,25 @@ void redraw_window(UiWindow* window) {
     if (panel->ops && panel->ops->frame) panel->ops->frame(panel, window->client_projection);
 }
 
+// The panel draws at the window's place on the screen as it would into its
+// texture: the viewport and scissor box are its rectangle (GL counts rows
+// from the bottom).
+void draw_over_screen(UiWindow* window) {
+    Panel* panel = window_current_panel(*window);
+    const int y = renderer.height - window->y - window->height;
+    gl_set_viewport(window->x, y, window->client_rect.w, window->client_rect.h);
+    gl_set_scissor_rect(window->x, y, window->client_rect.w, window->client_rect.h);
+    gl_set_scissor(true);
+    if (panel->ops && panel->ops->frame) panel->ops->frame(panel, window->client_projection);
+    window->state &= uint8_t(~WINDOW_DIRTY_CLIENT);
+    gl_set_scissor(false);
+    gl_set_viewport(0, 0, renderer.width, renderer.height);
+    gl_set_depth_test(false);
+    gl_set_blend(true);
+    program_use(&renderer.default_prog.program);
+    set_tint(OPAQUE_WHITE, false);
+}
+
 }  // namespace
 
 void wm_draw(WindowManager* wm, const Mat4& screen_projection) {
@@ -121,7 +140,9 @@ void wm_draw(WindowManager* wm, const Mat4& screen_projection) {
     gl_set_scissor(true);
     for (int i = 0; i < wm_window_count(*wm); ++i) {
         UiWindow* window = wm_window_at(*wm, i);
-        if ((window->state & WINDOW_VISIBLE) && window_panel_count(*window) > 0) redraw_window(window);
+        if ((window->state & WINDOW_VISIBLE) && window_panel_count(*window) > 0 &&
+            !(window->style_bits & WINDOW_OVER_SCREEN))
+            redraw_window(window);
     }
     render_target_bind(nullptr);
     gl_set_viewport(0, 0, renderer.width, renderer.height);
@@ -144,9 +165,14 @@ void wm_draw(WindowManager* wm, const Mat4& screen_projection) {
             set_tint(OPAQUE_WHITE, false);
         }
         for (int i = 0; i < wm_window_count(*wm); ++i) {
-            const UiWindow* window = wm_window_at(*wm, i);
-            if (!(window->state & WINDOW_VISIBLE) || window->texture.name == 0) continue;
+            UiWindow* window = wm_window_at(*wm, i);
+            if (!(window->state & WINDOW_VISIBLE)) continue;
             if (dim && in_front(*window) != (pass == 1)) continue;
+            if (window->style_bits & WINDOW_OVER_SCREEN) {
+                if (window_panel_count(*window) > 0) draw_over_screen(window);
+                continue;
+            }
+            if (window->texture.name == 0) continue;
             draw_quad(screen_projection, float(window->x), float(window->y), float(window->width),
                       float(window->height), window->texture);
         }

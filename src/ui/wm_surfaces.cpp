@@ -1,6 +1,7 @@
 // UiWindow pixels on the GPU: each window draws into an RGBA texture (nearest
 // filtering, so the composited window is pixel for pixel what its panels
-// drew) through a render target of its own.
+// drew) through a render target of its own; a window drawn over the screen
+// has neither.
 #include <epoxy/gl.h>
 
 #include "render/gl_check.h"
@@ -10,6 +11,7 @@
 namespace {
 
 bool gl_create(void*, UiWindow* window) {
+    if (window->style_bits & WINDOW_OVER_SCREEN) return true;
     if (texture_alloc(window->texture, uint32_t(window->width), uint32_t(window->height), GL_RGBA) > 0) return false;
     texture_set_filter(window->texture, false, false);
     texture_set_wrap(window->texture, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
@@ -31,6 +33,7 @@ bool gl_create(void*, UiWindow* window) {
 }
 
 void gl_resize(void*, UiWindow* window) {
+    if (window->style_bits & WINDOW_OVER_SCREEN) return;
     // The texture has its name already, so only a size above GL's limit can
     // fail: the upload logs it and the window keeps its old storage.
     (void)texture_resize(window->texture, uint32_t(window->width), uint32_t(window->height));

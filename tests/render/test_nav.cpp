@@ -1,10 +1,12 @@
 // The navigator: its view (centre on the pixel grid, extent, marker sizes)
 // and, on a real GL context, a map drawn into a render target: ground
 // colour around the level's open space and coloured markers for the apples,
-// killer, exit, other kuskis and the followed bike.
+// killer, exit, other kuskis and the followed bike; drawn straight over the
+// screen, the pixels that target gives drawn over it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -203,6 +205,86 @@ TEST_F(NavDrawTest, TakenApplesSizesAndZoom) {
     values.navzoom = 2;
     const std::vector<uint8_t> zoomed = draw(nullptr, true, &values);
     expect_rgba(at(zoomed, -5, 2), 255, 0, 0, 255, "apple at twice the scale");
+}
+
+// Over the screen, in a rectangle away from the window's corner, the map
+// gives the pixels its cleared area gives when that is drawn over the same
+// picture as a window's texture is. Only where a marker's partly covered
+// edge lies over the translucent background can the two orders of rounding
+// (marker over background, then over the picture; or marker over the
+// background already over the picture) part, by one step of one channel.
+TEST_F(NavDrawTest, OverTheScreenAsItsTargetDrawnOver) {
+    constexpr int W = 40, H = 30, X = 13, Y = 7;  // the area, GL rows from the bottom
+    const BikeState& live = game->live;
+    nav_view_resize(view, W, H);
+    nav_view_update(view, {fixed_from_double(-7.5), fixed_from_double(2)}, 1);
+    const float backdrop[4] = {0.8f, 0.3f, 0.1f, 1};
+    auto clear_window = [&] {
+        render_target_bind(nullptr);
+        gl_set_scissor(false);
+        gl_set_viewport(0, 0, renderer.width, renderer.height);
+        gl_set_clear_color(backdrop[0], backdrop[1], backdrop[2], backdrop[3]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+
+    Texture area;
+    RenderTarget area_target;
+    ASSERT_EQ(texture_alloc(area, W, H, GL_RGBA), ERR_OK);
+    texture_set_filter(area, false, false);
+    ASSERT_EQ(render_target_create(area_target), ERR_OK);
+    render_target_attach(area_target, area);
+    render_target_bind(&area_target);
+    gl_set_viewport(0, 0, W, H);
+    nav_draw(game_level(game), scene.meshes, &live, view, true, nullptr, nullptr, 0, nullptr);
+    clear_window();
+    DefaultProgram& prog = renderer.default_prog;
+    gl_set_blend(true);
+    gl_set_depth_test(false);
+    program_use(&prog.program);
+    const float white[4] = {1, 1, 1, 1};
+    set_tint(white, false);
+    texture_bind(&area, 0);
+    Mat4 m = renderer.screen_projection;  // y down
+    mat4_translate2(m, float(X), float(renderer.height - Y - H));
+    mat4_scale2(m, float(W), float(H));
+    uniform_update(prog.mat, m.m);
+    uniform_update(prog.texmat, mat4_identity().m);
+    unit_quad_draw(font_manager.quad);
+    const std::vector<uint8_t> composited = gl_test::read_rgba(X, Y, W, H);
+    render_target_destroy(area_target);
+    texture_destroy(area);
+
+    clear_window();
+    gl_set_viewport(X, Y, W, H);
+    gl_set_scissor_rect(X, Y, W, H);
+    gl_set_scissor(true);
+    nav_draw(game_level(game), scene.meshes, &live, view, true, nullptr, nullptr, 0, nullptr, NAV_BACKGROUND_OVER);
+    gl_set_scissor(false);
+    const std::vector<uint8_t> over = gl_test::read_rgba(X, Y, W, H);
+    const std::vector<uint8_t> outside = gl_test::read_rgba(X - 1, Y - 1, 1, 1);
+
+    // The sky, the ground and both apples are in the area.
+    auto px = [&](const std::vector<uint8_t>& p, double x, double y) {
+        const int ix = int(std::floor(W / 2 + 0.375 + (x - double(view.center[0])) * view.pixels_per_unit));
+        const int iy = int(std::floor(H / 2 + 0.375 + (y - double(view.center[1])) * view.pixels_per_unit));
+        EXPECT_TRUE(ix >= 0 && ix < W && iy >= 0 && iy < H) << x << ", " << y;
+        return &p[(size_t(iy < 0 ? 0 : iy % H) * W + size_t(ix < 0 ? 0 : ix % W)) * 4];
+    };
+    expect_rgba(px(over, -7.5, 3), 153, 58, 19, 255, "open space over the picture");
+    expect_rgba(px(over, -7.5, -0.8), 230, 166, 141, 255, "ground over the picture");
+    expect_rgba(px(over, -5, 2), 255, 0, 0, 255, "apple");
+    expect_rgba(px(over, -10, 4), 255, 0, 0, 255, "the other apple");
+    expect_rgba(outside.data(), 204, 77, 26, 255, "the picture outside the area");
+    int differing = 0;
+    for (size_t i = 0; i < over.size(); i += 4) {
+        bool same = true;
+        for (size_t c = 0; c < 3; ++c) {
+            EXPECT_LE(std::abs(int(over[i + c]) - int(composited[i + c])), 1) << "pixel " << i / 4;
+            same = same && over[i + c] == composited[i + c];
+        }
+        differing += !same;
+    }
+    EXPECT_LE(differing, 2 * 8) << "only the two apples' edge pixels";
 }
 
 }  // namespace

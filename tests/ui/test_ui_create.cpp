@@ -10,6 +10,7 @@
 #include "ui/panel.h"
 #include "ui/panel_ids.h"
 #include "ui/ui_create.h"
+#include "ui/window_manager.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(UiCreate, WindowsAndPanelsInTableOrder) {
     Posted p = create(START_MODE_NONE);
-    const std::vector<std::pair<int, int>> windows = {{0, 0}, {1, 3}, {2, 0}, {3, 11}, {4, 0},
+    const std::vector<std::pair<int, int>> windows = {{0, WINDOW_OVER_SCREEN}, {1, 3}, {2, 0}, {3, 11}, {4, 0},
                                                       {5, 0}, {6, 0}, {7, 0}, {8, 4}, {9, 4}};
     EXPECT_EQ(p.windows, windows);
     const std::vector<int> panels = {2, 25, 13, 17, 19, 23, 21, 15, 0, 1, 3, 4, 5, 6, 7, 10,
