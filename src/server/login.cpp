@@ -202,9 +202,9 @@ void login_request(World* w, Client* c, const MsgCLogin& m) {
         looked_up(w, c, *job, ERR_NOT_FOUND, false);
         return;
     }
-    // The account is read on the store worker; the client's later messages wait.
+    // The account is read on a reader of the store; the client's later messages wait.
     c->login_pending = true;
-    world_store(
+    world_store_read(
         w, c,
         [job](Store* s) {
             char name[STORE_NAME_SIZE];

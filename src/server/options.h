@@ -21,6 +21,11 @@ struct ServerOptions {
     std::string http_host = "0.0.0.0";
     int http_port = 0;
     std::string db_url = "sqlite:";
+    // Connections of their own for the reads of logins and joins, beside
+    // the one that writes (0: every read on it too). The program takes
+    // store_readers_default(); the tests, which hand the server a store of
+    // their own, ask for readers when they want them.
+    size_t store_readers = 0;
     std::string data_dir = "data";
     bool data_given = false;  // --data named the folder
     bool open_registration = false;

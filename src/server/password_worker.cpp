@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "server/monotonic.h"
+
 void password_job_run(PasswordJob* job, PasswordCost cost) {
     if (job->create)
         job->ok = password_hash(job->account.password, sizeof job->account.password, job->received, cost) <= 0;
@@ -29,9 +31,12 @@ void work(PasswordWorker* w) {
         PasswordJob job = w->jobs.front();
         w->jobs.pop_front();
         hold.unlock();
+        int64_t start_us = monotonic_us();
         w->run(&job, w->cost);
         std::memset(job.received, 0, sizeof job.received);
+        int64_t end_us = monotonic_us();
         hold.lock();
+        w->figures.add(start_us - job.submitted_us, end_us - start_us);
         w->done.push_back(job);
         uint64_t one = 1;
         if (write(w->event_fd, &one, sizeof one) < 0) {
@@ -73,6 +78,7 @@ void password_worker_stop(PasswordWorker* w) {
 }
 
 void password_worker_submit(PasswordWorker* w, PasswordJob job) {
+    job.submitted_us = monotonic_us();
     {
         std::lock_guard<std::mutex> hold(w->lock);
         w->jobs.push_back(job);
@@ -89,4 +95,9 @@ std::deque<PasswordJob> password_worker_results(PasswordWorker* w) {
     std::deque<PasswordJob> out;
     out.swap(w->done);
     return out;
+}
+
+void password_worker_log_figures(PasswordWorker* w) {
+    std::lock_guard<std::mutex> hold(w->lock);
+    job_figures_log("password checks", w->figures);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "server/job_figures.h"
 #include "server/password.h"
 #include "server/store.h"
 
@@ -21,6 +22,7 @@ struct PasswordJob {
     StoreUser account;
     char received[65] = {};
     bool ok = false;  // the check passed, or the hash was made into account.password
+    int64_t submitted_us = 0;  // when it was queued, for the figures
 };
 
 void password_job_run(PasswordJob* job, PasswordCost cost);
@@ -35,6 +37,7 @@ struct PasswordWorker {
     PasswordCost cost = PasswordCost::Interactive;
     // The work of one job (password_job_run; a test's stand-in).
     void (*run)(PasswordJob* job, PasswordCost cost) = nullptr;
+    JobFigures figures;  // under lock
 };
 
 // threads 0: one per core the process may run on.
@@ -43,4 +46,6 @@ void password_worker_stop(PasswordWorker* w);
 void password_worker_submit(PasswordWorker* w, PasswordJob job);
 // Takes every finished job (and clears the eventfd).
 std::deque<PasswordJob> password_worker_results(PasswordWorker* w);
+// One log line with the checks' waits and work.
+void password_worker_log_figures(PasswordWorker* w);
 

@@ -390,6 +390,10 @@ ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store,
     s->world.passwords = &s->passwords;
     TRY(store_worker_start(&s->store_worker, store, journal_path(options.data_dir)));
     s->world.store_worker = &s->store_worker;
+    if (options.store_readers) {
+        size_t readers = store_worker_add_readers(&s->store_worker, options.db_url, options.data_dir, options.store_readers);
+        log_info("%zu database reader%s beside the writer", readers, readers == 1 ? "" : "s");
+    }
     s->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
     if (s->epoll_fd < 0) return ERR_SYSTEM;
     TRY(listen_on(s, options.host, options.port));
@@ -510,6 +514,7 @@ void server_close(ServerLoop* s) {
     s->world.cluster = nullptr;
     work_pool_stop(&s->pool);
     s->world.pool = nullptr;
+    password_worker_log_figures(&s->passwords);
     password_worker_stop(&s->passwords);
     s->world.passwords = nullptr;
     // The store work still queued is done (a finish the database cannot
@@ -519,6 +524,7 @@ void server_close(ServerLoop* s) {
     s->world.store_worker = nullptr;
     const WorldStats& st = s->world.stats;
     const StoreWorker& sw = s->store_worker;
+    if (served) store_worker_log_figures(&s->store_worker);
     if (served)
         log_info("server stopped: %llu runs checked, %llu stored, %llu refused, %llu kept for later, "
                  "%llu not stored (%zu waiting in the journal)",
@@ -540,7 +546,9 @@ ErrorCode server_main(const ServerOptions& options, Store* store) {
     resources_use_program_archive("share/vurix-server");
     resources_start();
     ServerLoop* s = new ServerLoop;
-    ErrorCode e = server_open(s, options, store, true);
+    ServerOptions served = options;
+    served.store_readers = store_readers_default();
+    ErrorCode e = server_open(s, served, store, true);
     // The public web pages, on their own threads and database connections.
     HttpService* web = nullptr;
     if (e <= 0 && options.http) {

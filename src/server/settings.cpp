@@ -31,7 +31,7 @@ void set_replay_public(World* w, Client* c, int64_t replay_id, uint8_t state) {
 void send_kuski(World* w, Client* c, int64_t id) {
     if (id < 1 || id > INT32_MAX) return;
     auto u = std::make_shared<StoreUser>();
-    world_store(
+    world_store_read(
         w, c, [u, id](Store* s) { return s->ops->user_by_id(s->db, static_cast<int32_t>(id), u.get()); },
         [u](World* world, Client* to, ErrorCode e) {
             if (!to || e > 0) return;

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/log.h"
@@ -39,11 +40,19 @@ void answer(StoreWorker* w, StoreJob job) {
     }
 }
 
+// The figures of a job that ran from start_us until now.
+void tally(StoreWorker* w, JobFigures* figures, const StoreJob& job, int64_t start_us) {
+    int64_t now = monotonic_us();
+    std::lock_guard<std::mutex> hold(w->lock);
+    figures->add(start_us - job.submitted_us, now - start_us);
+}
+
 bool lost(StoreWorker* w) { return !w->store->ops->reachable(w->store->db); }
 
 void went_down(StoreWorker* w) {
     if (!w->down) log_error("the database cannot be reached; trying again in the background");
     w->down = true;
+    w->unreachable.store(true);
     w->retry_at_ms = monotonic_ms() + w->retry_ms;
     w->retry_ms = std::min(w->retry_ms * 2, STORE_RETRY_MAX_MS);
 }
@@ -92,11 +101,13 @@ void try_again(StoreWorker* w) {
     }
     log_info("the database is reachable again");
     w->down = false;
+    w->unreachable.store(false);
     w->retry_ms = STORE_RETRY_FIRST_MS;
     replay_journal(w);
 }
 
 void run_job(StoreWorker* w, StoreJob& job) {
+    int64_t start_us = monotonic_us();
     ErrorCode e = ERR_IO;
     // While the database is away, or runs are waiting in the journal (they
     // go first), the job fails at once without waiting on the network.
@@ -123,7 +134,38 @@ void run_job(StoreWorker* w, StoreJob& job) {
         }
     }
     job.result = e;
+    tally(w, job.read ? &w->reads_figures : &w->writes_figures, job, start_us);
     answer(w, std::move(job));
+}
+
+// A read on a reader's own connection. While the writer finds the database
+// away the read fails at once, as it would on the writer; a reader whose
+// connection was lost (the database restarted) connects again and tries
+// once more.
+void run_read(StoreWorker* w, StoreReader* r, StoreJob& job) {
+    int64_t start_us = monotonic_us();
+    ErrorCode e = ERR_IO;
+    if (!w->unreachable.load()) {
+        e = job.work(&r->store);
+        if (e == ERR_IO && !r->store.ops->reachable(r->store.db) && r->store.ops->reconnect(r->store.db) <= 0)
+            e = job.work(&r->store);
+    }
+    job.result = e;
+    tally(w, &w->reads_figures, job, start_us);
+    answer(w, std::move(job));
+}
+
+void read_jobs(StoreWorker* w, StoreReader* r) {
+    std::unique_lock<std::mutex> hold(w->lock);
+    for (;;) {
+        w->read_wake.wait(hold, [w] { return w->stopping || !w->reads.empty(); });
+        if (w->reads.empty()) return;  // stopping, and every read is done
+        StoreJob job = std::move(w->reads.front());
+        w->reads.pop_front();
+        hold.unlock();
+        run_read(w, r, job);
+        hold.lock();
+    }
 }
 
 }  // namespace
@@ -174,25 +216,64 @@ ErrorCode store_worker_start(StoreWorker* w, Store* store, const std::string& jo
     return ERR_OK;
 }
 
-void store_worker_stop(StoreWorker* w) {
-    if (w->thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> hold(w->lock);
-            w->stopping = true;
+size_t store_worker_add_readers(StoreWorker* w, const std::string& url, const std::string& data_dir, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        auto r = std::make_unique<StoreReader>();
+        if (store_open(&r->store, url.c_str(), data_dir.c_str()) > 0) {
+            log_warning("a reader of the database could not connect: its reads go to the others");
+            continue;
         }
-        w->wake.notify_all();
-        w->thread.join();
+        StoreReader* raw = r.get();
+        try {
+            r->thread = std::thread(read_jobs, w, raw);
+        } catch (...) {
+            store_close(&r->store);
+            continue;
+        }
+        std::lock_guard<std::mutex> hold(w->lock);
+        w->readers.push_back(std::move(r));
     }
+    std::lock_guard<std::mutex> hold(w->lock);
+    return w->readers.size();
+}
+
+size_t store_readers_default() {
+    const char* env = std::getenv("VURIX_STORE_READERS");
+    return env ? std::min<size_t>(std::strtoul(env, nullptr, 10), 32) : 4;
+}
+
+void store_worker_stop(StoreWorker* w) {
+    {
+        std::lock_guard<std::mutex> hold(w->lock);
+        w->stopping = true;
+    }
+    w->wake.notify_all();
+    w->read_wake.notify_all();
+    if (w->thread.joinable()) w->thread.join();
+    for (auto& r : w->readers) {
+        r->thread.join();
+        store_close(&r->store);
+    }
+    w->readers.clear();
     if (w->event_fd >= 0) close(w->event_fd);
     w->event_fd = -1;
 }
 
 void store_worker_submit(StoreWorker* w, StoreJob job) {
+    job.submitted_us = monotonic_us();
+    bool to_readers = false;
     {
         std::lock_guard<std::mutex> hold(w->lock);
-        w->jobs.push_back(std::move(job));
+        to_readers = job.read && !w->readers.empty();
+        (to_readers ? w->reads : w->jobs).push_back(std::move(job));
     }
-    w->wake.notify_one();
+    (to_readers ? w->read_wake : w->wake).notify_one();
+}
+
+void store_worker_log_figures(StoreWorker* w) {
+    std::lock_guard<std::mutex> hold(w->lock);
+    job_figures_log("store writes", w->writes_figures);
+    job_figures_log(w->readers.empty() ? "store reads (on the writer)" : "store reads", w->reads_figures);
 }
 
 std::deque<StoreJob> store_worker_results(StoreWorker* w) {

@@ -56,7 +56,7 @@ void times_send_tables(World* w, Client* c) {
     auto t = std::make_shared<Tables>();
     t->level = c->level;
     t->kuski = c->account.id;
-    world_store(
+    world_store_read(
         w, c,
         [t](Store* s) {
             TRY(s->ops->best_times(s->db, t->level, TIMES_TABLE_SIZE, &t->best));

@@ -118,7 +118,7 @@ void transfer_request(World* w, Client* c, const MsgXReq& m) {
         auto f = std::make_shared<Found>();
         int64_t key = m.key;
         uint16_t id = m.transfer_id;
-        world_store(
+        world_store_read(
             w, c,
             [f, key](Store* s) -> ErrorCode {
                 TRY(s->ops->replay_get(s->db, key, &f->run, f->bytes.get()));

@@ -71,8 +71,10 @@ Client* world_client_by_serial(World* w, uint64_t serial) {
     return it == w->by_serial.end() || it->second->removing ? nullptr : it->second;
 }
 
-void world_store(World* w, Client* c, std::function<ErrorCode(Store*)> work,
-                 std::function<void(World*, Client*, ErrorCode)> done, std::shared_ptr<StoreFinish> finish) {
+namespace {
+
+void store_job(World* w, Client* c, std::function<ErrorCode(Store*)> work,
+               std::function<void(World*, Client*, ErrorCode)> done, std::shared_ptr<StoreFinish> finish, bool read) {
     if (!w->store_worker) {
         ErrorCode e = work(w->store);
         if (done) done(w, c, e);
@@ -83,7 +85,20 @@ void world_store(World* w, Client* c, std::function<ErrorCode(Store*)> work,
     job.work = std::move(work);
     job.done = std::move(done);
     job.finish = std::move(finish);
+    job.read = read;
     store_worker_submit(w->store_worker, std::move(job));
+}
+
+}  // namespace
+
+void world_store(World* w, Client* c, std::function<ErrorCode(Store*)> work,
+                 std::function<void(World*, Client*, ErrorCode)> done, std::shared_ptr<StoreFinish> finish) {
+    store_job(w, c, std::move(work), std::move(done), std::move(finish), false);
+}
+
+void world_store_read(World* w, Client* c, std::function<ErrorCode(Store*)> work,
+                      std::function<void(World*, Client*, ErrorCode)> done) {
+    store_job(w, c, std::move(work), std::move(done), {}, true);
 }
 
 Client* world_add_client(World* w, int fd, const char* address) {

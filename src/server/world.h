@@ -160,6 +160,10 @@ void world_level_arrived(World* w, Client* c, const LevelRef& ref, bool stored);
 // `done` back on the socket thread with c, or null when c has gone.
 void world_store(World* w, Client* c, std::function<ErrorCode(Store*)> work,
                  std::function<void(World*, Client*, ErrorCode)> done, std::shared_ptr<StoreFinish> finish = {});
+// The same for a read that needs no order with the writes (it may run on a
+// reader of its own, beside the writer and the other reads).
+void world_store_read(World* w, Client* c, std::function<ErrorCode(Store*)> work,
+                      std::function<void(World*, Client*, ErrorCode)> done);
 // The client of a serial number, or null once it has gone.
 Client* world_client_by_serial(World* w, uint64_t serial);
 // Takes c's frames that waited (server/messages.cpp): after its login.

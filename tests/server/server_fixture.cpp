@@ -42,6 +42,11 @@ void ServerTest::start(bool open_registration) {
     options_.data_dir = data_->path.string();
     options_.open_registration = open_registration;
     options_.password_cost = PasswordCost::Minimum;
+    options_.store_readers = store_readers_;
+    if (store_readers_) {
+        options_.db_url = url_;
+        options_.cluster = false;  // the one server of this database, as without readers
+    }
     options_.run_ahead_steps = 500 * 3600;
     // The recorded rides were ridden with seed 0.
     options_.seeds = {0};

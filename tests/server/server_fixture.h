@@ -32,6 +32,9 @@ protected:
     // before SetUp.
     std::string url_;
     ServerOptions options_;
+    // Readers of the database beside the writer (ServerOptions::store_readers),
+    // opened on url_.
+    size_t store_readers_ = 0;
     // Handed to the loop before it runs (ServerLoop::after_pass).
     void (*after_pass_)(void*, const World*) = nullptr;
     void* after_pass_user_ = nullptr;
