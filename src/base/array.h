@@ -53,5 +53,9 @@ struct Array {
     // New elements are left as the storage holds them (unset); ERR_MEMORY
     // when it cannot grow.
     [[nodiscard]] ErrorCode resize(uint64_t count) { return dynarray_resize(&raw, count); }
+    // Keeps the first count elements: count <= size(), so it cannot fail.
+    void truncate(uint64_t count) {
+        if (count < raw.count) raw.count = count;
+    }
     void clear() { raw.count = 0; }
 };

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "base/dynarray.h"
 
 namespace {
 
@@ -26,15 +25,15 @@ ErrorCode insert_vertex(LevelFile* level, EditCommand* c) {
     if (c->vertex == EDIT_AT_END) c->vertex = polygon_vertex_count(*p);
     if (c->vertex > polygon_vertex_count(*p)) return ERR_NOT_FOUND;
     if (level_vertex_count(*level) >= LEVEL_VERTEX_LIMIT) return ERR_INVALID;
-    if (c->vertex == polygon_vertex_count(*p)) return dynarray_push(&p->vertices, &c->pos);
-    return dynarray_insert(&p->vertices, c->vertex, &c->pos);
+    if (c->vertex == polygon_vertex_count(*p)) return p->vertices.push(c->pos);
+    return p->vertices.insert(c->vertex, c->pos);
 }
 
 ErrorCode remove_vertex(LevelFile* level, EditCommand* c) {
     LevelPolygon* p = polygon_at(*level, c->index);
     if (!p || c->vertex >= polygon_vertex_count(*p)) return ERR_NOT_FOUND;
     c->pos = *polygon_vertex(*p, c->vertex);
-    return dynarray_remove(&p->vertices, c->vertex);
+    return p->vertices.remove(c->vertex);
 }
 
 ErrorCode swap_vertex(LevelFile* level, EditCommand* c) {
@@ -51,14 +50,14 @@ ErrorCode insert_polygon(LevelFile* level, EditCommand* c) {
         return ERR_INVALID;
     LevelPolygon polygon;
     polygon.grass = c->grass;
-    TRY(dynarray_init_for<FixedVec2>(&polygon.vertices, c->vertices.size()));
-    ErrorCode e = dynarray_resize(&polygon.vertices, c->vertices.size());
+    TRY(polygon.vertices.init(c->vertices.size()));
+    ErrorCode e = polygon.vertices.resize(c->vertices.size());
     if (e <= 0) {
-        std::copy(c->vertices.begin(), c->vertices.end(), dynarray_begin<FixedVec2>(polygon.vertices));
-        e = c->index == level_polygon_count(*level) ? dynarray_push(&level->polygons, &polygon)
-                                                     : dynarray_insert(&level->polygons, c->index, &polygon);
+        std::copy(c->vertices.begin(), c->vertices.end(), polygon.vertices.begin());
+        e = c->index == level_polygon_count(*level) ? level->polygons.push(polygon)
+                                                     : level->polygons.insert(c->index, polygon);
     }
-    if (e > 0) dynarray_free(&polygon.vertices);
+    if (e > 0) polygon.vertices.free();
     return e;
 }
 
@@ -70,11 +69,11 @@ ErrorCode add_polygon(LevelFile* level, EditCommand* c) {
 ErrorCode remove_polygon(LevelFile* level, EditCommand* c) {
     LevelPolygon* p = polygon_at(*level, c->index);
     if (!p) return ERR_NOT_FOUND;
-    const FixedVec2* v = dynarray_begin<FixedVec2>(p->vertices);
+    const FixedVec2* v = p->vertices.begin();
     c->vertices.assign(v, v + polygon_vertex_count(*p));
     c->grass = p->grass;
-    dynarray_free(&p->vertices);
-    return dynarray_remove(&level->polygons, c->index);
+    p->vertices.free();
+    return level->polygons.remove(c->index);
 }
 
 ErrorCode toggle_grass(LevelFile* level, EditCommand* c) {
@@ -87,7 +86,7 @@ ErrorCode toggle_grass(LevelFile* level, EditCommand* c) {
 ErrorCode reverse_polygon(LevelFile* level, EditCommand* c) {
     LevelPolygon* p = polygon_at(*level, c->index);
     if (!p) return ERR_NOT_FOUND;
-    std::reverse(dynarray_begin<FixedVec2>(p->vertices), dynarray_end<FixedVec2>(p->vertices));
+    std::reverse(p->vertices.begin(), p->vertices.end());
     return ERR_OK;
 }
 
@@ -98,8 +97,8 @@ bool object_valid(const LevelObject& o) {
 ErrorCode insert_object(LevelFile* level, EditCommand* c) {
     if (c->index > level_object_count(*level)) return ERR_NOT_FOUND;
     if (level_object_count(*level) >= LEVEL_OBJECT_LIMIT) return ERR_INVALID;
-    if (c->index == level_object_count(*level)) return dynarray_push(&level->objects, &c->object);
-    return dynarray_insert(&level->objects, c->index, &c->object);
+    if (c->index == level_object_count(*level)) return level->objects.push(c->object);
+    return level->objects.insert(c->index, c->object);
 }
 
 ErrorCode add_object(LevelFile* level, EditCommand* c) {
@@ -111,7 +110,7 @@ ErrorCode add_object(LevelFile* level, EditCommand* c) {
 ErrorCode remove_object(LevelFile* level, EditCommand* c) {
     if (c->index >= level_object_count(*level)) return ERR_NOT_FOUND;
     c->object = *level_object(*level, c->index);
-    return dynarray_remove(&level->objects, c->index);
+    return level->objects.remove(c->index);
 }
 
 ErrorCode swap_object_pos(LevelFile* level, EditCommand* c) {
@@ -141,8 +140,8 @@ bool picture_valid(const LevelPicture& p) {
 ErrorCode insert_picture(LevelFile* level, EditCommand* c) {
     if (c->index > level_picture_count(*level)) return ERR_NOT_FOUND;
     if (level_picture_count(*level) >= LEVEL_PICTURE_LIMIT) return ERR_INVALID;
-    if (c->index == level_picture_count(*level)) return dynarray_push(&level->pictures, &c->picture);
-    return dynarray_insert(&level->pictures, c->index, &c->picture);
+    if (c->index == level_picture_count(*level)) return level->pictures.push(c->picture);
+    return level->pictures.insert(c->index, c->picture);
 }
 
 ErrorCode add_picture(LevelFile* level, EditCommand* c) {
@@ -154,7 +153,7 @@ ErrorCode add_picture(LevelFile* level, EditCommand* c) {
 ErrorCode remove_picture(LevelFile* level, EditCommand* c) {
     if (c->index >= level_picture_count(*level)) return ERR_NOT_FOUND;
     c->picture = *level_picture(*level, c->index);
-    return dynarray_remove(&level->pictures, c->index);
+    return level->pictures.remove(c->index);
 }
 
 ErrorCode swap_picture_pos(LevelFile* level, EditCommand* c) {
@@ -218,7 +217,7 @@ EditCommand make(EditKind kind, uint64_t index) {
 
 ErrorCode edit_apply(LevelFile* level, EditHistory* history, EditCommand command) {
     if (command.kind >= EDIT_KIND_COUNT) return ERR_INVALID;
-    if (!level->polygons.data) TRY(level_init(level));
+    if (!level->polygons.ready()) TRY(level_init(level));
     TRY(EDIT_OPS[command.kind].apply(level, &command));
     command.id = history->next_id++;
     history->done.push_back(std::move(command));

@@ -601,7 +601,7 @@ void editor_copy(EditorSession* s) {
     EditorClipboard c;
     for (uint64_t i : editor_selected_polygons(*s)) {
         const LevelPolygon& p = *level_polygon(l, i);
-        const FixedVec2* v = dynarray_begin<FixedVec2>(p.vertices);
+        const FixedVec2* v = p.vertices.begin();
         c.polygons.emplace_back(v, v + polygon_vertex_count(p));
         c.grass.push_back(p.grass);
     }

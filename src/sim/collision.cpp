@@ -78,7 +78,7 @@ uint64_t cells_across(Fixed extent, uint64_t size) { return static_cast<uint64_t
 
 ErrorCode build_objects(LevelCollision* c, const LevelFile& level) {
     uint64_t counts[4] = {};
-    for (uint64_t i = 0; i < level.objects.count; ++i) {
+    for (uint64_t i = 0; i < level.objects.size(); ++i) {
         const LevelObject& o = *level_object(level, i);
         if (o.type == OBJECT_START) c->start = o.pos;
         else if (o.type < OBJECT_START) ++counts[o.type];
@@ -94,7 +94,7 @@ ErrorCode build_objects(LevelCollision* c, const LevelFile& level) {
     c->flowers = block + c->killer_count;
     c->apples = c->flowers + c->flower_count;
     uint64_t k = 0, f = 0, a = 0;
-    for (uint64_t i = 0; i < level.objects.count; ++i) {
+    for (uint64_t i = 0; i < level.objects.size(); ++i) {
         const LevelObject& o = *level_object(level, i);
         if (o.type == OBJECT_KILLER) c->killers[k++] = o.pos;
         else if (o.type == OBJECT_FLOWER) c->flowers[f++] = o.pos;
@@ -108,20 +108,20 @@ ErrorCode build_objects(LevelCollision* c, const LevelFile& level) {
 
 ErrorCode build_segments(LevelCollision* c, const LevelFile& level) {
     uint64_t count = 0;
-    for (uint64_t i = 0; i < level.polygons.count; ++i) {
+    for (uint64_t i = 0; i < level.polygons.size(); ++i) {
         const LevelPolygon& p = *level_polygon(level, i);
-        if (p.grass == 0) count += p.vertices.count;
+        if (p.grass == 0) count += p.vertices.size();
     }
     if (count == 0) return ERR_OK;
     c->segments = static_cast<Segment*>(allocate(count * sizeof(Segment)));
     if (!c->segments) return ERR_MEMORY;
     c->segment_count = count;
     Segment* out = c->segments;
-    for (uint64_t i = 0; i < level.polygons.count; ++i) {
+    for (uint64_t i = 0; i < level.polygons.size(); ++i) {
         const LevelPolygon& p = *level_polygon(level, i);
         if (p.grass != 0) continue;
-        const FixedVec2* v = dynarray_begin<FixedVec2>(p.vertices);
-        uint64_t n = p.vertices.count;
+        const FixedVec2* v = p.vertices.begin();
+        uint64_t n = p.vertices.size();
         for (uint64_t k = 0; k < n; ++k) {
             Segment& s = *out++;
             s.p1 = v[k];

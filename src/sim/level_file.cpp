@@ -29,17 +29,19 @@ FixedVec2 read_position(Reader* r) {
 }
 
 void release_polygons(LevelFile* level) {
-    if (!level->polygons.data) return;
-    for (uint64_t i = 0; i < level->polygons.count; ++i) dynarray_free(&level_polygon(*level, i)->vertices);
-    level->polygons.count = 0;
+    if (!level->polygons.ready()) return;
+    for (LevelPolygon& polygon : level->polygons) polygon.vertices.free();
+    level->polygons.clear();
 }
 
 ErrorCode read_polygons(LevelFile* level, Reader* r, bool v14) {
     uint64_t count = count_from_double(reader_f64(r));
     if (!reader_ok(*r)) return r->err;
     TRY(level_check_counts(count, 0, 0, 0));
-    TRY(dynarray_resize(&level->polygons, count));
-    level->polygons.count = 0;  // counts the polygons that own a vertex array
+    // Room for them all up front; the array then counts only the polygons
+    // that own a vertex array, so release_polygons frees exactly those.
+    TRY(level->polygons.resize(count));
+    level->polygons.clear();
     uint64_t vertices_read = 0;
     for (uint64_t i = 0; i < count; ++i) {
         int32_t grass = v14 ? reader_i32(r) : 0;
@@ -48,13 +50,16 @@ ErrorCode read_polygons(LevelFile* level, Reader* r, bool v14) {
         if (!reader_ok(*r)) return r->err;
         // vertices_read is within the limit and n below 2^32: no overflow.
         TRY(level_check_counts(0, vertices_read + n, 0, 0));
-        LevelPolygon* polygon = dynarray_at<LevelPolygon>(level->polygons, i);
-        polygon->grass = grass;
-        polygon->vertices = DynArray{};
-        TRY(dynarray_init_for<FixedVec2>(&polygon->vertices, n));
-        level->polygons.count = i + 1;
-        TRY(dynarray_resize(&polygon->vertices, n));
-        FixedVec2* v = dynarray_begin<FixedVec2>(polygon->vertices);
+        LevelPolygon made;
+        made.grass = grass;
+        TRY(made.vertices.init(n));
+        if (const ErrorCode e = level->polygons.push(made); e > 0) {  // within the room made above
+            made.vertices.free();
+            return e;
+        }
+        LevelPolygon* polygon = &level->polygons.back();
+        TRY(polygon->vertices.resize(n));
+        FixedVec2* v = polygon->vertices.data();
         for (uint64_t k = 0; k < n; ++k) v[k] = read_position(r);
         if (!reader_ok(*r)) return r->err;
         vertices_read += n;
@@ -66,8 +71,8 @@ ErrorCode read_polygons(LevelFile* level, Reader* r, bool v14) {
 // flowers, then the start; each group in file order.
 ErrorCode insert_object(LevelFile* level, const LevelObject& object) {
     uint64_t slot = level_object_slot(*level, object.type);
-    if (slot == level->objects.count) return dynarray_push(&level->objects, &object);
-    return dynarray_insert(&level->objects, slot, &object);
+    if (slot == level->objects.size()) return level->objects.push(object);
+    return level->objects.insert(slot, object);
 }
 
 ErrorCode read_objects(LevelFile* level, Reader* r, bool v14, LevelReadFailure* why) {
@@ -102,19 +107,18 @@ ErrorCode read_pictures(LevelFile* level, Reader* r) {
     uint64_t count = count_from_double(reader_f64(r));
     if (!reader_ok(*r)) return r->err;
     TRY(level_check_counts(0, 0, 0, count));
-    TRY(dynarray_resize(&level->pictures, count));
-    level->pictures.count = 0;
+    TRY(level->pictures.resize(count));
+    level->pictures.clear();
     for (uint64_t i = 0; i < count; ++i) {
-        LevelPicture* p = dynarray_at<LevelPicture>(level->pictures, i);
-        *p = LevelPicture{};
-        reader_bytes(r, p->name, sizeof p->name);
-        reader_bytes(r, p->texture, sizeof p->texture);
-        reader_bytes(r, p->mask, sizeof p->mask);
-        p->pos = read_position(r);
-        p->distance = reader_i32(r);
-        p->clipping = reader_i32(r);
+        LevelPicture p;
+        reader_bytes(r, p.name, sizeof p.name);
+        reader_bytes(r, p.texture, sizeof p.texture);
+        reader_bytes(r, p.mask, sizeof p.mask);
+        p.pos = read_position(r);
+        p.distance = reader_i32(r);
+        p.clipping = reader_i32(r);
         if (!reader_ok(*r)) return r->err;
-        level->pictures.count = i + 1;
+        TRY(level->pictures.push(p));  // within the room made above
     }
     return ERR_OK;
 }
@@ -210,29 +214,29 @@ struct CrcFeed {
 
 ErrorCode level_init(LevelFile* level) {
     *level = LevelFile{};
-    ErrorCode e = dynarray_init_for<LevelPolygon>(&level->polygons, 0);
-    if (e <= 0) e = dynarray_init_for<LevelObject>(&level->objects, 0);
-    if (e <= 0) e = dynarray_init_for<LevelPicture>(&level->pictures, 0);
+    ErrorCode e = level->polygons.init(0);
+    if (e <= 0) e = level->objects.init(0);
+    if (e <= 0) e = level->pictures.init(0);
     if (e > 0) level_free(level);
     return e;
 }
 
 void level_free(LevelFile* level) {
     release_polygons(level);
-    dynarray_free(&level->polygons);
-    dynarray_free(&level->objects);
-    dynarray_free(&level->pictures);
+    level->polygons.free();
+    level->objects.free();
+    level->pictures.free();
     *level = LevelFile{};
 }
 
 void level_clear(LevelFile* level) {
     release_polygons(level);
-    level->objects.count = 0;
-    level->pictures.count = 0;
+    level->objects.clear();
+    level->pictures.clear();
 }
 
 ErrorCode level_read(LevelFile* level, Stream* stream, LevelReadFailure* why) {
-    if (!level->polygons.data || !level->objects.data || !level->pictures.data) {
+    if (!level->polygons.ready() || !level->objects.ready() || !level->pictures.ready()) {
         level_free(level);
         TRY(level_init(level));
     }
@@ -283,7 +287,7 @@ ErrorCode level_read_memory(LevelFile* level, const void* data, size_t size) {
 
 ErrorCode level_validate(LevelFile* level) {
     uint64_t apples = 0;
-    for (uint64_t i = 0; i < level->objects.count; ++i) {
+    for (uint64_t i = 0; i < level->objects.size(); ++i) {
         LevelObject* o = level_object(*level, i);
         if (o->type == OBJECT_START) level->start = o->pos;
         if (o->type == OBJECT_APPLE) o->apple_index = static_cast<uint8_t>(apples++);
@@ -322,7 +326,7 @@ const char* level_limit_message(ErrorCode code) {
 
 LevelObjectTally level_tally_objects(const LevelFile& level) {
     LevelObjectTally tally;
-    for (uint64_t i = 0; i < level.objects.count; ++i) {
+    for (uint64_t i = 0; i < level.objects.size(); ++i) {
         switch (level_object(level, i)->type) {
         case OBJECT_START:
             ++tally.starts;
@@ -350,16 +354,16 @@ uint32_t level_compute_identity(const LevelFile& level) {
     feed.text(level.lgr_name, sizeof level.lgr_name);
     feed.text(level.ground_name, sizeof level.ground_name);
     feed.text(level.sky_name, sizeof level.sky_name);
-    for (uint64_t i = 0; i < level.polygons.count; ++i) {
+    for (uint64_t i = 0; i < level.polygons.size(); ++i) {
         const LevelPolygon& p = *level_polygon(level, i);
         feed.u32(static_cast<uint32_t>(p.grass));
-        for (uint64_t k = 0; k < p.vertices.count; ++k) {
+        for (uint64_t k = 0; k < p.vertices.size(); ++k) {
             const FixedVec2& v = *polygon_vertex(p, k);
             feed.fixed(v.x);
             feed.fixed(v.y);
         }
     }
-    for (uint64_t i = 0; i < level.objects.count; ++i) {
+    for (uint64_t i = 0; i < level.objects.size(); ++i) {
         const LevelObject& o = *level_object(level, i);
         feed.fixed(o.pos.x);
         feed.fixed(o.pos.y);
@@ -367,7 +371,7 @@ uint32_t level_compute_identity(const LevelFile& level) {
         feed.u8(o.gravity);
         feed.u8(o.animation);
     }
-    for (uint64_t i = 0; i < level.pictures.count; ++i) {
+    for (uint64_t i = 0; i < level.pictures.size(); ++i) {
         const LevelPicture& p = *level_picture(level, i);
         feed.text(p.name, sizeof p.name);
         feed.text(p.texture, sizeof p.texture);
@@ -382,45 +386,45 @@ uint32_t level_compute_identity(const LevelFile& level) {
 }
 
 ErrorCode level_add_polygon(LevelFile* level, int32_t grass, const FixedVec2* vertices, size_t count) {
-    if (!level->polygons.data) TRY(level_init(level));
+    if (!level->polygons.ready()) TRY(level_init(level));
     LevelPolygon polygon;
     polygon.grass = grass;
-    TRY(dynarray_init_for<FixedVec2>(&polygon.vertices, count));
-    ErrorCode e = dynarray_resize(&polygon.vertices, count);
+    TRY(polygon.vertices.init(count));
+    ErrorCode e = polygon.vertices.resize(count);
     if (e <= 0) {
-        if (count) std::memcpy(polygon.vertices.data, vertices, count * sizeof(FixedVec2));
-        e = dynarray_push(&level->polygons, &polygon);
+        if (count) std::memcpy(polygon.vertices.data(), vertices, count * sizeof(FixedVec2));
+        e = level->polygons.push(polygon);
     }
-    if (e > 0) dynarray_free(&polygon.vertices);
+    if (e > 0) polygon.vertices.free();
     return e;
 }
 
 ErrorCode level_add_object(LevelFile* level, FixedVec2 pos, uint8_t type, uint8_t gravity, uint8_t animation) {
-    if (!level->objects.data) TRY(level_init(level));
+    if (!level->objects.ready()) TRY(level_init(level));
     LevelObject o;
     o.pos = pos;
     o.type = type;
     o.gravity = gravity;
     o.animation = animation;
-    return dynarray_push(&level->objects, &o);
+    return level->objects.push(o);
 }
 
 ErrorCode level_add_picture(LevelFile* level, const LevelPicture& picture) {
-    if (!level->pictures.data) TRY(level_init(level));
-    return dynarray_push(&level->pictures, &picture);
+    if (!level->pictures.ready()) TRY(level_init(level));
+    return level->pictures.push(picture);
 }
 
 uint64_t level_object_slot(const LevelFile& level, uint8_t type) {
     int key = type & 3;
-    for (uint64_t i = 0; i < level.objects.count; ++i) {
+    for (uint64_t i = 0; i < level.objects.size(); ++i) {
         if ((level_object(level, i)->type & 3) < key) return i;
     }
-    return level.objects.count;
+    return level.objects.size();
 }
 
 uint64_t level_vertex_count(const LevelFile& level) {
     uint64_t n = 0;
-    for (uint64_t i = 0; i < level.polygons.count; ++i) n += level_polygon(level, i)->vertices.count;
+    for (uint64_t i = 0; i < level.polygons.size(); ++i) n += level_polygon(level, i)->vertices.size();
     return n;
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "base/fixed.h"
 
@@ -49,7 +49,7 @@ constexpr int LEVEL_PICTURE_NAME_SIZE = 10;  // not necessarily NUL-terminated
 
 struct LevelPolygon {
     int32_t grass = 0;  // non-zero: a grass edge, drawn but never collides
-    DynArray vertices;  // of FixedVec2, closed (the last connects to the first)
+    Array<FixedVec2> vertices;  // closed (the last connects to the first)
 };
 
 struct LevelObject {
@@ -77,9 +77,9 @@ struct LevelFile {
     char lgr_name[16] = {};  // all 16 bytes may come from the file: use with a bound of 16
     char ground_name[16] = {};
     char sky_name[16] = {};
-    DynArray polygons;  // of LevelPolygon, file order
-    DynArray objects;   // of LevelObject: killers, apples, flowers, start
-    DynArray pictures;  // of LevelPicture, file order
+    Array<LevelPolygon> polygons;  // file order
+    Array<LevelObject> objects;    // killers, apples, flowers, start
+    Array<LevelPicture> pictures;  // file order
     FixedVec2 start{};
     uint64_t apple_count = 0;
 };
@@ -138,14 +138,14 @@ uint32_t level_compute_identity(const LevelFile& level);
                            uint8_t animation = 0);
 [[nodiscard]] ErrorCode level_add_picture(LevelFile* level, const LevelPicture& picture);
 
-inline uint64_t level_polygon_count(const LevelFile& l) { return l.polygons.count; }
-inline LevelPolygon* level_polygon(const LevelFile& l, uint64_t i) { return dynarray_at<LevelPolygon>(l.polygons, i); }
-inline uint64_t level_object_count(const LevelFile& l) { return l.objects.count; }
-inline LevelObject* level_object(const LevelFile& l, uint64_t i) { return dynarray_at<LevelObject>(l.objects, i); }
-inline uint64_t level_picture_count(const LevelFile& l) { return l.pictures.count; }
-inline LevelPicture* level_picture(const LevelFile& l, uint64_t i) { return dynarray_at<LevelPicture>(l.pictures, i); }
-inline uint64_t polygon_vertex_count(const LevelPolygon& p) { return p.vertices.count; }
-inline FixedVec2* polygon_vertex(const LevelPolygon& p, uint64_t i) { return dynarray_at<FixedVec2>(p.vertices, i); }
+inline uint64_t level_polygon_count(const LevelFile& l) { return l.polygons.size(); }
+inline LevelPolygon* level_polygon(const LevelFile& l, uint64_t i) { return &l.polygons[i]; }
+inline uint64_t level_object_count(const LevelFile& l) { return l.objects.size(); }
+inline LevelObject* level_object(const LevelFile& l, uint64_t i) { return &l.objects[i]; }
+inline uint64_t level_picture_count(const LevelFile& l) { return l.pictures.size(); }
+inline LevelPicture* level_picture(const LevelFile& l, uint64_t i) { return &l.pictures[i]; }
+inline uint64_t polygon_vertex_count(const LevelPolygon& p) { return p.vertices.size(); }
+inline FixedVec2* polygon_vertex(const LevelPolygon& p, uint64_t i) { return &p.vertices[i]; }
 uint64_t level_vertex_count(const LevelFile& level);
 // Where the reader puts a new object of this type: objects stay grouped by
 // (type & 3), highest first (killers, apples, flowers, the start), each group

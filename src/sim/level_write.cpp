@@ -41,15 +41,15 @@ void write_body(Writer* w, const LevelFile& level, bool v14) {
         write_text(w, level.title, sizeof level.title, 14);
         writer_zeros(w, 45);
     }
-    writer_f64(w, static_cast<double>(level.polygons.count));
-    for (uint64_t i = 0; i < level.polygons.count; ++i) {
+    writer_f64(w, static_cast<double>(level.polygons.size()));
+    for (uint64_t i = 0; i < level.polygons.size(); ++i) {
         const LevelPolygon& p = *level_polygon(level, i);
         if (v14) writer_i32(w, p.grass);
-        writer_u32(w, static_cast<uint32_t>(p.vertices.count));
-        for (uint64_t k = 0; k < p.vertices.count; ++k) write_position(w, *polygon_vertex(p, k));
+        writer_u32(w, static_cast<uint32_t>(p.vertices.size()));
+        for (uint64_t k = 0; k < p.vertices.size(); ++k) write_position(w, *polygon_vertex(p, k));
     }
-    writer_f64(w, static_cast<double>(level.objects.count));
-    for (uint64_t i = 0; i < level.objects.count; ++i) {
+    writer_f64(w, static_cast<double>(level.objects.size()));
+    for (uint64_t i = 0; i < level.objects.size(); ++i) {
         const LevelObject& o = *level_object(level, i);
         write_position(w, o.pos);
         writer_i32(w, o.type);
@@ -59,8 +59,8 @@ void write_body(Writer* w, const LevelFile& level, bool v14) {
         }
     }
     if (!v14) return;
-    writer_f64(w, static_cast<double>(level.pictures.count));
-    for (uint64_t i = 0; i < level.pictures.count; ++i) {
+    writer_f64(w, static_cast<double>(level.pictures.size()));
+    for (uint64_t i = 0; i < level.pictures.size(); ++i) {
         const LevelPicture& p = *level_picture(level, i);
         writer_bytes(w, p.name, sizeof p.name);
         writer_bytes(w, p.texture, sizeof p.texture);
@@ -76,9 +76,9 @@ void write_body(Writer* w, const LevelFile& level, bool v14) {
 uint64_t level_write_size(const LevelFile& level, int version) {
     bool v14 = version == 14;
     uint64_t size = (v14 ? V14_HEADER : V06_HEADER) + 8 + 8;
-    size += level.polygons.count * (v14 ? 8 : 4) + level_vertex_count(level) * 16;
-    size += level.objects.count * (v14 ? 28 : 20);
-    if (v14) size += 8 + level.pictures.count * 54;
+    size += level.polygons.size() * (v14 ? 8 : 4) + level_vertex_count(level) * 16;
+    size += level.objects.size() * (v14 ? 28 : 20);
+    if (v14) size += 8 + level.pictures.size() * 54;
     return size;
 }
 

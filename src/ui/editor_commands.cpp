@@ -87,7 +87,7 @@ void cmd_edit(Csys* cs, int argc, const char* const* argv) {
         cs->error("usage: edit [level]");
         return;
     }
-    const bool have_level = doc->level.polygons.data != nullptr;
+    const bool have_level = doc->level.polygons.ready();
     if (argc == 1) {
         if (!have_level && editor_new(doc) > 0) {
             cs->error("edit: memory");

@@ -168,7 +168,7 @@ TEST(LevelSource, AppleLimit) {
     {
         Compiled c(text);
         EXPECT_EQ(c.code, 0) << c.error.message;
-        EXPECT_EQ(c.level.objects.count, 258u);
+        EXPECT_EQ(c.level.objects.size(), 258u);
     }
     text += "apple 2 2\n";
     Compiled c(text);

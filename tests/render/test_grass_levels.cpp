@@ -54,11 +54,11 @@ TEST(InternalLevelGrass, EveryLineRunsAlongTheTopOfItsPolygon) {
         LevelCollision collision{};
         char base[LEVEL_NAME_SIZE] = {};
         ASSERT_EQ(level_load_by_path(&collision, &level, path.c_str(), base), ERR_OK) << name;
-        for (uint64_t p = 0; p < level.polygons.count; ++p) {
-            const LevelPolygon* polygon = dynarray_at<LevelPolygon>(level.polygons, p);
+        for (uint64_t p = 0; p < level.polygons.size(); ++p) {
+            const LevelPolygon* polygon = (&level.polygons[p]);
             if (!polygon->grass) continue;
-            const FixedVec2* v = dynarray_begin<FixedVec2>(polygon->vertices);
-            size_t count = polygon->vertices.count;
+            const FixedVec2* v = polygon->vertices.begin();
+            size_t count = polygon->vertices.size();
             GrassLine line;
             ASSERT_EQ(grass_line_build(line, v, count), ERR_OK) << name << " polygon " << p;
             EXPECT_TRUE(runs_along_top(line, v, count)) << name << ": grass polygon " << p << " is walked along its bottom";
