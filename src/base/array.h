@@ -44,6 +44,9 @@ struct Array {
 
     // ERR_MEMORY when the storage cannot grow (the array is unchanged).
     [[nodiscard]] ErrorCode push(const T& value) { return dynarray_push(&raw, &value); }
+    // Appends one element left as the storage holds it (unset), for a large
+    // record filled in place; ERR_MEMORY as push.
+    [[nodiscard]] ErrorCode push_empty() { return dynarray_push_empty(&raw); }
     // ERR_CAPACITY for an index above size(); ERR_MEMORY as push.
     [[nodiscard]] ErrorCode insert(uint64_t index, const T& value) { return dynarray_insert(&raw, index, &value); }
     // ERR_CAPACITY for an index not below size().

@@ -94,12 +94,11 @@ void help_alias(Csys* cs, const CsysAlias* alias) {
 
 void list_commands(Csys* cs) {
     cs->print("Commands (help NAME tells more, find TEXT searches commands and settings):");
-    for (const CsysCommand* c = dynarray_begin<CsysCommand>(cs->commands);
-         c != dynarray_end<CsysCommand>(cs->commands); ++c) {
+    for (const CsysCommand* c = cs->commands.begin(); c != cs->commands.end(); ++c) {
         cs->print("  %s%-15s %s", c->flags & CMD_HOLD ? "+" : " ", c->name, or_empty(c->help));
     }
     cs->print("Settings: %u; typing a setting's name shows its value, NAME VALUE changes it.",
-              unsigned(cs->cvars.count));
+              unsigned(cs->cvars.size()));
 }
 
 }  // namespace
@@ -133,21 +132,19 @@ void cmd_find(Csys* cs, int argc, const char* const* argv) {
     }
     const char* text = argv[1];
     int found = 0;
-    for (const CsysCommand* c = dynarray_begin<CsysCommand>(cs->commands);
-         c != dynarray_end<CsysCommand>(cs->commands); ++c) {
+    for (const CsysCommand* c = cs->commands.begin(); c != cs->commands.end(); ++c) {
         if (!contains(c->name, text) && !contains(c->help, text)) continue;
         cs->print("  %s%-15s %s", c->flags & CMD_HOLD ? "+" : " ", c->name, or_empty(c->help));
         ++found;
     }
-    for (const Cvar* v = dynarray_begin<Cvar>(cs->cvars); v != dynarray_end<Cvar>(cs->cvars); ++v) {
+    for (const Cvar* v = cs->cvars.begin(); v != cs->cvars.end(); ++v) {
         if (!contains(v->name, text) && !contains(v->help, text)) continue;
         char now[CSYS_TEXT_SIZE + 4];
         format_current(v, now, sizeof now);
         cs->print("   %-15s %s (now %s)", v->name, or_empty(v->help), now);
         ++found;
     }
-    for (const CsysAlias* a = dynarray_begin<CsysAlias>(cs->aliases); a != dynarray_end<CsysAlias>(cs->aliases);
-         ++a) {
+    for (const CsysAlias* a = cs->aliases.begin(); a != cs->aliases.end(); ++a) {
         if (!contains(a->name, text) && !contains(a->text, text)) continue;
         cs->print("   %-15s alias for \"%s\"", a->name, a->text);
         ++found;

@@ -202,9 +202,8 @@ int csys_arg_kind(const Csys* cs, const char* command, int index) {
 
 void csys_list_names(const Csys* cs, int kind, std::vector<std::string>* out) {
     if (kind != CSYS_ARG_NAME && kind != CSYS_ARG_CVAR) return;
-    for (uint64_t i = 0; i < cs->cvars.count; ++i) out->push_back(dynarray_at<Cvar>(cs->cvars, i)->name);
+    for (uint64_t i = 0; i < cs->cvars.size(); ++i) out->push_back(cs->cvars[i].name);
     if (kind == CSYS_ARG_CVAR) return;
-    for (uint64_t i = 0; i < cs->commands.count; ++i)
-        out->push_back(dynarray_at<CsysCommand>(cs->commands, i)->name);
-    for (uint64_t i = 0; i < cs->aliases.count; ++i) out->push_back(dynarray_at<CsysAlias>(cs->aliases, i)->name);
+    for (uint64_t i = 0; i < cs->commands.size(); ++i) out->push_back(cs->commands[i].name);
+    for (uint64_t i = 0; i < cs->aliases.size(); ++i) out->push_back(cs->aliases[i].name);
 }

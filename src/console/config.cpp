@@ -36,8 +36,8 @@ ErrorCode write_quoted(Stream* stream, const char* text) {
 }
 
 ErrorCode write_cvars(const Csys* cs, Stream* stream) {
-    for (uint64_t i = 0; i < cs->cvars.count; ++i) {
-        const Cvar* cvar = dynarray_at<Cvar>(cs->cvars, i);
+    for (uint64_t i = 0; i < cs->cvars.size(); ++i) {
+        const Cvar* cvar = &cs->cvars[i];
         if (!(cvar->flags & CVAR_SAVED)) continue;
         if (cvar->type == CVAR_STRING) {
             TRY(stream_printf(stream, nullptr, "%-29s ", cvar->name));
@@ -52,8 +52,8 @@ ErrorCode write_cvars(const Csys* cs, Stream* stream) {
 }
 
 ErrorCode write_aliases(const Csys* cs, Stream* stream) {
-    for (uint64_t i = 0; i < cs->aliases.count; ++i) {
-        const CsysAlias* alias = dynarray_at<CsysAlias>(cs->aliases, i);
+    for (uint64_t i = 0; i < cs->aliases.size(); ++i) {
+        const CsysAlias* alias = &cs->aliases[i];
         if (alias->flags & ALIAS_HOLD) {
             if (alias->text[0]) {
                 TRY(stream_printf(stream, nullptr, "alias     +%-18s ", alias->name));

@@ -262,17 +262,17 @@ ErrorCode run_command(Csys* cs, const char* text, size_t length, int source) {
 // Every executed word is looked up here, in a few hundred names: the first
 // letters are compared before the whole names, which most rows differ in.
 template <class T>
-T* find_named(const DynArray& table, const char* name) {
-    for (T* it = dynarray_begin<T>(table); it != dynarray_end<T>(table); ++it)
-        if (it->name[0] == name[0] && strcmp(it->name, name) == 0) return it;
+T* find_named(const Array<T>& table, const char* name) {
+    for (T& it : table)
+        if (it.name[0] == name[0] && strcmp(it.name, name) == 0) return &it;
     return nullptr;
 }
 
 ErrorCode add_cvar(Csys* cs, const Cvar& cvar) {
     if (!cvar.value || !csys_valid_name(cvar.name) || csys_name_taken(cs, cvar.name))
         return ERR_GENERAL;
-    TRY(dynarray_push(&cs->cvars, &cvar));
-    cvar_reset(dynarray_last<Cvar>(cs->cvars));
+    TRY(cs->cvars.push(cvar));
+    cvar_reset(&cs->cvars.back());
     return 0;
 }
 
@@ -294,9 +294,9 @@ ErrorCode csys_init(Csys* cs) {
     *cs = Csys{};
     cs->print = print_to_log;
     cs->error = error_to_log;
-    ErrorCode err = dynarray_init_for<Cvar>(&cs->cvars, 64);
-    if (err <= 0) err = dynarray_init_for<CsysCommand>(&cs->commands, 64);
-    if (err <= 0) err = dynarray_init_for<CsysAlias>(&cs->aliases, 16);
+    ErrorCode err = cs->cvars.init(64);
+    if (err <= 0) err = cs->commands.init(64);
+    if (err <= 0) err = cs->aliases.init(16);
     if (err > 0) {
         csys_free(cs);
         return err;
@@ -305,9 +305,9 @@ ErrorCode csys_init(Csys* cs) {
 }
 
 void csys_free(Csys* cs) {
-    dynarray_free(&cs->cvars);
-    dynarray_free(&cs->commands);
-    dynarray_free(&cs->aliases);
+    cs->cvars.free();
+    cs->commands.free();
+    cs->aliases.free();
 }
 
 void csys_set_print(Csys* cs, CsysPrintFn print) { cs->print = print; }
@@ -334,7 +334,7 @@ ErrorCode csys_add_command(Csys* cs, const char* name, CsysHandler handler, uint
     copy_bounded(command.name, name);
     command.handler = handler;
     command.flags = flags;
-    return dynarray_push(&cs->commands, &command);
+    return cs->commands.push(command);
 }
 
 ErrorCode csys_add_commands(Csys* cs, std::span<const CsysCommandRow> rows) {
@@ -454,8 +454,8 @@ ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32
     CsysAlias* alias = csys_find_alias(cs, name);
     if (!alias) {
         // Pushed empty and filled in place: the record is 2 KiB.
-        TRY(dynarray_push_empty(&cs->aliases));
-        alias = dynarray_last<CsysAlias>(cs->aliases);
+        TRY(cs->aliases.push_empty());
+        alias = &cs->aliases.back();
         memset(alias, 0, sizeof *alias);
         copy_bounded(alias->name, name);
     }
@@ -475,10 +475,10 @@ ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32
 ErrorCode csys_remove_alias(Csys* cs, const char* name) {
     CsysAlias* alias = csys_find_alias(cs, name);
     if (!alias) return ERR_NOT_FOUND;
-    return dynarray_remove(&cs->aliases, static_cast<uint64_t>(alias - dynarray_begin<CsysAlias>(cs->aliases)));
+    return cs->aliases.remove(static_cast<uint64_t>(alias - cs->aliases.begin()));
 }
 
-void csys_remove_all_aliases(Csys* cs) { cs->aliases.count = 0; }
+void csys_remove_all_aliases(Csys* cs) { cs->aliases.clear(); }
 
 size_t csys_escape_quotes(char* destination, const char* text, size_t size) {
     if (size == 0) return 0;

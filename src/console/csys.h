@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "console/cvar.h"
 
@@ -108,9 +108,9 @@ struct Csys {
     int line_budget = CSYS_LINE_BUDGET;  // fuzzing runs with less
     int print_style = 1;   // 0 "%s = %s", 1 "%-16s = %s"
     void* user = nullptr;
-    DynArray cvars;     // of Cvar
-    DynArray commands;  // of CsysCommand
-    DynArray aliases;   // of CsysAlias
+    Array<Cvar> cvars;
+    Array<CsysCommand> commands;
+    Array<CsysAlias> aliases;
     uint16_t disabled_mask = 0;  // commands sharing a flag bit with it are ignored
     bool unwinding = false;      // the nesting limit was hit: every level stops its line
     CsysFileReader files;

@@ -23,10 +23,10 @@ bool valid_scancode(int scancode) { return scancode >= 0 && scancode < KEY_SLOT_
 bool valid_modifiers(int modifiers) { return modifiers >= 0 && modifiers <= KEYMOD_ALL; }
 
 int binding_count(const KeySlot& slot) {
-    return slot.bindings.element_size ? int(slot.bindings.count) : 0;
+    return int(slot.bindings.size());
 }
 KeyBinding* binding_at(const KeySlot& slot, int index) {
-    return dynarray_at<KeyBinding>(slot.bindings, uint64_t(index));
+    return &slot.bindings[uint64_t(index)];
 }
 
 // The first binding whose modifiers are all held (so ctrl+f1 wins over f1
@@ -107,8 +107,8 @@ void set_key_bit(KeyMaps* maps, int scancode, bool down) {
 }
 
 void free_slot(KeySlot* slot) {
-    if (slot->bindings.element_size) dynarray_free(&slot->bindings);
-    slot->bindings = DynArray{};
+    slot->bindings.free();
+    slot->bindings = Array<KeyBinding>{};
     slot->active = -1;
     slot->modifier_selected = false;
 }
@@ -168,9 +168,7 @@ ErrorCode keymaps_bind(KeyMaps* maps, char id, int scancode, int modifiers, cons
             return ERR_OK;
         }
     }
-    if (!slot->bindings.element_size) {
-        TRY(dynarray_init_for<KeyBinding>(&slot->bindings, 1));
-    }
+    if (!slot->bindings.ready()) TRY(slot->bindings.init(1));
     // After every binding with at least as many modifier bits.
     int weight = std::popcount(unsigned(modifiers));
     int at = 0;
@@ -178,7 +176,7 @@ ErrorCode keymaps_bind(KeyMaps* maps, char id, int scancode, int modifiers, cons
     KeyBinding binding{};
     binding.modifiers = modifiers;
     copy_bounded(binding.text, text);
-    TRY(dynarray_insert(&slot->bindings, uint64_t(at), &binding));
+    TRY(slot->bindings.insert(uint64_t(at), binding));
     if (slot->active >= at) ++slot->active;  // the active binding moved one place down
     return ERR_OK;
 }
@@ -191,7 +189,7 @@ ErrorCode keymaps_unbind(KeyMaps* maps, char id, int scancode, int modifiers) {
     int count = binding_count(*slot);
     for (int i = 0; i < count; ++i) {
         if (binding_at(*slot, i)->modifiers != modifiers) continue;
-        TRY(dynarray_remove(&slot->bindings, uint64_t(i)));
+        TRY(slot->bindings.remove(uint64_t(i)));
         if (slot->active == i) {
             slot->active = -1;
             slot->modifier_selected = false;

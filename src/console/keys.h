@@ -7,7 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 
 struct Stream;
@@ -76,9 +76,9 @@ struct KeyBinding {
 
 struct KeySlot {
     // Bindings ordered by the number of modifier bits, most first; equal
-    // counts keep insertion order; each mask at most once. Created on the
-    // first bind (element_size 0 until then), so unused slots cost nothing.
-    DynArray bindings;
+    // counts keep insertion order; each mask at most once. Made on the first
+    // bind (not ready() until then), so unused slots cost nothing.
+    Array<KeyBinding> bindings;
     int active = -1;  // index of the binding that fired on the held key, or -1
     bool modifier_selected = false;
 };

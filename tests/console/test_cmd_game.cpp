@@ -189,13 +189,13 @@ TEST_F(GameCommands, RegisteredAfterTheConsoleCommandsInTableOrderWithTheirFlags
         "spynone",  "spynext", "spyprev", "deletelev", "deleterec", "deletelgr",
     };
     uint64_t first = 0;
-    while (first < cs->commands.count &&
-           std::string(dynarray_at<CsysCommand>(cs->commands, first)->name) != "autosave") {
+    while (first < cs->commands.size() &&
+           std::string(cs->commands[first].name) != "autosave") {
         ++first;
     }
-    ASSERT_EQ(cs->commands.count, first + 1 + std::size(expected));
+    ASSERT_EQ(cs->commands.size(), first + 1 + std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_STREQ(dynarray_at<CsysCommand>(cs->commands, first + 1 + i)->name, expected[i]);
+        EXPECT_STREQ(cs->commands[first + 1 + i].name, expected[i]);
     }
     struct Flags {
         const char* name;

@@ -153,10 +153,10 @@ TEST_F(ConfigTest, RoundTripIntoAFreshConsole) {
     EXPECT_EQ(take_output(), "");  // every line of the file was accepted
 
     // Cvars: every saved one formats the same; the unsaved freespy stayed.
-    ASSERT_EQ(other->cvars.count, cs->cvars.count);
-    for (uint64_t i = 0; i < cs->cvars.count; ++i) {
-        const Cvar* a = dynarray_at<Cvar>(cs->cvars, i);
-        const Cvar* b = dynarray_at<Cvar>(other->cvars, i);
+    ASSERT_EQ(other->cvars.size(), cs->cvars.size());
+    for (uint64_t i = 0; i < cs->cvars.size(); ++i) {
+        const Cvar* a = &cs->cvars[i];
+        const Cvar* b = &other->cvars[i];
         char va[300], vb[300];
         cvar_format(a, va, sizeof va);
         cvar_format(b, vb, sizeof vb);
@@ -169,9 +169,9 @@ TEST_F(ConfigTest, RoundTripIntoAFreshConsole) {
     EXPECT_EQ(fresh->cvars.freespy, 0);
 
     // Aliases: same names, texts and marks.
-    ASSERT_EQ(other->aliases.count, cs->aliases.count);
-    for (uint64_t i = 0; i < cs->aliases.count; ++i) {
-        const CsysAlias* a = dynarray_at<CsysAlias>(cs->aliases, i);
+    ASSERT_EQ(other->aliases.size(), cs->aliases.size());
+    for (uint64_t i = 0; i < cs->aliases.size(); ++i) {
+        const CsysAlias* a = &cs->aliases[i];
         const CsysAlias* b = csys_find_alias(other, a->name);
         ASSERT_NE(b, nullptr) << a->name;
         EXPECT_STREQ(a->text, b->text) << a->name;
@@ -185,10 +185,10 @@ TEST_F(ConfigTest, RoundTripIntoAFreshConsole) {
         for (int code = 0; code < KEY_SLOT_COUNT; ++code) {
             const KeySlot& a = console->keymaps.maps[m].slots[code];
             const KeySlot& b = fresh->keymaps.maps[m].slots[code];
-            ASSERT_EQ(a.bindings.count, b.bindings.count) << m << " " << code;
-            for (uint64_t i = 0; i < a.bindings.count; ++i) {
-                const KeyBinding* x = dynarray_at<KeyBinding>(a.bindings, i);
-                const KeyBinding* y = dynarray_at<KeyBinding>(b.bindings, i);
+            ASSERT_EQ(a.bindings.size(), b.bindings.size()) << m << " " << code;
+            for (uint64_t i = 0; i < a.bindings.size(); ++i) {
+                const KeyBinding* x = &a.bindings[i];
+                const KeyBinding* y = &b.bindings[i];
                 EXPECT_EQ(x->modifiers, y->modifiers);
                 EXPECT_STREQ(x->text, y->text);
             }

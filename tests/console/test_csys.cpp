@@ -366,7 +366,7 @@ TEST_F(Interpreter, Registration) {
     const char* builtins[] = {"alias", "aliasrep", "unalias", "unaliasall", "default",
                               "toggle", "inc", "dec", "incs", "decs"};
     for (size_t i = 0; i < 10; i++)
-        EXPECT_STREQ(dynarray_at<CsysCommand>(cs.commands, i)->name, builtins[i]);
+        EXPECT_STREQ(cs.commands[i].name, builtins[i]);
     EXPECT_EQ(csys_define_alias(&cs, "echo", "x", 0), 1);
     EXPECT_EQ(csys_define_alias(&cs, "+k", "x", 0), 0);
     EXPECT_EQ(csys_define_alias(&cs, "k", std::string(2000, 'y').c_str(), ALIAS_REPEAT), 0);
@@ -391,9 +391,9 @@ Allocator refusing_allocator() {
 
 TEST_F(Interpreter, OutOfMemoryLeavesTablesAsTheyWere) {
     Allocator refusing = refusing_allocator();
-    Allocator* heap = cs.aliases.allocator;
-    cs.aliases.allocator = &refusing;
-    cs.commands.allocator = &refusing;
+    Allocator* heap = cs.aliases.raw.allocator;
+    cs.aliases.raw.allocator = &refusing;
+    cs.commands.raw.allocator = &refusing;
     // Fill what the tables already hold, then the next definition fails.
     ErrorCode err = 0;
     int defined = 0;
@@ -405,7 +405,7 @@ TEST_F(Interpreter, OutOfMemoryLeavesTablesAsTheyWere) {
         defined++;
     }
     EXPECT_EQ(err, 2);
-    EXPECT_EQ(cs.aliases.count, static_cast<uint64_t>(defined));
+    EXPECT_EQ(cs.aliases.size(), static_cast<uint64_t>(defined));
     EXPECT_EQ(csys_find_alias(&cs, alias_name), nullptr);
     // The command reports nothing to the console and defines nothing.
     EXPECT_EQ(run("alias zz \"echo y\""), "");
@@ -420,8 +420,8 @@ TEST_F(Interpreter, OutOfMemoryLeavesTablesAsTheyWere) {
     }
     EXPECT_EQ(err, 2);
     EXPECT_EQ(csys_find_command(&cs, name), nullptr);
-    cs.aliases.allocator = heap;
-    cs.commands.allocator = heap;
+    cs.aliases.raw.allocator = heap;
+    cs.commands.raw.allocator = heap;
 }
 
 TEST_F(Interpreter, EchoOption) {

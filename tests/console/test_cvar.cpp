@@ -281,17 +281,17 @@ TEST_F(CvarTable, RegistersEveryRowInOrderWithItsDefault) {
     memset(&values, 0x5A, sizeof values);
     ASSERT_EQ(cvar_table_register(&cs, &values, nullptr), 0);
     std::span<const CvarRow> rows = cvar_table_rows();
-    ASSERT_EQ(cs.cvars.count, rows.size());
+    ASSERT_EQ(cs.cvars.size(), rows.size());
     EXPECT_EQ(rows.size(), 140u);
     for (size_t i = 0; i < rows.size(); i++) {
-        const Cvar* cv = dynarray_at<Cvar>(cs.cvars, i);
+        const Cvar* cv = &cs.cvars[i];
         EXPECT_STREQ(cv->name, rows[i].name);
         const bool secret = strcmp(cv->name, "pwdhash") == 0 || strcmp(cv->name, "pwdsalt") == 0;
         EXPECT_EQ(cv->flags, strcmp(cv->name, "freespy") == 0 ? 0 : (secret ? CVAR_SAVED | CVAR_SECRET : CVAR_SAVED))
             << cv->name;
     }
-    EXPECT_STREQ(dynarray_at<Cvar>(cs.cvars, 0)->name, "cfgdir");
-    EXPECT_STREQ(dynarray_last<Cvar>(cs.cvars)->name, "tm_fullscreen");
+    EXPECT_STREQ(cs.cvars[0].name, "cfgdir");
+    EXPECT_STREQ(cs.cvars.back().name, "tm_fullscreen");
     // Values are the defaults, bound to their fields.
     EXPECT_STREQ(values.cfgdir, "cfg");
     EXPECT_STREQ(values.offlinedir, "lev/offline");

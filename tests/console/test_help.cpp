@@ -43,8 +43,8 @@ protected:
 };
 
 TEST_F(HelpTest, EveryCommandAndCvarOfTheTablesHasADescription) {
-    for (const CsysCommand* c = dynarray_begin<CsysCommand>(cs->commands);
-         c != dynarray_end<CsysCommand>(cs->commands); ++c) {
+    for (const CsysCommand* c = cs->commands.begin();
+         c != cs->commands.end(); ++c) {
         EXPECT_TRUE(c->help && c->help[0] && c->args) << c->name;
     }
     for (const CvarRow& row : cvar_table_rows()) {

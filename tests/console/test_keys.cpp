@@ -176,10 +176,10 @@ TEST_F(KeyMapsTest, SlotOrderMostModifiersFirstThenInsertionOrder) {
     bind('p', KEY_F1, KEYMOD_SHIFT | KEYMOD_CTRL, "ctrlshift");
     bind('p', KEY_F1, KEYMOD_SHIFT, "shift2");  // same mask: text replaced in place
     const KeySlot& slot = maps.maps[0].slots[KEY_F1];
-    ASSERT_EQ(slot.bindings.count, 5u);
+    ASSERT_EQ(slot.bindings.size(), 5u);
     const char* expected[] = {"ctrlalt", "ctrlshift", "shift2", "ctrl", "plain"};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_STREQ(dynarray_at<KeyBinding>(slot.bindings, uint64_t(i))->text, expected[i]);
+        EXPECT_STREQ(slot.bindings[uint64_t(i)].text, expected[i]);
     }
     // Ctrl+Shift held: the two-modifier binding that fits wins.
     key(KEY_LCTRL, KEY_STATE_DOWN);
@@ -473,7 +473,7 @@ TEST_F(ConsoleFixture, DefaultBindsAsksThenBindsTheDefaultSet) {
     EXPECT_EQ(log.refreshes, (std::vector<std::pair<int, int>>{{2, 6}}));
     int total = 0;
     for (int m = 0; m < maps->map_count; ++m) {
-        for (const KeySlot& slot : maps->maps[m].slots) total += int(slot.bindings.count);
+        for (const KeySlot& slot : maps->maps[m].slots) total += int(slot.bindings.size());
     }
     int expected = 0;
     for (int i = 0; i < default_bind_count(); ++i) expected += int(std::strlen(default_bind(i).ids));

@@ -55,7 +55,7 @@ TEST(InternalLevelGrass, EveryLineRunsAlongTheTopOfItsPolygon) {
         char base[LEVEL_NAME_SIZE] = {};
         ASSERT_EQ(level_load_by_path(&collision, &level, path.c_str(), base), ERR_OK) << name;
         for (uint64_t p = 0; p < level.polygons.size(); ++p) {
-            const LevelPolygon* polygon = (&level.polygons[p]);
+            const LevelPolygon* polygon = &level.polygons[p];
             if (!polygon->grass) continue;
             const FixedVec2* v = polygon->vertices.begin();
             size_t count = polygon->vertices.size();
