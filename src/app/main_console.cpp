@@ -12,6 +12,7 @@
 #include "net/net_wiring.h"
 #include "platform/window_program.h"
 #include "render/pack.h"
+#include "render/scene.h"
 #include "ui/editor_commands.h"
 #include "ui/editor_screen.h"
 #include "ui/ui_commands.h"
@@ -31,7 +32,7 @@ ErrorCode register_program_commands(Csys* cs) {
     TRY(game_register_commands(cs));
     editor_commands_set_document(&program_editor_doc);
     TRY(editor_register_commands(cs));
-    editor_screen_setup(&program_console, &program_editor_doc);
+    editor_screen_setup(&program_console, &program_editor_doc, &entry_scene()->editor);
     TRY(editor_register_screen_commands(cs));
     TRY(ui_register_commands(cs));
     TRY(net_register_online_commands(entry_online(), cs));

@@ -78,6 +78,9 @@ void entry_times_timer_install();
 ErrorCode entry_kuski_cache_start();
 void entry_kuski_cache_stop();
 
+struct SceneState;
+// The program's scene (main_startup.cpp), started by its row.
+SceneState* entry_scene();
 // The online players as the scene draws them (main_online.cpp).
 void entry_scene_online_install();
 

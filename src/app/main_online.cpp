@@ -101,11 +101,12 @@ void entry_kuski_cache_stop() {
 
 void entry_scene_online_install() {
     timer_sources.personal_time = personal_time;
-    scene.online.user = nullptr;
-    scene.online.count = online_count;
-    scene.online.player = online_player;
-    scene.online.spied = online_spied;
-    scene.online.own_apple_set = own_apple_set;
-    scene.online.kuski_shirt = kuski_shirt;
-    scene.online.kuski_name = kuski_label;
+    SceneOnline& online = entry_scene()->online;
+    online.user = nullptr;
+    online.count = online_count;
+    online.player = online_player;
+    online.spied = online_spied;
+    online.own_apple_set = own_apple_set;
+    online.kuski_shirt = kuski_shirt;
+    online.kuski_name = kuski_label;
 }

@@ -204,22 +204,24 @@ ErrorCode textures_start() {
 // The scene reads its settings (zoom, colours, switches) from the console;
 // grass edges and the run timer are its overlays.
 ErrorCode scene_start() {
-    scene_set_cvars(&entry_console()->cvars);
-    TRY(scene_init());
-    scene.game = entry_game();
-    grass_hooks_install(scene.overlays);
-    timer_hooks_install(scene.overlays);
+    SceneState* scene = entry_scene();
+    scene_set_cvars(scene, &entry_console()->cvars);
+    TRY(scene_init(scene));
+    scene->game = entry_game();
+    grass_hooks_install(scene);
+    timer_hooks_install(scene);
     entry_times_timer_install();
     entry_scene_online_install();
     return ERR_OK;
 }
 
 void scene_stop() {
-    scene.overlays = SceneOverlays{};
-    scene.online = SceneOnline{};
+    SceneState* scene = entry_scene();
+    scene->overlays = SceneOverlays{};
+    scene->online = SceneOnline{};
     timer_sources = TimerSources{};
     grass_shutdown();
-    scene_shutdown();
+    scene_shutdown(scene);
 }
 
 // The battle status window shows the online client's battle.
@@ -286,6 +288,7 @@ ErrorCode user_interface_start() {
     context.spied_name = status_spied_name;
     context.online_family = panel_online_family();
     context.times = entry_times();
+    context.scene = entry_scene();
     AppState* app = entry_app();
     const StartSettings& settings = app->start;
     bool playing = ui_create(settings, context);
@@ -308,6 +311,10 @@ void user_interface_stop() {
 }
 
 // ---------------------------------------------------------------------------
+
+// The program's scene: the editor screen shows its document there from the
+// console's start on, the scene row starts it.
+SceneState program_scene;
 
 const StartupStep kStartup[] = {
     {"log core", log_init, nullptr},
@@ -339,3 +346,5 @@ const StartupStep kStartup[] = {
 }  // namespace
 
 std::span<const StartupStep> startup_table() { return kStartup; }
+
+SceneState* entry_scene() { return &program_scene; }

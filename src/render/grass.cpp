@@ -21,8 +21,6 @@ constexpr float GRASS_DEPTH = -0.85f;
 // The quad reaches this far above the piece's own band.
 constexpr float QUAD_EXTRA_PX = 9.0f;
 
-const CvarValues& cv() { return scene.cvars ? *scene.cvars : cvar_defaults(); }
-
 void pieces_clear() {
     for (int i = 0; i < grass.piece_count; ++i) texture_destroy(grass.pieces[i].edge_mask);
     for (GrassPiece& p : grass.pieces) p = GrassPiece{};
@@ -139,10 +137,10 @@ void grass_lines_build(const LevelFile& level) {
     }
 }
 
-void grass_draw(const SceneView& v) {
+void grass_draw(const SceneView& v, const CvarValues* cvars) {
     grass.pieces_drawn = 0;
     if (!grass.fill || grass.piece_count == 0 || grass.line_count == 0) return;
-    const CvarValues& c = cv();
+    const CvarValues& c = cvars ? *cvars : cvar_defaults();
     const bool zoomgrass = c.zoomgrass != 0;
     grass_pieces_scale(grass.pieces, grass.piece_count, zoomgrass, v.zoom);
 
@@ -217,11 +215,13 @@ namespace {
 
 void hook_pieces(void*) { grass_pieces_build(); }
 void hook_lines(void*, const LevelFile& level) { grass_lines_build(level); }
-void hook_draw(void*, const SceneView& view) { grass_draw(view); }
+void hook_draw(void* user, const SceneView& view) { grass_draw(view, static_cast<const SceneState*>(user)->cvars); }
 
 }  // namespace
 
-void grass_hooks_install(SceneOverlays& o) {
+void grass_hooks_install(SceneState* scene) {
+    SceneOverlays& o = scene->overlays;
+    o.user = scene;
     o.grass_pieces_build = hook_pieces;
     o.grass_lines_build = hook_lines;
     o.grass_draw = hook_draw;

@@ -9,7 +9,8 @@
 #include "render/grass_line.h"
 
 struct LevelFile;
-struct SceneOverlays;
+struct CvarValues;
+struct SceneState;
 struct SceneView;
 
 struct GrassState {
@@ -33,9 +34,11 @@ void grass_pieces_build();
 void grass_lines_build(const LevelFile& level);
 // Every visible line's pieces; nothing without "qgrass" or without pieces.
 // Leaves the default program in use, depth writes on and GL_LESS.
-void grass_draw(const SceneView& view);
+// The scene's settings come as cvars (null: the defaults).
+void grass_draw(const SceneView& view, const CvarValues* cvars);
 // Deletes the masks and frees the lines (the GL context must still be current).
 void grass_shutdown();
 
-// The scene's grass stages (pack change, level change, draw).
-void grass_hooks_install(SceneOverlays& overlays);
+// The scene's grass stages (pack change, level change, draw), with the
+// scene as the overlays' user.
+void grass_hooks_install(SceneState* scene);

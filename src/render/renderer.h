@@ -42,6 +42,8 @@ struct GrassProgram {
 
 // What the later drawing modules plug into the frame. Each may be null.
 struct RenderHooks {
+    // The scene's record (follow, draw_scene, view_resize); the user
+    // interface's hooks take nothing through it.
     void* user = nullptr;
     // Chooses the bike state the scene follows this frame.
     void (*follow)(void* user) = nullptr;

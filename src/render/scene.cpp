@@ -14,7 +14,6 @@
 #include "render/tess.h"
 #include "sim/game.h"
 
-SceneState scene;
 
 namespace {
 
@@ -32,12 +31,12 @@ constexpr Fixed OBJECT_BOB{214748364};         // 0.05
 constexpr Fixed OBJECT_BOB_RATE{24557329305};  // 5.717698788 radians a second
 constexpr uint64_t OBJECT_PHASE_MASK = (uint64_t{1} << 36) - 1;
 
-const CvarValues& cv() { return scene.cvars ? *scene.cvars : cvar_defaults(); }
+const CvarValues& cv(const SceneState& scene) { return scene.cvars ? *scene.cvars : cvar_defaults(); }
 
 const Texture* or_missing(const Texture* t) { return t ? t : &renderer.missing; }
 
 // The level on screen: the editor's while it has one, else the game's.
-const LevelFile& shown_level() { return scene.editor.level ? *scene.editor.level : game_level(scene.game); }
+const LevelFile& shown_level(const SceneState& scene) { return scene.editor.level ? *scene.editor.level : game_level(scene.game); }
 
 bool apple_bit(const uint8_t* bits, unsigned index) {
     return bits && (bits[(index / 8) % 32] >> (index % 8)) & 1;
@@ -45,7 +44,7 @@ bool apple_bit(const uint8_t* bits, unsigned index) {
 
 // ---------------------------------------------------------------- meshes
 
-void meshes_clear() {
+void meshes_clear(SceneState& scene) {
     for (uint64_t i = 0; i < scene.meshes.count; ++i) {
         LevelMesh& m = *dynarray_at<LevelMesh>(scene.meshes, i);
         vertex_array_destroy(m.array);
@@ -83,8 +82,8 @@ ErrorCode mesh_make(LevelMesh& mesh, const TessGroup& g, const TessPoint* points
 
 // The meshes live in an array sized once, so the vertex arrays' pointers to
 // their buffers stay valid.
-ErrorCode meshes_build(const LevelFile& level) {
-    meshes_clear();
+ErrorCode meshes_build(SceneState& scene, const LevelFile& level) {
+    meshes_clear(scene);
     LevelTriangulation t;
     ErrorCode err = triangulation_init(&t);
     if (err <= 0) err = level_triangulate(level, &t);
@@ -107,7 +106,7 @@ ErrorCode meshes_build(const LevelFile& level) {
     }
     std::free(scratch);
     triangulation_free(&t);
-    if (err > 0) meshes_clear();
+    if (err > 0) meshes_clear(scene);
     return err;
 }
 
@@ -115,7 +114,7 @@ ErrorCode meshes_build(const LevelFile& level) {
 
 // level_pending: the level changed too; its rebuild resolves the pictures
 // (the sorted list may still point into the previous level's record).
-void resolve_pack(bool level_pending) {
+void resolve_pack(SceneState& scene, bool level_pending) {
     SceneTextures& t = scene.textures;
     t.ground = pack_ground();
     t.sky = pack_sky();
@@ -126,15 +125,15 @@ void resolve_pack(bool level_pending) {
     bike_parts_resolve(scene.parts[0], "q1", pack_find);
     bike_parts_resolve(scene.parts[1], "q2", pack_find);
     if (!level_pending && (scene.editor.level || scene.game))
-        sorted_pictures_resolve(&scene.pictures, shown_level(), pack_find);
+        sorted_pictures_resolve(&scene.pictures, shown_level(scene), pack_find);
     if (scene.overlays.grass_pieces_build) scene.overlays.grass_pieces_build(scene.overlays.user);
 }
 
 // Out of memory leaves the level without its polygons or its pictures on
 // screen: the ride goes on (the simulation does not need them) and the log
 // says what is missing.
-void rebuild_level(const LevelFile& level) {
-    if (meshes_build(level) > 0) log_error("scene: the level's polygons could not be prepared for drawing");
+void rebuild_level(SceneState& scene, const LevelFile& level) {
+    if (meshes_build(scene, level) > 0) log_error("scene: the level's polygons could not be prepared for drawing");
     if (scene.overlays.grass_lines_build) scene.overlays.grass_lines_build(scene.overlays.user, level);
     if (sorted_pictures_build(&scene.pictures, level) > 0)
         log_error("scene: the level's pictures could not be sorted for drawing");
@@ -143,8 +142,8 @@ void rebuild_level(const LevelFile& level) {
 
 // ---------------------------------------------------------------- sky and ground
 
-void draw_sky_and_ground(const Texture* sky, bool stretched, const Texture* ground) {
-    const CvarValues& c = cv();
+void draw_sky_and_ground(SceneState& scene, const Texture* sky, bool stretched, const Texture* ground) {
+    const CvarValues& c = cv(scene);
     const SceneView& v = scene.view;
     DefaultProgram& prog = renderer.default_prog;
     gl_set_depth_test(true);
@@ -217,8 +216,8 @@ Fixed scene_object_bob(const LevelObject& o, int64_t t) {
 
 namespace {
 
-void draw_objects(const LevelFile& level) {
-    const CvarValues& c = cv();
+void draw_objects(SceneState& scene, const LevelFile& level) {
+    const CvarValues& c = cv(scene);
     const SceneView& v = scene.view;
     DefaultProgram& prog = renderer.default_prog;
     const SceneTextures& tex = scene.textures;
@@ -275,19 +274,19 @@ void draw_objects(const LevelFile& level) {
 
 // ---------------------------------------------------------------- kuskis
 
-void draw_kuski(const BikeState& s, const float col[4], bool premultiplied, bool solid,
+void draw_kuski(SceneState& scene, const BikeState& s, const float col[4], bool premultiplied, bool solid,
                 const BikePartSet& set, const Texture* shirt) {
     set_tint(col, premultiplied);
     uniform_update_int(renderer.default_prog.solid, solid ? 1 : 0);
-    const KuskiDraw d = kuski_layout(kuski_pose(s), scene.view, cv().instantturn != 0);
-    kuski_draw(d, set, cv().customshirts ? shirt : nullptr);
+    const KuskiDraw d = kuski_layout(kuski_pose(s), scene.view, cv(scene).instantturn != 0);
+    kuski_draw(d, set, cv(scene).customshirts ? shirt : nullptr);
 }
 
 // A ghost's label over its head: its rider's name, else the replay's, in
 // the interface's font, half seen through like the ghost.
 constexpr float GHOST_LABEL_TINT[4] = {0.7f, 0.7f, 0.7f, 0.7f};
 
-void draw_ghost_label(const BikeState& s, const void* kuski, const char* replay_name) {
+void draw_ghost_label(SceneState& scene, const BikeState& s, const void* kuski, const char* replay_name) {
     if (!font_manager.started) return;
     const SceneOnline& on = scene.online;
     const char* rider = on.kuski_name && kuski ? on.kuski_name(on.user, kuski) : nullptr;
@@ -296,15 +295,15 @@ void draw_ghost_label(const BikeState& s, const void* kuski, const char* replay_
     const SceneView& v = scene.view;
     const float x = (float(fixed_to_double(s.body.x)) - v.center_f[0]) * v.pixels_per_unit + v.width_f / 2;
     const float up = (float(fixed_to_double(s.body.y)) - v.center_f[1]) * v.pixels_per_unit + v.height_f / 2;
-    const Font& font = font_find(cv().ui_font);
+    const Font& font = font_find(cv(scene).ui_font);
     // Text is laid out downward from its top: in the interface's pixels.
     const float top = v.height_f - up - 1.4f * v.pixels_per_unit - float(font.line_height);
     set_tint(GHOST_LABEL_TINT, true);
     text_draw(int32_t(x), int32_t(top), text, font, TEXT_ALIGN_CENTRE, renderer.screen_projection);
 }
 
-void draw_kuskis(const Game& g) {
-    const CvarValues& c = cv();
+void draw_kuskis(SceneState& scene, const Game& g) {
+    const CvarValues& c = cv(scene);
     const BikePartSet& own = scene.parts[c.swapbikes ? 1 : 0];
     const BikePartSet& other = scene.parts[c.swapbikes ? 0 : 1];
     const bool replay_mode = g.mode == GAME_MODE_REPLAY || g.mode == GAME_MODE_MERGE;
@@ -322,26 +321,26 @@ void draw_kuskis(const Game& g) {
             const Texture* shirt = nullptr;
             const BikeState* s = on.player(on.user, i, &spied, &shirt);
             if (!s || (!c.showothers && !spied)) continue;
-            draw_kuski(*s, c.kuskicol, c.kuskipma, c.solidkuski, other, shirt);
+            draw_kuski(scene, *s, c.kuskicol, c.kuskipma, c.solidkuski, other, shirt);
             if (!spied) kuski_marks_add(scene.marks, {s->body.x, s->body.y});
         }
     }
     auto shirt_of = [&](const void* kuski) { return on.kuski_shirt && kuski ? on.kuski_shirt(on.user, kuski) : nullptr; };
     switch (g.mode) {
         case GAME_MODE_REPLAY:
-            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));
+            draw_kuski(scene, g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));
             break;
         case GAME_MODE_MERGE:
-            draw_kuski(g.b->play_state, c.kuskicol, c.kuskipma, c.solidkuski, other, shirt_of(g.kuski_b));
-            draw_kuski(g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));
+            draw_kuski(scene, g.b->play_state, c.kuskicol, c.kuskipma, c.solidkuski, other, shirt_of(g.kuski_b));
+            draw_kuski(scene, g.a->play_state, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_a));
             break;
         case GAME_MODE_GHOST:
             for (int i = g.extra_count - 1; i >= 0; --i)
-                draw_kuski(g.extra[i].play_state, c.ghostcol, c.ghostpma, c.solidghost, other, shirt_of(g.kuski_extra[i]));
-            draw_kuski(g.b->play_state, c.ghostcol, c.ghostpma, c.solidghost, other, shirt_of(g.kuski_b));
+                draw_kuski(scene, g.extra[i].play_state, c.ghostcol, c.ghostpma, c.solidghost, other, shirt_of(g.kuski_extra[i]));
+            draw_kuski(scene, g.b->play_state, c.ghostcol, c.ghostpma, c.solidghost, other, shirt_of(g.kuski_b));
             [[fallthrough]];
         case GAME_MODE_PLAY:
-            draw_kuski(g.live, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_own));
+            draw_kuski(scene, g.live, c.kuskicol, c.kuskipma, c.solidkuski, own, shirt_of(g.kuski_own));
             if (!spying) kuski_marks_add(scene.marks, {g.live.body.x, g.live.body.y});
             break;
         default:  // the free camera (spectating) has no kuski of its own
@@ -350,9 +349,9 @@ void draw_kuskis(const Game& g) {
     uniform_update_int(renderer.default_prog.solid, 0);
     // Several ghosts are told apart by their names, over every bike.
     if (g.mode == GAME_MODE_GHOST && g.extra_count > 0) {
-        draw_ghost_label(g.b->play_state, g.kuski_b, g.replay_name_b);
+        draw_ghost_label(scene, g.b->play_state, g.kuski_b, g.replay_name_b);
         for (int i = 0; i < g.extra_count; ++i)
-            draw_ghost_label(g.extra[i].play_state, g.kuski_extra[i], g.extra_names[i]);
+            draw_ghost_label(scene, g.extra[i].play_state, g.kuski_extra[i], g.extra_names[i]);
         const Mat4 identity = mat4_identity();
         uniform_update(renderer.default_prog.texmat, identity.m);
     }
@@ -363,9 +362,9 @@ void draw_kuskis(const Game& g) {
 // The editor's level from its camera: sky, ground, pictures, grass and
 // objects as in play (nothing of them in its plain view), no bikes, then
 // the editor's marks.
-void draw_editor_view() {
+void draw_editor_view(SceneState& scene) {
     const SceneEditorView& ed = scene.editor;
-    const CvarValues& c = cv();
+    const CvarValues& c = cv(scene);
     scene_view_update(scene.view, ed.center, ed.zoom);
     scene.marks.count = 0;
     if (!ed.plain) {
@@ -373,7 +372,7 @@ void draw_editor_view() {
         const Texture* sky = scene.pictures.level_sky ? scene.pictures.level_sky : tex.sky;
         const bool stretched = tex.sky && sky && sky->name == tex.sky->name;
         const Texture* ground = scene.pictures.level_ground ? scene.pictures.level_ground : tex.ground;
-        draw_sky_and_ground(or_missing(sky), stretched, or_missing(ground));
+        draw_sky_and_ground(scene, or_missing(sky), stretched, or_missing(ground));
         const SortedPictures& pics = scene.pictures;
         const PictureDrawSettings ps{c.zoomtex != 0};
         const SceneOverlays& ov = scene.overlays;
@@ -381,7 +380,7 @@ void draw_editor_view() {
         if (ov.grass_draw) ov.grass_draw(ov.user, scene.view);
         program_use(&renderer.default_prog.program);
         pictures_draw(pics, pics.far_end, pics.middle_end, scene.view, ps);
-        draw_objects(*ed.level);
+        draw_objects(scene, *ed.level);
         pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
     } else {
         renderer_clear_grey();
@@ -396,9 +395,11 @@ void draw_editor_view() {
     set_tint(white, true);
 }
 
-void hook_follow(void*) { scene_follow(); }
-void hook_draw(void*) { scene_draw(); }
-void hook_view_resize(void*, int w, int h) { scene_view_resize(scene.view, w, h); }
+// The renderer hands the scene's record back as the hooks' user.
+SceneState* scene_of(void* user) { return static_cast<SceneState*>(user); }
+void hook_follow(void* user) { scene_follow(scene_of(user)); }
+void hook_draw(void* user) { scene_draw(scene_of(user)); }
+void hook_view_resize(void* user, int w, int h) { scene_view_resize(scene_of(user)->view, w, h); }
 
 }  // namespace
 
@@ -407,7 +408,8 @@ void kuski_marks_add(KuskiMarks& marks, FixedVec2 pos) {
     marks.positions[marks.count++] = pos;
 }
 
-ErrorCode scene_init() {
+ErrorCode scene_init(SceneState* state) {
+    SceneState& scene = *state;
     if (scene.started) return ERR_OK;
     ErrorCode err = dynarray_init_for<LevelMesh>(&scene.meshes, 16);
     if (err <= 0) err = sorted_pictures_init(&scene.pictures);
@@ -427,6 +429,7 @@ ErrorCode scene_init() {
     scene.second_apples = nullptr;
     scene_view_resize(scene.view, renderer.width, renderer.height);
     scene_view_update(scene.view, {}, 1);
+    renderer.hooks.user = state;
     renderer.hooks.follow = hook_follow;
     renderer.hooks.draw_scene = hook_draw;
     renderer.hooks.view_resize = hook_view_resize;
@@ -434,14 +437,16 @@ ErrorCode scene_init() {
     return ERR_OK;
 }
 
-void scene_shutdown() {
+void scene_shutdown(SceneState* state) {
+    SceneState& scene = *state;
     if (!scene.started) return;
-    if (renderer.hooks.draw_scene == hook_draw) {
+    if (renderer.hooks.draw_scene == hook_draw && renderer.hooks.user == state) {
+        renderer.hooks.user = nullptr;
         renderer.hooks.follow = nullptr;
         renderer.hooks.draw_scene = nullptr;
         renderer.hooks.view_resize = nullptr;
     }
-    meshes_clear();
+    meshes_clear(scene);
     dynarray_free(&scene.meshes);
     sorted_pictures_free(&scene.pictures);
     std::free(scene.marks.positions);
@@ -452,9 +457,10 @@ void scene_shutdown() {
     scene.started = false;
 }
 
-void scene_set_cvars(const CvarValues* cvars) { scene.cvars = cvars; }
+void scene_set_cvars(SceneState* scene, const CvarValues* cvars) { scene->cvars = cvars; }
 
-void scene_follow() {
+void scene_follow(SceneState* state) {
+    SceneState& scene = *state;
     scene.followed = nullptr;
     scene.second_apples = nullptr;
     const SceneOnline& on = scene.online;
@@ -486,7 +492,8 @@ void scene_follow() {
     }
 }
 
-void scene_draw() {
+void scene_draw(SceneState* state) {
+    SceneState& scene = *state;
     if (scene.editor.level && scene.editor.prepare) scene.editor.prepare(scene.editor.user, &scene.editor);
     const SceneEditorView& ed = scene.editor;
     const bool editing = ed.level != nullptr;
@@ -495,24 +502,24 @@ void scene_draw() {
         renderer_clear_grey();
         return;
     }
-    const LevelFile& level = shown_level();
-    const CvarValues& c = cv();
+    const LevelFile& level = shown_level(scene);
+    const CvarValues& c = cv(scene);
     bool level_changed = scene.level_changed || editing != scene.drawn_editor;
     level_changed = level_changed || (editing ? ed.revision != scene.drawn_revision : game->level_changed);
     if (scene.pack_changed || pack_state.pack_changed) {
-        resolve_pack(level_changed);
+        resolve_pack(scene, level_changed);
         scene.pack_changed = false;
         pack_state.pack_changed = false;
     }
     if (level_changed) {
-        rebuild_level(level);
+        rebuild_level(scene, level);
         scene.level_changed = false;
         scene.drawn_editor = editing;
         scene.drawn_revision = ed.revision;
         if (!editing) game_clear_level_changed(game);
     }
     if (editing) {
-        draw_editor_view();
+        draw_editor_view(scene);
         return;
     }
     const Game& g = *game;
@@ -548,7 +555,7 @@ void scene_draw() {
     } else {
         ground = scene.pictures.level_ground;
     }
-    draw_sky_and_ground(or_missing(sky), stretched, or_missing(ground));
+    draw_sky_and_ground(scene, or_missing(sky), stretched, or_missing(ground));
 
     const SortedPictures& pics = scene.pictures;
     const PictureDrawSettings ps{c.zoomtex != 0};
@@ -557,11 +564,11 @@ void scene_draw() {
     if (c.grass && ov.grass_draw) ov.grass_draw(ov.user, scene.view);
     program_use(&renderer.default_prog.program);
     if (c.pics) pictures_draw(pics, pics.far_end, pics.middle_end, scene.view, ps);
-    draw_objects(level);
+    draw_objects(scene, level);
     if (c.pics && c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
     const Mat4 identity = mat4_identity();
     uniform_update(renderer.default_prog.texmat, identity.m);
-    draw_kuskis(g);
+    draw_kuskis(scene, g);
     if (c.pics && !c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
     uniform_update(renderer.default_prog.texmat, identity.m);
     if (c.timer && ov.timer_draw) ov.timer_draw(ov.user, scene.view, scene.followed);

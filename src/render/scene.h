@@ -113,18 +113,17 @@ struct SceneState {
     bool started = false;
 };
 
-extern SceneState scene;
-
-// Needs the renderer and the graphics packs. Also hooks the scene into the
-// renderer's frame (follow, draw, view resize).
-[[nodiscard]] ErrorCode scene_init();
-void scene_shutdown();
-void scene_set_cvars(const CvarValues* cvars);
+// The program keeps one scene (app/); tests make their own. Needs the
+// renderer and the graphics packs. Also hooks the scene into the renderer's
+// frame (follow, draw, view resize), with the record as the hooks' user.
+[[nodiscard]] ErrorCode scene_init(SceneState* scene);
+void scene_shutdown(SceneState* scene);
+void scene_set_cvars(SceneState* scene, const CvarValues* cvars);
 
 // Picks the followed bike state and the second apple set for this frame.
-void scene_follow();
+void scene_follow(SceneState* scene);
 // The whole scene; grey without a level.
-void scene_draw();
+void scene_draw(SceneState* scene);
 
 // The vertical offset of a moving object at step t (the bob of `movingobj`).
 struct LevelObject;

@@ -13,14 +13,14 @@ TimerSources timer_sources;
 namespace {
 
 // Milliseconds on the timers: the game's timerms (none drawn: off).
-bool timer_ms() { return scene.game && scene.game->settings->timerms != 0; }
+bool timer_ms(const SceneState& scene) { return scene.game && scene.game->settings->timerms != 0; }
 
 constexpr float TIMER_OUTLINE[4] = {0.04f, 0.05f, 0.08f, 0.85f};
 
 // Times above this in the personal-times table mean "no time".
 constexpr int32_t PERSONAL_TIME_MAX = 2147483390;
 
-const CvarValues& cv() { return scene.cvars ? *scene.cvars : cvar_defaults(); }
+const CvarValues& cv(const SceneState& scene) { return scene.cvars ? *scene.cvars : cvar_defaults(); }
 
 }  // namespace
 
@@ -42,9 +42,9 @@ void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, co
     }
 }
 
-void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t apples_total,
+void timer_draw(const SceneState& scene, int64_t time, int64_t apple_time, int64_t apples_taken, int64_t apples_total,
                 const SceneView& view, bool left) {
-    const CvarValues& c = cv();
+    const CvarValues& c = cv(scene);
     TimerInput in;
     in.time = time;
     in.apple_time = apple_time;
@@ -54,7 +54,7 @@ void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t 
     TimerSettings settings;
     settings.timersize = c.timersize;
     settings.timerthick = c.timerthick;
-    settings.timerms = timer_ms();
+    settings.timerms = timer_ms(scene);
     const TimerLayout layout = timer_layout(in, settings, view.width, view.height);
 
     DefaultProgram& prog = renderer.default_prog;
@@ -81,17 +81,17 @@ void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t 
 
 namespace {
 
-TimerSettings settings_now() {
-    const CvarValues& c = cv();
+TimerSettings settings_now(const SceneState& scene) {
+    const CvarValues& c = cv(scene);
     TimerSettings settings;
     settings.timersize = c.timersize;
     settings.timerthick = c.timerthick;
-    settings.timerms = timer_ms();
+    settings.timerms = timer_ms(scene);
     return settings;
 }
 
-void split_draw(int64_t diff, const SceneView& view) {
-    const TimerText line = timer_split_line(diff, settings_now(), view.height);
+void split_draw(const SceneState& scene, int64_t diff, const SceneView& view) {
+    const TimerText line = timer_split_line(diff, settings_now(scene), view.height);
     DefaultProgram& prog = renderer.default_prog;
     gl_set_blend(true);
     gl_set_depth_test(false);
@@ -109,32 +109,37 @@ void split_draw(int64_t diff, const SceneView& view) {
 
 }  // namespace
 
-void timer_scene_draw(const SceneView& view, const BikeState* followed) {
+void timer_scene_draw(const SceneState& scene, const SceneView& view, const BikeState* followed) {
     const TimerSources& src = timer_sources;
     int32_t personal = 0;
     if (src.personal_time && src.personal_time(src.user, &personal) && personal <= PERSONAL_TIME_MAX) {
-        timer_draw(personal, 0, 0, -1, view, true);
+        timer_draw(scene, personal, 0, 0, -1, view, true);
     }
     // Spectating with nobody spied on follows the free camera's own state,
     // which is not a run.
     const bool spectating =
         !followed || (scene.game && scene.game->mode == GAME_MODE_FREE_CAMERA && followed == &scene.game->live);
     if (spectating) {
-        timer_draw(0, 0, 0, -1, view, false);
+        timer_draw(scene, 0, 0, 0, -1, view, false);
         return;
     }
-    const int64_t total = cv().appletimer && scene.game && scene.game->level_loaded
+    const int64_t total = cv(scene).appletimer && scene.game && scene.game->level_loaded
                               ? int64_t(game_level(scene.game).apple_count)
                               : -1;
-    timer_draw(followed->frame, followed->last_apple_frame, followed->apples_taken, total, view, false);
+    timer_draw(scene, followed->frame, followed->last_apple_frame, followed->apples_taken, total, view, false);
     int64_t diff = 0;
-    if (src.split && src.split(src.user, *followed, &diff)) split_draw(diff, view);
+    if (src.split && src.split(src.user, *followed, &diff)) split_draw(scene, diff, view);
 }
 
 namespace {
 
-void hook_draw(void*, const SceneView& view, const BikeState* followed) { timer_scene_draw(view, followed); }
+void hook_draw(void* user, const SceneView& view, const BikeState* followed) {
+    timer_scene_draw(*static_cast<const SceneState*>(user), view, followed);
+}
 
 }  // namespace
 
-void timer_hooks_install(SceneOverlays& o) { o.timer_draw = hook_draw; }
+void timer_hooks_install(SceneState* scene) {
+    scene->overlays.user = scene;
+    scene->overlays.timer_draw = hook_draw;
+}

@@ -8,7 +8,7 @@
 #include "render/mat4.h"
 #include "render/timer_layout.h"
 
-struct SceneOverlays;
+struct SceneState;
 struct SceneView;
 struct BikeState;
 
@@ -35,10 +35,12 @@ void seg_text_draw(float x, float y, const char* text, const TimerMetrics& m, co
                    float grow = 0);
 // One timer; an apple total of -1 means no apple line. Reads timersize,
 // timerthick and timercol from the scene's settings and timerms from the game's.
-void timer_draw(int64_t time, int64_t apple_time, int64_t apples_taken, int64_t apples_total,
+void timer_draw(const SceneState& scene, int64_t time, int64_t apple_time, int64_t apples_taken, int64_t apples_total,
                 const SceneView& view, bool left);
 // Both timers of a frame for the followed bike (null, or the free camera's
 // own state: nothing to time).
-void timer_scene_draw(const SceneView& view, const BikeState* followed);
+void timer_scene_draw(const SceneState& scene, const SceneView& view, const BikeState* followed);
 
-void timer_hooks_install(SceneOverlays& overlays);
+// The scene's timer overlay, with the scene as the overlays' user (its
+// settings and game are what the timers read).
+void timer_hooks_install(SceneState* scene);

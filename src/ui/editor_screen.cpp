@@ -67,7 +67,8 @@ void prepare_hook(void*, SceneEditorView* view) { fill_view(view); }
 
 // The scene shows the document while the editor is on screen.
 void show_in_scene(bool on) {
-    SceneEditorView& v = scene.editor;
+    if (!screen.view) return;
+    SceneEditorView& v = *screen.view;
     if (!on) {
         v.level = nullptr;
         v.draw = nullptr;
@@ -138,9 +139,10 @@ void level_name(char (&name)[PATH_SIZE]) {
 
 }  // namespace
 
-void editor_screen_setup(Console* console, EditorDoc* doc) {
+void editor_screen_setup(Console* console, EditorDoc* doc, SceneEditorView* view) {
     screen = EditorScreen{};
     screen.console = console;
+    screen.view = view;
     screen.session.doc = doc;
     screen.session.picture_size = pack_picture_size;
     screen.session.picture.distance = 600;

@@ -12,9 +12,11 @@
 struct Console;
 struct EditorDoc;
 struct GameHooks;
+struct SceneEditorView;
 
-// The one screen of the program, over the program's editor document.
-void editor_screen_setup(Console* console, EditorDoc* doc);
+// The one screen of the program, over the program's editor document, shown
+// in the scene's editor view (may be null: shown nowhere).
+void editor_screen_setup(Console* console, EditorDoc* doc, SceneEditorView* view);
 void editor_screen_teardown();
 EditorScreen* editor_screen();
 

@@ -10,8 +10,13 @@
 
 struct Console;
 
+struct SceneEditorView;
+
 struct EditorScreen {
     Console* console = nullptr;
+    // The scene's editor view, where the document is shown while the editor
+    // is open (null: nowhere).
+    SceneEditorView* view = nullptr;
     EditorSession session;
     bool open = false;     // the editor is on screen (or riding)
     bool riding = false;   // a test ride is on

@@ -174,6 +174,13 @@ Game* g_game = nullptr;
 void panels_set_game(Game* game) { g_game = game; }
 Game* panels_game() { return g_game; }
 
+namespace {
+const SceneState* g_scene = nullptr;
+}  // namespace
+
+void panels_set_scene(const SceneState* scene) { g_scene = scene; }
+const SceneState* panels_scene() { return g_scene; }
+
 double panel_now() { return double(frame_clock.now.raw) / 4294967296.0; }
 
 void panel_showable(char* out, size_t size, const char* text, const Font* font) {

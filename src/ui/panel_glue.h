@@ -92,6 +92,11 @@ struct Game;
 // The game whose settings and level the lists read (null: none).
 void panels_set_game(Game* game);
 Game* panels_game();
+struct SceneState;
+// The scene whose level, followed bike and kuski marks the map draws (null:
+// none).
+void panels_set_scene(const SceneState* scene);
+const SceneState* panels_scene();
 // Seconds of the frame clock, for the panels' timers.
 double panel_now();
 // Text with every byte the font cannot draw shown as "?".

@@ -24,6 +24,9 @@ void nav_rebuild(Panel* panel) {
 // The map follows the bike every frame.
 void nav_frame(Panel* panel, const Mat4&) {
     NavPanel* p = panel_state<NavPanel>(panel);
+    const SceneState* shown = panels_scene();
+    if (!shown) return;
+    const SceneState& scene = *shown;
     const Game* game = scene.game;
     if (!game || !game->level_loaded || !scene.started) return;
     const BikeState* followed = scene.followed ? scene.followed : &game->live;

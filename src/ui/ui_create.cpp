@@ -314,6 +314,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
     }
     panels_set_times(context.times);
     panels_set_game(ui_game());
+    panels_set_scene(context.scene);
     panel_status_set_source(status_source);
     panel_status_set_shown(start.start_mode == START_MODE_NONE);
 
@@ -362,6 +363,7 @@ void ui_destroy() {
     panels_set_cvars(nullptr);
     panels_set_times(nullptr);
     panels_set_game(nullptr);
+    panels_set_scene(nullptr);
     if (ui.console) {
         ui.console->hooks.ask_choice = nullptr;
         ui.console->hooks.ask_text = nullptr;

@@ -14,6 +14,7 @@ struct GameHooks;
 struct MessageLog;
 struct PanelFamily;
 
+struct SceneState;
 struct TimeStore;
 
 struct UiCreateContext {
@@ -34,6 +35,8 @@ struct UiCreateContext {
     // The local store of finished runs the level lists and the offline time
     // tables read (null: no times shown).
     TimeStore* times = nullptr;
+    // The scene the map window draws from (null: an empty map).
+    const SceneState* scene = nullptr;
 };
 
 // Returns false when test mode could not start its level or replay (the

@@ -73,6 +73,7 @@ class GrassTest : public ::testing::Test {
 protected:
     GameSettings settings;
     Game* game = nullptr;
+    SceneState scene;
     void SetUp() override {
         if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
         gl_test::open_scene_window(&window, &opened, FRAME_WIDTH, FRAME_HEIGHT, "vurix grass test");
@@ -83,7 +84,7 @@ protected:
         if (!opened) return;
         scene.overlays = SceneOverlays{};
         grass_shutdown();
-        scene_shutdown();
+        scene_shutdown(&scene);
         game_destroy(game);
         game = nullptr;
         pack_shutdown();
@@ -171,11 +172,11 @@ protected:
         load_pack(extras);
         ASSERT_EQ(game_init(&game, &settings), ERR_OK);
         settings.zoom = 0.5f;
-        ASSERT_EQ(scene_init(), ERR_OK);
+        ASSERT_EQ(scene_init(&scene), ERR_OK);
         scene.game = game;
-        scene_set_cvars(nullptr);
-        grass_hooks_install(scene.overlays);
-        timer_hooks_install(scene.overlays);
+        scene_set_cvars(&scene, nullptr);
+        grass_hooks_install(&scene);
+        timer_hooks_install(&scene);
         renderer_resize(FRAME_WIDTH, FRAME_HEIGHT);
 
         // Open space over a floor at y = -1 with a hump; the grass strip
@@ -264,14 +265,14 @@ TEST_F(GrassSceneTest, SwitchesChangeTheFrame) {
         SCOPED_TRACE(c.what);
         values = cvar_defaults();
         c.set(values);
-        scene_set_cvars(&values);
+        scene_set_cvars(&scene, &values);
         EXPECT_GT(differing(grab(), base), 10u);
         if (std::string(c.what) == "zoomgrass") {
             // At zoom 0.5 pieces kept at screen size are twice as wide in the world.
             EXPECT_LT(grass.pieces_drawn, drawn);
         }
     }
-    scene_set_cvars(nullptr);
+    scene_set_cvars(&scene, nullptr);
     EXPECT_EQ(differing(grab(), base), 0u);
 }
 

@@ -70,6 +70,7 @@ class NavDrawTest : public gl_test::RendererTest {
 protected:
     GameSettings game_settings;
     Game* game = nullptr;
+    SceneState scene;
     void SetUp() override {
         RendererTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -77,9 +78,9 @@ protected:
         ASSERT_EQ(pack_init(), ERR_OK);
         ASSERT_EQ(gl_test::in_directory(VURIX_RUN_DIR, [] { return fonts_init(); }), ERR_OK);
         ASSERT_EQ(game_init(&game, &game_settings), ERR_OK);
-        ASSERT_EQ(scene_init(), ERR_OK);
+        ASSERT_EQ(scene_init(&scene), ERR_OK);
         scene.game = game;
-        scene_set_cvars(nullptr);
+        scene_set_cvars(&scene, nullptr);
 
         // Open space 0 < y < 12 from x = -30 to 30, a ground block inside it.
         scene_test::Level l;
@@ -106,7 +107,7 @@ protected:
         if (opened) {
             render_target_destroy(target);
             texture_destroy(target_texture);
-            scene_shutdown();
+            scene_shutdown(&scene);
             game_destroy(game);
             game = nullptr;
             fonts_shutdown();

@@ -57,6 +57,7 @@ class SceneImageTest : public ::testing::Test {
 protected:
     GameSettings settings;
     Game* game = nullptr;
+    SceneState scene;
     void SetUp() override {
         if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
         gl_test::open_scene_window(&window, &opened, FRAME_WIDTH, FRAME_HEIGHT, "vurix scene test");
@@ -75,9 +76,9 @@ protected:
         ASSERT_EQ(pack_load_file(pack_path.c_str()), ERR_OK);
         ASSERT_EQ(game_init(&game, &settings), ERR_OK);
         settings.zoom = 0.5f;
-        ASSERT_EQ(scene_init(), ERR_OK);
+        ASSERT_EQ(scene_init(&scene), ERR_OK);
         scene.game = game;
-        scene_set_cvars(nullptr);
+        scene_set_cvars(&scene, nullptr);
         renderer_resize(w, h);
 
         scene_test::Level fixture;
@@ -88,7 +89,7 @@ protected:
     }
     void TearDown() override {
         if (!opened) return;
-        scene_shutdown();
+        scene_shutdown(&scene);
         game_destroy(game);
         game = nullptr;
         pack_shutdown();
@@ -162,10 +163,10 @@ TEST_F(SceneImageTest, SolidSkyAndGroundWithoutPictures) {
     values.groundcol[0] = 0.5f;
     values.groundcol[1] = 0.3f;
     values.groundcol[2] = 0.1f;
-    scene_set_cvars(&values);
+    scene_set_cvars(&scene, &values);
     run_steps(1);
     compare_with_reference("scene_solid");
-    scene_set_cvars(nullptr);
+    scene_set_cvars(&scene, nullptr);
 }
 
 // Every switch the scene reads changes what is drawn; a pack change and a
@@ -201,10 +202,10 @@ TEST_F(SceneImageTest, SwitchesAndChangesReachTheFrame) {
         SCOPED_TRACE(c.what);
         values = cvar_defaults();
         c.set(values);
-        scene_set_cvars(&values);
+        scene_set_cvars(&scene, &values);
         EXPECT_GT(differing(grab()), 20u);
     }
-    scene_set_cvars(nullptr);
+    scene_set_cvars(&scene, nullptr);
     EXPECT_EQ(differing(grab()), 0u);
 
     pack_state.pack_changed = true;  // references are taken again

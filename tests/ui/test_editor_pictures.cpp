@@ -53,7 +53,7 @@ protected:
         ui_styles_set_screen_height(height());
         ui_styles_start(&console.cvars);
         ASSERT_EQ(editor_new(&doc), ERR_OK);
-        editor_screen_setup(&console, &doc);
+        editor_screen_setup(&console, &doc, nullptr);
     }
     void TearDown() override {
         if (!opened) return;
