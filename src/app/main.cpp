@@ -5,6 +5,7 @@
 #include "base/app_state.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/resources.h"
 #include "app/main_entry.h"
 #include "sim/internal_levels.h"
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
         return started.code > 0 ? started.code : entry_args.exit_code;
     }
 
+    // Start-up has read what it needs from the archive's block.
+    resources_drop_block();
     // Without a window there is nothing to run yet: the user-interface step
     // leaves `running` false until the window exists, and the loop is skipped.
     int exit_code = run_main_loop();

@@ -100,7 +100,12 @@ ErrorCode resarchive_find(const ResArchive* archive, const char* name, const voi
 }
 
 ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block_out) {
+    return resarchive_read_packed(archive, stream, block_out, nullptr);
+}
+
+ErrorCode resarchive_read_packed(ResArchive* archive, Stream* stream, void** block_out, ResPacked* packed_out) {
     *block_out = nullptr;
+    if (packed_out) *packed_out = ResPacked{};
     uint64_t stream_bytes = 0, position = 0;
     TRY(stream_size(stream, &stream_bytes));
     TRY(stream_tell(stream, &position));
@@ -172,7 +177,39 @@ ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block_out)
         e->data = block.bytes() + e->offset;
     }
     *block_out = block.release();
+    if (packed_out) *packed_out = ResPacked{packed.release(), compressed, uncompressed};
     return ERR_OK;
+}
+
+void resarchive_free_packed(ResPacked* packed) {
+    if (packed->bytes) heap_allocator()->release(nullptr, packed->bytes);
+    *packed = ResPacked{};
+}
+
+ErrorCode resarchive_decode_range(const ResPacked& packed, uint32_t offset, uint32_t size, void** out) {
+    *out = nullptr;
+    const uint64_t end = uint64_t(offset) + size;
+    if (end > packed.uncompressed || !packed.bytes) return ERR_INVALID;
+    HeapBuffer entry(size);
+    if (!entry.data) return ERR_MEMORY;
+    if (size > 0) {
+        // The block holds no seek points, so decoding starts at its beginning;
+        // an entry at offset 0 is decoded in place, any other through a
+        // scratch buffer of the prefix.
+        HeapBuffer scratch(offset ? end : 0);
+        char* target = offset ? static_cast<char*>(scratch.data) : static_cast<char*>(entry.data);
+        if (!target) return ERR_MEMORY;
+        const int decoded = LZ4_decompress_safe_partial(static_cast<const char*>(packed.bytes), target,
+                                                        int(packed.size), int(end), int(end));
+        if (decoded < 0 || uint64_t(decoded) < end) return ERR_GENERAL;
+        if (offset) std::memcpy(entry.data, target + offset, size);
+    }
+    *out = entry.release();
+    return ERR_OK;
+}
+
+const ResEntry* resarchive_find_entry(const ResArchive* archive, const char* name) {
+    return find_entry(archive, name);
 }
 
 void resarchive_free_block(void* block) {

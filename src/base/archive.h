@@ -52,6 +52,28 @@ uint64_t resarchive_count(const ResArchive* archive);
 [[nodiscard]] ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block);
 void resarchive_free_block(void* block);
 
+// The compressed block of a read archive, kept so that single entries can be
+// decoded again once the decompressed block is gone.
+struct ResPacked {
+    void* bytes = nullptr;  // heap_allocator(), K bytes
+    uint32_t size = 0;      // K
+    uint32_t uncompressed = 0;  // U
+};
+// resarchive_read that also hands over the compressed block (packed may be
+// null); on failure *packed is left empty.
+[[nodiscard]] ErrorCode resarchive_read_packed(ResArchive* archive, Stream* stream, void** block,
+                                               ResPacked* packed);
+void resarchive_free_packed(ResPacked* packed);
+// Decodes the block only as far as [offset, offset + size) and returns that
+// range in a new buffer of size bytes (free it with resarchive_free_block).
+// The decoding stops at the entry's end, so an entry near the start of the
+// block costs little. ERR_INVALID for a range outside the block, ERR_GENERAL
+// when the block does not decode that far, ERR_MEMORY.
+[[nodiscard]] ErrorCode resarchive_decode_range(const ResPacked& packed, uint32_t offset, uint32_t size,
+                                                void** out);
+// The entry of exactly that name, or null.
+const ResEntry* resarchive_find_entry(const ResArchive* archive, const char* name);
+
 // Writes the archive (level <= 0: fast LZ4, else LZ4 HC at that level) and
 // sets every entry's offset.
 [[nodiscard]] ErrorCode resarchive_write(ResArchive* archive, Stream* stream, int level);

@@ -18,7 +18,11 @@ using ResName = char[RES_NAME_SIZE];
 
 struct ResourceRegistry {
     ResArchive archive{};
-    void* block = nullptr;  // the archive's decompressed data, kept for the whole run
+    // The archive's decompressed data while the program starts (every entry
+    // read then is served from it without copying); afterwards null, and an
+    // entry is decoded from the compressed block on each open.
+    void* block = nullptr;
+    ResPacked packed{};
     DynArray names{};       // of ResName: loose files first, then archive entries
     uint64_t loose_count = 0;
     bool started = false;
@@ -54,7 +58,7 @@ void load_archive() {
         console_error_notify("Failed to open archive: \"%s\"", g_archive_path);
         return;
     }
-    if (resarchive_read(&g_res.archive, &stream, &g_res.block) > 0) {
+    if (resarchive_read_packed(&g_res.archive, &stream, &g_res.block, &g_res.packed) > 0) {
         console_error_notify("Failed to read archive: \"%s\"", g_archive_path);
     }
     stream_close(&stream);
@@ -157,6 +161,7 @@ void resources_stop() {
     resarchive_free(&g_res.archive);
     resarchive_free_block(g_res.block);
     g_res.block = nullptr;
+    resarchive_free_packed(&g_res.packed);
     dynarray_free(&g_res.names);
     g_res.loose_count = 0;
     g_res.started = false;
@@ -167,10 +172,22 @@ ErrorCode resource_open(Stream* stream, const char* name) {
     path_join(path, RES_DIRECTORY, name, "");
     if (file_exists(path)) return stream_open(stream, path, STREAM_READ);
     if (!g_res.started) return ERR_NOT_FOUND;
-    const void* data = nullptr;
-    uint32_t size = 0;
-    if (resarchive_find(&g_res.archive, name, &data, &size) > 0) return ERR_NOT_FOUND;
-    return stream_open_memory(stream, const_cast<void*>(data), size, size, STREAM_READ);
+    const ResEntry* entry = resarchive_find_entry(&g_res.archive, name);
+    if (!entry) return ERR_NOT_FOUND;
+    if (g_res.block) {
+        return stream_open_memory(stream, const_cast<uint8_t*>(entry->data), entry->size, entry->size, STREAM_READ);
+    }
+    void* bytes = nullptr;
+    TRY(resarchive_decode_range(g_res.packed, entry->offset, entry->size, &bytes));
+    (void)stream_open_memory(stream, bytes, entry->size, entry->size, STREAM_READ);
+    stream->owns_block = true;
+    return ERR_OK;
+}
+
+void resources_drop_block() {
+    if (!g_res.started || !g_res.block || !g_res.packed.bytes) return;
+    resarchive_free_block(g_res.block);
+    g_res.block = nullptr;
 }
 
 uint64_t resource_names_count() { return g_res.started ? g_res.names.count : 0; }

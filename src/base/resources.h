@@ -1,6 +1,8 @@
 // The resource registry: read-only resources looked up by bare name, first as
-// loose files in res/, then in the archive vurix.res (read once at start and
-// kept in memory, since memory streams over its entries point into it).
+// loose files in res/, then in the archive vurix.res. The archive is read and
+// decompressed once at start; the program's start-up reads its resources
+// from that block, then drops it (resources_drop_block) and keeps only the
+// compressed bytes, from which each later open decodes its one entry.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +24,17 @@ const char* resources_archive_path();
 
 // Opens "res/" + name for reading when it exists, else a read-only memory
 // stream over the archive entry of exactly that name; ERR_NOT_FOUND when neither exists.
+// After resources_drop_block the stream owns a decoded copy of the entry, so
+// every stream opened here must be closed.
 [[nodiscard]] ErrorCode resource_open(Stream* stream, const char* name);
+
+// Frees the decompressed archive block once start-up has read what it needs:
+// most of it is pictures and font pages already made into textures, and
+// keeping it would double them for the whole run. Later opens decode their
+// entry alone, stopping at its end (the resource packer stores small entries
+// first, so those stay cheap). Streams opened before stay valid only until
+// this call; nothing at start-up keeps one open.
+void resources_drop_block();
 
 // Every resource name known at start, loose files first, each name once.
 uint64_t resource_names_count();

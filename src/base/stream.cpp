@@ -3,6 +3,7 @@
 // sought anywhere never makes them touch bytes outside the block.
 #include "base/stream.h"
 
+#include "base/allocator.h"
 #include "base/fs_names.h"
 
 #include <fcntl.h>
@@ -93,6 +94,7 @@ ErrorCode stream_open_memory(Stream* s, void* block, uint64_t capacity, uint64_t
     s->mode = mode;
     s->kind = STREAM_KIND_MEMORY;
     s->handle = block;
+    s->owns_block = false;
     s->capacity = capacity;
     // Valid data can never extend past the block itself.
     s->end = size < capacity ? size : capacity;
@@ -105,6 +107,8 @@ ErrorCode stream_close(Stream* s) {
     if (s->kind == STREAM_KIND_FILE && s->handle) {
         if (std::fclose(file_of(s)) != 0) result = ERR_IO;
     }
+    if (s->kind == STREAM_KIND_MEMORY && s->owns_block && s->handle) heap_allocator()->release(nullptr, s->handle);
+    s->owns_block = false;
     s->handle = nullptr;
     s->capacity = 0;
     s->end = 0;

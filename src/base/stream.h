@@ -1,5 +1,5 @@
 // Stream: one reader/writer interface over a file opened by path (owned by the
-// stream) or a caller's memory block (not owned).
+// stream) or a caller's memory block (not owned, unless owns_block is set).
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -22,6 +22,9 @@ struct Stream {
     uint64_t capacity = 0;   // memory: bytes available
     uint64_t end = 0;        // memory: bytes of valid data
     uint64_t position = 0;   // memory: current offset
+    // memory: the block came from heap_allocator() and stream_close releases
+    // it (set by whoever opened the stream over a buffer made for it).
+    bool owns_block = false;
 };
 
 [[nodiscard]] ErrorCode stream_open(Stream* s, const char* path, int mode);

@@ -124,6 +124,43 @@ TEST_P(ArchiveRoundTrip, EntriesComeBackInOrderWithTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ArchiveRoundTrip, ::testing::Values(0, 1, 12));
 
+// Each entry decoded alone from the kept compressed block equals the bytes
+// of the whole decoded block; a range outside the block is refused.
+TEST(Archive, OneEntryDecodesFromTheCompressedBlock) {
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"first.bin", pattern_bytes(70000)},  // reaches past the 64 KiB window
+        {"empty.txt", ""},
+        {"middle.txt", "between"},
+        {"last.bin", pattern_bytes(150000)},
+    };
+    Bytes image = pack(entries, 12);
+    ResArchive a;
+    ASSERT_EQ(resarchive_init(&a), 0);
+    Stream s;
+    stream_open_memory(&s, image.data(), image.size(), image.size(), STREAM_READ);
+    void* block = nullptr;
+    ResPacked packed;
+    ASSERT_EQ(resarchive_read_packed(&a, &s, &block, &packed), 0);
+    EXPECT_LT(packed.size, packed.uncompressed);
+    for (const auto& [name, data] : entries) {
+        SCOPED_TRACE(name);
+        const ResEntry* e = resarchive_find_entry(&a, name.c_str());
+        ASSERT_NE(e, nullptr);
+        void* bytes = nullptr;
+        ASSERT_EQ(resarchive_decode_range(packed, e->offset, e->size, &bytes), 0);
+        EXPECT_EQ(std::string(static_cast<const char*>(bytes), e->size), data);
+        resarchive_free_block(bytes);
+    }
+    EXPECT_EQ(resarchive_find_entry(&a, "FIRST.BIN"), nullptr);
+    void* bytes = reinterpret_cast<void*>(1);
+    EXPECT_EQ(resarchive_decode_range(packed, packed.uncompressed - 3, 4, &bytes), ERR_INVALID);
+    EXPECT_EQ(bytes, nullptr);
+    resarchive_free_packed(&packed);
+    EXPECT_EQ(packed.bytes, nullptr);
+    resarchive_free(&a);
+    resarchive_free_block(block);
+}
+
 TEST(Archive, ZeroEntriesIsValid) {
     Bytes image = pack({});
     ASSERT_GE(image.size(), 16u);
@@ -332,6 +369,40 @@ TEST_F(Resources, LooseFilesWinAndEachNameIsListedOnce) {
     EXPECT_EQ(slurp("copy2.txt"), "packed");
     EXPECT_EQ(resource_copy_to_file("missing.txt", "copy3.txt"), 14);
     EXPECT_FALSE(fs::exists("copy3.txt"));
+}
+
+// Once start-up drops the decoded block, opens decode their entry alone into
+// a stream of their own: the same bytes, also for two streams open at once.
+TEST_F(Resources, EntriesReadTheSameAfterTheBlockIsDropped) {
+    fs::create_directory("res");
+    spit("res/loose.txt", "loose");
+    const std::string big = pattern_bytes(100000);
+    write_archive({{"a.txt", "first"}, {"big.bin", big}, {"loose.txt", "hidden"}, {"z.txt", "last"}});
+    ASSERT_EQ(resources_start(), 0);
+    EXPECT_EQ(open_and_read("z.txt"), "last");
+    resources_drop_block();
+    resources_drop_block();  // twice is harmless
+    EXPECT_EQ(open_and_read("a.txt"), "first");
+    EXPECT_EQ(open_and_read("big.bin"), big);
+    EXPECT_EQ(open_and_read("loose.txt"), "loose");
+    ErrorCode r;
+    open_and_read("missing.txt", &r);
+    EXPECT_EQ(r, ERR_NOT_FOUND);
+
+    Stream one, two;
+    ASSERT_EQ(resource_open(&one, "z.txt"), 0);
+    ASSERT_EQ(resource_open(&two, "a.txt"), 0);
+    EXPECT_TRUE(one.owns_block);
+    char buf[8] = {};
+    ASSERT_EQ(stream_read(&one, buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), "last");
+    ASSERT_EQ(stream_read(&two, buf, 5), 0);
+    EXPECT_EQ(std::string(buf, 5), "first");
+    stream_close(&one);
+    stream_close(&two);
+    EXPECT_FALSE(one.owns_block);
+    ASSERT_EQ(resource_copy_to_file("big.bin", "copy.bin"), 0);
+    EXPECT_EQ(slurp("copy.bin"), big);
 }
 
 TEST_F(Resources, NothingToLoadIsFine) {

@@ -1,6 +1,9 @@
 // vurix-respack OUT.res DIR...: packs the regular files of each DIR (not its
 // subfolders), sorted by name, into one resource archive with the game's own
-// writer. The archive is written beside OUT and renamed over it, so an
+// writer. Files of up to SMALL_FILE bytes come first, the larger ones after
+// them (each group still by name): once started, the game decodes an entry
+// it opens from the start of the block to the entry's end, so the fonts,
+// levels, settings and small pictures it may open late stay quick to reach. The archive is written beside OUT and renamed over it, so an
 // interrupted build never leaves a half-written archive.
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +57,8 @@ bool collect(const fs::path& dir, std::vector<PackedFile>& files) {
 
 }  // namespace
 
+constexpr size_t SMALL_FILE = 128 * 1024;
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: vurix-respack OUT.res DIR...\n");
@@ -63,6 +68,9 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (!collect(argv[i], files)) return 1;
     }
+
+    std::stable_partition(files.begin(), files.end(),
+                          [](const PackedFile& f) { return f.data.size() <= SMALL_FILE; });
 
     ResArchive archive;
     if (resarchive_init(&archive) > 0) return ERR_MEMORY;
