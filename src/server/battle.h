@@ -19,7 +19,7 @@ void battle_request(World* w, Client* c, const MsgCBtl& m);
 // cset 7: 0 stop, 1 abort (the starter or an admin), 2 abort a queued battle.
 void battle_control(World* w, Client* c, int64_t value);
 // The admin's "battle stop" and "battle abort".
-bool battle_admin_end(World* w, bool aborted);
+[[nodiscard]] bool battle_admin_end(World* w, bool aborted);
 // A newcomer learns of the running battle, its standings and the queue.
 void battle_introduce(World* w, Client* c);
 // Whether a run of c that began at begun_ms counts for the running battle.

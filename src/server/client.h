@@ -36,7 +36,7 @@ struct RateLimit {
     double burst = 1;
     int64_t at_ms = 0;
 };
-bool rate_take(RateLimit* limit, int64_t now_ms);
+[[nodiscard]] bool rate_take(RateLimit* limit, int64_t now_ms);
 
 struct Download {
     uint16_t id = 0;

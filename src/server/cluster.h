@@ -36,8 +36,8 @@ struct Client;
 std::string cluster_default_name();
 
 // Listens on the database at conninfo; a server that cannot does not start.
-ErrorCode cluster_start(Cluster* c, World* w, const std::string& conninfo, const char* name, int64_t beat_ms,
-                        int64_t expiry_ms);
+[[nodiscard]] ErrorCode cluster_start(Cluster* c, World* w, const std::string& conninfo, const char* name,
+                                      int64_t beat_ms, int64_t expiry_ms);
 // Tells the others this server goes (its players leave their lists).
 void cluster_say_bye(World* w);
 void cluster_stop(Cluster* c);

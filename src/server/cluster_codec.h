@@ -79,7 +79,7 @@ bool cluster_server_name_valid(const char* name);
 
 // The payload text; ERR_CAPACITY if it would pass CLUSTER_PAYLOAD_MAX,
 // ERR_INVALID for an unknown kind.
-ErrorCode cluster_encode(const ClusterMessage& m, std::string* payload);
+[[nodiscard]] ErrorCode cluster_encode(const ClusterMessage& m, std::string* payload);
 // ERR_INVALID for anything but a well-formed message of a known kind from
 // a valid server name; ERR_UNSUPPORTED for another format version.
-ErrorCode cluster_decode(const char* payload, size_t size, ClusterMessage* m);
+[[nodiscard]] ErrorCode cluster_decode(const char* payload, size_t size, ClusterMessage* m);

@@ -35,9 +35,9 @@ struct ClusterLink {
     uint64_t sent = 0, received = 0, dropped = 0;  // notifications, for the log
 };
 
-// Connects and listens before it returns (3 when the database cannot be
+// Connects and listens before it returns (ERR_IO when the database cannot be
 // reached: a server that cannot talk to its cluster does not start).
-ErrorCode cluster_link_start(ClusterLink* l, const std::string& conninfo);
+[[nodiscard]] ErrorCode cluster_link_start(ClusterLink* l, const std::string& conninfo);
 // Sends what is queued (for at most a moment) and stops.
 void cluster_link_stop(ClusterLink* l);
 void cluster_link_send(ClusterLink* l, std::string payload);

@@ -18,18 +18,19 @@ bool web_replay_served(const WebRun& run, const std::vector<OnlinePlayer>& onlin
 std::string web_level_title(const LevelRef& level);
 // Every level with a finish, and the internal levels and the files of the
 // level folder without one.
-ErrorCode web_known_levels(HttpService* s, SqlLease* db, std::vector<WebLevel>* out);
+[[nodiscard]] ErrorCode web_known_levels(HttpService* s, SqlLease* db, std::vector<WebLevel>* out);
 // The level's file, when this server has it.
-bool web_level_file(HttpService* s, const LevelRef& level, std::string* bytes);
+[[nodiscard]] bool web_level_file(HttpService* s, const LevelRef& level, std::string* bytes);
 // The number of players who finished a level whose table (at most
 // WEB_TABLE_SIZE rows) has table_rows of them: exact below a full table,
 // otherwise counted at most WEB_COUNT_KEEP_MS ago.
 constexpr int64_t WEB_COUNT_KEEP_MS = 5000;
-ErrorCode web_finishers(HttpService* s, SqlLease* db, const LevelRef& level, size_t table_rows, int32_t* out);
+[[nodiscard]] ErrorCode web_finishers(HttpService* s, SqlLease* db, const LevelRef& level, size_t table_rows,
+                                      int32_t* out);
 // The player an address names: links carry names in UTF-8, and an address
 // typed with the game's own bytes is found as well. ERR_NOT_FOUND for no
 // such player (or a name too long to be one).
-ErrorCode web_find_player(HttpService* s, const std::string& url_name, WebPlayer* out);
+[[nodiscard]] ErrorCode web_find_player(HttpService* s, const std::string& url_name, WebPlayer* out);
 // Sorts levels by "name" (the default), "record", "finishers" or "date".
 void web_sort_levels(std::vector<WebLevel>* levels, const std::string& key);
 

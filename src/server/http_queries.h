@@ -53,16 +53,16 @@ struct WebReplay {
 };
 
 // Every level with a finished run, by name then identity.
-ErrorCode web_levels(SqlLease* db, std::vector<WebLevel>* out);
+[[nodiscard]] ErrorCode web_levels(SqlLease* db, std::vector<WebLevel>* out);
 // The best run of each player on a level, fastest first (ties: earliest).
-ErrorCode web_level_table(SqlLease* db, const LevelRef& level, int limit, std::vector<WebRun>* out);
+[[nodiscard]] ErrorCode web_level_table(SqlLease* db, const LevelRef& level, int limit, std::vector<WebRun>* out);
 // The number of players who finished a level.
-ErrorCode web_level_finishers(SqlLease* db, const LevelRef& level, int32_t* out);
-// 14 when there is no such account (names compared without case).
-ErrorCode web_player(SqlLease* db, const char* name, WebPlayer* out);
+[[nodiscard]] ErrorCode web_level_finishers(SqlLease* db, const LevelRef& level, int32_t* out);
+// ERR_NOT_FOUND when there is no such account (names compared without case).
+[[nodiscard]] ErrorCode web_player(SqlLease* db, const char* name, WebPlayer* out);
 // The newest finished runs, and the newest that were a level's record when made.
-ErrorCode web_recent_finishes(SqlLease* db, int limit, std::vector<WebRun>* out);
-ErrorCode web_recent_records(SqlLease* db, int limit, std::vector<WebRun>* out);
-ErrorCode web_totals(SqlLease* db, WebTotals* out);
-// 14 when there is no such replay.
-ErrorCode web_replay(SqlLease* db, int64_t id, WebReplay* out);
+[[nodiscard]] ErrorCode web_recent_finishes(SqlLease* db, int limit, std::vector<WebRun>* out);
+[[nodiscard]] ErrorCode web_recent_records(SqlLease* db, int limit, std::vector<WebRun>* out);
+[[nodiscard]] ErrorCode web_totals(SqlLease* db, WebTotals* out);
+// ERR_NOT_FOUND when there is no such replay.
+[[nodiscard]] ErrorCode web_replay(SqlLease* db, int64_t id, WebReplay* out);

@@ -21,4 +21,4 @@ struct HttpRates {
 
 // True when address may make a request now (and counts it). rate <= 0 turns
 // the limit off.
-bool http_rate_take(HttpRates* rates, const std::string& address, int64_t now_ms);
+[[nodiscard]] bool http_rate_take(HttpRates* rates, const std::string& address, int64_t now_ms);

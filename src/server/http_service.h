@@ -53,9 +53,10 @@ struct HttpService {
     std::map<std::string, Counted> counted;
 };
 
-// Opens the read connections and starts listening. 13 for an address that
-// does not resolve, 3 when the database or the port cannot be opened.
-ErrorCode http_start(HttpService* s, const HttpOptions& options);
+// Opens the read connections and starts listening. ERR_RESOLVE for an
+// address that does not resolve, ERR_IO when the database or the port cannot
+// be opened.
+[[nodiscard]] ErrorCode http_start(HttpService* s, const HttpOptions& options);
 void http_stop(HttpService* s);
 
 // One request as the pages see it, and what they answer.

@@ -49,8 +49,9 @@ struct SqlPool {
 
 // Opens `size` connections to the database of a --db URL (resolved against
 // data_dir as the store resolves it). SQLite files are opened read-only.
-// 5 for a URL of another kind, 3 when the database cannot be opened.
-ErrorCode sql_pool_open(SqlPool* pool, const char* url, const char* data_dir, int size);
+// ERR_INVALID for a URL of another kind, ERR_IO when the database cannot be
+// opened.
+[[nodiscard]] ErrorCode sql_pool_open(SqlPool* pool, const char* url, const char* data_dir, int size);
 void sql_pool_close(SqlPool* pool);
 
 // A connection for the lifetime of the record (waits for one to be free).
@@ -61,12 +62,12 @@ struct SqlLease {
     ~SqlLease();
     SqlLease(const SqlLease&) = delete;
     SqlLease& operator=(const SqlLease&) = delete;
-    ErrorCode query(const char* sql, const std::vector<SqlValue>& values, SqlRows* out) {
+    [[nodiscard]] ErrorCode query(const char* sql, const std::vector<SqlValue>& values, SqlRows* out) {
         return conn->ops->query(conn->conn, sql, values, out);
     }
 };
 
-ErrorCode sql_open_sqlite(SqlConn* out, const char* path);
-ErrorCode sql_open_postgres(SqlConn* out, const char* conninfo);
+[[nodiscard]] ErrorCode sql_open_sqlite(SqlConn* out, const char* path);
+[[nodiscard]] ErrorCode sql_open_postgres(SqlConn* out, const char* conninfo);
 // '?' -> $1, $2, ... outside quoted text.
 std::string sql_numbered_placeholders(const char* sql);

@@ -30,4 +30,4 @@ std::string date_iso(int32_t date);
 // hexadecimal digits, as the server's level folder names its files.
 std::string level_key(const LevelRef& level);
 // Parses a level key; false unless the name passes the level-name rules.
-bool level_key_parse(const std::string& key, LevelRef* out);
+[[nodiscard]] bool level_key_parse(const std::string& key, LevelRef* out);

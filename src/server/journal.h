@@ -27,15 +27,16 @@ struct Journal {
 // The journal file of a data folder.
 std::string journal_path(const std::string& data_dir);
 // Reads what an earlier run kept. A damaged tail (a record cut short or
-// failing its check) is reported and dropped. 3 when the file cannot be read.
-ErrorCode journal_open(Journal* j, const std::string& path);
+// failing its check) is reported and dropped. ERR_IO when the file cannot
+// be read.
+[[nodiscard]] ErrorCode journal_open(Journal* j, const std::string& path);
 // Appends one record to the file and flushes it to disk; only then is it
-// in `records`. 3 when it could not be written (the disk is full).
-ErrorCode journal_append(Journal* j, const JournalRecord& record);
+// in `records`. ERR_IO when it could not be written (the disk is full).
+[[nodiscard]] ErrorCode journal_append(Journal* j, const JournalRecord& record);
 // The first `count` records were committed: the file is rewritten with the
 // rest (atomically), or removed when none is left.
-ErrorCode journal_drop_front(Journal* j, size_t count);
+[[nodiscard]] ErrorCode journal_drop_front(Journal* j, size_t count);
 
 // A record's bytes, and back (false for bytes that do not hold one).
 std::vector<uint8_t> journal_encode(const JournalRecord& record);
-bool journal_decode(const uint8_t* data, size_t size, JournalRecord* out);
+[[nodiscard]] bool journal_decode(const uint8_t* data, size_t size, JournalRecord* out);

@@ -31,13 +31,15 @@ struct LevelStore {
 };
 
 // Makes the folder when missing.
-ErrorCode level_store_start(LevelStore* store, const std::string& data_dir);
+[[nodiscard]] ErrorCode level_store_start(LevelStore* store, const std::string& data_dir);
 // The level of a reference: from memory, the internal levels or the folder.
-// 14 when the server does not have it; 5 when its file is damaged.
-ErrorCode level_store_get(LevelStore* store, const LevelRef& ref, const ServerLevel** out);
+// ERR_NOT_FOUND when the server does not have it; ERR_INVALID when its file
+// is damaged.
+[[nodiscard]] ErrorCode level_store_get(LevelStore* store, const LevelRef& ref, const ServerLevel** out);
 // The newest stored level of a name (any identity), for downloads by name.
-ErrorCode level_store_find_name(LevelStore* store, const char* name, const ServerLevel** out);
+[[nodiscard]] ErrorCode level_store_find_name(LevelStore* store, const char* name, const ServerLevel** out);
 // Checks received file bytes (the level-name rules, the size, a level that
-// reads and whose identity is ref's) and keeps them. 12 bad name, 7 too big,
-// 5 not a level or another identity, 3 not written.
-ErrorCode level_store_add(LevelStore* store, const LevelRef& ref, const uint8_t* data, size_t size);
+// reads and whose identity is ref's) and keeps them. ERR_NAME for a bad name,
+// ERR_CAPACITY too big, ERR_INVALID not a level or another identity, ERR_IO
+// not written.
+[[nodiscard]] ErrorCode level_store_add(LevelStore* store, const LevelRef& ref, const uint8_t* data, size_t size);

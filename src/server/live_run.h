@@ -43,9 +43,9 @@ struct LiveRun {
 };
 
 void live_run_begin(LiveRun* run, const ServerLevel* level, uint8_t start_flags, uint8_t seed);
-// One received block, kept for live_run_simulate. 5 for a block that does
-// not decode (the run is then marked and never counts).
-ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size);
+// One received block, kept for live_run_simulate. ERR_INVALID for a block
+// that does not decode (the run is then marked and never counts).
+[[nodiscard]] ErrorCode live_run_inputs(LiveRun* run, const uint8_t* block, size_t size);
 // True while received inputs wait to be simulated.
 bool live_run_behind(const LiveRun& run);
 // Steps the state through whole received blocks until at least max_steps

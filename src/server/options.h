@@ -58,4 +58,4 @@ int options_parse(ServerOptions* options, int argc, char** argv, FILE* err);
 // The usage and what each option does, for --help.
 void options_print_help(FILE* out);
 // HOST:PORT, [IPV6]:PORT, or PORT alone.
-bool options_parse_listen(const char* text, std::string* host, int* port);
+[[nodiscard]] bool options_parse_listen(const char* text, std::string* host, int* port);

@@ -12,10 +12,12 @@
 
 enum class PasswordCost { Interactive, Minimum };
 
-ErrorCode password_start();  // libsodium's own start; 8 when it fails
-// out receives the encoded hash (room for 128 bytes). 2 when memory runs out.
-ErrorCode password_hash(char* out, size_t size, const char* received, PasswordCost cost = PasswordCost::Interactive);
-bool password_check(const char* stored, const char* received);
+[[nodiscard]] ErrorCode password_start();  // libsodium's own start; ERR_SYSTEM when it fails
+// out receives the encoded hash (room for 128 bytes). ERR_MEMORY when memory runs
+// out.
+[[nodiscard]] ErrorCode password_hash(char* out, size_t size, const char* received,
+                                      PasswordCost cost = PasswordCost::Interactive);
+[[nodiscard]] bool password_check(const char* stored, const char* received);
 // Gives back the calling thread's Argon2 memory (a worker going idle).
 void password_release_memory();
 // A received hash must be 64 hexadecimal digits.

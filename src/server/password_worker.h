@@ -41,7 +41,7 @@ struct PasswordWorker {
 };
 
 // threads 0: one per core the process may run on.
-ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost, unsigned threads = 0);
+[[nodiscard]] ErrorCode password_worker_start(PasswordWorker* w, PasswordCost cost, unsigned threads = 0);
 void password_worker_stop(PasswordWorker* w);
 void password_worker_submit(PasswordWorker* w, PasswordJob job);
 // Takes every finished job (and clears the eventfd).

@@ -235,7 +235,8 @@ void relay_level_arrived(World* w, const LevelRef& ref) {
         const uint8_t* block = nullptr;
         size_t size = 0;
         size_t n = 0;
-        while (input_block_next(&blocks, &block, &size, frames, &n)) live_run_inputs(&o->run, block, size);
+        // A block that does not decode marks the run as overrun itself: it never counts.
+        while (input_block_next(&blocks, &block, &size, frames, &n)) (void)live_run_inputs(&o->run, block, size);
         o->run.overrun = o->run.overrun || old.overrun || blocks.at < blocks.size;
     }
 }

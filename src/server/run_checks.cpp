@@ -177,7 +177,8 @@ void run_check_level_arrived(World* w, const LevelRef& ref, bool stored, Client*
             const uint8_t* block = nullptr;
             size_t size = 0;
             size_t n = 0;
-            while (input_block_next(&blocks, &block, &size, frames, &n)) live_run_inputs(&run, block, size);
+            // A block that does not decode marks the run as overrun itself: it never counts.
+            while (input_block_next(&blocks, &block, &size, frames, &n)) (void)live_run_inputs(&run, block, size);
             run.overrun = run.overrun || h.run.overrun || blocks.at < blocks.size;
             run.foreign = run.foreign || h.run.foreign;
             judge(w, c, &run, e);

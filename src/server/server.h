@@ -37,11 +37,11 @@ struct ServerLoop {
 
 // Binds the listening sockets (port 0 picks a free one) and starts the world.
 // With handle_signals the process's SIGTERM and SIGINT stop the loop.
-ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store, bool handle_signals);
+[[nodiscard]] ErrorCode server_open(ServerLoop* s, const ServerOptions& options, Store* store, bool handle_signals);
 // Serves until a signal, an admin's shutdown or `stop`; then tells the
 // clients, sends what is queued (for at most a few seconds) and closes.
-ErrorCode server_run(ServerLoop* s);
+[[nodiscard]] ErrorCode server_run(ServerLoop* s);
 void server_close(ServerLoop* s);
 
 // The program's serving path: resources, server_open, server_run.
-ErrorCode server_main(const ServerOptions& options, Store* store);
+[[nodiscard]] ErrorCode server_main(const ServerOptions& options, Store* store);

@@ -77,12 +77,12 @@ struct StoreOps {
     // False once the connection to a database server was lost (an embedded
     // file is always reachable).
     bool (*reachable)(void* db);
-    // Connects again; 3 while the database cannot be reached.
+    // Connects again; ERR_IO while the database cannot be reached.
     ErrorCode (*reconnect)(void* db);
     // Several new accounts in one commit, so that registrations arriving
     // together share one flush of the disk: each[i] is user_add's answer for
-    // users[i] (ERR_EXISTS for a taken name). A failure of the whole (3)
-    // stores none of them.
+    // users[i] (ERR_EXISTS for a taken name). A failure of the whole
+    // (ERR_IO) stores none of them.
     ErrorCode (*users_add)(void* db, StoreUser* users, size_t n, ErrorCode* each);
 };
 
@@ -94,16 +94,16 @@ struct Store {
 // Opens a database by URL: "sqlite:PATH" (an empty PATH means "vurix.db" in
 // data_dir; a relative one is taken inside it) or "postgresql://..." /
 // "postgres://..." (a libpq connection URI). Brings the schema up to date.
-// 5 for a URL of another kind; 3 when the database cannot be opened; 11
-// when it was made by a newer server.
-ErrorCode store_open(Store* store, const char* url, const char* data_dir);
+// ERR_INVALID for a URL of another kind; ERR_IO when the database cannot be
+// opened; ERR_UNSUPPORTED when it was made by a newer server.
+[[nodiscard]] ErrorCode store_open(Store* store, const char* url, const char* data_dir);
 // The file a "sqlite:PATH" URL names, as store_open resolves it (the start-up
 // line shows it); empty for a URL of another kind.
 std::string store_sqlite_path(const char* url, const char* data_dir);
 void store_close(Store* store);
 
-ErrorCode store_open_sqlite(Store* store, const char* path);
-ErrorCode store_open_postgres(Store* store, const char* conninfo);
+[[nodiscard]] ErrorCode store_open_sqlite(Store* store, const char* path);
+[[nodiscard]] ErrorCode store_open_postgres(Store* store, const char* conninfo);
 
 // Names of accounts: 1 to 19 characters, printable, no spaces or quotes.
 bool store_user_name_valid(const char* name);

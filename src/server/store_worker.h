@@ -98,7 +98,7 @@ struct StoreWorker {
 
 // journal_file empty: no journal. The journal's records are committed first,
 // before any job.
-ErrorCode store_worker_start(StoreWorker* w, Store* store, const std::string& journal_file);
+[[nodiscard]] ErrorCode store_worker_start(StoreWorker* w, Store* store, const std::string& journal_file);
 // Opens `count` readers on the database at url (as store_open takes it);
 // a reader that cannot connect is left out, and with none every read runs
 // on the writer. Called after store_worker_start; returns the readers made.
@@ -114,6 +114,6 @@ void store_worker_submit(StoreWorker* w, StoreJob job);
 std::deque<StoreJob> store_worker_results(StoreWorker* w);
 // Commits one verified run the way a finish job does: the account must still
 // be the rider's; new_best is decided against the rider's earlier times.
-ErrorCode store_finish_run(Store* store, StoreFinish* f);
+[[nodiscard]] ErrorCode store_finish_run(Store* store, StoreFinish* f);
 // One log line with the writer's and the readers' jobs, waits and work.
 void store_worker_log_figures(StoreWorker* w);

@@ -15,7 +15,7 @@ enum : uint8_t { TIME_FLAG_MARKER = 0x02, TIME_FLAG_PUBLIC = 0x04, TIME_FLAG_PUB
 // The flags of run's entry as viewer sees it.
 uint8_t times_flags(const Client& viewer, const StoreRun& run);
 // One entry framed for a viewer whose own run it is (own) or someone else's.
-bool times_frame(uint8_t type, const StoreTime& t, bool own, WorldFrame* f);
+[[nodiscard]] bool times_frame(uint8_t type, const StoreTime& t, bool own, WorldFrame* f);
 // One entry; with later it is news that may wait (world_send_later).
 void times_send(World* w, Client* to, uint8_t type, const StoreTime& t, bool later = false);
 // The best and personal tables of the level c has joined.

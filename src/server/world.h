@@ -98,11 +98,11 @@ struct World {
     WorldStats stats;
 };
 
-ErrorCode world_start(World* w, const ServerOptions& options, Store* store);
+[[nodiscard]] ErrorCode world_start(World* w, const ServerOptions& options, Store* store);
 void world_stop(World* w);
 
 // A new connection (the socket loop owns the fd).
-Client* world_add_client(World* w, int fd, const char* address);
+[[nodiscard]] Client* world_add_client(World* w, int fd, const char* address);
 // Before a client goes: tells the others and frees its user id.
 void world_client_gone(World* w, Client* c);
 
@@ -116,7 +116,7 @@ void world_send(World* w, Client* c, uint8_t code, const void* record);
 void world_send_later(World* w, Client* c, uint8_t code, const void* record);
 constexpr int64_t WORLD_LATER_MS = 250;
 // Encodes one message into f; false (logged) when it cannot be.
-bool world_frame(uint8_t code, const void* record, WorldFrame* f);
+[[nodiscard]] bool world_frame(uint8_t code, const void* record, WorldFrame* f);
 // world_send and world_send_later for a message framed once.
 void world_send_frame(World* w, Client* c, const WorldFrame& f);
 void world_send_frame_later(World* w, Client* c, const WorldFrame& f);
@@ -148,7 +148,7 @@ void world_notice(World* w, Client* c, const char* channel, bool error, const ch
 // The visibility rule: oneself and admins see everyone; a hidden player is
 // seen by no one else, a team-visible one by the team.
 bool world_can_see(const Client& viewer, const Client& subject);
-Client* world_find_user(World* w, const char* name);
+[[nodiscard]] Client* world_find_user(World* w, const char* name);
 void world_kick(World* w, Client* c, const char* why);
 
 // A level a client was asked for has arrived and is kept (stored), or its
@@ -165,7 +165,7 @@ void world_store(World* w, Client* c, std::function<ErrorCode(Store*)> work,
 void world_store_read(World* w, Client* c, std::function<ErrorCode(Store*)> work,
                       std::function<void(World*, Client*, ErrorCode)> done);
 // The client of a serial number, or null once it has gone.
-Client* world_client_by_serial(World* w, uint64_t serial);
+[[nodiscard]] Client* world_client_by_serial(World* w, uint64_t serial);
 // Takes c's frames that waited (server/messages.cpp): after its login.
 void world_take_frames(World* w, Client* c);
 

@@ -54,7 +54,11 @@ void ServerTest::start(bool open_registration) {
     ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
     loop_->after_pass = after_pass_;
     loop_->after_pass_user = after_pass_user_;
-    thread_ = std::thread([this] { server_run(loop_.get()); });
+    serve();
+}
+
+void ServerTest::serve() {
+    thread_ = std::thread([this] { run_result_ = server_run(loop_.get()); });
     running_ = true;
 }
 
@@ -62,6 +66,7 @@ void ServerTest::stop() {
     if (!running_) return;
     loop_->stop = true;
     thread_.join();
+    EXPECT_EQ(run_result_, ERR_OK) << "the server's loop ended with a failure";
     server_close(loop_.get());
     loop_.reset();
     running_ = false;

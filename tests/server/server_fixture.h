@@ -23,6 +23,8 @@ protected:
     void TearDown() override;
     // Starts the server (SetUp does, with these options).
     void start(bool open_registration = false);
+    // Runs loop_ (opened by server_open) on the server's thread until stop.
+    void serve();
     void stop();
     // A client logged in as user (waits for its own suser).
     std::unique_ptr<WireClient> connect_as(const char* user, const char* password = "pw");
@@ -43,6 +45,7 @@ protected:
     Store store_;
     std::unique_ptr<ServerLoop> loop_;
     std::thread thread_;
+    ErrorCode run_result_ = ERR_OK;  // what server_run answered, read after the join
     bool running_ = false;
     char saved_cwd_[1024] = {};
 };

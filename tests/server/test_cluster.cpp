@@ -303,6 +303,7 @@ struct Node {
     Store store;
     std::unique_ptr<ServerLoop> loop;
     std::thread thread;
+    ErrorCode run_result = ERR_OK;  // what server_run answered, read after the join
     int port = 0;
 
     void start(const std::string& url, const char* name) {
@@ -325,12 +326,13 @@ struct Node {
             loop.reset();
         }
         ASSERT_TRUE(loop);
-        thread = std::thread([this] { server_run(loop.get()); });
+        thread = std::thread([this] { run_result = server_run(loop.get()); });
     }
     void stop() {
         if (!loop) return;
         loop->stop = true;
         thread.join();
+        EXPECT_EQ(run_result, ERR_OK) << "the server's loop ended with a failure";
         server_close(loop.get());
         loop.reset();
         store_close(&store);

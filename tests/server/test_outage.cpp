@@ -44,8 +44,7 @@ protected:
         stop();
         loop_ = std::make_unique<ServerLoop>();
         ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
-        thread_ = std::thread([this] { server_run(loop_.get()); });
-        running_ = true;
+        serve();
     }
     bool journal_exists() const { return std::filesystem::exists(journal_path(options_.data_dir)); }
     PrivateCluster cluster_;

@@ -285,8 +285,7 @@ TEST_F(ServerTest, ARunCopiedFromAnotherRiderIsRefused) {
     options_.seeds = {0, 1};  // the rider gets the seed its recorded ride has, the copier another
     loop_ = std::make_unique<ServerLoop>();
     ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
-    thread_ = std::thread([this] { server_run(loop_.get()); });
-    running_ = true;
+    serve();
     RideBlocks ride = proof_ride(1);
     auto ann = connect_as("ann");
     auto bob = connect_as("bob");
@@ -349,8 +348,7 @@ TEST_F(ServerTest, ARiderIsNotDroppedWhenTheServerLagsBehindItsSockets) {
     Stall stall;
     loop_->after_pass = stall_pass;
     loop_->after_pass_user = &stall;
-    thread_ = std::thread([this] { server_run(loop_.get()); });
-    running_ = true;
+    serve();
     RideBlocks ride = proof_ride(1);
     auto ann = connect_as("ann");
     send_join(ann.get(), ride.level);
@@ -400,8 +398,7 @@ TEST_F(ServerTest, ARunBegunWhileTheServerLagsIsJudgedFromWhenItsStartArrived) {
     Hold hold;
     loop_->after_pass = hold_pass;
     loop_->after_pass_user = &hold;
-    thread_ = std::thread([this] { server_run(loop_.get()); });
-    running_ = true;
+    serve();
     RideBlocks ride = proof_ride(1);
     ASSERT_GE(ride.blocks.size(), 12u);
     auto ann = connect_as("ann");
@@ -607,8 +604,7 @@ TEST_F(ServerTest, AConnectionThatNeverLogsInIsClosed) {
     options_.login_timeout_ms = 300;
     loop_ = std::make_unique<ServerLoop>();
     ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
-    thread_ = std::thread([this] { server_run(loop_.get()); });
-    running_ = true;
+    serve();
     auto idle = connect_raw();
     auto ann = connect_as("ann");
     EXPECT_TRUE(idle->wait_closed(5000));
