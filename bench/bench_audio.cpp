@@ -49,7 +49,9 @@ void BM_MixerSecond(benchmark::State& state) {
                     c.at = frame_start + 100;
                     audio_frame_add_cue(&f, c);
                 }
-                frame_queue_push(queue.get(), f);
+                // The mixer takes frames as fast as they come here: a full
+                // ring would mean the figure measures fewer frames.
+                if (!frame_queue_push(queue.get(), f)) return state.SkipWithError("the frame queue is full");
                 frame_start += kFrame;
                 ++frame_index;
             }

@@ -50,7 +50,7 @@ void BM_ConsoleLineIntoFullList(benchmark::State& state) {
     bench::check(list_init(list, 2));
     const int32_t widths[] = {60, -1};
     const int32_t wrap[] = {0, 1};
-    list_layout(list, list_style(), {0, 0, 600, 400}, widths, wrap, 128);
+    bench::check(list_layout(list, list_style(), {0, 0, 600, 400}, widths, wrap, 128));
     list_set_bottom_aligned(list, true);
     const std::string line =
         "a console line long enough to wrap over three rows of the text column, as help output often is, "
@@ -74,7 +74,7 @@ void BM_SelectionStep(benchmark::State& state) {
     List list;
     bench::check(list_init(list, 3));
     const int32_t widths[] = {-1, 80, 80};
-    list_layout(list, list_style(), {0, 0, 600, 960}, widths, {}, 1000);
+    bench::check(list_layout(list, list_style(), {0, 0, 600, 960}, widths, {}, 1000));
     const TextStyle styles[] = {style(), style(), style()};
     for (int i = 0; i < 1000; ++i) {
         const std::string name = "level name " + std::to_string(i);

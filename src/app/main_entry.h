@@ -36,7 +36,7 @@ OnlineClient* entry_online();
 struct Console;
 // The program's console (main_console.cpp) and its start-up row.
 Console* entry_console();
-ErrorCode entry_console_start();
+[[nodiscard]] ErrorCode entry_console_start();
 void entry_console_stop();
 
 struct DispatchHooks;
@@ -48,11 +48,11 @@ Game* entry_game();
 GameSettings* entry_game_settings();
 // The game in the program (main_game.cpp): the simulation-state and
 // online-list rows, the frame's game update and the game's dispatch hooks.
-ErrorCode entry_game_start();
+[[nodiscard]] ErrorCode entry_game_start();
 void entry_game_stop();
-ErrorCode entry_online_lists_start();
+[[nodiscard]] ErrorCode entry_online_lists_start();
 void entry_online_lists_stop();
-ErrorCode entry_game_update();
+[[nodiscard]] ErrorCode entry_game_update();
 // True while a menu covers a run that stands still (entry_game_update skips
 // it) and the editor is not open: the picture changes only with the menu.
 bool entry_menu_over_still_run();
@@ -64,18 +64,18 @@ struct LevelRef;
 // The local times (main_times.cpp): the store's start-up row, the store
 // itself (null when it could not be opened), the game's hook for a finished
 // run, and the rider's own best on the loaded level.
-ErrorCode entry_times_start();
+[[nodiscard]] ErrorCode entry_times_start();
 void entry_times_stop();
 TimeStore* entry_times();
 bool entry_run_finished(void* user, const Replay& run);
-bool entry_local_personal_best(int32_t* time);
+[[nodiscard]] bool entry_local_personal_best(int32_t* time);
 bool entry_load_personal_best(void* user, const LevelRef& level, Replay* ghost);
 // The timer's split difference for the live ride against the personal best.
 void entry_times_timer_install();
 
 // The online client's kuski cache (main_online.cpp): its start-up row
 // creates it and loads the cache files; the stop saves them and frees it.
-ErrorCode entry_kuski_cache_start();
+[[nodiscard]] ErrorCode entry_kuski_cache_start();
 void entry_kuski_cache_stop();
 
 struct SceneState;
@@ -87,7 +87,7 @@ void entry_scene_online_install();
 struct Audio;
 // The game's sound (main_audio.cpp): its start-up row and the frame's riders.
 Audio* entry_audio();
-ErrorCode entry_audio_start();
+[[nodiscard]] ErrorCode entry_audio_start();
 void entry_audio_stop();
 void entry_audio_update();
 
@@ -98,4 +98,4 @@ void entry_release_keys();
 // One pass of the main loop. poll_events drains the window system's event
 // queue; the window-system event filter passes false (and maybe a resize
 // event) while it drives frames itself during a move or resize.
-ErrorCode frame_step(bool poll_events, const AppEvent* event);
+[[nodiscard]] ErrorCode frame_step(bool poll_events, const AppEvent* event);

@@ -32,8 +32,8 @@ WorkPlace work_place_choose(const char* program_directory, const char* data_dire
 // launch directory's path to it is written to path and true returned; the
 // caller puts it in the argument's place before changing directory. A
 // portable copy keeps start paths relative to its own folder, as always.
-bool work_place_start_path(const WorkPlace& place, int argc, char* const* argv,
-                           const char* launch_directory, char (&path)[PATH_SIZE]);
+[[nodiscard]] bool work_place_start_path(const WorkPlace& place, int argc, char* const* argv,
+                                         const char* launch_directory, char (&path)[PATH_SIZE]);
 
 // The log line that says which mode and folder are in use.
 void work_place_describe(const WorkPlace& place, char* text, int size);

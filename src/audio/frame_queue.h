@@ -21,10 +21,10 @@ struct FrameQueue {
 };
 
 // Producer side. False when the ring is full (nothing is written).
-bool frame_queue_push(FrameQueue* queue, const AudioFrame& frame);
+[[nodiscard]] bool frame_queue_push(FrameQueue* queue, const AudioFrame& frame);
 // Consumer side: the oldest published frame, or null when there is none;
 // it stays valid until frame_queue_pop.
-const AudioFrame* frame_queue_peek(FrameQueue* queue);
+[[nodiscard]] const AudioFrame* frame_queue_peek(FrameQueue* queue);
 void frame_queue_pop(FrameQueue* queue);
 // Frames waiting (either side; a snapshot that may be stale at once).
 uint32_t frame_queue_size(const FrameQueue* queue);

@@ -80,4 +80,4 @@ std::vector<LevelBest> time_store_levels(TimeStore* store);
 // Every kept run of the level name, of any identity: by identity, then time.
 std::vector<StoredTime> time_store_level_rows(TimeStore* store, const char* level);
 // The entry of `name` in a summary from time_store_levels, or null.
-const LevelBest* time_store_find_level(const std::vector<LevelBest>& levels, const char* name);
+[[nodiscard]] const LevelBest* time_store_find_level(const std::vector<LevelBest>& levels, const char* name);

@@ -16,5 +16,5 @@ struct CompleteNames {
     bool started = false;
 };
 
-ErrorCode complete_names_start(CompleteNames& names, Console* console);
+[[nodiscard]] ErrorCode complete_names_start(CompleteNames& names, Console* console);
 void complete_names_stop(CompleteNames& names);

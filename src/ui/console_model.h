@@ -34,7 +34,7 @@ struct ConsoleInput {
 // At most this many lines list the names of one Tab.
 constexpr int CONSOLE_LIST_LINES = 12;
 
-ErrorCode console_input_init(ConsoleInput& input);
+[[nodiscard]] ErrorCode console_input_init(ConsoleInput& input);
 void console_input_free(ConsoleInput& input);
 int console_history_count(const ConsoleInput& input);
 // Entry n counted from the newest (0).

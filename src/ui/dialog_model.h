@@ -53,7 +53,7 @@ PanelAnswer text_prompt_event(TextPrompt& dialog, int event, const PanelOut& out
 // The command of a template with text for "%s" ("%%" is a percent sign; the
 // text is escaped so it stays inside the template's quotes). False when the
 // result does not fit.
-bool dialog_format_command(char* out, size_t size, const char* command_template, const char* text);
+[[nodiscard]] bool dialog_format_command(char* out, size_t size, const char* command_template, const char* text);
 
 struct QuestionOption {
     char label[DIALOG_TEXT_SIZE];

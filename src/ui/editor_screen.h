@@ -35,7 +35,7 @@ bool editor_screen_pointer(int kind, int value, int x, int y);
 
 // Starts a test ride (from the pointer for a practice); false after saying
 // why it cannot.
-bool editor_screen_ride(bool from_pointer);
+[[nodiscard]] bool editor_screen_ride(bool from_pointer);
 
 // The game's hooks the ride needs: the end of a run comes back to the
 // editor instead of the play menu, and a practice records nothing.

@@ -260,6 +260,7 @@ ErrorCode file_list_scan(FileList& list, const char* directory) {
                       directory, scan.skipped);
     if (list.selected >= file_list_count(list)) list.selected = file_list_count(list) - 1;
     if (list.marked >= file_list_count(list)) list.marked = -1;
+    if (err > 0) console_error("Out of memory listing \"%s\": the list is cut short", directory);
     return err;
 }
 
@@ -341,7 +342,8 @@ PanelAnswer file_list_event(FileList& list, int event, int argument, const FileL
             char remembered[REPLAY_LIST_ENTRY_SIZE];
             copy_bounded(remembered, file_list_name(list, list.selected));
             bool had_selection = list.selected >= 0;
-            file_list_scan(list, context.directory);
+            // A failure is on the console; the list shows what was read.
+            (void)file_list_scan(list, context.directory);
             if (had_selection) file_list_select_name(list, remembered);
             return PANEL_STAY;
         }

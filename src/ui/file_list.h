@@ -39,11 +39,12 @@ struct FileList {
     double search_time = 0;
 };
 
-ErrorCode file_list_init(FileList& list, int kind);
+[[nodiscard]] ErrorCode file_list_init(FileList& list, int kind);
 void file_list_free(FileList& list);
 // The internal list is fixed; the others read their folder again (the pack
 // list starts with "", the built-in pack). The directory is the folder cvar.
-ErrorCode file_list_scan(FileList& list, const char* directory);
+// ERR_MEMORY (said on the console) leaves the names read so far.
+[[nodiscard]] ErrorCode file_list_scan(FileList& list, const char* directory);
 int file_list_count(const FileList& list);
 const char* file_list_name(const FileList& list, int row);
 // The row as shown: the internal "NN - title", "<Default>" for the built-in

@@ -22,7 +22,7 @@ struct NotifyQueue {
     double shown_since = 0;  // seconds, the caller's clock
 };
 
-ErrorCode notify_queue_init(NotifyQueue& queue);
+[[nodiscard]] ErrorCode notify_queue_init(NotifyQueue& queue);
 void notify_queue_free(NotifyQueue& queue);
 // False when the text was dropped (a repeat); 2 on memory is logged by the caller.
 bool notify_queue_push(NotifyQueue& queue, const char* text, bool error);

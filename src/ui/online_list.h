@@ -57,7 +57,7 @@ void online_list_set_source(OnlineRowsSource source, void* user);
 
 // The kind and window of an online panel id (PNL_KUSKI to PNL_FTIMES2);
 // false for any other.
-bool online_list_kind(int panel_id, int* kind, bool* menu_window);
+[[nodiscard]] bool online_list_kind(int panel_id, int* kind, bool* menu_window);
 // Asks the source for the rows again, keeping the selection and the mark
 // where they still fit. Not connected, the best and personal tables show the
 // local store's times of the loaded level instead (panels_times(); no marker

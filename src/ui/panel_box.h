@@ -39,7 +39,7 @@ struct LineBox {
     NotifyQueue queue;
     char text[STATUS_TEXT_SIZE] = {};
 };
-ErrorCode line_box_start(Panel* panel, LineBox& box, const PanelSetup& setup);
+[[nodiscard]] ErrorCode line_box_start(Panel* panel, LineBox& box, const PanelSetup& setup);
 void line_box_stop(LineBox& box);
 void line_box_draw(Panel* panel, const Mat4& projection);
 void line_box_frame(Panel* panel, const Mat4& projection);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/log.h"
 #include "platform/clipboard.h"
 #include "render/font.h"
 
@@ -99,8 +100,9 @@ void list_view_layout(ListView& view, int32_t width, int32_t height, const ListV
     }
     view.box = {x0, 0, box_w, box_h};
     list_set_bottom_aligned(view.list, layout.bottom_aligned);
-    list_layout(view.list, *layout.style, {x0, top, box_w, list_height}, layout.widths, layout.wrap,
-                layout.capacity);
+    if (list_layout(view.list, *layout.style, {x0, top, box_w, list_height}, layout.widths, layout.wrap,
+                    layout.capacity) > 0)
+        log_error("panel: a list could not be laid out for %d rows", int(layout.capacity));
 }
 
 int32_t list_view_fit_width(std::span<const char* const> texts, const TextStyle& style, const ListStyle& list,

@@ -23,7 +23,7 @@ const PanelOut& panel_program_out();
 // every other kind.
 int panel_message_event(const UiMessage& message, int* argument);
 // The typed text of a kind 2 message (at most 31 characters), or null.
-bool panel_message_text(const UiMessage& message, char (&text)[UI_TEXT_SIZE + 1]);
+[[nodiscard]] bool panel_message_text(const UiMessage& message, char (&text)[UI_TEXT_SIZE + 1]);
 
 // A heading above a list and a line under it, in a panel's area.
 struct ListView {

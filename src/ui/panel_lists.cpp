@@ -211,7 +211,8 @@ ErrorCode start(Panel* panel, ListPanel& p, int kind) {
         p.view.button_column = 1;
         p.view.button_request = UI_REQ_GHOST;
     }
-    file_list_scan(p.files, context_of(p.files).directory);
+    // A failure is on the console; the list shows what was read.
+    (void)file_list_scan(p.files, context_of(p.files).directory);
     read_bests(p);
     rebuild(panel);
     return ERR_OK;

@@ -9,5 +9,5 @@ const PanelFamily* panel_menu_family();
 
 // Text handed to a panel as data (the play menu's result line): a copy the
 // receiving panel frees.
-void* panel_text_data(const char* text);
+[[nodiscard]] void* panel_text_data(const char* text);
 void panel_text_data_release(void* data);

@@ -7,4 +7,4 @@
 
 // Copies text with a backslash before every '"' and '\\'; always terminated.
 // False when it did not fit (the copy is then cut and must not be used).
-bool quote_escape(char* destination, const char* text, size_t size);
+[[nodiscard]] bool quote_escape(char* destination, const char* text, size_t size);

@@ -18,4 +18,4 @@ enum : int {
     UI_PANEL_CONTROLS = 6,  // takes the keys while it captures one
 };
 
-ErrorCode ui_register_commands(Csys* cs);
+[[nodiscard]] ErrorCode ui_register_commands(Csys* cs);

@@ -1,6 +1,7 @@
 #include "ui/ui_core.h"
 
 #include "base/console_out.h"
+#include "base/log.h"
 #include "base/ui_queue.h"
 #include "console/config.h"
 #include "console/cvar_table.h"
@@ -147,7 +148,12 @@ void ui_drain_messages() {
             if (core.rebuild_styles) core.rebuild_styles();
             wm_mark_all_dirty(&core.wm);
         }
-        wm_handle(&core.wm, message);
+        // Only a creation fails; the interface goes on without that window or
+        // with that panel empty.
+        if (const ErrorCode err = wm_handle(&core.wm, message); err > 0) {
+            const bool window = message.kind == UI_IN_CREATE_WINDOW;
+            log_error("ui: a %s could not be made (error %d)", window ? "window" : "panel", err);
+        }
         if (is_request(message, UI_REQ_RELAYOUT) || message.kind == UI_IN_WINDOW_SIZE) relaid_out = true;
     }
 }

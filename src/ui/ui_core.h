@@ -33,7 +33,7 @@ struct UiStart {
     const TextStyle* active_tab_style = nullptr;
 };
 
-ErrorCode ui_start(const UiStart& start);
+[[nodiscard]] ErrorCode ui_start(const UiStart& start);
 void ui_stop();
 bool ui_started();
 WindowManager* ui_window_manager();

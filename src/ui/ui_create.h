@@ -41,7 +41,7 @@ struct UiCreateContext {
 
 // Returns false when test mode could not start its level or replay (the
 // program then does not run).
-bool ui_create(const StartSettings& start, const UiCreateContext& context);
+[[nodiscard]] bool ui_create(const StartSettings& start, const UiCreateContext& context);
 void ui_destroy();
 // True while the menu window (menus, lists, settings) is on screen: the
 // frame holds a run in progress then, so its time does not run behind them.

@@ -9,7 +9,7 @@
 struct AppEvent;
 struct Csys;
 
-ErrorCode ui_dispatch(bool poll_events, const AppEvent* event, float frame_time);
+[[nodiscard]] ErrorCode ui_dispatch(bool poll_events, const AppEvent* event, float frame_time);
 // One UI output message, run in the interpreter.
 void ui_handle_output(Csys* cs, const UiMessage& message);
 // Pops and handles every UI output message.

@@ -47,11 +47,11 @@ struct Grid {
 
 // Columns of the default width; no rows until the first layout. ERR_MEMORY without
 // memory (nothing is left to free then).
-ErrorCode grid_init(Grid& grid, int32_t columns, Allocator* allocator = nullptr);
+[[nodiscard]] ErrorCode grid_init(Grid& grid, int32_t columns, Allocator* allocator = nullptr);
 void grid_destroy(Grid& grid);
 
 // Changing any of these takes effect at the next grid_layout.
-ErrorCode grid_set_column_widths(Grid& grid, std::span<const int32_t> widths);
+[[nodiscard]] ErrorCode grid_set_column_widths(Grid& grid, std::span<const int32_t> widths);
 void grid_set_rect(Grid& grid, const PixelRect& rect);
 void grid_set_margin(Grid& grid, int32_t x, int32_t y);
 void grid_set_padding(Grid& grid, int32_t x, int32_t y);

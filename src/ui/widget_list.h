@@ -32,8 +32,8 @@ void list_destroy(List& list);
 // scroll bar, which takes the last bar_width pixels. widths and wrap have one
 // entry per column (wrap may be empty: no column wraps). The rows are kept
 // unless the capacity changes. ERR_NAME when widths has the wrong count.
-ErrorCode list_layout(List& list, const ListStyle& style, const PixelRect& area, std::span<const int32_t> widths,
-                      std::span<const int32_t> wrap, int32_t capacity);
+[[nodiscard]] ErrorCode list_layout(List& list, const ListStyle& style, const PixelRect& area,
+                                    std::span<const int32_t> widths, std::span<const int32_t> wrap, int32_t capacity);
 // With fewer rows than fit, the rows sit at the bottom (the console, chat).
 void list_set_bottom_aligned(List& list, bool on);
 // An inactive list has a transparent background, no selection bar and no

@@ -40,11 +40,11 @@ struct RowBuffer {
 };
 
 // ERR_NAME for more than 8 columns, ERR_MEMORY without memory.
-ErrorCode row_buffer_init(RowBuffer& rb, int32_t columns, Allocator* allocator = nullptr);
+[[nodiscard]] ErrorCode row_buffer_init(RowBuffer& rb, int32_t columns, Allocator* allocator = nullptr);
 void row_buffer_destroy(RowBuffer& rb);
 // Empties the ring and makes room for `capacity` rows. When that fails,
 // "failed to resize tabbuf" is logged, the capacity is 0 and the result 2.
-ErrorCode row_buffer_set_capacity(RowBuffer& rb, int32_t capacity);
+[[nodiscard]] ErrorCode row_buffer_set_capacity(RowBuffer& rb, int32_t capacity);
 void row_buffer_clear(RowBuffer& rb);
 
 RowCell& row_buffer_cell(const RowBuffer& rb, int32_t row, int32_t column);

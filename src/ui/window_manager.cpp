@@ -285,7 +285,15 @@ ErrorCode create_panel(WindowManager* wm, const UiMessage& message) {
     panel->client_height = window->client_rect.h;
     panel->inactive = (window->state & WINDOW_INACTIVE) ? 1 : 0;
     window->state |= bar_redraw_bits(*window);
-    if (panel->ops && panel->ops->create) panel->ops->create(panel, payload.setup);
+    if (panel->ops && panel->ops->create) {
+        const ErrorCode err = panel->ops->create(panel, payload.setup);
+        if (err > 0) {
+            // The panel stays, empty: without its state record its family's
+            // draw, frame and event must not run, so it keeps no family.
+            panel->ops = nullptr;
+            return err;
+        }
+    }
     return ERR_OK;
 }
 

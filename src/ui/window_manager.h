@@ -99,15 +99,17 @@ struct WindowManager {
 };
 
 // surfaces null: the GL ones.
-ErrorCode wm_init(WindowManager* wm, const WmSurfaces* surfaces = nullptr);
+[[nodiscard]] ErrorCode wm_init(WindowManager* wm, const WmSurfaces* surfaces = nullptr);
 void wm_set_tab_styles(WindowManager* wm, const TextStyle* tab_style, const TextStyle* active_tab_style);
 // Every panel's destroy, then the windows' surfaces and the records.
 void wm_destroy(WindowManager* wm);
 
-// One UI input message. The answer is 0, or the code of a window or panel
-// creation that failed (1 a window's surface, 2 memory); anything else about
-// a message (a missing window or panel) is logged and the message dropped.
-ErrorCode wm_handle(WindowManager* wm, const UiMessage& message);
+// One UI input message. The answer is ERR_OK, or the code of a window or
+// panel creation that failed (ERR_GENERAL a window's surface, ERR_MEMORY, or
+// what the panel family's create answered; such a panel stays, empty);
+// anything else about a message (a missing window or panel) is logged and
+// the message dropped.
+[[nodiscard]] ErrorCode wm_handle(WindowManager* wm, const UiMessage& message);
 void wm_mark_all_dirty(WindowManager* wm);
 // Redraws what changed into the windows, then draws the visible ones over
 // the screen in creation order.
@@ -116,12 +118,12 @@ void wm_draw(WindowManager* wm, const Mat4& screen_projection);
 int wm_focused_window(const WindowManager& wm);
 
 int wm_window_count(const WindowManager& wm);
-UiWindow* wm_window_at(const WindowManager& wm, int index);
+[[nodiscard]] UiWindow* wm_window_at(const WindowManager& wm, int index);
 // The window with that id, or null (nothing logged).
-UiWindow* wm_find_window(const WindowManager& wm, int id);
+[[nodiscard]] UiWindow* wm_find_window(const WindowManager& wm, int id);
 int window_panel_count(const UiWindow& window);
-Panel* window_panel_at(const UiWindow& window, int index);
-Panel* window_current_panel(const UiWindow& window);
+[[nodiscard]] Panel* window_panel_at(const UiWindow& window, int index);
+[[nodiscard]] Panel* window_current_panel(const UiWindow& window);
 
 // Lays a window out for a requested size: the tab bar's height from the tab
 // style's font, the panel area, the projections and the size.

@@ -66,7 +66,7 @@ protected:
     // Messages the panels posted back to the interface, handled in order.
     void drain() {
         UiMessage m;
-        while (ui_input_pop(&m)) wm_handle(&wm_, m);
+        while (ui_input_pop(&m)) EXPECT_EQ(wm_handle(&wm_, m), ERR_OK);
     }
     bool visible(int window) { return wm_find_window(wm_, window)->state & WINDOW_VISIBLE; }
 

@@ -72,7 +72,9 @@ protected:
         StartSettings start;
         start.start_mode = mode;
         start.start_path = mode == START_MODE_NONE ? nullptr : "x.lev";
-        ui_create(start, context_);
+        // The windows and panels are posted whatever the answer (x.lev is no
+        // file): what was posted is what these tests read.
+        (void)ui_create(start, context_);
         return drain();
     }
     Console console_;
