@@ -48,6 +48,7 @@ struct World {
     OnlineClient* client = owned.get();
     CvarValues cv{};
     GameSettings settings;
+    FrameClock clock;  // moved by the benchmark's frames
     bool ok = false;
     World() {
         console_output_set(&kQuiet);
@@ -56,6 +57,7 @@ struct World {
         std::strcpy(cv.pwdhash, "00");
         cv.pubrecs = 2;
         net_set_cvars(client, &cv);
+        client->clock = &clock;
         ok = game_init(&client->game, &settings) <= 0 && online_lists_init(client) <= 0 && net_init(client) <= 0 &&
              game_load_level_path(client->game, level_path(), false) <= 0;
     }
@@ -193,7 +195,7 @@ void SpyTenPlayersFrame(benchmark::State& state) {
             r.steps += steps_per_frame;
             relay(w.client, &r, inputs);
         }
-        frame_clock.now = Fixed{frame_clock.now.raw + frame_raw};
+        w.clock.now = Fixed{w.clock.now.raw + frame_raw};
     };
     // Three seconds first: past the hold of new runs, every player riding.
     for (int i = 0; i < 180; ++i) {

@@ -14,10 +14,11 @@ EntryArgs entry_args;
 namespace {
 
 AppState program_app;
+FrameClock program_clock;
 
 // The main loop: 0 after a normal quit, 1 when a frame failed.
 int run_main_loop() {
-    clock_begin_frames();
+    clock_begin_frames(&program_clock);
     while (program_app.run.running) {
         if (frame_step(true, nullptr) > 0) return 1;
     }
@@ -28,6 +29,7 @@ int run_main_loop() {
 }  // namespace
 
 AppState* entry_app() { return &program_app; }
+FrameClock* entry_clock() { return &program_clock; }
 
 int main(int argc, char** argv) {
     // The identities of the levels this build ships, generated from their files.

@@ -65,6 +65,7 @@ ErrorCode entry_console_start() {
     program_console.online = entry_online();
     program_console.game = entry_game();
     program_console.app = entry_app();
+    program_console.clock = entry_clock();
     net_fill_console_hooks(&program_console.hooks);
     return console_start(&program_console, register_program_commands);
 }

@@ -26,6 +26,11 @@ struct AppState;
 // the command line fills them, the console and the frame read them.
 AppState* entry_app();
 
+struct FrameClock;
+// The program's frame clock (main.cpp): started by its row, paced by the
+// frame, read by the game, the online client and the panels.
+FrameClock* entry_clock();
+
 // Every module of the program in start-up order.
 std::span<const StartupStep> startup_table();
 

@@ -29,7 +29,7 @@ bool frame_draws() {
     const Window* window = window_program();
     const CvarValues* cvars = entry_console() ? &entry_console()->cvars : nullptr;
     RedrawInput in;
-    in.now = double(frame_clock.now.raw) / 4294967296.0;
+    in.now = double(entry_clock()->now.raw) / 4294967296.0;
     in.events = window ? window_events_seen(window) : 0;
     in.ui_messages = ui_input_queue() && !ringqueue_empty(*ui_input_queue());
     in.scene_moves = !entry_menu_over_still_run() || net_state(entry_online()) != NET_STATE_DISCONNECTED;
@@ -41,10 +41,11 @@ bool frame_draws() {
 
 ErrorCode frame_step(bool poll_events, const AppEvent* event) {
     bool background = app_in_background(*entry_app());
-    if (pace_frame(background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
-    if (ui_dispatch(poll_events, event, frame_clock.frame_time) > 0) return ERR_GENERAL;
+    FrameClock* clock = entry_clock();
+    if (pace_frame(clock, background ? BACKGROUND_RATE : 0) > 0) return ERR_GENERAL;
+    if (ui_dispatch(poll_events, event, clock->frame_time) > 0) return ERR_GENERAL;
     if (entry_game_update() > 0) return ERR_GENERAL;
-    net_update(entry_online(), frame_clock.frame_time);
+    net_update(entry_online(), clock->frame_time);
     entry_audio_update();
     if (background || !frame_draws()) return ERR_OK;
     // The scene, overlays and user interface; with -d the frame goes to

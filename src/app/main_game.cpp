@@ -88,7 +88,7 @@ ErrorCode entry_game_update() {
     if (!program_game) return ERR_OK;
     update_ride_hint();
     if (program_game->playing && (ui_menu_open() || editor_screen_editing())) return ERR_OK;
-    game_update(program_game, frame_clock.frame_time);
+    game_update(program_game, entry_clock()->frame_time);
     return ERR_OK;
 }
 

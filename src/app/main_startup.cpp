@@ -157,9 +157,10 @@ ErrorCode command_line_start() {
 }
 
 // -c sets a constant rate of game time.
-ErrorCode frame_clock_start() { return clock_start(entry_app()->start.constfps); }
+ErrorCode frame_clock_start() { return clock_start(entry_clock(), entry_app()->start.constfps); }
+void frame_clock_stop() { clock_stop(entry_clock()); }
 
-ErrorCode window_row_start() { return window_start(entry_console()); }
+ErrorCode window_row_start() { return window_start(entry_console(), entry_clock()); }
 
 // Shirt textures live in the GL context: the kuski cache drops them before
 // the window (and the context with it) goes, keeping the bytes.
@@ -233,6 +234,7 @@ void battle_status_source(BattleStatusLines* out) {
 // program's console (whose variables exist before the console starts).
 ErrorCode network_start() {
     net_set_cvars(entry_online(), &entry_console()->cvars);
+    entry_online()->clock = entry_clock();
     TRY(net_init(entry_online()));
     panel_battle_status_set_source(battle_status_source);
     return ERR_OK;
@@ -289,6 +291,7 @@ ErrorCode user_interface_start() {
     context.online_family = panel_online_family();
     context.times = entry_times();
     context.scene = entry_scene();
+    context.clock = entry_clock();
     AppState* app = entry_app();
     const StartSettings& settings = app->start;
     bool playing = ui_create(settings, context);
@@ -326,7 +329,7 @@ const StartupStep kStartup[] = {
     {"console message log", console_log_start, console_log_stop},
     {"command line", command_line_start, nullptr},
     {"resources", resources_row_start, resources_stop},
-    {"frame clock", frame_clock_start, clock_stop, true},
+    {"frame clock", frame_clock_start, frame_clock_stop, true},
     {"online lists", entry_online_lists_start, entry_online_lists_stop},
     {"simulation state", entry_game_start, entry_game_stop},
     {"network", network_start, network_stop, true},

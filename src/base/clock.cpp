@@ -6,11 +6,6 @@
 #include <ctime>
 
 
-FrameClock frame_clock;
-int clock_fps = CLOCK_FPS_DEFAULT;
-int clock_constfps = 0;
-int clock_vsync_fallback = 0;
-
 namespace {
 
 int64_t monotonic_frequency() { return 1000000000; }
@@ -33,17 +28,20 @@ void monotonic_sleep(int64_t hundred_ns) {
 }
 
 const ClockPlatform kMonotonic = {monotonic_frequency, monotonic_counter, monotonic_sleep};
-const ClockPlatform* platform = &kMonotonic;
+
+const ClockPlatform& platform_of(const FrameClock& clock) { return clock.platform ? *clock.platform : kMonotonic; }
 
 }  // namespace
 
-void clock_set_platform(const ClockPlatform* p) { platform = p ? p : &kMonotonic; }
-
-ErrorCode clock_start(int constfps) {
-    frame_clock = FrameClock{};
-    frame_clock.frequency = platform->frequency();
-    frame_clock.start = platform->counter();
-    clock_constfps = constfps;
+ErrorCode clock_start(FrameClock* clock, int constfps) {
+    FrameClock& c = *clock;
+    const ClockPlatform& platform = platform_of(c);
+    c.frequency = platform.frequency();
+    c.start = platform.counter();
+    c.now = c.previous = Fixed{0};
+    c.frame_time = 0;
+    c.sleep_carry = 0;
+    c.constfps = constfps;
     // A slightly raised priority keeps the wake-up after the frame sleep
     // prompt. Without the right to raise it (the usual case for a user) the
     // game simply runs at normal priority.
@@ -53,11 +51,11 @@ ErrorCode clock_start(int constfps) {
     return ERR_OK;
 }
 
-void clock_stop() {}
+void clock_stop(FrameClock*) {}
 
-Fixed clock_read() {
-    int64_t elapsed = platform->counter() - frame_clock.start;
-    int64_t f = frame_clock.frequency;
+Fixed clock_read(const FrameClock& clock) {
+    int64_t elapsed = platform_of(clock).counter() - clock.start;
+    int64_t f = clock.frequency;
     if (f <= 0) return FIXED_ZERO;
     int64_t whole = elapsed / f;
     int64_t part = elapsed % f;
@@ -66,29 +64,29 @@ Fixed clock_read() {
     return Fixed{int64_t((uint64_t(whole) << 32) + fraction)};
 }
 
-void clock_begin_frames() {
-    if (clock_constfps > 0) return;  // game time there is the frame count
-    frame_clock.now = clock_read();
-    frame_clock.previous = frame_clock.now;
+void clock_begin_frames(FrameClock* clock) {
+    if (clock->constfps > 0) return;  // game time there is the frame count
+    clock->now = clock_read(*clock);
+    clock->previous = clock->now;
 }
 
-ErrorCode pace_frame(int forced_rate) {
-    FrameClock& c = frame_clock;
-    if (clock_constfps > 0) {
-        c.frame_time = 1.0f / float(clock_constfps);
+ErrorCode pace_frame(FrameClock* clock, int forced_rate) {
+    FrameClock& c = *clock;
+    if (c.constfps > 0) {
+        c.frame_time = 1.0f / float(c.constfps);
         c.previous = c.now;
         // A float of at most 1 times 2^32 is an exact integer here, so the
         // clock moves by exactly the frame time every frame.
         c.now += Fixed{int64_t(double(c.frame_time) * 4294967296.0)};
         return ERR_OK;
     }
-    c.now = clock_read();
+    c.now = clock_read(c);
     c.frame_time = float(double((c.now - c.previous).raw) * (1.0 / 4294967296.0));
     c.previous = c.now;
 
-    int target = forced_rate != 0 ? forced_rate : clock_fps;
-    if (forced_rate == 0 && clock_vsync_fallback > 0 && (target == 0 || target > clock_vsync_fallback)) {
-        target = clock_vsync_fallback;
+    int target = forced_rate != 0 ? forced_rate : c.fps;
+    if (forced_rate == 0 && c.vsync_fallback > 0 && (target == 0 || target > c.vsync_fallback)) {
+        target = c.vsync_fallback;
     }
     if (target == 0) return ERR_OK;
     if (target < 10) target = 10;
@@ -98,6 +96,6 @@ ErrorCode pace_frame(int forced_rate) {
     double sleep = (1.0 / target - double(c.frame_time)) * 1e9 + c.sleep_carry;
     if (sleep < 0) sleep = 0;
     c.sleep_carry = sleep;
-    platform->sleep(int64_t(sleep * 0.01));
+    platform_of(c).sleep(int64_t(sleep * 0.01));
     return ERR_OK;
 }

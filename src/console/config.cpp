@@ -104,12 +104,14 @@ ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) 
     Game* game = console->game;
     GameSettings* game_settings = console->game_settings;
     AppState* app = console->app;
+    FrameClock* clock = console->clock;
     *console = Console{};
     console->hooks = hooks;
     console->online = online;
     console->game = game;
     console->game_settings = game_settings;
     console->app = app;
+    console->clock = clock;
     const StartSettings start = app ? app->start : StartSettings{};
     console->startup_config = start.startup_config;
     Csys* cs = &console->csys;

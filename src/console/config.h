@@ -20,6 +20,7 @@ constexpr const char* AUTOSAVE_NAME = "autosave";
 // One option of a question dialog: its label and the command it runs (null
 // for none).
 struct AppState;
+struct FrameClock;
 struct Game;
 struct GameSettings;
 
@@ -88,6 +89,9 @@ struct Console {
     // and the window's events set its flags. Null (tools, most tests) is an
     // ordinary start whose flags nobody reads. Kept by console_create too.
     AppState* app = nullptr;
+    // The frame clock whose rate limit the `fps` cvar is (null: the cvar
+    // keeps its own value). Kept by console_create too.
+    FrameClock* clock = nullptr;
     const char* startup_config = nullptr;  // the path executed at start (and by `autoexec`)
     bool ui_focus = false;  // a user-interface window has the keyboard focus
     bool created = false;

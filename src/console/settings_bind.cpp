@@ -35,8 +35,9 @@ ErrorCode settings_bind(Csys* cs, GameSettings* settings) {
     BIND(extdir, game.level_dirs.extdir);
     BIND(recdir, game.recdir);
     BIND(offlinedir, game.level_dirs.offlinedir);
-    BIND(fps, clock_fps);
-    // Without a program's state (tools, tests) `bgchill` keeps its own slot.
+    // Without a program's clock and state (tools, tests) `fps` and
+    // `bgchill` keep their own slots.
+    if (FrameClock* clock = console_of(cs)->clock) BIND(fps, clock->fps);
     if (AppState* app = console_of(cs)->app) BIND(bgchill, app->bgchill);
     BIND(freespy, game.freespy);
     BIND(zoom, game.zoom);

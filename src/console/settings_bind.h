@@ -11,7 +11,7 @@
 // Points each of these cvars at its module variable, which takes the cvar's
 // current value. Runs once after the cvar table is registered and before any
 // configuration file. The CvarValues fields of these cvars are then unused:
-// readers go to the module (the GameSettings record, clock_fps, the AppState's bgchill),
+// readers go to the module (the GameSettings record, the FrameClock's fps, the AppState's bgchill),
 // which the console keeps as its game_settings.
 // ERR_NOT_FOUND when a cvar of the list is not registered.
 struct GameSettings;

@@ -25,7 +25,7 @@ const CvarValues* cvars(OnlineClient* client) { return net_cvars(client); }
 
 // ---- what the battle messages change
 
-Fixed now(void*) { return frame_clock.now; }
+Fixed now(void* user) { return online_now(online_client_at(user)); }
 
 bool leader(void* user, BattleResult* out) {
     OnlineClient* client = online_client_at(user);
@@ -269,7 +269,8 @@ ErrorCode net_battle_register_commands(Csys* cs) {
 void net_battle_fill_game_hooks(GameHooks* hooks) { hooks->apple_battle_level = apple_battle_level; }
 
 bool net_battle_status(OnlineClient* client, char (&line1)[BATTLE_LINE_SIZE], char (&line2)[BATTLE_LINE_SIZE], int64_t* seconds_left) {
-    const int64_t left = client->battles.state.end_time.raw - frame_clock.now.raw;
+    const Fixed time = online_now(client);
+    const int64_t left = client->battles.state.end_time.raw - time.raw;
     *seconds_left = left > 0 ? (left >> 32) : 0;
-    return battle_status_lines(client->battles, frame_clock.now, cvars(client) && cvars(client)->timerms, line1, line2);
+    return battle_status_lines(client->battles, time, cvars(client) && cvars(client)->timerms, line1, line2);
 }

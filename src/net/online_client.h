@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/clock.h"
 #include "base/errors.h"
 #include "console/config.h"
 #include "net/battle.h"
@@ -77,6 +78,9 @@ struct OnlineClient {
     // The game this client plays online (its runs are sent, other players
     // are spied on its level); null when there is none.
     Game* game = nullptr;
+    // The frame clock whose time stamps arrivals, drives the spied riders'
+    // playback and counts down battles (null: time stands at 0).
+    const FrameClock* clock = nullptr;
     NetLink link;
     Session session;
     SessionHooks session_hooks;
@@ -90,5 +94,7 @@ struct OnlineClient {
 // The client whose commands run in this console (registered with them), or
 // null.
 inline OnlineClient* online_client_of(Csys* cs) { return static_cast<OnlineClient*>(console_of(cs)->online); }
+// The time of the client's frame clock, seconds as Fixed.
+inline Fixed online_now(const OnlineClient* client) { return client->clock ? client->clock->now : Fixed{0}; }
 // The client a hook's user pointer stands for.
 inline OnlineClient* online_client_at(void* user) { return static_cast<OnlineClient*>(user); }

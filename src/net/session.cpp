@@ -119,12 +119,12 @@ bool queue_event(NetUser* user, const UserEvent& event) {
     return true;
 }
 
-UserEvent* new_event(int32_t kind) {
+UserEvent* new_event(const OnlineClient* client, int32_t kind) {
     // One scratch event: UserEvent is large, and handlers run one at a time.
     static UserEvent event;
     event = UserEvent{};
     event.kind = kind;
-    event.arrival = frame_clock.now.raw;
+    event.arrival = online_now(client).raw;
     return &event;
 }
 
@@ -210,7 +210,7 @@ void on_sjoin(OnlineClient* client, uint8_t, const NetMessage& m) {
         session_refresh_players(client);
         return;
     }
-    UserEvent* e = new_event(SPY_EVENT_LEVEL);
+    UserEvent* e = new_event(client, SPY_EVENT_LEVEL);
     e->level = ref;
     queue_event(user, *e);
 }
@@ -218,7 +218,7 @@ void on_sjoin(OnlineClient* client, uint8_t, const NetMessage& m) {
 void on_sbeg(OnlineClient* client, uint8_t, const NetMessage& m) {
     NetUser* user = user_of(client, m.sbeg.user_id);
     if (!user) return;
-    UserEvent* e = new_event(SPY_EVENT_BEGIN);
+    UserEvent* e = new_event(client, SPY_EVENT_BEGIN);
     e->flags = m.sbeg.flags;
     queue_event(user, *e);
 }
@@ -226,7 +226,7 @@ void on_sbeg(OnlineClient* client, uint8_t, const NetMessage& m) {
 void on_sfin(OnlineClient* client, uint8_t, const NetMessage& m) {
     NetUser* user = user_of(client, m.sfin.user_id);
     if (!user) return;
-    UserEvent* e = new_event(SPY_EVENT_END);
+    UserEvent* e = new_event(client, SPY_EVENT_END);
     e->flags = m.sfin.end_state;
     queue_event(user, *e);
 }
@@ -238,7 +238,7 @@ void on_sdstate(OnlineClient* client, uint8_t, const NetMessage& m) {
         log_error("failed to decode dstate");
         return;
     }
-    UserEvent* e = new_event(SPY_EVENT_DSTATE);
+    UserEvent* e = new_event(client, SPY_EVENT_DSTATE);
     dstate_read(&e->state, m.sdstate.dstate.bytes);
     e->flags = m.sdstate.flags;
     e->prev_input = m.sdstate.prev_input;
@@ -248,7 +248,7 @@ void on_sdstate(OnlineClient* client, uint8_t, const NetMessage& m) {
 void on_sinp(OnlineClient* client, uint8_t, const NetMessage& m) {
     NetUser* user = user_of(client, m.sinp.user_id);
     if (!user) return;
-    UserEvent* e = new_event(SPY_EVENT_INPUTS);
+    UserEvent* e = new_event(client, SPY_EVENT_INPUTS);
     e->input_size = m.sinp.block.size;
     std::memcpy(e->inputs, m.sinp.block.bytes, m.sinp.block.size);
     if (queue_event(user, *e)) user->buffered_frames += INPUT_BLOCK_FRAMES;
@@ -447,7 +447,7 @@ void session_after_steps(OnlineClient* client, float frame_time) {
         s.seen_level_changed = g.level_changed;
         s.seen_level = g.level_ref;
         if (g.level_loaded) {
-            spy_update(session_spy_hooks(client), game_collision(client->game), frame_time, frame_clock.now.raw, loaded,
+            spy_update(session_spy_hooks(client), game_collision(client->game), frame_time, online_now(client).raw, loaded,
                        g.battle_level);
         }
         // The own run on an apple battle's level counts its apples in the

@@ -164,7 +164,7 @@ void user_take_event(OnlineClient* client, NetUser* user) {
     if (buffered > 1.3) {
         p.lag = static_cast<float>(buffered);
     } else {
-        p.lag = static_cast<float>(static_cast<double>(frame_clock.now.raw - e->arrival) / 4294967296.0);
+        p.lag = static_cast<float>(static_cast<double>(online_now(client).raw - e->arrival) / 4294967296.0);
     }
     const bool allowed = user_allowed(e->kind, user->last_applied);
     switch (e->kind) {

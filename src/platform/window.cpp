@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "base/clock.h"
 #include "base/log.h"
 #include "base/resolution.h"
 #include "platform/gamepad_script.h"
@@ -106,7 +105,7 @@ ErrorCode window_open(Window* window, const WindowParams& params) {
     // Without pads the game still runs from the keyboard.
     window->pads_started = gamepads_start(&window->pads) <= 0;
     leak_check_pin_libraries();
-    window_set_vsync(params.vsync);
+    window_set_vsync(params.vsync, params.vsync_fallback);
     window_show_cursor(params.show_cursor);
     // SDL starts with text input on; text events are only wanted while a
     // window of the user interface has the keyboard focus.
@@ -152,16 +151,18 @@ int display_refresh_rate() {
 
 }  // namespace
 
-void window_set_vsync(bool on) {
+void window_set_vsync(bool on, int* vsync_fallback) {
+    int ignored = 0;
+    int& fallback = vsync_fallback ? *vsync_fallback : ignored;
     // Contexts start with an interval of 0; asking again for what is already
     // set would only log a failure on drivers that cannot change it.
     int interval = on ? 1 : 0;
     if (SDL_GL_GetSwapInterval() == interval) {
-        clock_vsync_fallback = 0;
+        fallback = 0;
         return;
     }
     if (SDL_GL_SetSwapInterval(interval) == 0) {
-        clock_vsync_fallback = 0;
+        fallback = 0;
         return;
     }
     if (!on) {
@@ -171,9 +172,9 @@ void window_set_vsync(bool on) {
     // Without vertical sync from the driver the frame sleep holds the
     // display's rate instead, so the game still does not draw frames no one
     // sees.
-    clock_vsync_fallback = display_refresh_rate();
+    fallback = display_refresh_rate();
     log_info("no vertical sync from the driver (%s): frames limited to %d per second", SDL_GetError(),
-             clock_vsync_fallback);
+             fallback);
 }
 
 void window_show_cursor(bool on) {

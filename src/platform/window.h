@@ -44,6 +44,7 @@ struct WindowParams {
     bool fullscreen = false;
     bool borderless = false;  // with fullscreen: the desktop's mode, no mode switch
     bool vsync = false;
+    int* vsync_fallback = nullptr;  // see window_set_vsync
     bool resizable = true;
     bool show_cursor = false;
     bool hidden = false;  // for tests: a context without showing anything
@@ -63,7 +64,10 @@ void window_close(Window* window);
 void window_swap(Window* window);
 // Asks the window system for the drawable size and stores it in the record.
 void window_drawable_size(Window* window, int* width, int* height);
-void window_set_vsync(bool on);  // failures are logged
+// Failures are logged. When the driver cannot do vertical sync the display's
+// refresh rate goes to *vsync_fallback (0 once it can, or when it is off;
+// null: nowhere), the rate the frame sleep holds instead.
+void window_set_vsync(bool on, int* vsync_fallback);
 void window_show_cursor(bool on);
 // Starts or stops the window system's text input (which makes text events).
 void window_text_input(bool on);

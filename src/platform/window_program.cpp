@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "base/app_state.h"
+#include "base/clock.h"
 #include "base/resolution.h"
 #include "base/log.h"
 #include "console/config.h"
@@ -17,6 +18,7 @@ namespace {
 struct ProgramWindow {
     Window window;
     Console* console = nullptr;
+    FrameClock* clock = nullptr;  // paces at the display's rate without vertical sync
     bool open = false;
     bool mode_switching = false;
 };
@@ -141,8 +143,9 @@ ErrorCode open_with_fallbacks(CvarValues* v, WindowParams params, bool* fell_bac
 
 void window_set_opener(WindowOpenFn open) { g_open = open; }
 
-ErrorCode window_start(Console* console) {
+ErrorCode window_start(Console* console, FrameClock* clock) {
     state.console = console;
+    state.clock = clock;
     CvarValues* v = &console->cvars;
     apply_overrides(v, console->app);
     WindowParams params;
@@ -151,6 +154,7 @@ ErrorCode window_start(Console* console) {
     params.fullscreen = v->fullscreen != 0;
     params.borderless = v->borderless && v->fullscreen;
     params.vsync = v->vsync != 0;
+    params.vsync_fallback = clock ? &clock->vsync_fallback : nullptr;
     std::snprintf(params.title, sizeof params.title, "%s %s", VURIX_NAME, VURIX_VERSION);
     bool fell_back = false;
     TRY(open_with_fallbacks(v, params, &fell_back));
@@ -251,7 +255,7 @@ void window_cvar_mode_changed(Csys* cs) {
 }
 
 void window_cvar_vsync_changed(Csys* cs) {
-    if (state.open) window_set_vsync(console_of(cs)->cvars.vsync != 0);
+    if (state.open) window_set_vsync(console_of(cs)->cvars.vsync != 0, state.clock ? &state.clock->vsync_fallback : nullptr);
 }
 
 void window_set_cvar_hooks(CvarHooks* hooks) {

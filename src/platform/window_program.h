@@ -7,6 +7,7 @@
 #include "platform/window.h"
 
 struct Console;
+struct FrameClock;
 struct Csys;
 struct CvarHooks;
 
@@ -27,7 +28,9 @@ constexpr int WINDOW_FALLBACK_HEIGHT = 480;
 // never saved. ERR_SYSTEM when no window can be made at all.
 // The overrides are for this run only: window_stop puts the cvars they
 // changed back unless the player changed them since.
-[[nodiscard]] ErrorCode window_start(Console* console);
+// Without vertical sync from the driver the clock (may be null) holds the
+// display's rate.
+[[nodiscard]] ErrorCode window_start(Console* console, FrameClock* clock);
 // How the window is opened; tests put one in that refuses some sizes.
 using WindowOpenFn = ErrorCode (*)(Window* window, const WindowParams& params);
 void window_set_opener(WindowOpenFn open);  // null: window_open

@@ -183,7 +183,13 @@ const SceneState* g_scene = nullptr;
 void panels_set_scene(const SceneState* scene) { g_scene = scene; }
 const SceneState* panels_scene() { return g_scene; }
 
-double panel_now() { return double(frame_clock.now.raw) / 4294967296.0; }
+namespace {
+const FrameClock* g_clock = nullptr;
+}  // namespace
+
+void panels_set_clock(const FrameClock* clock) { g_clock = clock; }
+double panel_now() { return g_clock ? double(g_clock->now.raw) / 4294967296.0 : 0.0; }
+float panel_frame_time() { return g_clock ? g_clock->frame_time : 0.0f; }
 
 void panel_showable(char* out, size_t size, const char* text, const Font* font) {
     if (size == 0) return;

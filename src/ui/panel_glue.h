@@ -97,7 +97,13 @@ struct SceneState;
 // none).
 void panels_set_scene(const SceneState* scene);
 const SceneState* panels_scene();
+struct FrameClock;
+// The frame clock the panels' timers and the frame graph read (null: time
+// stands at 0).
+void panels_set_clock(const FrameClock* clock);
 // Seconds of the frame clock, for the panels' timers.
 double panel_now();
+// The last frame's duration in seconds.
+float panel_frame_time();
 // Text with every byte the font cannot draw shown as "?".
 void panel_showable(char* out, size_t size, const char* text, const Font* font);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/clock.h"
 #include "console/cvar_table.h"
 #include "render/font.h"
 #include "ui/panel_glue.h"
@@ -59,7 +58,7 @@ void graph_frame(Panel* panel, const Mat4& projection) {
     int32_t x = p.left + p.column;
     widget_fill(projection, {x, 0, 1, h}, ui_styles.base.bg);
     widget_fill(projection, {p.left + (p.column + 1) % width, 0, 1, h}, WHITE);
-    float bar = std::min(float(h), frame_clock.frame_time * 1000.0f * ms_pixels());
+    float bar = std::min(float(h), panel_frame_time() * 1000.0f * ms_pixels());
     int32_t bar_height = int32_t(bar);
     if (bar_height > 0) widget_fill(projection, {x, h - bar_height, 1, bar_height}, ORANGE);
     p.column = (p.column + 1) % width;

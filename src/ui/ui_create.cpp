@@ -315,6 +315,7 @@ bool ui_create(const StartSettings& start, const UiCreateContext& context) {
     panels_set_times(context.times);
     panels_set_game(ui_game());
     panels_set_scene(context.scene);
+    panels_set_clock(context.clock);
     panel_status_set_source(status_source);
     panel_status_set_shown(start.start_mode == START_MODE_NONE);
 
@@ -364,6 +365,7 @@ void ui_destroy() {
     panels_set_times(nullptr);
     panels_set_game(nullptr);
     panels_set_scene(nullptr);
+    panels_set_clock(nullptr);
     if (ui.console) {
         ui.console->hooks.ask_choice = nullptr;
         ui.console->hooks.ask_text = nullptr;

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 
 struct Console;
+struct FrameClock;
 struct GameHooks;
 struct MessageLog;
 struct PanelFamily;
@@ -37,6 +38,8 @@ struct UiCreateContext {
     TimeStore* times = nullptr;
     // The scene the map window draws from (null: an empty map).
     const SceneState* scene = nullptr;
+    // The frame clock the panels' timers read (null: time stands at 0).
+    const FrameClock* clock = nullptr;
 };
 
 // Returns false when test mode could not start its level or replay (the

@@ -91,6 +91,7 @@ protected:
     GameSettings settings;
     Game* game = nullptr;
     AppState app;  // the start settings and run flags the console reads and sets
+    FrameClock clock;  // whose rate limit `fps` is
 
     void SetUp() override {
         ASSERT_FALSE(scratch.path.empty());
@@ -117,6 +118,7 @@ protected:
         console->game = game;
         console->game_settings = &settings;
         console->app = &app;
+        console->clock = &clock;
         settings_set_cvar_hooks(&cvar_hooks);
         console->hooks = ConsoleHooks{};
         console->hooks.user = &dialogs;
@@ -537,13 +539,13 @@ TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
         EXPECT_TRUE(row.check(settings)) << row.line;
     }
     run("fps 250");
-    EXPECT_EQ(clock_fps, 250);
+    EXPECT_EQ(clock.fps, 250);
     run("bgchill 0");
     EXPECT_EQ(app.bgchill, 0);
     run("toggle bgchill");
     EXPECT_EQ(app.bgchill, 1);
     run("inc fps 5");
-    EXPECT_EQ(clock_fps, 255);
+    EXPECT_EQ(clock.fps, 255);
     run("default zoom");
     EXPECT_EQ(settings.zoom, 1.0f);
 
@@ -573,7 +575,7 @@ TEST_F(GameCommands, BoundSettingsAreTheModulesOwnVariables) {
     stop_console();
     start_console();
     EXPECT_EQ(settings.zoom, 1.0f);
-    EXPECT_EQ(clock_fps, CLOCK_FPS_DEFAULT);
+    EXPECT_EQ(clock.fps, CLOCK_FPS_DEFAULT);
     EXPECT_STREQ(settings.lastext, "");
 }
 

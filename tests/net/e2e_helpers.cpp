@@ -71,8 +71,11 @@ bool server_process_start(const std::filesystem::path& binary, const std::filesy
 
 void client_frame(OnlineClient* client, float seconds) {
     using namespace std::chrono;
-    frame_clock.now = fixed_from_double(duration<double>(steady_clock::now().time_since_epoch()).count());
-    frame_clock.frame_time = seconds;
+    // Every client of a test rides on the one wall clock.
+    static FrameClock wall;
+    wall.now = fixed_from_double(duration<double>(steady_clock::now().time_since_epoch()).count());
+    wall.frame_time = seconds;
+    client->clock = &wall;
     if (client->game) game_update(client->game, seconds);
     net_update(client, seconds);
 }

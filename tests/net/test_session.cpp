@@ -444,6 +444,7 @@ TEST_F(Session, SpyListAndCursor) {
 
 class Spying : public ClientTest {
 protected:
+    FrameClock clock;  // the frames' time, moved by the tests
     std::string dir;
     std::vector<InputFrame> inputs;
     std::vector<BikeState> states;  // states[k]: after k steps
@@ -469,13 +470,13 @@ protected:
             states.push_back(live);
         }
         ASSERT_GT(states.size(), 1024u) << "the run must last for a few blocks";
-        frame_clock.now = Fixed{0};
+        client->clock = &clock;
     }
     void TearDown() override {
         game_destroy(client->game);
         client->game = nullptr;
         std::filesystem::remove_all(dir);
-        frame_clock.now = Fixed{0};
+        client->clock = nullptr;
         ClientTest::TearDown();
     }
 
@@ -498,7 +499,7 @@ protected:
     // playback has gone through what it was given.
     void play(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 100); ++i) {
-            frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{1} << 32) / 100};
+            clock.now = Fixed{clock.now.raw + (int64_t{1} << 32) / 100};
             session_after_steps(client, 0.01f);
         }
     }
@@ -522,7 +523,7 @@ TEST_F(Spying, SpiedRunMatchesTheRidersStates) {
     NetUser* rider = session_find_user(client, 9);
     ASSERT_NE(rider, nullptr);
     EXPECT_EQ(rider->buffered_frames, 1024u);
-    frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{3} << 32)};
+    clock.now = Fixed{clock.now.raw + (int64_t{3} << 32)};
     play(3.0f);
     EXPECT_EQ(rider->sim.state.frame, 1024) << "every relayed input was played";
     expect_same_run(*rider);
@@ -544,7 +545,7 @@ TEST_F(Spying, JoiningARunInProgressFromASnapshot) {
     send_block(9, 512);
     send_block(9, 768);
     settle();
-    frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{3} << 32)};
+    clock.now = Fixed{clock.now.raw + (int64_t{3} << 32)};
     play(2.0f);
     NetUser* rider = session_find_user(client, 9);
     EXPECT_EQ(rider->sim.state.frame, 1024);
@@ -573,7 +574,7 @@ TEST_F(Spying, BadEventsStopOnlyThatPlayer) {
     server->send(MSG_SDSTATE, bad);
     settle();
     EXPECT_TRUE(net_is_connected(client));
-    frame_clock.now = Fixed{frame_clock.now.raw + (int64_t{3} << 32)};
+    clock.now = Fixed{clock.now.raw + (int64_t{3} << 32)};
     play(1.0f);
     EXPECT_FALSE(session_find_user(client, 9)->sim.active);
     EXPECT_FALSE(session_find_user(client, 10)->sim.active);

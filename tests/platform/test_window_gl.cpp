@@ -140,7 +140,7 @@ protected:
         ConsoleFixture::TearDown();
     }
     void start() {
-        ASSERT_EQ(window_start(console.get()), 0);
+        ASSERT_EQ(window_start(console.get(), nullptr), 0);
         dispatch_start(console.get(), window_program(), nullptr);
         window_enable_mode_switching(true);
     }
@@ -222,7 +222,7 @@ TEST_F(ProgramWindow, ImpossibleSizesFallBackAndAreNotKept) {
         g_refuse_wider_than = c.refuse_wider_than;
         g_refuse_fullscreen = c.refuse_fullscreen;
         window_set_opener(picky_open);
-        const ErrorCode started = window_start(console.get());
+        const ErrorCode started = window_start(console.get(), nullptr);
         window_set_opener(nullptr);
         ASSERT_EQ(started, 0) << c.what;
         EXPECT_EQ(cvars->fullscreen, c.fullscreen_after) << c.what;
