@@ -41,10 +41,10 @@ void BM_TriangulateLevel100kVertices(benchmark::State& state) {
     bench::check(triangulation_init(&t));
     for (auto _ : state) {
         bench::check(level_triangulate(level, &t));
-        benchmark::DoNotOptimize(t.points.count);
+        benchmark::DoNotOptimize(t.points.size());
     }
-    state.counters["triangles_points"] = double(t.points.count);
-    state.counters["groups"] = double(t.groups.count);
+    state.counters["triangles_points"] = double(t.points.size());
+    state.counters["groups"] = double(t.groups.size());
     triangulation_free(&t);
     level_free(&level);
 }

@@ -11,7 +11,7 @@ const char* const kBuiltinPictureNames[BUILTIN_NAME_COUNT] = {
     "q2susp2", "q2thigh", "q2up_arm", "q2wheel", "qexit", "qkiller",
 };
 
-ErrorCode builtin_list_lines(char* text, size_t size, DynArray* lines) {
+ErrorCode builtin_list_lines(char* text, size_t size, Array<char*>* lines) {
     char* const text_end = text + size;
     for (char* line = text; line < text_end;) {
         char* stop = static_cast<char*>(std::memchr(line, '\n', size_t(text_end - line)));
@@ -22,7 +22,7 @@ ErrorCode builtin_list_lines(char* text, size_t size, DynArray* lines) {
             if (*c != '\r') *out++ = *c;
         }
         *out = '\0';
-        if (line[std::strspn(line, " \t")] != '\0') TRY(dynarray_push(lines, &line));
+        if (line[std::strspn(line, " \t")] != '\0') TRY(lines->push(line));
         line = stop + 1;
     }
     return ERR_OK;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "render/lgr_file.h"
 
@@ -24,7 +24,7 @@ struct BuiltinListLine {
 
 // Splits the list's text (size bytes and a terminator) in place into its
 // lines, "\r" removed, and appends a char* for each line that is not blank
-// to `lines` (a DynArray of char*).
-[[nodiscard]] ErrorCode builtin_list_lines(char* text, size_t size, DynArray* lines);
+// to `lines`.
+[[nodiscard]] ErrorCode builtin_list_lines(char* text, size_t size, Array<char*>* lines);
 // One non-empty line (without its line end); ERR_INVALID when it is not well formed.
 [[nodiscard]] ErrorCode builtin_list_parse_line(const char* line, BuiltinListLine* out);

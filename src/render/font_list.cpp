@@ -56,16 +56,16 @@ ErrorCode font_read_resource(Font* font, const char* resource) {
     return e;
 }
 
-ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader) {
+ErrorCode font_list_load(Array<Font>* fonts, const FontPageLoader& loader) {
     const uint64_t names = resource_names_count();
     for (uint64_t i = 0; i < names; ++i) {
         const char* resource = resource_name(i);
         if (!resource || !has_suffix_nocase(resource, ".fnt")) continue;
-        if (dynarray_push_empty(fonts) > 0) {
+        if (fonts->push_empty() > 0) {
             log_error("Out of memory");
             return ERR_MEMORY;
         }
-        Font* font = dynarray_last<Font>(*fonts);
+        Font* font = &fonts->back();
         *font = Font{};
         font_name_from_resource(font->name, resource);
         ErrorCode e = font_read_resource(font, resource);
@@ -73,10 +73,10 @@ ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader) {
         if (e > 0) {
             release_pages(font, loader);
             log_error("Failed to create font: \"%s\"", resource);
-            dynarray_pop(fonts);
+            fonts->pop();
         }
     }
-    if (fonts->count == 0) {
+    if (fonts->empty()) {
         log_error("No fonts found");
         return ERR_GENERAL;
     }
@@ -97,21 +97,21 @@ const FontPage* font_page_ready(const Font& font, int32_t page, const FontPageLo
     return p;
 }
 
-void font_list_clear(DynArray* fonts, const FontPageLoader& loader) {
-    for (Font* f = dynarray_begin<Font>(*fonts); f != dynarray_end<Font>(*fonts); ++f) release_pages(f, loader);
-    fonts->count = 0;
+void font_list_clear(Array<Font>* fonts, const FontPageLoader& loader) {
+    for (Font& f : *fonts) release_pages(&f, loader);
+    fonts->clear();
 }
 
-const Font* font_list_lookup(const DynArray& fonts, const char* name) {
-    for (const Font* f = dynarray_begin<Font>(fonts); f != dynarray_end<Font>(fonts); ++f) {
+const Font* font_list_lookup(const Array<Font>& fonts, const char* name) {
+    for (const Font* f = fonts.begin(); f != fonts.end(); ++f) {
         if (compare_nocase(f->name, name) == 0) return f;
     }
     return nullptr;
 }
 
-const Font& font_list_find(const DynArray& fonts, const char* name) {
+const Font& font_list_find(const Array<Font>& fonts, const char* name) {
     if (const Font* f = font_list_lookup(fonts, name)) return *f;
     log_error("Couldn't find font: \"%s\"", name);
     static const Font kNoFont{};
-    return fonts.count ? *dynarray_begin<Font>(fonts) : kNoFont;
+    return fonts.empty() ? kNoFont : fonts[0];
 }

@@ -5,7 +5,7 @@
 // interface scale and a window uses one scale's few, so loading every page
 // at start would upload tens of megabytes nothing draws.
 #pragma once
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "render/font.h"
 
 struct FontPageLoader {
@@ -21,18 +21,18 @@ struct FontPageLoader {
 // Reads a font resource whole and parses it.
 [[nodiscard]] ErrorCode font_read_resource(Font* font, const char* resource);
 // Appends every font resource that parses and whose pages pass the loader's
-// check to `fonts` (a DynArray of Font), no page loaded yet; a font that
+// check to `fonts`, no page loaded yet; a font that
 // fails is logged and left out. Fails with ERR_GENERAL when no font loaded,
 // ERR_MEMORY when the array cannot grow.
-[[nodiscard]] ErrorCode font_list_load(DynArray* fonts, const FontPageLoader& loader);
+[[nodiscard]] ErrorCode font_list_load(Array<Font>* fonts, const FontPageLoader& loader);
 // The page ready to draw from: loaded through the loader on first use. A
 // page that fails to load is logged once and stays empty (its glyphs are
 // not drawn); null for a page index the font does not have.
 [[nodiscard]] const FontPage* font_page_ready(const Font& font, int32_t page, const FontPageLoader& loader);
 // Releases every font's pages and empties the array (keeping its storage).
-void font_list_clear(DynArray* fonts, const FontPageLoader& loader);
+void font_list_clear(Array<Font>* fonts, const FontPageLoader& loader);
 // The first font named `name` (any case), or null; nothing is logged.
-[[nodiscard]] const Font* font_list_lookup(const DynArray& fonts, const char* name);
+[[nodiscard]] const Font* font_list_lookup(const Array<Font>& fonts, const char* name);
 // The first font named `name` (any case); else logs and answers the first
 // font, or an empty font when there is none at all.
-const Font& font_list_find(const DynArray& fonts, const char* name);
+const Font& font_list_find(const Array<Font>& fonts, const char* name);

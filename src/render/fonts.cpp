@@ -35,14 +35,14 @@ void release_all() {
     texture_destroy(font_manager.navobj_odd);
     texture_destroy(font_manager.navobj_even);
     font_list_clear(&font_manager.fonts, kGlPages);
-    dynarray_free(&font_manager.fonts);
+    font_manager.fonts.free();
     unit_quad_destroy(font_manager.quad);
 }
 
 }  // namespace
 
 ErrorCode fonts_init() {
-    TRY(dynarray_init_for<Font>(&font_manager.fonts, FONT_LIST_INITIAL));
+    TRY(font_manager.fonts.init(FONT_LIST_INITIAL));
     ErrorCode e = unit_quad_create(font_manager.quad, renderer.default_prog.program, renderer.vertex_format);
     if (e <= 0) e = font_list_load(&font_manager.fonts, kGlPages);
     if (e <= 0) e = load_marker(font_manager.navobj_even, TEXTURE_NAVOBJ_EVEN);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "render/font.h"
 #include "render/gl_quad.h"
 #include "render/mat4.h"
@@ -15,8 +15,8 @@ inline constexpr const char* TEXTURE_NAVOBJ_EVEN = "navobj_e.tga";
 inline constexpr const char* TEXTURE_NAVOBJ_ODD = "navobj_o.tga";
 
 struct FontManager {
-    DynArray fonts{};  // of Font
-    UnitQuad quad;     // also draws the navigator's markers
+    Array<Font> fonts{};
+    UnitQuad quad;  // also draws the navigator's markers
     Texture navobj_even{};
     Texture navobj_odd{};
     bool started = false;

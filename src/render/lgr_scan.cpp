@@ -8,11 +8,11 @@
 
 namespace {
 
-ErrorCode add_name(DynArray* list, const char* name) {
+ErrorCode add_name(Array<LgrListEntry>* list, const char* name) {
     LgrListEntry entry;
     std::memset(&entry, 0, sizeof entry);
     copy_bounded(entry.name, name);
-    return dynarray_push(list, &entry);
+    return list->push(entry);
 }
 
 ErrorCode add_file(void* user, const char* file_name) {
@@ -23,13 +23,13 @@ ErrorCode add_file(void* user, const char* file_name) {
     char name[LGR_LIST_ENTRY_SIZE];
     copy_bounded(name, file_name);
     path_cut_extension(name);
-    return add_name(static_cast<DynArray*>(user), name);
+    return add_name(static_cast<Array<LgrListEntry>*>(user), name);
 }
 
 }  // namespace
 
-ErrorCode lgr_list_scan(DynArray* list, const char* directory) {
-    list->count = 0;
+ErrorCode lgr_list_scan(Array<LgrListEntry>* list, const char* directory) {
+    list->clear();
     TRY(add_name(list, ""));
     return list_directory(directory, "*.lgr", add_file, list);
 }

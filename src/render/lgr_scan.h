@@ -2,7 +2,7 @@
 // empty name) and every .lgr file of a directory, named without directory and
 // extension.
 #pragma once
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 
 constexpr int LGR_LIST_ENTRY_SIZE = 32;
@@ -12,6 +12,6 @@ struct LgrListEntry {
     char name[LGR_LIST_ENTRY_SIZE];
 };
 
-// Clears `list` (a DynArray of LgrListEntry, initialised by the caller) and
+// Clears `list` (initialised by the caller) and
 // fills it in directory order. A missing directory gives just the built-in pack.
-[[nodiscard]] ErrorCode lgr_list_scan(DynArray* list, const char* directory);
+[[nodiscard]] ErrorCode lgr_list_scan(Array<LgrListEntry>* list, const char* directory);

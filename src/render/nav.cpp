@@ -82,7 +82,7 @@ const Texture* nav_marker_texture(int navobjsize) {
     return navobjsize % 2 ? &font_manager.navobj_odd : &font_manager.navobj_even;
 }
 
-void nav_draw(const LevelFile& level, const DynArray& meshes, const BikeState* followed, const NavView& v,
+void nav_draw(const LevelFile& level, const Array<LevelMesh>& meshes, const BikeState* followed, const NavView& v,
               bool draw_own, const uint8_t* second_apples, const FixedVec2* marks, uint32_t mark_count,
               const CvarValues* settings, NavBackground background) {
     const CvarValues& c = settings ? *settings : cvar_defaults();
@@ -115,8 +115,8 @@ void nav_draw(const LevelFile& level, const DynArray& meshes, const BikeState* f
     set_tint(c.navskycol, false);
     texture_bind(&renderer.white, 0);
     if (!over) GL_CALL(glBlendFunc(GL_ONE, GL_ZERO));
-    for (uint64_t i = 0; i < meshes.count; ++i) {
-        const LevelMesh& mesh = *dynarray_at<LevelMesh>(meshes, i);
+    for (uint64_t i = 0; i < meshes.size(); ++i) {
+        const LevelMesh& mesh = meshes[i];
         const float x = mesh.bbox_min[0] - v.center[0];
         const float y = mesh.bbox_min[1] - v.center[1];
         if (x > v.half_extent[0] || x + mesh.bbox_size[0] < -v.half_extent[0]) continue;

@@ -6,13 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
-#include "render/mat4.h"
+#include "base/array.h"
 #include "base/fixed.h"
+#include "render/mat4.h"
 
 struct BikeState;
 struct CvarValues;
 struct LevelFile;
+struct LevelMesh;
 struct Texture;
 
 // 4.8 pixels a world unit at navzoom 1: a tenth of the scene's scale.
@@ -57,6 +58,6 @@ enum NavBackground : int {
 // second_apples (32 bytes of apple bits, or null) tints the apples it holds
 // and hides the exit; marks are the other kuskis drawn this frame. Colours
 // and sizes come from the settings (null: the defaults).
-void nav_draw(const LevelFile& level, const DynArray& meshes, const BikeState* followed, const NavView& view,
+void nav_draw(const LevelFile& level, const Array<LevelMesh>& meshes, const BikeState* followed, const NavView& view,
               bool draw_own, const uint8_t* second_apples, const FixedVec2* marks, uint32_t mark_count,
               const CvarValues* settings, NavBackground background = NAV_BACKGROUND_CLEARED);

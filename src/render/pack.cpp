@@ -80,7 +80,7 @@ ErrorCode upload_file(PictureTable* table, const LgrFile& file) {
 }
 
 // The non-empty lines of "lgr.lst", terminated in place.
-ErrorCode read_list(char** text_out, DynArray* lines) {
+ErrorCode read_list(char** text_out, Array<char*>* lines) {
     Stream s;
     TRY(resource_open(&s, BUILTIN_LIST_RESOURCE));
     uint64_t size = 0;
@@ -105,15 +105,15 @@ ErrorCode read_list(char** text_out, DynArray* lines) {
 
 ErrorCode build_builtin(PictureTable* table) {
     char* text = nullptr;
-    DynArray lines;
-    TRY(dynarray_init_for<char*>(&lines, 64));
+    Array<char*> lines;
+    TRY(lines.init(64));
     ErrorCode err = read_list(&text, &lines);
-    if (err <= 0) err = table_make(table, int32_t(lines.count) + BUILTIN_NAME_COUNT);
-    for (uint64_t i = 0; err <= 0 && i < lines.count; ++i) {
+    if (err <= 0) err = table_make(table, int32_t(lines.size()) + BUILTIN_NAME_COUNT);
+    for (uint64_t i = 0; err <= 0 && i < lines.size(); ++i) {
         BuiltinListLine line;
-        err = builtin_list_parse_line(*dynarray_at<char*>(lines, i), &line);
+        err = builtin_list_parse_line(lines[i], &line);
         if (err > 0) {
-            log_error("%s: bad line \"%s\"", BUILTIN_LIST_RESOURCE, *dynarray_at<char*>(lines, i));
+            log_error("%s: bad line \"%s\"", BUILTIN_LIST_RESOURCE, lines[i]);
             break;
         }
         PictureEntry& e = table->entries[i];
@@ -122,7 +122,7 @@ ErrorCode build_builtin(PictureTable* table) {
         e.distance = line.distance;
         e.clipping = line.clipping;
     }
-    dynarray_free(&lines);
+    lines.free();
     delete[] text;
     if (err > 0) return err;
     for (int n = 0; n < BUILTIN_NAME_COUNT; ++n) {

@@ -45,12 +45,12 @@ bool apple_bit(const uint8_t* bits, unsigned index) {
 // ---------------------------------------------------------------- meshes
 
 void meshes_clear(SceneState& scene) {
-    for (uint64_t i = 0; i < scene.meshes.count; ++i) {
-        LevelMesh& m = *dynarray_at<LevelMesh>(scene.meshes, i);
+    for (uint64_t i = 0; i < scene.meshes.size(); ++i) {
+        LevelMesh& m = scene.meshes[i];
         vertex_array_destroy(m.array);
         vertex_buffer_destroy(m.vertices);
     }
-    scene.meshes.count = 0;
+    scene.meshes.clear();
 }
 
 ErrorCode mesh_make(LevelMesh& mesh, const TessGroup& g, const TessPoint* points,
@@ -88,21 +88,27 @@ ErrorCode meshes_build(SceneState& scene, const LevelFile& level) {
     ErrorCode err = triangulation_init(&t);
     if (err <= 0) err = level_triangulate(level, &t);
     uint64_t largest = 0;
-    for (uint64_t i = 0; err <= 0 && i < t.groups.count; ++i) {
-        const uint64_t n = dynarray_at<TessGroup>(t.groups, i)->count;
+    for (uint64_t i = 0; err <= 0 && i < t.groups.size(); ++i) {
+        const uint64_t n = t.groups[i].count;
         if (n > largest) largest = n;
     }
     StandardVertex* scratch = nullptr;
-    if (err <= 0 && t.groups.count > 0) {
+    if (err <= 0 && t.groups.size() > 0) {
         scratch = static_cast<StandardVertex*>(std::malloc(sizeof(StandardVertex) * largest));
-        if (!scratch || dynarray_resize(&scene.meshes, t.groups.count) > 0) err = ERR_MEMORY;
-        scene.meshes.count = 0;
+        if (!scratch || scene.meshes.resize(t.groups.size()) > 0) err = ERR_MEMORY;
+        scene.meshes.clear();
     }
-    for (uint64_t i = 0; err <= 0 && i < t.groups.count; ++i) {
-        const TessGroup& g = *dynarray_at<TessGroup>(t.groups, i);
-        LevelMesh* mesh = new (dynarray_at<LevelMesh>(scene.meshes, i)) LevelMesh{};
-        err = mesh_make(*mesh, g, dynarray_at<TessPoint>(t.points, g.first), scratch);
-        if (err <= 0) scene.meshes.count = i + 1;
+    // Each mesh is made where it stays (its vertex array points at its own
+    // buffer), in the room made above, and counted once it is whole.
+    for (uint64_t i = 0; err <= 0 && i < t.groups.size(); ++i) {
+        const TessGroup& g = t.groups[i];
+        if (scene.meshes.push_empty() > 0) {
+            err = ERR_MEMORY;
+            break;
+        }
+        LevelMesh* mesh = new (&scene.meshes.back()) LevelMesh{};
+        err = mesh_make(*mesh, g, &t.points[g.first], scratch);
+        if (err > 0) scene.meshes.pop();
     }
     std::free(scratch);
     triangulation_free(&t);
@@ -174,8 +180,8 @@ void draw_sky_and_ground(SceneState& scene, const Texture* sky, bool stretched, 
     uniform_update(prog.mat, m.m);
     set_tint(c.skycol, false);
     texture_bind(sky, 0);
-    for (uint64_t i = 0; i < scene.meshes.count; ++i) {
-        const LevelMesh& mesh = *dynarray_at<LevelMesh>(scene.meshes, i);
+    for (uint64_t i = 0; i < scene.meshes.size(); ++i) {
+        const LevelMesh& mesh = scene.meshes[i];
         const float x = mesh.bbox_min[0] - v.snapped_center[0];
         const float y = mesh.bbox_min[1] - v.snapped_center[1];
         if (x > v.half_extent[0] || x + mesh.bbox_size[0] < -v.half_extent[0]) continue;
@@ -381,7 +387,7 @@ void draw_editor_view(SceneState& scene) {
         program_use(&renderer.default_prog.program);
         pictures_draw(pics, pics.far_end, pics.middle_end, scene.view, ps);
         draw_objects(scene, *ed.level);
-        pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
+        pictures_draw(pics, pics.middle_end, pics.order.size(), scene.view, ps);
     } else {
         renderer_clear_grey();
     }
@@ -411,14 +417,14 @@ void kuski_marks_add(KuskiMarks& marks, FixedVec2 pos) {
 ErrorCode scene_init(SceneState* state) {
     SceneState& scene = *state;
     if (scene.started) return ERR_OK;
-    ErrorCode err = dynarray_init_for<LevelMesh>(&scene.meshes, 16);
+    ErrorCode err = scene.meshes.init(16);
     if (err <= 0) err = sorted_pictures_init(&scene.pictures);
     if (err <= 0) {
         scene.marks.positions = static_cast<FixedVec2*>(std::calloc(KUSKI_MARKS_MAX, sizeof(FixedVec2)));
         if (!scene.marks.positions) err = ERR_MEMORY;
     }
     if (err > 0) {
-        dynarray_free(&scene.meshes);
+        scene.meshes.free();
         sorted_pictures_free(&scene.pictures);
         return err;
     }
@@ -447,7 +453,7 @@ void scene_shutdown(SceneState* state) {
         renderer.hooks.view_resize = nullptr;
     }
     meshes_clear(scene);
-    dynarray_free(&scene.meshes);
+    scene.meshes.free();
     sorted_pictures_free(&scene.pictures);
     std::free(scene.marks.positions);
     scene.marks = KuskiMarks{};
@@ -565,11 +571,11 @@ void scene_draw(SceneState* state) {
     program_use(&renderer.default_prog.program);
     if (c.pics) pictures_draw(pics, pics.far_end, pics.middle_end, scene.view, ps);
     draw_objects(scene, level);
-    if (c.pics && c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
+    if (c.pics && c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.size(), scene.view, ps);
     const Mat4 identity = mat4_identity();
     uniform_update(renderer.default_prog.texmat, identity.m);
     draw_kuskis(scene, g);
-    if (c.pics && !c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.count, scene.view, ps);
+    if (c.pics && !c.picsbg) pictures_draw(pics, pics.middle_end, pics.order.size(), scene.view, ps);
     uniform_update(renderer.default_prog.texmat, identity.m);
     if (c.timer && ov.timer_draw) ov.timer_draw(ov.user, scene.view, scene.followed);
     program_use(&renderer.default_prog.program);

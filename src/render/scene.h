@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "render/bike_draw.h"
 #include "render/gl_buffer.h"
@@ -94,7 +94,7 @@ struct LevelMesh {
 
 struct SceneState {
     SceneView view;
-    DynArray meshes;  // of LevelMesh; sized once per level, never moved
+    Array<LevelMesh> meshes;  // sized once per level, never moved
     SceneTextures textures;
     SortedPictures pictures;
     BikePartSet parts[2];  // "q1" (own) and "q2" (other)

@@ -28,30 +28,30 @@ void picture_name(char (&out)[16], const char* field, int bytes) {
 
 ErrorCode sorted_pictures_init(SortedPictures* s) {
     *s = SortedPictures{};
-    ErrorCode err = dynarray_init_for<const LevelPicture*>(&s->order, 16);
-    if (err <= 0) err = dynarray_init_for<LevelPictureRefs>(&s->refs, 16);
+    ErrorCode err = s->order.init(16);
+    if (err <= 0) err = s->refs.init(16);
     if (err > 0) sorted_pictures_free(s);
     return err;
 }
 
 void sorted_pictures_free(SortedPictures* s) {
-    dynarray_free(&s->order);
-    dynarray_free(&s->refs);
+    s->order.free();
+    s->refs.free();
     s->far_end = s->middle_end = 0;
 }
 
 ErrorCode sorted_pictures_build(SortedPictures* s, const LevelFile& level) {
-    s->order.count = 0;
-    s->refs.count = 0;
+    s->order.clear();
+    s->refs.clear();
     s->far_end = s->middle_end = 0;
     const uint64_t n = level_picture_count(level);
-    if (dynarray_resize(&s->order, n) > 0 || dynarray_resize(&s->refs, n) > 0) {
+    if (s->order.resize(n) > 0 || s->refs.resize(n) > 0) {
         log_error("memory");
-        s->order.count = 0;
-        s->refs.count = 0;
+        s->order.clear();
+        s->refs.clear();
         return ERR_MEMORY;
     }
-    auto** order = dynarray_begin<const LevelPicture*>(s->order);
+    auto** order = s->order.begin();
     // Listed last-first, then a stable sort by distance: among equal
     // distances the later picture of the level comes first.
     for (uint64_t i = 0; i < n; ++i) order[i] = level_picture(level, n - 1 - i);
@@ -63,8 +63,7 @@ ErrorCode sorted_pictures_build(SortedPictures* s, const LevelFile& level) {
     s->far_end = i;
     while (i < n && order[i]->distance >= PICTURE_NEAR_BELOW) ++i;
     s->middle_end = i;
-    std::fill(dynarray_begin<LevelPictureRefs>(s->refs), dynarray_end<LevelPictureRefs>(s->refs),
-              LevelPictureRefs{});
+    std::fill(s->refs.begin(), s->refs.end(), LevelPictureRefs{});
     return ERR_OK;
 }
 
@@ -75,9 +74,9 @@ void sorted_pictures_resolve(SortedPictures* s, const LevelFile& level,
         picture_name(name, field, bytes);
         return name[0] && find ? find(name) : nullptr;
     };
-    for (uint64_t i = 0; i < s->order.count; ++i) {
-        const LevelPicture& p = **dynarray_at<const LevelPicture*>(s->order, i);
-        LevelPictureRefs& r = *dynarray_at<LevelPictureRefs>(s->refs, i);
+    for (uint64_t i = 0; i < s->order.size(); ++i) {
+        const LevelPicture& p = *s->order[i];
+        LevelPictureRefs& r = s->refs[i];
         r.picture = lookup(p.name, LEVEL_PICTURE_NAME_SIZE);
         r.texture = lookup(p.texture, LEVEL_PICTURE_NAME_SIZE);
         r.mask = lookup(p.mask, LEVEL_PICTURE_NAME_SIZE);
@@ -88,7 +87,7 @@ void sorted_pictures_resolve(SortedPictures* s, const LevelFile& level,
 
 void pictures_draw(const SortedPictures& s, uint64_t first, uint64_t last, const SceneView& view,
                    const PictureDrawSettings& settings) {
-    if (last > s.order.count) last = s.order.count;
+    if (last > s.order.size()) last = s.order.size();
     if (first >= last) return;
     PictProgram& prog = renderer.pict_prog;
     gl_set_blend(true);
@@ -97,8 +96,8 @@ void pictures_draw(const SortedPictures& s, uint64_t first, uint64_t last, const
     const Mat4 identity = mat4_identity();
     const double p = view.pixel_size;
     for (uint64_t i = first; i < last; ++i) {
-        const LevelPicture& pic = **dynarray_at<const LevelPicture*>(s.order, i);
-        const LevelPictureRefs& r = *dynarray_at<LevelPictureRefs>(s.refs, i);
+        const LevelPicture& pic = *s.order[i];
+        const LevelPictureRefs& r = s.refs[i];
         const Texture* shape = r.picture ? r.picture : r.mask;
         if (!shape || (!r.picture && !r.texture)) continue;
         const float width = float(shape->width) / UNIT_PIXELS;

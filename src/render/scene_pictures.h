@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 
 struct LevelFile;
@@ -26,8 +26,8 @@ struct LevelPictureRefs {
 };
 
 struct SortedPictures {
-    DynArray order;  // of const LevelPicture*, largest distance first
-    DynArray refs;   // of LevelPictureRefs, in the same order
+    Array<const LevelPicture*> order;  // largest distance first
+    Array<LevelPictureRefs> refs;      // in the same order
     uint64_t far_end = 0;
     uint64_t middle_end = 0;
     const Texture* level_ground = nullptr;  // the level's own names, resolved

@@ -19,21 +19,21 @@ struct TessRun {
 void GLAPIENTRY on_begin(GLenum type, void* user) {
     auto* run = static_cast<TessRun*>(user);
     if (run->err > 0) return;
-    const TessGroup g{uint32_t(type), run->out->points.count, 0};
-    if (dynarray_push(&run->out->groups, &g) > 0) run->err = ERR_MEMORY;
+    const TessGroup g{uint32_t(type), run->out->points.size(), 0};
+    if (run->out->groups.push(g) > 0) run->err = ERR_MEMORY;
 }
 
 void GLAPIENTRY on_vertex(void* vertex, void* user) {
     auto* run = static_cast<TessRun*>(user);
     // A crossing the pool could not take has no vertex record.
-    if (run->err > 0 || run->out->groups.count == 0 || !vertex) return;
+    if (run->err > 0 || run->out->groups.empty() || !vertex) return;
     const auto* v = static_cast<const double*>(vertex);
     const TessPoint p{float(v[0]), float(v[1])};
-    if (dynarray_push(&run->out->points, &p) > 0) {
+    if (run->out->points.push(p) > 0) {
         run->err = ERR_MEMORY;
         return;
     }
-    dynarray_last<TessGroup>(run->out->groups)->count++;
+    run->out->groups.back().count++;
 }
 
 void GLAPIENTRY on_combine(GLdouble coords[3], void* /*data*/[4], GLfloat /*weights*/[4], void** out,
@@ -60,26 +60,24 @@ void GLAPIENTRY on_error(GLenum code, void* user) {
 // Empty groups (a begin with no vertices after an error) are dropped.
 void drop_empty_groups(LevelTriangulation* t) {
     uint64_t kept = 0;
-    for (uint64_t i = 0; i < t->groups.count; ++i) {
-        const TessGroup g = *dynarray_at<TessGroup>(t->groups, i);
-        if (g.count > 0) *dynarray_at<TessGroup>(t->groups, kept++) = g;
-    }
-    t->groups.count = kept;
+    for (const TessGroup& g : t->groups)
+        if (g.count > 0) t->groups[kept++] = g;
+    t->groups.truncate(kept);
 }
 
 }  // namespace
 
 ErrorCode triangulation_init(LevelTriangulation* t) {
     *t = LevelTriangulation{};
-    ErrorCode err = dynarray_init_for<TessGroup>(&t->groups, 16);
-    if (err <= 0) err = dynarray_init_for<TessPoint>(&t->points, 64);
+    ErrorCode err = t->groups.init(16);
+    if (err <= 0) err = t->points.init(64);
     if (err > 0) triangulation_free(t);
     return err;
 }
 
 void triangulation_free(LevelTriangulation* t) {
-    dynarray_free(&t->groups);
-    dynarray_free(&t->points);
+    t->groups.free();
+    t->points.free();
     t->combined = 0;
     t->errors = 0;
 }
@@ -90,8 +88,8 @@ uint64_t tess_group_triangles(const TessGroup& g) {
 }
 
 ErrorCode level_triangulate(const LevelFile& level, LevelTriangulation* t) {
-    t->groups.count = 0;
-    t->points.count = 0;
+    t->groups.clear();
+    t->points.clear();
     t->combined = 0;
     t->errors = 0;
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 
 struct LevelFile;
@@ -28,8 +28,8 @@ struct TessGroup {
 };
 
 struct LevelTriangulation {
-    DynArray groups;  // of TessGroup
-    DynArray points;  // of TessPoint
+    Array<TessGroup> groups;
+    Array<TessPoint> points;
     int combined = 0;  // crossing vertices taken from the pool
     int errors = 0;    // tessellator errors (logged)
 };

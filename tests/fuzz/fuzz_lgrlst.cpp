@@ -11,11 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     text.push_back('\0');
-    DynArray lines;
-    if (dynarray_init_for<char*>(&lines, 64) > 0) return 0;
+    Array<char*> lines;
+    if (lines.init(64) > 0) return 0;
     if (builtin_list_lines(text.data(), size, &lines) <= 0) {
-        for (uint64_t i = 0; i < lines.count; ++i) {
-            const char* line = *dynarray_at<char*>(lines, i);
+        for (uint64_t i = 0; i < lines.size(); ++i) {
+            const char* line = lines[i];
             if (line < text.data() || line > text.data() + size || !line[0] || std::strchr(line, '\r')) __builtin_trap();
             BuiltinListLine parsed;
             if (builtin_list_parse_line(line, &parsed) > 0) continue;
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (parsed.clipping < CLIP_NONE || parsed.clipping > CLIP_SKY) __builtin_trap();
         }
     }
-    dynarray_free(&lines);
+    lines.free();
     return 0;
 }

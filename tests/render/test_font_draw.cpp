@@ -45,7 +45,7 @@ TEST_F(FontDraw, StartsEveryFontAndBothMarkers) {
     // Five fonts, each also at the seven larger interface scales, whose
     // lines grow with the scale.
     const int scales[] = {125, 150, 175, 200, 250, 300, 400};
-    EXPECT_EQ(font_manager.fonts.count, 5u * 8u);
+    EXPECT_EQ(font_manager.fonts.size(), 5u * 8u);
     for (const char* name : {"terminus16", "tahoma16", "tahoma16b", "tahoma21b", "tahoma28b"}) {
         const Font& f = font_find(name);
         EXPECT_STREQ(f.name, name);

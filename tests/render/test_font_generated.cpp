@@ -49,7 +49,7 @@ struct PageImages {
 class GeneratedFonts : public ::testing::Test {
 protected:
     fs::path old_cwd;
-    DynArray fonts{};
+    Array<Font> fonts{};
     PageImages pages;
     FontPageLoader table{&pages, PageImages::check, PageImages::load, PageImages::release};
 
@@ -58,18 +58,18 @@ protected:
         old_cwd = fs::current_path();
         fs::current_path(VURIX_RUN_DIR);
         ASSERT_EQ(resources_start(), 0);
-        ASSERT_EQ(dynarray_init_for<Font>(&fonts, 16), 0);
+        ASSERT_EQ(fonts.init(16), 0);
         ASSERT_EQ(font_list_load(&fonts, table), 0);
     }
     void TearDown() override {
         if (old_cwd.empty()) return;
         font_list_clear(&fonts, table);
-        dynarray_free(&fonts);
+        fonts.free();
         resources_stop();
         fs::current_path(old_cwd);
     }
     const Font* find(const char* name) const {
-        for (const Font* f = dynarray_begin<Font>(fonts); f != dynarray_end<Font>(fonts); ++f) {
+        for (const Font* f = fonts.begin(); f != fonts.end(); ++f) {
             if (std::string(f->name) == name) return f;
         }
         return nullptr;

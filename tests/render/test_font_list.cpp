@@ -57,7 +57,7 @@ protected:
     ScratchDir scratch;
     fs::path root, old_cwd;
     std::string log_text;
-    DynArray fonts{};
+    Array<Font> fonts{};
     FakePages pages;
 
     static void collect(void* user, const char* text) { *static_cast<std::string*>(user) += text; }
@@ -69,11 +69,11 @@ protected:
         fs::current_path(root);
         ASSERT_EQ(log_init(), 0);
         ASSERT_EQ(log_add_callback(LOG_ERROR, collect, &log_text), 0);
-        ASSERT_EQ(dynarray_init_for<Font>(&fonts, 16), 0);
+        ASSERT_EQ(fonts.init(16), 0);
     }
     void TearDown() override {
         font_list_clear(&fonts, pages.table());
-        dynarray_free(&fonts);
+        fonts.free();
         resources_stop();
         log_free();
         fs::current_path(old_cwd);
@@ -91,7 +91,7 @@ protected:
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const Font* f = dynarray_begin<Font>(fonts); f != dynarray_end<Font>(fonts); ++f) out.push_back(f->name);
+        for (const Font* f = fonts.begin(); f != fonts.end(); ++f) out.push_back(f->name);
         return out;
     }
 };
@@ -121,11 +121,11 @@ TEST_F(FontList, LoadsEveryFontInResourceOrderAndFindsThemByName) {
     EXPECT_EQ(font_list_find(fonts, "X.Y").line_height, 13);
     EXPECT_EQ(log_text, "");
 
-    EXPECT_EQ(&font_list_find(fonts, "tahoma16"), dynarray_begin<Font>(fonts)) << "a missing name gets the first font";
+    EXPECT_EQ(&font_list_find(fonts, "tahoma16"), fonts.begin()) << "a missing name gets the first font";
     EXPECT_EQ(log_text, "Couldn't find font: \"tahoma16\"\n");
 
     font_list_clear(&fonts, pages.table());
-    EXPECT_EQ(fonts.count, 0u);
+    EXPECT_EQ(fonts.size(), 0u);
     EXPECT_EQ(pages.released, pages.loaded);
 }
 
@@ -171,7 +171,7 @@ TEST_F(FontList, FontsThatFailAreDroppedWithTheirPagesAndTheScanGoesOn) {
 TEST_F(FontList, NoFontAtAllFailsStartUp) {
     archive({{"only.fnt", {'n', 'o', 'p', 'e'}}, {"other.tga", {0}}});
     EXPECT_EQ(font_list_load(&fonts, pages.table()), 1);
-    EXPECT_EQ(fonts.count, 0u);
+    EXPECT_EQ(fonts.size(), 0u);
     EXPECT_EQ(log_text, "Failed to create font: \"only.fnt\"\nNo fonts found\n");
     const Font& none = font_list_find(fonts, "anything");
     EXPECT_EQ(none.line_height, 0) << "an empty stand-in, never a dangling reference";

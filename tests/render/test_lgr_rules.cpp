@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "render/builtin_list.h"
 #include "render/lgr_scan.h"
 #include "render/pack_rules.h"
@@ -126,20 +126,20 @@ TEST_F(LgrScan, BuiltinFirstThenPackFilesWithoutExtension) {
     put("a.b.lgr", "x");
     put(std::string(31, 'x') + ".lgr", "x");  // 35 characters: kept, cut to 31
     put(std::string(32, 'y') + ".lgr", "x");  // 36: skipped
-    DynArray list;
-    ASSERT_EQ(dynarray_init_for<LgrListEntry>(&list, 4), ERR_OK);
+    Array<LgrListEntry> list;
+    ASSERT_EQ(list.init(4), ERR_OK);
     ASSERT_EQ(lgr_list_scan(&list, dir_.c_str()), ERR_OK);
-    ASSERT_GE(list.count, 1u);
-    EXPECT_STREQ(dynarray_at<LgrListEntry>(list, 0)->name, "");
+    ASSERT_GE(list.size(), 1u);
+    EXPECT_STREQ(list[0].name, "");
     std::vector<std::string> names;
-    for (uint64_t i = 1; i < list.count; ++i) names.push_back(dynarray_at<LgrListEntry>(list, i)->name);
+    for (uint64_t i = 1; i < list.size(); ++i) names.push_back(list[i].name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Two", "a.b", "one", std::string(31, 'x')}));
 
     // Scanning again starts over; a missing directory leaves only the built-in pack.
     ASSERT_EQ(lgr_list_scan(&list, (dir_ + "/none").c_str()), ERR_OK);
-    EXPECT_EQ(list.count, 1u);
-    dynarray_free(&list);
+    EXPECT_EQ(list.size(), 1u);
+    list.free();
 }
 
 }  // namespace

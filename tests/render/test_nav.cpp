@@ -96,7 +96,7 @@ protected:
         ASSERT_EQ(game_load_level_path(game, path.c_str(), false), ERR_OK);
         game_update(game, 1.0f / 50);
         ASSERT_EQ(render_frame(), ERR_OK);  // the scene builds the level's meshes
-        ASSERT_GT(scene.meshes.count, 0u);
+        ASSERT_GT(scene.meshes.size(), 0u);
 
         ASSERT_EQ(texture_alloc(target_texture, NAV_W, NAV_H, GL_RGBA), ERR_OK);
         ASSERT_EQ(render_target_create(target), ERR_OK);

@@ -222,8 +222,8 @@ TEST_F(SceneImageTest, SwitchesAndChangesReachTheFrame) {
     run_steps(1);
     EXPECT_GT(differing(grab()), 1000u);
     EXPECT_FALSE(game->level_changed);
-    EXPECT_EQ(scene.meshes.count > 0, true);
-    EXPECT_EQ(scene.pictures.order.count, 0u);
+    EXPECT_EQ(scene.meshes.size() > 0, true);
+    EXPECT_EQ(scene.pictures.order.size(), 0u);
 }
 
 }  // namespace

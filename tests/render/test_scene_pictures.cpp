@@ -24,9 +24,9 @@ TEST(ScenePictures, SortedFarToNearWithGroupBounds) {
     ASSERT_LE(sorted_pictures_build(&s, level.level), 0);
     // Largest first; equal distances: the later picture first.
     const char* expected[] = {"p7", "p4", "p2", "p5", "p1", "p3", "p0", "p6"};
-    ASSERT_EQ(s.order.count, 8u);
+    ASSERT_EQ(s.order.size(), 8u);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_STREQ((*dynarray_at<const LevelPicture*>(s.order, i))->name, expected[i]) << i;
+        EXPECT_STREQ(s.order[i]->name, expected[i]) << i;
     }
     EXPECT_EQ(s.far_end, 3u);     // 999, 700, 601
     EXPECT_EQ(s.middle_end, 6u);  // 600, 600, 500 are middle; 499 is near
@@ -50,11 +50,11 @@ TEST(ScenePictures, EmptyGroupsAndNamesResolved) {
                    ? &known
                    : nullptr;
     });
-    const auto& first = *dynarray_at<LevelPictureRefs>(s.refs, 0);  // distance 450
+    const auto& first = s.refs[0];  // distance 450
     EXPECT_EQ(first.picture, nullptr);
     EXPECT_EQ(first.texture, &known);
     EXPECT_EQ(first.mask, nullptr);
-    EXPECT_EQ(dynarray_at<LevelPictureRefs>(s.refs, 1)->picture, &known);
+    EXPECT_EQ(s.refs[1].picture, &known);
     EXPECT_EQ(s.level_ground, &known);
     EXPECT_EQ(s.level_sky, nullptr);
     sorted_pictures_free(&s);

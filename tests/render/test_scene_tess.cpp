@@ -21,9 +21,9 @@ double triangle_area(const TessPoint& a, const TessPoint& b, const TessPoint& c)
 // The area the groups cover, by the primitive each one is.
 double covered_area(const LevelTriangulation& t) {
     double area = 0;
-    for (uint64_t i = 0; i < t.groups.count; ++i) {
-        const TessGroup& g = *dynarray_at<TessGroup>(t.groups, i);
-        const TessPoint* p = dynarray_at<TessPoint>(t.points, g.first);
+    for (uint64_t i = 0; i < t.groups.size(); ++i) {
+        const TessGroup& g = t.groups[i];
+        const TessPoint* p = &t.points[g.first];
         for (uint64_t k = 0; k < tess_group_triangles(g); ++k) {
             if (g.primitive == GL_TRIANGLES) area += triangle_area(p[3 * k], p[3 * k + 1], p[3 * k + 2]);
             else if (g.primitive == GL_TRIANGLE_FAN) area += triangle_area(p[0], p[k + 1], p[k + 2]);
@@ -116,7 +116,7 @@ TEST(SceneTess, CrossingsUseThePoolAndEmptyLevelGivesNothing) {
     Level empty;
     Triangulated b(empty.level);
     EXPECT_LE(b.err, 0);
-    EXPECT_EQ(b.t.groups.count, 0u);
+    EXPECT_EQ(b.t.groups.size(), 0u);
 }
 
 // A comb of thin bars across one long bar crosses far more often than the
