@@ -18,7 +18,7 @@ struct StartupStep {
 };
 
 struct StartupOutcome {
-    ErrorCode code = ERR_OK;  // the failed step's code, or 0
+    ErrorCode code = ERR_OK;  // the failed step's code, or ERR_OK
     int started = 0;          // steps whose start succeeded and are still up
     int failed_step = -1;     // index of the step that failed or asked to quit
     bool quit = false;        // a step asked for a clean end (code 0)

@@ -44,8 +44,9 @@ uint64_t resarchive_count(const ResArchive* archive);
 
 // Reads an archive from the stream's current position and appends its entries.
 // Wrong magic, an impossible count, U or K larger than the stream can back, an
-// unterminated name or an entry range outside the block give 5; version other
-// than 1 gives 11; a block that does not decode to exactly U bytes gives 1.
+// unterminated name or an entry range outside the block give ERR_INVALID;
+// version other than 1 gives ERR_UNSUPPORTED; a block that does not decode to
+// exactly U bytes gives ERR_GENERAL.
 // On success *block receives the decompressed block (free it with
 // resarchive_free_block once no entry data is used any more); on failure the
 // archive is unchanged and *block is null.

@@ -31,7 +31,7 @@ struct AtomicFile {
 [[nodiscard]] ErrorCode atomic_file_open(AtomicFile* file, const char* path, unsigned permissions = 0666);
 // written is the result of the caller's writes. When it is a failure, or
 // flushing, syncing or renaming fails, the temporary is removed and the old
-// file stays; the result is then written (when above 0) or 3.
+// file stays; the result is then written (when above 0) or ERR_IO.
 [[nodiscard]] ErrorCode atomic_file_finish(AtomicFile* file, ErrorCode written);
 // Drops the temporary without touching the destination.
 void atomic_file_abort(AtomicFile* file);

@@ -21,7 +21,8 @@ void* read_whole_file(const char* path, uint64_t* size_out);
 void free_whole_file(void* buffer);
 [[nodiscard]] ErrorCode write_whole_file(const char* path, const void* data, uint64_t length);
 ErrorCode remove_file(const char* path);
-ErrorCode make_directory(const char* path);  // 0 created, ERR_EXISTS when it is there already, ERR_GENERAL otherwise
+// ERR_OK created, ERR_EXISTS when it is there already, ERR_GENERAL otherwise.
+ErrorCode make_directory(const char* path);
 // Calls callback(user, bare name) for every entry matching pattern ("*" when
 // null), "." and ".." included; a result above 0 stops and is returned.
 using ListCallback = ErrorCode (*)(void* user, const char* name);

@@ -31,8 +31,8 @@ constexpr int LOG_MAX_SINKS = 15;
 // message, line feed) in order.
 using LogCallback = void (*)(void* user, const char* text);
 
-// Registering a sink before log_init fails with 4; logging before it (or
-// after log_free) is dropped and returns 0.
+// Registering a sink before log_init fails with ERR_LOCK; logging before it
+// (or after log_free) is dropped and returns ERR_OK.
 ErrorCode log_init();
 ErrorCode log_add_console_sinks();
 ErrorCode log_add_file_sinks();

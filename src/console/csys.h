@@ -172,7 +172,7 @@ CsysHandler csys_command_handler(const Csys* cs, const char* name);
 // A new alias starts empty; an existing one keeps its other half.
 // ERR_GENERAL for an invalid name or one a command or cvar has, ERR_MEMORY when memory runs out.
 [[nodiscard]] ErrorCode csys_define_alias(Csys* cs, const char* name, const char* text, uint32_t flags);
-// 0, or ERR_NOT_FOUND when there is no such alias.
+// ERR_OK, or ERR_NOT_FOUND when there is no such alias.
 [[nodiscard]] ErrorCode csys_remove_alias(Csys* cs, const char* name);
 void csys_remove_all_aliases(Csys* cs);
 

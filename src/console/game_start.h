@@ -7,7 +7,7 @@
 
 // Without a game: ERR_NAME. In test mode the result is the load's (above 0 when the level or replay
 // could not be started: the program then does not run). An ordinary start
-// reports a failed restore and still returns 0.
+// reports a failed restore and still returns ERR_OK.
 struct Game;
 
 [[nodiscard]] ErrorCode game_start_play(Game* game, const StartSettings& start);

@@ -108,11 +108,11 @@ struct KeyMaps {
 [[nodiscard]] ErrorCode keymaps_init(KeyMaps* maps, const char* identifiers, KeyExecutor executor, void* user);
 void keymaps_free(KeyMaps* maps);
 
-// 1 unknown map id; 5 scancode above 255 or modifiers above 7; 7 text of 256
-// characters or more; 2 memory. A binding with the same modifiers gets the
+// ERR_GENERAL unknown map id; ERR_INVALID scancode above 255 or modifiers
+// above 7; ERR_CAPACITY text of 256 characters or more; ERR_MEMORY memory. A binding with the same modifiers gets the
 // new text; otherwise a new one is inserted in order.
 ErrorCode keymaps_bind(KeyMaps* maps, char id, int scancode, int modifiers, const char* text);
-// 1 unknown map id; ERR_INVALID bad scancode or modifiers; a missing binding is no error.
+// ERR_GENERAL unknown map id; ERR_INVALID bad scancode or modifiers; a missing binding is no error.
 ErrorCode keymaps_unbind(KeyMaps* maps, char id, int scancode, int modifiers);
 void keymaps_unbind_all(KeyMaps* maps);
 bool keymaps_has_map(const KeyMaps* maps, char id);

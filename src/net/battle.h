@@ -110,6 +110,6 @@ bool battle_status_lines(const Battles& b, Fixed now, bool millis, char (&line1)
                          char (&line2)[BATTLE_LINE_SIZE]);
 
 // The `start` command's arguments (duration [flags]) as a cbtl request for
-// the loaded level. Results: 0 filled; 1 wrong count (print the usage); ERR_INVALID a
+// the loaded level. Results: ERR_OK filled; ERR_GENERAL wrong count (print the usage); ERR_INVALID a
 // flag letter other than s, f, a (*bad_flag holds it).
 [[nodiscard]] ErrorCode battle_parse_start(int argc, const char* const* argv, const LevelRef& level, MsgCBtl* out, char* bad_flag);

@@ -82,7 +82,7 @@ ErrorCode download_shirt(Downloads* d, int32_t kuski_id);
 
 // Checks a downloaded level and saves it as <dir>/<name>.lev through a
 // temporary file. ERR_NAME for a name that is not a level name, ERR_INVALID for bytes that
-// are not a level or whose identity differs from a non-zero `identity`, 3
+// are not a level or whose identity differs from a non-zero `identity`, ERR_IO
 // when it cannot be written; the first two are reported here.
 [[nodiscard]] ErrorCode download_save_level(const char* dir, const char* name, const uint8_t* bytes, size_t size,
                               uint32_t identity);

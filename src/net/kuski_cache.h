@@ -82,7 +82,7 @@ bool kuski_has_shirt(const KuskiEntry* entry, uint32_t checksum);
 // shirts); the caller reports "Kuski cache corrupt".
 [[nodiscard]] ErrorCode kuski_cache_read(KuskiCache* cache, const void* names, size_t size, Stream* shirts);
 // Empties the cache and loads both files. A missing cache/kuski is an empty
-// cache (0, no message); damage is ERR_INVALID as for kuski_cache_read.
+// cache (ERR_OK, no message); damage is ERR_INVALID as for kuski_cache_read.
 [[nodiscard]] ErrorCode kuski_cache_load(KuskiCache* cache, const char* kuski_path, const char* shirt_path);
 // Writes the shirt archive (when every shirt fits in it) and then the name
 // list, each through a temporary file renamed into place, making the folder

@@ -52,7 +52,8 @@ NetState net_state(OnlineClient* client);
 ErrorCode net_send(OnlineClient* client, uint8_t code, const void* record);
 // The same without the reaction, for callers that report it themselves.
 [[nodiscard]] ErrorCode net_queue(OnlineClient* client, uint8_t code, const void* record);
-// "Send buffer overflow" (7), "Protocol code not implemented" (11), else
+// "Send buffer overflow" (ERR_CAPACITY), "Protocol code not implemented"
+// (ERR_UNSUPPORTED), else
 // "Unknown error".
 const char* net_send_error_text(ErrorCode error);
 

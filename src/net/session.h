@@ -31,7 +31,7 @@ void session_forward_events(OnlineClient* client);  // first thing of every conn
 void session_on_drop(OnlineClient* client);         // the connection ended
 void session_after_steps(OnlineClient* client, float frame_time);
 // For the orderly disconnect: queues `cfin` for a run in progress when the
-// order allows an end (0 also when nothing was needed), else the queue error.
+// order allows an end (ERR_OK also when nothing was needed), else the queue error.
 [[nodiscard]] ErrorCode session_queue_run_end(OnlineClient* client);
 
 // Clears the session (users, lists, tables, eev queue, last sent kind) and

@@ -27,7 +27,7 @@ struct Gamepads {
     uint32_t held[GAMEPAD_MAX] = {};
 };
 
-// Starts SDL's game controller subsystem and reads the extra mappings; 8
+// Starts SDL's game controller subsystem and reads the extra mappings; ERR_SYSTEM
 // when SDL refuses (the game then runs without pads).
 [[nodiscard]] ErrorCode gamepads_start(Gamepads* pads);
 void gamepads_stop(Gamepads* pads);

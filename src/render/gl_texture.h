@@ -22,7 +22,7 @@ struct Texture {
 // Opens the resource, reads it as TGA and makes the texture from it. On
 // failure the texture is deleted and the stream's or decoder's code returned.
 [[nodiscard]] ErrorCode texture_load(Texture& t, const char* resource_name);
-// RGB, RGBA, BGR and BGRA images; any other type is 11 (convert it first).
+// RGB, RGBA, BGR and BGRA images; any other type is ERR_UNSUPPORTED (convert it first).
 // Image row 0 becomes texture row t = 0.
 [[nodiscard]] ErrorCode texture_from_image(Texture& t, const Image& image);
 // Raw upload of unsigned bytes in pixel_format (GL_RGBA, GL_RGB, GL_BGRA...).

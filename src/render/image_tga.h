@@ -41,8 +41,8 @@ void image_free(Image& image);
 constexpr uint32_t TGA_HEADER_BYTES = 18;
 
 // Reads a TGA image from the stream's position. ERR_UNSUPPORTED for run-length coding, a
-// colour-mapped or other type, or a pixel depth the type does not allow; 5
-// for a zero width or height; the stream's error when data ends early. The
+// colour-mapped or other type, or a pixel depth the type does not allow;
+// ERR_INVALID for a zero width or height; the stream's error when data ends early. The
 // image is empty after a failure. Rows are kept in stored order: the origin
 // bit of the descriptor is not applied.
 [[nodiscard]] ErrorCode image_read_tga(Image& image, Stream& stream);

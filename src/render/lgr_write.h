@@ -24,7 +24,7 @@ constexpr int LGR_WRITE_MESSAGE_SIZE = 160;
 
 // Appends a complete pack to `out`: listed entries form the picture list in
 // their order, and every entry becomes a PCX entry "<name>.pcx" in its order.
-// Values the loader would refuse are refused here with 5 and a message naming
+// Values the loader would refuse are refused here with ERR_INVALID and a message naming
 // the entry.
 [[nodiscard]] ErrorCode lgr_write(std::vector<uint8_t>* out, const LgrWriteEntry* entries, int32_t count,
                                   const uint8_t* palette, char (&message)[LGR_WRITE_MESSAGE_SIZE]);

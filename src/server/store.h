@@ -3,7 +3,7 @@
 // runs on an embedded SQLite file by default and on a shared PostgreSQL
 // database when several server processes serve one community.
 //
-// Every operation is one transaction: when it returns 0 its change is
+// Every operation is one transaction: when it returns ERR_OK its change is
 // committed and durable, so the server may tell clients about it. Values
 // from clients travel only as bound parameters.
 #pragma once

@@ -14,7 +14,7 @@
 // still told only after its commit.
 //
 // A lost connection is connected again with a growing pause between tries
-// (up to STORE_RETRY_MAX_MS) while jobs fail at once with 3. A verified
+// (up to STORE_RETRY_MAX_MS) while jobs fail at once with ERR_IO. A verified
 // finish that cannot be committed goes into the journal (server/journal.h)
 // and is committed, in order, when the database is back: its answer then
 // comes a second time, with `committed` set.
@@ -52,7 +52,7 @@ struct StoreFinish {
 
 struct StoreJob {
     uint64_t serial = 0;  // the connection the answer is for; 0 none
-    // On the worker; a failure of 3 with the connection lost is retried once
+    // On the worker; an ERR_IO with the connection lost is retried once
     // after connecting again.
     std::function<ErrorCode(Store*)> work;
     // On the socket loop; the client is null when it has gone.

@@ -253,7 +253,7 @@ ErrorCode collision_build(LevelCollision* c, const LevelFile& level, int64_t siz
         build_bounds(c);
         c->width = c->max_x - c->min_x;
         c->height = c->max_y - c->min_y;
-        if (c->width.raw > size_limit || c->height.raw > size_limit) e = 1000;
+        if (c->width.raw > size_limit || c->height.raw > size_limit) e = ERR_LEVEL_SIZE;
     }
     if (e <= 0) e = build_grid(c);
     if (e > 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "base/errors.h"
 #include "base/fixed.h"
+#include "sim/level_file.h"
 
 struct LevelFile;
 
@@ -65,9 +66,9 @@ struct CircleHits {
     FixedVec2 p2;
 };
 
-// Releases what the record held and builds it from a loaded level. 0, ERR_MEMORY out
-// of memory (record left released), or 1000 when width or height exceeds
-// size_limit (raw Fixed).
+// Releases what the record held and builds it from a loaded level. ERR_OK,
+// ERR_MEMORY out of memory (record left released), or ERR_LEVEL_SIZE when
+// width or height exceeds size_limit (raw Fixed).
 ErrorCode collision_build(LevelCollision* collision, const LevelFile& level, int64_t size_limit);
 void collision_release(LevelCollision* collision);
 

@@ -217,7 +217,7 @@ void game_request_reset(Game* game);
 [[nodiscard]] ErrorCode game_load_level_path(Game* game, const char* path, bool free_camera);
 void game_set_free_camera(Game* game, bool on);
 
-// Ghost, replay and merge: 0; GAME_LEVEL_MISSING with the level in *missing
+// Ghost, replay and merge: ERR_OK; GAME_LEVEL_MISSING with the level in *missing
 // (which may be null); or another error already reported.
 [[nodiscard]] ErrorCode game_ghost(Game* game, const char* name, LevelRef* missing);
 void game_unghost(Game* game);

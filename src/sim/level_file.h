@@ -34,12 +34,14 @@ constexpr uint64_t LEVEL_OBJECT_LIMIT = 1000;
 constexpr uint64_t LEVEL_PICTURE_LIMIT = 100000;
 constexpr uint64_t LEVEL_APPLE_LIMIT = 256;
 
-// level_read results beyond the common ErrorCodes, one per limit.
+// level_read results beyond the common ErrorCodes, one per limit, and
+// collision_build's for a level wider or higher than its size limit.
 enum : ErrorCode {
     ERR_LEVEL_POLYGONS = 1000,
     ERR_LEVEL_VERTICES = 1001,
     ERR_LEVEL_OBJECTS = 1002,
     ERR_LEVEL_PICTURES = 1003,
+    ERR_LEVEL_SIZE = 1004,
 };
 
 constexpr int LEVEL_NAME_SIZE = 16;  // file name without extension, NUL-terminated
@@ -114,7 +116,7 @@ struct LevelReadFailure {
 [[nodiscard]] ErrorCode level_validate(LevelFile* level);
 
 // The size limits, shared by the reader (on a file's counts, before anything
-// is allocated) and the editor (on a record): 0, or ERR_LEVEL_POLYGONS,
+// is allocated) and the editor (on a record): ERR_OK, or ERR_LEVEL_POLYGONS,
 // ERR_LEVEL_VERTICES, ERR_LEVEL_OBJECTS or ERR_LEVEL_PICTURES for the first
 // count over its limit, in that order.
 [[nodiscard]] ErrorCode level_check_counts(uint64_t polygons, uint64_t vertices, uint64_t objects, uint64_t pictures);

@@ -25,7 +25,7 @@ struct LevelDirs {
 
 // Finds the file for ref.name in `source` (AUTO picks one), loads it and
 // checks the identity. ERR_NOT_FOUND when the file is missing (callers may download it);
-// otherwise 0 or ERR_GENERAL after a console message. On success base_name receives the
+// otherwise ERR_OK or ERR_GENERAL after a console message. On success base_name receives the
 // file's base name (at most 15 characters) and *source_used the source.
 [[nodiscard]] ErrorCode level_load_by_ref(LevelCollision* collision, LevelFile* level, const LevelRef& ref,
                             int source, const LevelDirs& dirs, char (&base_name)[LEVEL_NAME_SIZE],
@@ -36,6 +36,6 @@ struct LevelDirs {
 // Builds the path of ref's file in an external or offline source.
 void level_source_path(char (&path)[256], const LevelDirs& dirs, int source, const char* name);
 // Deletes the offline copy of a level when its identity equals ref's.
-// 0 deleted (the caller refreshes the offline list), ERR_NOT_FOUND nothing to delete,
+// ERR_OK deleted (the caller refreshes the offline list), ERR_NOT_FOUND nothing to delete,
 // ERR_IO the file could not be removed.
 [[nodiscard]] ErrorCode level_remove_offline_copy(const LevelRef& ref, const LevelDirs& dirs);

@@ -16,7 +16,7 @@ struct Stream;
 
 // Exact size of the file level_write produces.
 uint64_t level_write_size(const LevelFile& level, int version = 14);
-// Writes the file to a stream: 0, ERR_UNSUPPORTED for a version other than 14 or 6,
+// Writes the file to a stream: ERR_OK, ERR_UNSUPPORTED for a version other than 14 or 6,
 // ERR_MEMORY out of memory, or the stream's code.
 [[nodiscard]] ErrorCode level_write(Stream* stream, const LevelFile& level, int version = 14);
 // The same into a new file at path, replaced only once the new one is whole

@@ -58,8 +58,8 @@ struct TimeStore {
 };
 
 // Opens (or creates) the store at path. A damaged file is moved to
-// "<path>.bad" and replaced by a new store; the result is 0 then too. Other
-// failures (the folder not writable) are 3, with the store closed.
+// "<path>.bad" and replaced by a new store; the result is ERR_OK then too.
+// Other failures (the folder not writable) are ERR_IO, with the store closed.
 [[nodiscard]] ErrorCode time_store_open(TimeStore* store, const char* path);
 void time_store_close(TimeStore* store);
 bool time_store_is_open(const TimeStore& store);

@@ -48,5 +48,5 @@ int menu_count(const Menu& menu);
 void menu_set_text(Menu& menu, const char* text);
 void menu_set_title(Menu& menu, const char* title);
 // Return, returnalt, cancel and the selection events; returns the answer.
-// Other events change nothing and answer 0.
+// Other events change nothing and answer PANEL_STAY.
 PanelAnswer menu_event(Menu& menu, int event, int argument, const PanelOut& out);

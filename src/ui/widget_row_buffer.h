@@ -43,7 +43,7 @@ struct RowBuffer {
 [[nodiscard]] ErrorCode row_buffer_init(RowBuffer& rb, int32_t columns, Allocator* allocator = nullptr);
 void row_buffer_destroy(RowBuffer& rb);
 // Empties the ring and makes room for `capacity` rows. When that fails,
-// "failed to resize tabbuf" is logged, the capacity is 0 and the result 2.
+// "failed to resize tabbuf" is logged, the capacity is 0 and the result ERR_MEMORY.
 [[nodiscard]] ErrorCode row_buffer_set_capacity(RowBuffer& rb, int32_t capacity);
 void row_buffer_clear(RowBuffer& rb);
 

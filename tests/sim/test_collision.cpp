@@ -242,7 +242,7 @@ TEST(CollisionBuild, SizeLimitAndHugeLevels) {
     ASSERT_EQ(s.build(), 0);
     const int64_t width = s.collision.width.raw;
     EXPECT_EQ(collision_build(&s.collision, s.level, width), 0);
-    EXPECT_EQ(collision_build(&s.collision, s.level, width - 1), 1000);
+    EXPECT_EQ(collision_build(&s.collision, s.level, width - 1), ERR_LEVEL_SIZE);
     EXPECT_EQ(s.collision.segments, nullptr);
     EXPECT_EQ(s.collision.grid, nullptr);
     EXPECT_EQ(collision_query_circle(s.collision, at(1, 0.1), R, RSQ).count, 0);

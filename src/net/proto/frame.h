@@ -13,7 +13,7 @@
 // The record holds the direction this end sends in: a client sends
 // NET_TO_SERVER (and so decodes NET_TO_CLIENT), a server the reverse.
 //
-// Sending:    netbuf_queue(&b, code, &record)     frames one message (7 or 11)
+// Sending:    netbuf_queue(&b, code, &record)     frames one message (ERR_CAPACITY or ERR_UNSUPPORTED)
 //             netbuf_pending(b, &at) / netbuf_sent(&b, n)   hand bytes to a socket
 // Receiving:  netbuf_recv_space(&b, &at, &room) / netbuf_received(&b, n)   (a socket)
 //             or netbuf_push(&b, data, n)          (copy in: tests, fuzzing)
@@ -84,10 +84,10 @@ void netbuf_received(NetBuffers* b, size_t n);
 // room first when the unread bytes do not begin at the start.
 size_t netbuf_push(NetBuffers* b, const void* data, size_t n);
 
-// Takes the next whole frame: 0 with *code and *record filled (a NetMessage
+// Takes the next whole frame: ERR_OK with *code and *record filled (a NetMessage
 // fits every code); ERR_WOULD_BLOCK when no whole frame is unread; ERR_CAPACITY for a
 // frame longer than a half (it could never complete); ERR_UNSUPPORTED for a code without
-// a decoder in the receiving direction; the decoder's 5 or 7. On a failure
+// a decoder in the receiving direction; the decoder's ERR_INVALID or ERR_CAPACITY. On a failure
 // *code still names the offending code where the header was read, and the
 // connection is beyond repair (the stream cannot be resynchronised).
 [[nodiscard]] ErrorCode netbuf_take(NetBuffers* b, uint8_t* code, void* record);
