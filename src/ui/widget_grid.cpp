@@ -42,7 +42,7 @@ PixelRect row_bar(const Grid& g, int32_t row) {
 // Fixed columns keep their width; the flexible ones share what is left in
 // proportion to their weights. Columns that cannot all fit get width 0.
 void compute_column_widths(Grid& g) {
-    int32_t* w = dynarray_begin<int32_t>(g.column_widths);
+    int32_t* w = g.column_widths.begin();
     const int64_t pad = 2 * int64_t{g.pad_x};
     int64_t fixed = 0, weights = 0, flexible = 0;
     for (int32_t c = 0; c < g.columns; ++c) {
@@ -90,28 +90,28 @@ void make_cells(Grid& g) {
 ErrorCode grid_init(Grid& grid, int32_t columns, Allocator* allocator) {
     grid = Grid{};
     if (columns < 0) columns = 0;
-    TRY(dynarray_init(&grid.column_widths, sizeof(int32_t), static_cast<uint64_t>(columns), allocator));
-    ErrorCode err = dynarray_resize(&grid.column_widths, static_cast<uint64_t>(columns));
-    if (err <= 0) err = dynarray_init(&grid.cells, sizeof(GridCell), 1, allocator);
+    TRY(grid.column_widths.init(static_cast<uint64_t>(columns), allocator));
+    ErrorCode err = grid.column_widths.resize(static_cast<uint64_t>(columns));
+    if (err <= 0) err = grid.cells.init(1, allocator);
     if (err > 0) {
-        dynarray_free(&grid.column_widths);
+        grid.column_widths.free();
         return err;
     }
-    std::fill_n(dynarray_begin<int32_t>(grid.column_widths), columns, GRID_DEFAULT_COLUMN_WIDTH);
+    std::fill_n(grid.column_widths.begin(), columns, GRID_DEFAULT_COLUMN_WIDTH);
     grid.columns = columns;
     return ERR_OK;
 }
 
 void grid_destroy(Grid& grid) {
-    dynarray_free(&grid.cells);
-    dynarray_free(&grid.column_widths);
+    grid.cells.free();
+    grid.column_widths.free();
     grid.rows = 0;
     grid.columns = 0;
 }
 
 ErrorCode grid_set_column_widths(Grid& grid, std::span<const int32_t> widths) {
-    TRY(dynarray_resize(&grid.column_widths, widths.size()));
-    std::copy(widths.begin(), widths.end(), dynarray_begin<int32_t>(grid.column_widths));
+    TRY(grid.column_widths.resize(widths.size()));
+    std::copy(widths.begin(), widths.end(), grid.column_widths.begin());
     grid.columns = static_cast<int32_t>(widths.size());
     return ERR_OK;
 }
@@ -146,10 +146,10 @@ void grid_layout(Grid& grid) {
     const int32_t row_h = grid_row_height(grid);
     int32_t rows = row_h > 0 && grid.inner_rect.h > 0 ? grid.inner_rect.h / row_h : 0;
     if (grid.columns == 0) rows = 0;
-    if (dynarray_resize(&grid.cells, static_cast<uint64_t>(rows) * static_cast<uint64_t>(grid.columns)) > 0) {
+    if (grid.cells.resize(static_cast<uint64_t>(rows) * static_cast<uint64_t>(grid.columns)) > 0) {
         log_error("failed to set uitable rows");
-        rows = grid.columns > 0 ? static_cast<int32_t>(grid.cells.count / static_cast<uint64_t>(grid.columns)) : 0;
-        grid.cells.count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(grid.columns);
+        rows = grid.columns > 0 ? static_cast<int32_t>(grid.cells.size() / static_cast<uint64_t>(grid.columns)) : 0;
+        grid.cells.truncate(static_cast<uint64_t>(rows) * static_cast<uint64_t>(grid.columns));
     }
     grid.rows = rows;
     if (grid.selected >= rows) grid.selected = -1;
@@ -222,7 +222,7 @@ void grid_draw(Grid& grid, const Mat4& projection) {
         redraw_row_text(grid, shown);
     }
     grid.selected_drawn = shown;
-    for (GridCell* cell = dynarray_begin<GridCell>(grid.cells); cell != dynarray_end<GridCell>(grid.cells); ++cell)
+    for (GridCell* cell = grid.cells.begin(); cell != grid.cells.end(); ++cell)
         label_draw(cell->label, projection);
     grid.dirty = 0;
 }

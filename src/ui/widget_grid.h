@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "ui/widget_label.h"
 
 struct Allocator;
@@ -27,9 +27,9 @@ struct GridCell {
 };
 
 struct Grid {
-    DynArray column_widths{};  // int32_t; negative: a weight for a flexible column
+    Array<int32_t> column_widths{};  // negative: a weight for a flexible column
     int32_t columns = 0;
-    DynArray cells{};  // GridCell, row-major
+    Array<GridCell> cells{};  // row-major
     int32_t rows = 0;  // visible rows, from the layout
     PixelRect rect;
     int32_t margin_x = 0, margin_y = 0;
@@ -65,10 +65,10 @@ void grid_set_colours(Grid& grid, const float bg[4], const float sel_fg[4], cons
 void grid_layout(Grid& grid);
 int32_t grid_row_height(const Grid& grid);
 inline int32_t grid_column_width(const Grid& grid, int32_t column) {
-    return *dynarray_at<int32_t>(grid.column_widths, static_cast<uint64_t>(column));
+    return grid.column_widths[static_cast<uint64_t>(column)];
 }
 inline GridCell& grid_cell(const Grid& grid, int32_t row, int32_t column) {
-    return *dynarray_at<GridCell>(grid.cells, static_cast<uint64_t>(row) * grid.columns + column);
+    return grid.cells[static_cast<uint64_t>(row) * grid.columns + column];
 }
 
 // The cell's text; its styles take the font (when the style has one), the

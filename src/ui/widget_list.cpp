@@ -73,7 +73,7 @@ void list_clear(List& list) {
 }
 
 void list_append(List& list, const char* const* texts, const TextStyle* styles) {
-    const std::span<const int32_t> widths(dynarray_begin<int32_t>(list.grid.column_widths),
+    const std::span<const int32_t> widths(list.grid.column_widths.begin(),
                                           static_cast<size_t>(list.grid.columns));
     row_buffer_append(list.rows, texts, styles, widths);
     list_sync(list);

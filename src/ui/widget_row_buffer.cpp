@@ -34,13 +34,13 @@ void drop_oldest(RowBuffer& rb) {
 ErrorCode row_buffer_init(RowBuffer& rb, int32_t columns, Allocator* allocator) {
     rb = RowBuffer{};
     if (columns < 0 || columns > ROW_BUFFER_MAX_COLUMNS) return ERR_NAME;
-    TRY(dynarray_init(&rb.cells, sizeof(RowCell), 1, allocator));
+    TRY(rb.cells.init(1, allocator));
     rb.columns = columns;
     return ERR_OK;
 }
 
 void row_buffer_destroy(RowBuffer& rb) {
-    dynarray_free(&rb.cells);
+    rb.cells.free();
     rb.capacity = 0;
     row_buffer_clear(rb);
 }
@@ -48,14 +48,14 @@ void row_buffer_destroy(RowBuffer& rb) {
 ErrorCode row_buffer_set_capacity(RowBuffer& rb, int32_t capacity) {
     row_buffer_clear(rb);
     if (capacity < 0) capacity = 0;
-    const ErrorCode err = dynarray_resize(&rb.cells, static_cast<uint64_t>(capacity) * rb.columns);
+    const ErrorCode err = rb.cells.resize(static_cast<uint64_t>(capacity) * rb.columns);
     if (err > 0) {
         log_error("failed to resize tabbuf");
-        rb.cells.count = 0;
+        rb.cells.clear();
         rb.capacity = 0;
         return err;
     }
-    for (RowCell* c = dynarray_begin<RowCell>(rb.cells); c != dynarray_end<RowCell>(rb.cells); ++c) *c = RowCell{};
+    for (RowCell* c = rb.cells.begin(); c != rb.cells.end(); ++c) *c = RowCell{};
     rb.capacity = capacity;
     return ERR_OK;
 }
@@ -69,7 +69,7 @@ void row_buffer_clear(RowBuffer& rb) {
 
 RowCell& row_buffer_cell(const RowBuffer& rb, int32_t row, int32_t column) {
     const int32_t ring_row = (rb.oldest + row) % rb.capacity;
-    return *dynarray_at<RowCell>(rb.cells, static_cast<uint64_t>(ring_row) * rb.columns + column);
+    return rb.cells[static_cast<uint64_t>(ring_row) * rb.columns + column];
 }
 
 size_t text_wrap_point(const char* text, int32_t width, const Font& font) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "ui/text_style.h"
 
 struct Allocator;
@@ -28,7 +28,7 @@ struct RowCell {
 };
 
 struct RowBuffer {
-    DynArray cells{};  // RowCell, capacity x columns, a ring of rows
+    Array<RowCell> cells{};  // capacity x columns, a ring of rows
     int32_t columns = 0;
     int32_t wrap[ROW_BUFFER_MAX_COLUMNS] = {};
     int32_t capacity = 0;  // rows

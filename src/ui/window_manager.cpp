@@ -250,15 +250,15 @@ ErrorCode create_window(WindowManager* wm, const UiMessage& message) {
     window->active_tab_style = wm->active_tab_style;
     window->state = WINDOW_DIRTY_CLIENT | WINDOW_VISIBLE | bar_bits(*window) |
                     ((window->style_bits & WINDOW_FOCUS_AWARE) ? WINDOW_INACTIVE : 0);
-    if (dynarray_init_for<Panel*>(&window->panels, INITIAL_PANELS) > 0 || dynarray_push(&wm->windows, &window) > 0) {
-        dynarray_free(&window->panels);
+    if (window->panels.init(INITIAL_PANELS) > 0 || wm->windows.push(window) > 0) {
+        window->panels.free();
         delete window;
         return ERR_MEMORY;
     }
     window_layout(window, payload.one_a, payload.one_b);
     if (wm->surfaces && wm->surfaces->create && !wm->surfaces->create(wm->surfaces->user, window)) {
-        dynarray_pop(&wm->windows);
-        dynarray_free(&window->panels);
+        wm->windows.pop();
+        window->panels.free();
         delete window;
         return ERR_GENERAL;
     }
@@ -271,7 +271,7 @@ ErrorCode create_panel(WindowManager* wm, const UiMessage& message) {
     if (!window) return ERR_OK;
     Panel* panel = new (std::nothrow) Panel;
     if (!panel) return ERR_MEMORY;
-    if (dynarray_push(&window->panels, &panel) > 0) {
+    if (window->panels.push(panel) > 0) {
         delete panel;
         return ERR_MEMORY;
     }
@@ -306,7 +306,7 @@ PanelAnswer panel_request(Panel* panel, int code, int argument) {
 ErrorCode wm_init(WindowManager* wm, const WmSurfaces* surfaces) {
     *wm = WindowManager{};
     wm->surfaces = surfaces ? surfaces : wm_gl_surfaces();
-    return dynarray_init_for<UiWindow*>(&wm->windows, INITIAL_WINDOWS);
+    return wm->windows.init(INITIAL_WINDOWS);
 }
 
 void wm_set_tab_styles(WindowManager* wm, const TextStyle* tab_style, const TextStyle* active_tab_style) {
@@ -322,11 +322,11 @@ void wm_destroy(WindowManager* wm) {
             if (panel->ops && panel->ops->destroy) panel->ops->destroy(panel);
             delete panel;
         }
-        dynarray_free(&window->panels);
+        window->panels.free();
         if (wm->surfaces && wm->surfaces->destroy) wm->surfaces->destroy(wm->surfaces->user, window);
         delete window;
     }
-    dynarray_free(&wm->windows);
+    wm->windows.free();
     wm->focused = wm->previous = -1;
 }
 
@@ -429,8 +429,8 @@ void wm_mark_all_dirty(WindowManager* wm) {
 }
 
 int wm_focused_window(const WindowManager& wm) { return wm.focused; }
-int wm_window_count(const WindowManager& wm) { return static_cast<int>(wm.windows.count); }
-UiWindow* wm_window_at(const WindowManager& wm, int index) { return *dynarray_at<UiWindow*>(wm.windows, uint64_t(index)); }
+int wm_window_count(const WindowManager& wm) { return static_cast<int>(wm.windows.size()); }
+UiWindow* wm_window_at(const WindowManager& wm, int index) { return wm.windows[uint64_t(index)]; }
 
 UiWindow* wm_find_window(const WindowManager& wm, int id) {
     for (int i = 0; i < wm_window_count(wm); ++i) {
@@ -439,9 +439,9 @@ UiWindow* wm_find_window(const WindowManager& wm, int id) {
     return nullptr;
 }
 
-int window_panel_count(const UiWindow& window) { return static_cast<int>(window.panels.count); }
+int window_panel_count(const UiWindow& window) { return static_cast<int>(window.panels.size()); }
 Panel* window_panel_at(const UiWindow& window, int index) {
-    return *dynarray_at<Panel*>(window.panels, uint64_t(index));
+    return window.panels[uint64_t(index)];
 }
 Panel* window_current_panel(const UiWindow& window) {
     return window_panel_count(window) > 0 ? window_panel_at(window, window.current) : nullptr;

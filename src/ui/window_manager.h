@@ -16,7 +16,7 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "base/ui_queue.h"
 #include "render/gl_target.h"
@@ -59,7 +59,7 @@ struct UiWindow {
     Texture texture;
     RenderTarget target;
     uint8_t style_bits = 0;
-    DynArray panels{};  // of Panel*, in creation (tab) order
+    Array<Panel*> panels{};  // in creation (tab) order
     int current = 0;
     int x = 0, y = 0;           // top-left corner on the screen
     int width = 0, height = 0;  // the whole window (texture size)
@@ -88,7 +88,7 @@ struct WmSurfaces {
 const WmSurfaces* wm_gl_surfaces();
 
 struct WindowManager {
-    DynArray windows{};  // of UiWindow*, creation order = drawing order
+    Array<UiWindow*> windows{};  // creation order = drawing order
     int focused = -1;    // index into windows; -1 none
     int previous = -1;   // the window focused before
     const TextStyle* tab_style = nullptr;         // tabs and titles

@@ -32,7 +32,7 @@ struct GridFixture : ::testing::Test {
     }
     void TearDown() override { grid_destroy(grid); }
     std::vector<int32_t> widths() const {
-        return std::vector<int32_t>(dynarray_begin<int32_t>(grid.column_widths), dynarray_end<int32_t>(grid.column_widths));
+        return std::vector<int32_t>(grid.column_widths.begin(), grid.column_widths.end());
     }
     Grid grid;
 };
@@ -69,7 +69,7 @@ TEST_F(GridFixture, LayoutPlacesRowsAndCells) {
     make({50, -1}, {10, 20, 200, 102}, 4, 1, 3, 2);
     EXPECT_EQ(grid.inner_rect, (PixelRect{13, 22, 194, 98}));
     EXPECT_EQ(grid.rows, 5);
-    EXPECT_EQ(grid.cells.count, 10u);
+    EXPECT_EQ(grid.cells.size(), 10u);
     EXPECT_EQ(widths(), (std::vector<int32_t>{50, 194 - 58 - 8}));
     const Label& l = grid_cell(grid, 2, 1).label;
     EXPECT_EQ(l.x, 13 + 4 + 50 + 8);
