@@ -101,7 +101,8 @@ ErrorCode resources_row_start() {
         work_place_describe(work_place, line, sizeof line);
         log_info("%s", line);
     }
-    return resources_start();
+    // The block decodes while the window opens; the shaders are the first to wait for it.
+    return resources_start_in_background();
 }
 
 // Test mode's file is read once before anything else starts, so a file

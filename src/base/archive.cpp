@@ -103,9 +103,8 @@ ErrorCode resarchive_read(ResArchive* archive, Stream* stream, void** block_out)
     return resarchive_read_packed(archive, stream, block_out, nullptr);
 }
 
-ErrorCode resarchive_read_packed(ResArchive* archive, Stream* stream, void** block_out, ResPacked* packed_out) {
-    *block_out = nullptr;
-    if (packed_out) *packed_out = ResPacked{};
+ErrorCode resarchive_read_table(ResArchive* archive, Stream* stream, ResPacked* packed_out) {
+    *packed_out = ResPacked{};
     uint64_t stream_bytes = 0, position = 0;
     TRY(stream_size(stream, &stream_bytes));
     TRY(stream_tell(stream, &position));
@@ -158,13 +157,8 @@ ErrorCode resarchive_read_packed(ResArchive* archive, Stream* stream, void** blo
     }
 
     HeapBuffer packed(compressed);
-    HeapBuffer block(uncompressed);
-    if (!packed.data || !block.data) return ERR_MEMORY;
+    if (!packed.data) return ERR_MEMORY;
     TRY(stream_read(stream, packed.data, compressed));
-    const int decoded = LZ4_decompress_safe(static_cast<const char*>(packed.data),
-                                            static_cast<char*>(block.data), int(compressed),
-                                            int(uncompressed));
-    if (decoded < 0 || uint32_t(decoded) != uncompressed) return ERR_GENERAL;
 
     const uint64_t first = archive->entries.count;
     TRY(dynarray_resize(&archive->entries, first + count));
@@ -174,10 +168,48 @@ ErrorCode resarchive_read_packed(ResArchive* archive, Stream* stream, void** blo
         reader_bytes(&r, e->name, RES_NAME_SIZE);
         e->size = reader_u32(&r);
         e->offset = reader_u32(&r);
-        e->data = block.bytes() + e->offset;
+        e->data = nullptr;
     }
+    *packed_out = ResPacked{packed.release(), compressed, uncompressed};
+    return ERR_OK;
+}
+
+ErrorCode resarchive_decode_block(const ResPacked& packed, void** block_out) {
+    *block_out = nullptr;
+    HeapBuffer block(packed.uncompressed);
+    if (!block.data || !packed.bytes) return ERR_MEMORY;
+    const int decoded = LZ4_decompress_safe(static_cast<const char*>(packed.bytes), static_cast<char*>(block.data),
+                                            int(packed.size), int(packed.uncompressed));
+    if (decoded < 0 || uint32_t(decoded) != packed.uncompressed) return ERR_GENERAL;
     *block_out = block.release();
-    if (packed_out) *packed_out = ResPacked{packed.release(), compressed, uncompressed};
+    return ERR_OK;
+}
+
+void resarchive_attach_block(ResArchive* archive, uint64_t first, const void* block) {
+    for (uint64_t i = first; i < archive->entries.count; ++i) {
+        ResEntry* e = entry_at(archive, i);
+        e->data = static_cast<const uint8_t*>(block) + e->offset;
+    }
+}
+
+ErrorCode resarchive_read_packed(ResArchive* archive, Stream* stream, void** block_out, ResPacked* packed_out) {
+    *block_out = nullptr;
+    if (packed_out) *packed_out = ResPacked{};
+    const uint64_t first = archive->entries.count;
+    ResPacked packed;
+    TRY(resarchive_read_table(archive, stream, &packed));
+    const ErrorCode e = resarchive_decode_block(packed, block_out);
+    if (e > 0) {
+        archive->entries.count = first;  // a refused archive adds nothing
+        resarchive_free_packed(&packed);
+        return e;
+    }
+    resarchive_attach_block(archive, first, *block_out);
+    if (packed_out) {
+        *packed_out = packed;
+    } else {
+        resarchive_free_packed(&packed);
+    }
     return ERR_OK;
 }
 

@@ -65,6 +65,15 @@ struct ResPacked {
 [[nodiscard]] ErrorCode resarchive_read_packed(ResArchive* archive, Stream* stream, void** block,
                                                ResPacked* packed);
 void resarchive_free_packed(ResPacked* packed);
+// resarchive_read in two halves, so the decoding can happen elsewhere: the
+// table, with every check above, and the compressed block (the entries are
+// appended with null data) ...
+[[nodiscard]] ErrorCode resarchive_read_table(ResArchive* archive, Stream* stream, ResPacked* packed);
+// ... the whole block decoded into a new buffer (ERR_GENERAL unless it gives
+// exactly U bytes; it touches no archive, so any thread may run it) ...
+[[nodiscard]] ErrorCode resarchive_decode_block(const ResPacked& packed, void** block);
+// ... and the entries from index first on pointed into that block.
+void resarchive_attach_block(ResArchive* archive, uint64_t first, const void* block);
 // Decodes the block only as far as [offset, offset + size) and returns that
 // range in a new buffer of size bytes (free it with resarchive_free_block).
 // The decoding stops at the entry's end, so an entry near the start of the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <thread>
 
 #include "base/archive.h"
 #include "base/atomic_file.h"
@@ -23,6 +24,10 @@ struct ResourceRegistry {
     // entry is decoded from the compressed block on each open.
     void* block = nullptr;
     ResPacked packed{};
+    // Decodes the block while the rest of the program starts
+    // (resources_start_in_background); joined before anything reads it.
+    std::thread decoder;
+    ErrorCode decoded = ERR_OK;
     DynArray names{};       // of ResName: loose files first, then archive entries
     uint64_t loose_count = 0;
     bool started = false;
@@ -62,6 +67,40 @@ void load_archive() {
         console_error_notify("Failed to read archive: \"%s\"", g_archive_path);
     }
     stream_close(&stream);
+}
+
+// The table is read and checked here; only the decoding, which touches
+// nothing but the compressed bytes and the new block, runs on the thread.
+void load_archive_in_background() {
+    if (!file_exists(g_archive_path)) return;
+    Stream stream;
+    if (stream_open(&stream, g_archive_path, STREAM_READ) > 0) {
+        console_error_notify("Failed to open archive: \"%s\"", g_archive_path);
+        return;
+    }
+    const ErrorCode read = resarchive_read_table(&g_res.archive, &stream, &g_res.packed);
+    stream_close(&stream);
+    if (read > 0) {
+        console_error_notify("Failed to read archive: \"%s\"", g_archive_path);
+        return;
+    }
+    g_res.decoded = ERR_OK;
+    g_res.decoder = std::thread([] { g_res.decoded = resarchive_decode_block(g_res.packed, &g_res.block); });
+}
+
+// Waits for the background decoding, if any. A block that did not decode is
+// reported then and its entries are forgotten (their names stay listed; an
+// open of one finds nothing).
+void finish_decoding() {
+    if (!g_res.decoder.joinable()) return;
+    g_res.decoder.join();
+    if (g_res.decoded > 0) {
+        console_error_notify("Failed to read archive: \"%s\"", g_archive_path);
+        g_res.archive.entries.count = 0;
+        resarchive_free_packed(&g_res.packed);
+        return;
+    }
+    resarchive_attach_block(&g_res.archive, 0, g_res.block);
 }
 
 void list_names() {
@@ -132,7 +171,9 @@ ErrorCode import_files(DynArray* files, DynArray* buffers) {
 
 }  // namespace
 
-ErrorCode resources_start() {
+namespace {
+
+ErrorCode start_registry(bool background) {
     if (g_res.started) resources_stop();
     if (dynarray_init(&g_res.names, RES_NAME_SIZE, 256, heap_allocator()) > 0) return ERR_MEMORY;
     if (resarchive_init(&g_res.archive) > 0) {
@@ -142,10 +183,19 @@ ErrorCode resources_start() {
     g_res.block = nullptr;
     g_res.loose_count = 0;
     g_res.started = true;
-    load_archive();
+    if (background) {
+        load_archive_in_background();
+    } else {
+        load_archive();
+    }
     list_names();
     return ERR_OK;
 }
+
+}  // namespace
+
+ErrorCode resources_start() { return start_registry(false); }
+ErrorCode resources_start_in_background() { return start_registry(true); }
 
 ErrorCode resources_set_archive_path(const char* path) {
     if (!path || !path[0]) path = RES_ARCHIVE_FILE;
@@ -158,6 +208,7 @@ const char* resources_archive_path() { return g_archive_path; }
 
 void resources_stop() {
     if (!g_res.started) return;
+    finish_decoding();
     resarchive_free(&g_res.archive);
     resarchive_free_block(g_res.block);
     g_res.block = nullptr;
@@ -172,6 +223,7 @@ ErrorCode resource_open(Stream* stream, const char* name) {
     path_join(path, RES_DIRECTORY, name, "");
     if (file_exists(path)) return stream_open(stream, path, STREAM_READ);
     if (!g_res.started) return ERR_NOT_FOUND;
+    finish_decoding();
     const ResEntry* entry = resarchive_find_entry(&g_res.archive, name);
     if (!entry) return ERR_NOT_FOUND;
     if (g_res.block) {
@@ -185,7 +237,9 @@ ErrorCode resource_open(Stream* stream, const char* name) {
 }
 
 void resources_drop_block() {
-    if (!g_res.started || !g_res.block || !g_res.packed.bytes) return;
+    if (!g_res.started) return;
+    finish_decoding();
+    if (!g_res.block || !g_res.packed.bytes) return;
     resarchive_free_block(g_res.block);
     g_res.block = nullptr;
 }

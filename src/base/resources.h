@@ -13,6 +13,12 @@ constexpr const char* RES_ARCHIVE_FILE = "vurix.res";
 constexpr const char* RES_DIRECTORY = "res";
 
 ErrorCode resources_start();
+// resources_start with the archive's block decoded on a thread of its own
+// while the program goes on starting (the window takes far longer): the
+// table is read and checked at once, the names are listed at once, and the
+// first open waits for the block. A block that fails to decode is reported
+// at that first open instead, and its entries are then not found.
+ErrorCode resources_start_in_background();
 void resources_stop();
 
 // The archive file that resources_start and resextract read: RES_ARCHIVE_FILE

@@ -405,6 +405,40 @@ TEST_F(Resources, EntriesReadTheSameAfterTheBlockIsDropped) {
     EXPECT_EQ(slurp("copy.bin"), big);
 }
 
+// Decoding aside: the names are there at once, the first open waits for the
+// block; a block that does not decode is reported at that open and its
+// entries are not found, while loose files still are.
+TEST_F(Resources, BlockDecodedAsideIsWaitedForOrReported) {
+    fs::create_directory("res");
+    spit("res/loose.txt", "loose");
+    const std::string big = pattern_bytes(300000);
+    Bytes good = pack({{"a.txt", "first"}, {"big.bin", big}});
+    Bytes damaged = good;
+    const size_t block_at = 8 + 72 * 2 + 8;
+    std::fill(damaged.begin() + long(block_at), damaged.end(), uint8_t(0xFF));
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "good block" : "damaged block");
+        errors.clear();
+        const Bytes& image = whole ? good : damaged;
+        spit("vurix.res", std::string(image.begin(), image.end()));
+        ASSERT_EQ(resources_start_in_background(), 0);
+        EXPECT_EQ(names(), (std::vector<std::string>{"loose.txt", "a.txt", "big.bin"}));
+        ErrorCode r;
+        EXPECT_EQ(open_and_read("big.bin", &r), whole ? big : "");
+        EXPECT_EQ(r, whole ? ERR_OK : ERR_NOT_FOUND);
+        EXPECT_EQ(errors, whole ? std::vector<std::string>{}
+                                : std::vector<std::string>{"Failed to read archive: \"vurix.res\""});
+        resources_drop_block();
+        EXPECT_EQ(open_and_read("a.txt"), whole ? "first" : "");
+        EXPECT_EQ(open_and_read("loose.txt"), "loose");
+        resources_stop();
+    }
+    // Stopped before anything waited: the decoding is joined, nothing leaks.
+    spit("vurix.res", std::string(good.begin(), good.end()));
+    ASSERT_EQ(resources_start_in_background(), 0);
+    resources_stop();
+}
+
 TEST_F(Resources, NothingToLoadIsFine) {
     ASSERT_EQ(resources_start(), 0);
     EXPECT_EQ(resource_names_count(), 0u);
