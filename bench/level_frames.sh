@@ -12,28 +12,14 @@
 #        (default build/release, 3 rounds)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build/release
-rounds=3
-instructions=0
-game=
-while (($#)); do
-  case $1 in
-    --rounds) rounds=$2; shift 2 ;;
-    --game) game=$2; shift 2 ;;
-    --instructions) instructions=1; shift ;;
-    -*) echo "usage: level_frames.sh [build directory] [--rounds N] [--instructions] [--game PATH]" >&2; exit 2 ;;
-    *) build=$1; shift ;;
-  esac
-done
-build=$(cd "$build" && pwd)
+source "$here/tests/cli/lib/xtest.sh"
+bench_options level_frames.sh 3 "$@"
 for f in "$build/run/vurix" "$build/run/vurix.res" "$build/run/vurix-levelc"; do
   [[ -e $f ]] || { echo "level_frames: $f is missing (build first)" >&2; exit 1; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/run"
-cp "${game:-$build/run/vurix}" "$work/run/vurix"
-cp "$build/run/vurix.res" "$work/run/"
+bench_copy_game
 for n in 1000 100000; do
   awk -v n=$((n - 2)) 'BEGIN {
     print "title \"band\""; print "ground ground"; print "sky sky"; print "polygon"
@@ -76,8 +62,8 @@ if ((instructions)); then
 fi
 EOF2
 
-xvfb-run -a -n "${XVFB_BASE:-99}" -s "-screen 0 1920x1080x24" env work="$work" W=$W H=$H rounds="$rounds" \
-  instructions="$instructions" bash "$work/measure.sh" >"$work/raw.txt"
+bench_on_xvfb env work="$work" W=$W H=$H rounds="$rounds" instructions="$instructions" bash "$work/measure.sh" \
+  >"$work/raw.txt"
 
 python3 - "$work/raw.txt" <<'PY'
 import statistics, sys

@@ -8,6 +8,7 @@
 # Usage: bash bench/scene_frames.sh [build directory]   (default build/release)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/tests/cli/lib/xtest.sh"
 build=$(cd "${1:-$here/build/release}" && pwd)
 run=$build/run
 for tool in vurix vurix-tool vurix-levelc; do
@@ -69,7 +70,7 @@ first_frame() {  # level
   awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.0f", (t1 - t0) * 1000 }'
 }
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "
+bench_on_xvfb bash -c "
   set -e
   cd '$run'
   work='$work' frames=$frames frame_bytes=$frame_bytes W=$W H=$H
@@ -90,7 +91,7 @@ awk 'BEGIN {
 printf 'title "small"\npolygon\n  -20 0\n  20 0\n  20 20\n  -20 20\nend\nstart 0 0.5\nflower 10 0.6\n' > "$work/small.txt"
 ./vurix-levelc "$work/big.txt" "$work/big.lev" > /dev/null
 ./vurix-levelc "$work/small.txt" "$work/small.lev" > /dev/null
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "
+bench_on_xvfb bash -c "
   cd '$run'
   frame_bytes=$frame_bytes W=$W H=$H
   $(declare -f first_frame)

@@ -18,20 +18,8 @@
 #        (default build/release, 5 rounds)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build/release
-rounds=5
-instructions=0
-game=
-while (($#)); do
-  case $1 in
-    --rounds) rounds=$2; shift 2 ;;
-    --game) game=$2; shift 2 ;;
-    --instructions) instructions=1; shift ;;
-    -*) echo "usage: startup.sh [build directory] [--rounds N] [--instructions] [--game PATH]" >&2; exit 2 ;;
-    *) build=$1; shift ;;
-  esac
-done
-build=$(cd "$build" && pwd)
+source "$here/tests/cli/lib/xtest.sh"
+bench_options startup.sh 5 "$@"
 floor=$build/bench/vurix-floor
 for f in "$build/run/vurix" "$build/run/vurix.res" "$floor"; do
   [[ -e $f ]] || { echo "startup: $f is missing (build with benchmarks first)" >&2; exit 1; }
@@ -40,9 +28,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A portable copy of the game of its own, so nothing here touches the
 # build's settings; its first start (which makes its folders) is not counted.
+bench_copy_game
 mkdir -p "$work/run/rec"
-cp "${game:-$build/run/vurix}" "$work/run/vurix"
-cp "$build/run/vurix.res" "$work/run/"
 replay=QWQUU002
 cp "$build/run/rec/$replay.rec" "$work/run/rec/"
 steps=$("$build/run/vurix-tool" replay "$build/run/rec/$replay.rec" | sed -n 's/.*"frames":\([0-9]*\).*/\1/p')
@@ -112,8 +99,8 @@ if ((instructions)); then
 fi
 EOF
 
-xvfb-run -a -n "${XVFB_BASE:-99}" -s "-screen 0 1920x1080x24" env work="$work" floor="$floor" W=$W H=$H steps="$steps" \
-  rounds="$rounds" replay="$replay" instructions="$instructions" bash "$work/measure.sh" >"$work/raw.txt"
+bench_on_xvfb env work="$work" floor="$floor" W=$W H=$H steps="$steps" rounds="$rounds" replay="$replay" \
+  instructions="$instructions" bash "$work/measure.sh" >"$work/raw.txt"
 
 # Medians of each figure; the frame line subtracts vurix's own start-up.
 python3 - "$work/raw.txt" "$steps" <<'PY'

@@ -13,24 +13,9 @@ run_dir=$1
 source_dir=$2
 work=$(mktemp -d)
 source "$(dirname "$0")/lib/display.sh"
-own_display 800x600x24
-need_display editor
-command -v python3 >/dev/null || { echo "editor: no python3 to send events, skipped"; exit 0; }
-copy_game "$run_dir"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-events() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not send events: $*"; }
-wait_log() { for _ in $(seq 150); do grep -q "$1" "$work/log.txt" 2>/dev/null && return 0; sleep 0.1; done; return 1; }
-wait_file() { for _ in $(seq 150); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
-
-(cd "$work" && exec ./vurix -w -r 800x600 >"$work/out" 2>"$work/err") &
-pid=$!
-if ! wait_window_up; then
-  fail "the window did not come up: $(cat "$work/err")"
-  exit 1
-fi
-events sleep:0.2
-wait_log "Main menu on screen" || fail "the main menu was never drawn"
+source "$(dirname "$0")/lib/xtest.sh"
+xtest_prologue editor
+xtest_start
 # Level editor is the ninth entry of the main menu.
 events sleep:0.5 Down Down Down Down Down Down Down Down Return
 wait_log "Level editor on screen: a new level" || fail "the Level editor entry did not open a new level"
@@ -84,8 +69,4 @@ if [[ -x $bot && -x $tool ]]; then
   [[ $sim == *'"state":2,"apples":1,'* ]] || fail "the proof ride of edlev1 does not finish: ${sim:0:160}"
 fi
 
-if ((failures)); then
-  echo "--- log"; tail -n 30 "$work/log.txt"
-  exit 1
-fi
-echo "editor: the walk made, rode and saved both levels"
+xtest_finish "editor: the walk made, rode and saved both levels"

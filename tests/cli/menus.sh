@@ -13,17 +13,8 @@ run_dir=$1
 source_dir=$2
 work=$(mktemp -d)
 source "$(dirname "$0")/lib/display.sh"
-own_display 800x600x24
-need_display menus
-command -v python3 >/dev/null || { echo "menus: no python3 to send keys, skipped"; exit 0; }
-copy_game "$run_dir"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-keys() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not send keys: $*"; }
-# The game handles queued keys at its own pace (slower under sanitizers):
-# checks of what they do wait up to 10 s for it.
-wait_file() { for _ in $(seq 100); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
-wait_gone() { for _ in $(seq 100); do [[ -e $1 ]] || return 0; sleep 0.1; done; return 1; }
+source "$(dirname "$0")/lib/xtest.sh"
+xtest_prologue menus
 
 # Two external levels: one that does not load and one that does.
 mkdir -p "$work/lev"
@@ -32,32 +23,18 @@ cp "$source_dir/tests/cli/data/shortflat.lev" "$work/lev/zgood.lev"
 
 # The sound goes to a file (SDL's disk driver), so the walk also shows that
 # menus make their sounds and the ride its own.
-(cd "$work" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" ./vurix -w -r 800x600 \
-  >"$work/out" 2>"$work/err") &
-pid=$!
-if ! wait_window_up; then
-  fail "the window did not come up: $(cat "$work/err")"
-  exit 1
-fi
-# The pointer over the window gives it the keyboard; the first frame
-# creates the windows, focuses the main menu and draws it. Escape in the
-# main menu does nothing: the walk starts from a settled menu.
-keys sleep:0.2
-for _ in $(seq 200); do
-  grep -q "Main menu on screen" "$work/log.txt" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q "Main menu on screen" "$work/log.txt" || fail "the main menu was never drawn"
-keys sleep:0.5 Escape sleep:0.3
+xtest_start SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw"
+# The first frame created the windows, focused the main menu and drew it.
+# Escape in the main menu does nothing: the walk starts from a settled menu.
+events sleep:0.5 Escape sleep:0.3
 # Nothing modal is open at the first start: the console key opens the
 # console over the main menu, and its line holds only what was typed.
-keys grave sleep:0.3 type:echo\ menuconsole Return sleep:0.3
+events grave sleep:0.3 type:echo\ menuconsole Return sleep:0.3
 grep -q "menuconsole" "$work/log.txt" || fail "the console key did not open the console over the main menu"
 grep -q "unknown command" "$work/log.txt" && fail "the console line got more than was typed: $(grep "unknown command" "$work/log.txt")"
 # Tab completes a command's name in the console: "ech" becomes "echo ".
-keys grave sleep:0.3 type:ech Tab type:tabcompleted Return sleep:0.3
-for _ in $(seq 100); do grep -q "^.*\] tabcompleted" "$work/log.txt" && break; sleep 0.1; done
-grep -q "\] tabcompleted" "$work/log.txt" || fail "Tab did not complete ech to echo in the console"
+events grave sleep:0.3 type:ech Tab type:tabcompleted Return sleep:0.3
+wait_log "\] tabcompleted" || fail "Tab did not complete ech to echo in the console"
 
 # Online is the fourth entry: it opens the connect form on the name (none
 # yet). The port is changed to one where a socket is bound but does not
@@ -77,43 +54,43 @@ for _ in range(200):
     sys.exit(0)
 ' >"$work/port" 2>/dev/null &
 binder=$!
-for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.1; done
+wait_file "$work/port"
 port=$(cat "$work/port")
-keys Down Down Down Return sleep:0.3 Up BackSpace BackSpace BackSpace BackSpace type:$port Down type:walker Tab sleep:0.2 type:pw \
+events Down Down Down Return sleep:0.3 Up BackSpace BackSpace BackSpace BackSpace type:$port Down type:walker Tab sleep:0.2 type:pw \
   Return sleep:0.3
 for _ in $(seq 100); do grep -q "Connection failed" "$work/err.txt" 2>/dev/null && break; sleep 0.1; done
 grep -q "Connection failed: no server at localhost:$port" "$work/err.txt" ||
   fail "the connect form did not connect to the port typed, or the failure did not say why: $(grep -ih connect "$work/log.txt" "$work/err.txt" | tail -3)"
 kill "$binder" 2>/dev/null
-keys Up Up Up
+events Up Up Up
 
 # Main menu: Controls is the tenth entry and opens on Throttle (the cursor
 # skips the section header); its secondary key becomes w (shift+return
 # waits for it); escape goes back to the main menu.
-keys Down Down Down Down Down Down Down Down Down Return sleep:0.2 shift+Return sleep:0.2 w sleep:0.2 Escape
+events Down Down Down Down Down Down Down Down Down Return sleep:0.2 shift+Return sleep:0.2 w sleep:0.2 Escape
 # Internal levels, the second level, ridden with w for a second.
-keys Up Up Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
+events Up Up Up Up Up Up Up Up Up Return sleep:0.2 Down Return sleep:0.5 hold:w:1.0
 # Escape ends the run and shows the play menu; Save replay opens the prompt
 # with a default name, which is replaced.
-keys Escape sleep:0.5 Down Down Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.5
+events Escape sleep:0.5 Down Down Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.5
 wait_file "$work/rec/e2erun.rec" || fail "the replay prompt saved no rec/e2erun.rec"
 grep -q "Saved rec/e2erun.rec" "$work/log.txt" || fail "the save said nothing"
 # The same name again: the question starts on No, so Return keeps the file
 # (marked with an extra byte); Up and Return (Yes) replace it.
 cp "$work/rec/e2erun.rec" "$work/e2erun.saved"
 printf 'x' >>"$work/rec/e2erun.rec"
-keys Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.3 Return sleep:0.3
+events Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.3 Return sleep:0.3
 cmp -s "$work/rec/e2erun.rec" "$work/e2erun.saved" && fail "saving under an existing name replaced it without asking"
-keys Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.3 Up Return sleep:0.5
+events Return sleep:0.3 BackSpace BackSpace BackSpace type:e2erun Return sleep:0.3 Up Return sleep:0.5
 for _ in $(seq 100); do cmp -s "$work/rec/e2erun.rec" "$work/e2erun.saved" && break; sleep 0.1; done
 cmp -s "$work/rec/e2erun.rec" "$work/e2erun.saved" || fail "Yes in the question did not replace rec/e2erun.rec"
 # Back to the main menu, Replays is the eighth entry; return plays the
 # replay selected.
-keys Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Down Return sleep:0.3 Return sleep:0.8
+events Escape sleep:0.2 Escape sleep:0.2 Down Down Down Down Down Down Down Return sleep:0.3 Return sleep:0.8
 # The console over the replay: saving the last run now saves the replay on
 # show, so an identical copy proves it is the one played.
-keys grave sleep:0.3 type:saverec\ copy Return sleep:0.3
-keys grave sleep:0.3 type:zoom Return sleep:0.3
+events grave sleep:0.3 type:saverec\ copy Return sleep:0.3
+events grave sleep:0.3 type:zoom Return sleep:0.3
 if wait_file "$work/rec/copy.rec"; then
   cmp -s "$work/rec/copy.rec" "$work/rec/e2erun.rec" || fail "the replay played is not the one saved"
 else
@@ -121,20 +98,20 @@ else
 fi
 # Escape ends the replay and shows the replay list it came from (copy,
 # e2erun). Delete asks first, with No chosen: the file stays; Yes removes it.
-keys Escape sleep:0.5 Down Delete sleep:0.3 Return sleep:0.3
+events Escape sleep:0.5 Down Delete sleep:0.3 Return sleep:0.3
 [[ -f $work/rec/e2erun.rec ]] || fail "the replay was deleted although the question was answered No"
-keys Delete sleep:0.3 Up Return sleep:0.5
+events Delete sleep:0.3 Up Return sleep:0.5
 wait_gone "$work/rec/e2erun.rec" || fail "Yes in the question did not delete rec/e2erun.rec"
 [[ -f $work/rec/copy.rec ]] || fail "the other replay went too"
 # Back in the main menu (still on Replays), External levels is six rows up.
 # Its first row does not load: the list stays open with the reason, so the
 # next row is picked from the same list and played; Escape ends that run,
 # goes back to the list, then to the main menu, still on External levels.
-keys Escape sleep:0.3 Up Up Up Up Up Up Return sleep:0.3 Return sleep:0.5
-for _ in $(seq 100); do grep -q 'Failed to read level: "lev/broken.lev"' "$work/log.txt" && break; sleep 0.1; done
-keys Down Return sleep:0.8 Escape sleep:0.5 Escape sleep:0.3 Escape sleep:0.3
+events Escape sleep:0.3 Up Up Up Up Up Up Return sleep:0.3 Return sleep:0.5
+wait_log 'Failed to read level: "lev/broken.lev"'
+events Down Return sleep:0.8 Escape sleep:0.5 Escape sleep:0.3 Escape sleep:0.3
 # Quit game is ten rows down.
-keys Down Down Down Down Down Down Down Down Down Down Return
+events Down Down Down Down Down Down Down Down Down Down Return
 wait_exit 10 "Quit game"
 [[ $code -eq 0 ]] || fail "exit code $code, expected 0 ($(cat "$work/err"))"
 
@@ -155,8 +132,4 @@ grep -Eq '^lastint +"QWQUU002"' "$save" || fail "the level picked is not the las
 grep -Eq '^bind p +w +"\+throttle"' "$save" || fail "the controls list did not bind w to throttle: $(grep throttle "$save")"
 grep -Eq '^bind p +up +"\+throttle"' "$save" || fail "the primary throttle key was lost: $(grep throttle "$save")"
 
-if ((failures)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "menus: all passed"
+xtest_finish "menus: all passed"

@@ -11,23 +11,9 @@ run_dir=$1
 source_dir=$2
 work=$(mktemp -d)
 source "$(dirname "$0")/lib/display.sh"
-own_display 800x600x24
-need_display mouse
-command -v python3 >/dev/null || { echo "mouse: no python3 to send events, skipped"; exit 0; }
-copy_game "$run_dir"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-events() { python3 "$source_dir/tests/cli/lib/xkeys.py" "$@" || fail "could not send events: $*"; }
-wait_log() { for _ in $(seq 100); do grep -q "$1" "$work/log.txt" 2>/dev/null && return 0; sleep 0.1; done; return 1; }
-
-(cd "$work" && exec ./vurix -w -r 800x600 >"$work/out" 2>"$work/err") &
-pid=$!
-if ! wait_window_up; then
-  fail "the window did not come up: $(cat "$work/err")"
-  exit 1
-fi
-events sleep:0.2
-wait_log "Main menu on screen" || fail "the main menu was never drawn"
+source "$(dirname "$0")/lib/xtest.sh"
+xtest_prologue mouse
+xtest_start
 # A right click in the main menu does nothing (as Escape there).
 events sleep:0.5 move:400:300 click:3 sleep:0.3
 
@@ -54,8 +40,4 @@ lastint=$(grep -E '^lastint ' "$save" | grep -oE 'QWQUU[0-9]+')
 [[ -n $lastint && $lastint != QWQUU001 ]] || fail "the wheel did not scroll: the level played is ${lastint:-none}"
 [[ $lastint == QWQUU013 ]] || fail "the click played $lastint, not the first level shown after the wheel (QWQUU013)"
 
-if ((failures)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "mouse: all passed"
+xtest_finish "mouse: all passed"

@@ -50,16 +50,25 @@ void ServerTest::start(bool open_registration) {
     options_.run_ahead_steps = 500 * 3600;
     // The recorded rides were ridden with seed 0.
     options_.seeds = {0};
+    restart();
+}
+
+void ServerTest::restart() {
+    stop();
     loop_ = std::make_unique<ServerLoop>();
     ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
     loop_->after_pass = after_pass_;
     loop_->after_pass_user = after_pass_user_;
-    serve();
-}
-
-void ServerTest::serve() {
     thread_ = std::thread([this] { run_result_ = server_run(loop_.get()); });
     running_ = true;
+}
+
+void ServerTest::restart_lagging(void (*pass)(void*, const World*), void* user) {
+    stop();
+    options_.run_ahead_steps = 256;
+    after_pass_ = pass;
+    after_pass_user_ = user;
+    restart();
 }
 
 void ServerTest::stop() {

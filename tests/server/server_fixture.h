@@ -23,8 +23,12 @@ protected:
     void TearDown() override;
     // Starts the server (SetUp does, with these options).
     void start(bool open_registration = false);
-    // Runs loop_ (opened by server_open) on the server's thread until stop.
-    void serve();
+    // Stops the server and serves again on the same data folder and store,
+    // with options_ and the pass hook (after_pass_) as they are now.
+    void restart();
+    // The same with half a second of run-ahead allowance and a pass hook
+    // that makes the server lag behind its sockets.
+    void restart_lagging(void (*pass)(void*, const World*), void* user);
     void stop();
     // A client logged in as user (waits for its own suser).
     std::unique_ptr<WireClient> connect_as(const char* user, const char* password = "pw");

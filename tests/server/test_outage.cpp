@@ -39,13 +39,6 @@ protected:
         url_ = cluster_.url;
         ServerTest::SetUp();
     }
-    // A server on the same data folder and database, as after a restart.
-    void restart() {
-        stop();
-        loop_ = std::make_unique<ServerLoop>();
-        ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
-        serve();
-    }
     bool journal_exists() const { return std::filesystem::exists(journal_path(options_.data_dir)); }
     PrivateCluster cluster_;
 };

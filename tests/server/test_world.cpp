@@ -283,9 +283,7 @@ TEST_F(ServerTest, FakedFinishesAreRefusedWithANoticeAndNeverStored) {
 TEST_F(ServerTest, ARunCopiedFromAnotherRiderIsRefused) {
     stop();
     options_.seeds = {0, 1};  // the rider gets the seed its recorded ride has, the copier another
-    loop_ = std::make_unique<ServerLoop>();
-    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
-    serve();
+    restart();
     RideBlocks ride = proof_ride(1);
     auto ann = connect_as("ann");
     auto bob = connect_as("bob");
@@ -341,14 +339,8 @@ void stall_pass(void* user, const World* w) {
 }
 
 TEST_F(ServerTest, ARiderIsNotDroppedWhenTheServerLagsBehindItsSockets) {
-    stop();
-    options_.run_ahead_steps = 256;  // half a second of allowance
-    loop_ = std::make_unique<ServerLoop>();
-    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
     Stall stall;
-    loop_->after_pass = stall_pass;
-    loop_->after_pass_user = &stall;
-    serve();
+    restart_lagging(stall_pass, &stall);
     RideBlocks ride = proof_ride(1);
     auto ann = connect_as("ann");
     send_join(ann.get(), ride.level);
@@ -391,14 +383,8 @@ void hold_pass(void* user, const World*) {
 }
 
 TEST_F(ServerTest, ARunBegunWhileTheServerLagsIsJudgedFromWhenItsStartArrived) {
-    stop();
-    options_.run_ahead_steps = 256;  // half a second of allowance
-    loop_ = std::make_unique<ServerLoop>();
-    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
     Hold hold;
-    loop_->after_pass = hold_pass;
-    loop_->after_pass_user = &hold;
-    serve();
+    restart_lagging(hold_pass, &hold);
     RideBlocks ride = proof_ride(1);
     ASSERT_GE(ride.blocks.size(), 12u);
     auto ann = connect_as("ann");
@@ -602,9 +588,7 @@ TEST_F(ServerTest, AClientThatStopsReadingIsDroppedAndTheOthersGoOn) {
 TEST_F(ServerTest, AConnectionThatNeverLogsInIsClosed) {
     stop();
     options_.login_timeout_ms = 300;
-    loop_ = std::make_unique<ServerLoop>();
-    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
-    serve();
+    restart();
     auto idle = connect_raw();
     auto ann = connect_as("ann");
     EXPECT_TRUE(idle->wait_closed(5000));
