@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char *a_name, *b_name;
         const void *a, *b;
         uint32_t a_len, b_len;
-        resarchive_get(&first.archive, i, &a_name, &a, &a_len);
-        resarchive_get(&second.archive, i, &b_name, &b, &b_len);
+        if (resarchive_get(&first.archive, i, &a_name, &a, &a_len) > 0) std::abort();
+        if (resarchive_get(&second.archive, i, &b_name, &b, &b_len) > 0) std::abort();
         if (std::strcmp(a_name, b_name) != 0 || a_len != b_len || std::memcmp(a, b, a_len) != 0) std::abort();
     }
     return 0;

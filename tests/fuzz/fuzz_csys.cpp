@@ -42,7 +42,7 @@ struct Console {
     Csys& reset() {
         csys_remove_all_aliases(&cs);
         values = defaults;
-        for (uint64_t i = 0; i < cs.commands.size(); ++i) dynarray_at<CsysCommand>(cs.commands, i)->hold_count = 0;
+        for (uint64_t i = 0; i < cs.commands.size(); ++i) cs.commands[i].hold_count = 0;
         const Csys blank{};
         cs.echo = blank.echo;
         cs.quiet = blank.quiet;

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stream shirts;
     stream_open_memory(&shirts, const_cast<uint8_t*>(rest + split), rest_size - split, rest_size - split,
                        STREAM_READ);
-    kuski_cache_read(&cache, rest, split, &shirts);
+    // A hostile cache may be refused; what it kept must still be sound.
+    (void)kuski_cache_read(&cache, rest, split, &shirts);
 
     volatile uint32_t sum = 0;
     const uint64_t n = kuski_cache_count(cache);

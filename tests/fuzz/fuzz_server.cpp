@@ -25,15 +25,15 @@ struct Fixture {
     std::string dir;
     MsgCLogin login{};
     Fixture() {
-        password_start();
+        if (password_start() > 0) std::abort();
         char templ[] = "/tmp/vurix_fuzz_server_XXXXXX";
         dir = mkdtemp(templ) ? templ : "/tmp";
         if (store_open_sqlite(&store, ":memory:") > 0) std::abort();
         StoreUser u;
         copy_bounded(u.name, "fuzz");
         login_prehash(login.pwdhash, "pw");
-        password_hash(u.password, sizeof u.password, login.pwdhash, PasswordCost::Minimum);
-        store.ops->user_add(store.db, &u);
+        if (password_hash(u.password, sizeof u.password, login.pwdhash, PasswordCost::Minimum) > 0) std::abort();
+        if (store.ops->user_add(store.db, &u) > 0) std::abort();
         copy_bounded(login.user, "fuzz");
         login.version = 2;
         ServerOptions options;
