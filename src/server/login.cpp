@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -26,13 +27,24 @@ uint16_t free_user_id(World* w) {
 }
 
 // Each connection rides with its own seed, so that a run is only valid for
-// the connection that rode it. Seeds above 127 cannot travel in an input block.
-uint8_t login_seed(World* w) {
+// the connection that rode it. Seeds above 127 cannot travel in an input
+// block, so there are 128: a new player gets one of those the fewest others
+// online hold, at random among them. While fewer than 128 are online no two
+// share one, so a watcher sending back a run relayed to it never holds the
+// rider's seed; beyond that each seed is shared as little as it can be.
+uint8_t login_seed(World* w, const Client* c) {
     const std::vector<uint8_t>& fixed = w->options.seeds;
     if (!fixed.empty()) return fixed[w->next_seed++ % fixed.size()] & 0x7F;
-    uint8_t seed = 0;
-    randombytes_buf(&seed, 1);
-    return seed & 0x7F;
+    constexpr uint32_t kSeeds = 128;
+    uint32_t held[kSeeds] = {};
+    for (const auto& o : w->clients)
+        if (o.get() != c && o->id && !o->closing && !o->dead) ++held[o->seed & 0x7F];
+    uint32_t fewest = *std::min_element(held, held + kSeeds);
+    uint32_t choices = static_cast<uint32_t>(std::count(held, held + kSeeds, fewest));
+    uint32_t pick = randombytes_uniform(choices);
+    for (uint32_t seed = 0; seed < kSeeds; ++seed)
+        if (held[seed] == fewest && pick-- == 0) return static_cast<uint8_t>(seed);
+    return 0;
 }
 
 void login_failed(World* w, Client* c, const char* text) {
@@ -71,7 +83,7 @@ void welcome(World* w, Client* c, StoreUser account) {
     MsgSUser self = world_suser_of(*c);
     world_send(w, c, MSG_SUSER, &self);
     MsgSSeed seed{};
-    seed.seed = c->seed = login_seed(w);
+    seed.seed = c->seed = login_seed(w, c);
     world_send(w, c, MSG_SSEED, &seed);
     size_t online = 0;
     world_for_each_user(w, [&](Client* o) {

@@ -234,6 +234,7 @@ size_t store_worker_add_readers(StoreWorker* w, const std::string& url, const st
         w->readers.push_back(std::move(r));
     }
     std::lock_guard<std::mutex> hold(w->lock);
+    w->readers_started = w->readers.size();
     return w->readers.size();
 }
 
@@ -273,7 +274,7 @@ void store_worker_submit(StoreWorker* w, StoreJob job) {
 void store_worker_log_figures(StoreWorker* w) {
     std::lock_guard<std::mutex> hold(w->lock);
     job_figures_log("store writes", w->writes_figures);
-    job_figures_log(w->readers.empty() ? "store reads (on the writer)" : "store reads", w->reads_figures);
+    job_figures_log(w->readers_started ? "store reads" : "store reads (on the writer)", w->reads_figures);
 }
 
 std::deque<StoreJob> store_worker_results(StoreWorker* w) {

@@ -80,6 +80,7 @@ struct StoreWorker {
     std::condition_variable read_wake;
     std::deque<StoreJob> reads;  // for the readers
     std::vector<std::unique_ptr<StoreReader>> readers;
+    size_t readers_started = 0;  // for the figures, after the readers stopped
     // Set by the writer while the database cannot be reached: reads then
     // fail at once too, instead of each trying to connect.
     std::atomic<bool> unreachable{false};
