@@ -81,12 +81,14 @@ ErrorCode mesh_make(LevelMesh& mesh, const TessGroup& g, const TessPoint* points
 }
 
 // The meshes live in an array sized once, so the vertex arrays' pointers to
-// their buffers stay valid.
-ErrorCode meshes_build(SceneState& scene, const LevelFile& level) {
+// their buffers stay valid. *whole: the triangulation covers all the open
+// space (no tessellator error, no crossing left without a vertex).
+ErrorCode meshes_build(SceneState& scene, const LevelFile& level, bool* whole) {
     meshes_clear(scene);
     LevelTriangulation t;
     ErrorCode err = triangulation_init(&t);
     if (err <= 0) err = level_triangulate(level, &t);
+    *whole = err <= 0 && t.errors == 0 && t.combined < TESS_COMBINE_POOL;
     uint64_t largest = 0;
     for (uint64_t i = 0; err <= 0 && i < t.groups.size(); ++i) {
         const uint64_t n = t.groups[i].count;
@@ -139,7 +141,15 @@ void resolve_pack(SceneState& scene, bool level_pending) {
 // screen: the ride goes on (the simulation does not need them) and the log
 // says what is missing.
 void rebuild_level(SceneState& scene, const LevelFile& level) {
-    if (meshes_build(scene, level) > 0) log_error("scene: the level's polygons could not be prepared for drawing");
+    bool whole = false;
+    if (meshes_build(scene, level, &whole) > 0) log_error("scene: the level's polygons could not be prepared for drawing");
+    // Without a whole triangulation the open cells might show holes in the
+    // sky where the ground must show: the ground is drawn everywhere then.
+    if (whole) {
+        if (sky_cells_build(&scene.sky_cells, level) > 0) log_error("scene: memory for the level's open cells");
+    } else {
+        sky_cells_free(&scene.sky_cells);
+    }
     if (scene.overlays.grass_lines_build) scene.overlays.grass_lines_build(scene.overlays.user, level);
     if (sorted_pictures_build(&scene.pictures, level) > 0)
         log_error("scene: the level's pictures could not be sorted for drawing");
@@ -147,6 +157,62 @@ void rebuild_level(SceneState& scene, const LevelFile& level) {
 }
 
 // ---------------------------------------------------------------- sky and ground
+
+constexpr int GROUND_TILE_PIXELS = 64;
+constexpr int GROUND_TILES_MAX = 4096;
+// How far a screen tile is widened before it is looked up in the open
+// cells: more than the sky triangles' edges can be off from the polygons'
+// on screen.
+constexpr double GROUND_TILE_MARGIN_PIXELS = 2;
+
+// The ground quad (its uniforms set), drawn only over the screen tiles that
+// are not wholly open space: row by row, a scissor box over each run of
+// such tiles. The pixels left out are sky, where the depth test would
+// reject the quad anyway.
+void draw_ground_quad(const SceneState& scene) {
+    const SceneView& v = scene.view;
+    const SkyCells& cells = scene.sky_cells;
+    if (!cells.open || v.width <= 0 || v.height <= 0) {
+        unit_quad_draw(pack_state.quad);
+        return;
+    }
+    int tile = GROUND_TILE_PIXELS;
+    while (int64_t((v.width + tile - 1) / tile) * ((v.height + tile - 1) / tile) > GROUND_TILES_MAX) tile *= 2;
+    const int columns = (v.width + tile - 1) / tile, rows = (v.height + tile - 1) / tile;
+    bool needed[GROUND_TILES_MAX];
+    int count = 0;
+    const double p = double(v.pixel_size), margin = GROUND_TILE_MARGIN_PIXELS;
+    for (int r = 0; r < rows; ++r) {
+        for (int k = 0; k < columns; ++k) {
+            const double x0 = double(v.snapped_center[0]) + (double(k * tile) - margin - v.width / 2.0) * p;
+            const double x1 = double(v.snapped_center[0]) + (double((k + 1) * tile) + margin - v.width / 2.0) * p;
+            const double y0 = double(v.snapped_center[1]) + (double(r * tile) - margin - v.height / 2.0) * p;
+            const double y1 = double(v.snapped_center[1]) + (double((r + 1) * tile) + margin - v.height / 2.0) * p;
+            const bool need = !sky_cells_cover(cells, x0, y0, x1, y1);
+            needed[r * columns + k] = need;
+            count += need;
+        }
+    }
+    if (count == rows * columns) {
+        unit_quad_draw(pack_state.quad);
+        return;
+    }
+    gl_set_scissor(true);
+    for (int r = 0; r < rows; ++r) {
+        for (int k = 0; k < columns;) {
+            if (!needed[r * columns + k]) {
+                ++k;
+                continue;
+            }
+            int end = k;
+            while (end < columns && needed[r * columns + end]) ++end;
+            gl_set_scissor_rect(k * tile, r * tile, (end - k) * tile, tile);
+            unit_quad_draw(pack_state.quad);
+            k = end;
+        }
+    }
+    gl_set_scissor(false);
+}
 
 void draw_sky_and_ground(SceneState& scene, const Texture* sky, bool stretched, const Texture* ground) {
     const CvarValues& c = cv(scene);
@@ -190,7 +256,8 @@ void draw_sky_and_ground(SceneState& scene, const Texture* sky, bool stretched, 
     }
 
     // The ground is one screen-sized quad behind the sky: the depth test
-    // leaves it only the pixels no sky covered.
+    // leaves it only the pixels no sky covered, and it is not drawn at all
+    // where the screen is wholly sky.
     const float gw = float(ground->width ? ground->width : 1), gh = float(ground->height ? ground->height : 1);
     t = mat4_identity();
     if (c.zoomtex) mat4_scale2(t, v.inv_zoom, v.inv_zoom);
@@ -205,7 +272,7 @@ void draw_sky_and_ground(SceneState& scene, const Texture* sky, bool stretched, 
     uniform_update(prog.mat, m.m);
     set_tint(c.groundcol, false);
     texture_bind(ground, 0);
-    unit_quad_draw(pack_state.quad);
+    draw_ground_quad(scene);
 }
 
 // ---------------------------------------------------------------- objects
@@ -454,6 +521,7 @@ void scene_shutdown(SceneState* state) {
     }
     meshes_clear(scene);
     scene.meshes.free();
+    sky_cells_free(&scene.sky_cells);
     sorted_pictures_free(&scene.pictures);
     std::free(scene.marks.positions);
     scene.marks = KuskiMarks{};

@@ -12,6 +12,7 @@
 #include "render/bike_draw.h"
 #include "render/gl_buffer.h"
 #include "render/scene_pictures.h"
+#include "render/scene_sky_cells.h"
 #include "render/scene_view.h"
 #include "sim/bike.h"
 
@@ -95,6 +96,7 @@ struct LevelMesh {
 struct SceneState {
     SceneView view;
     Array<LevelMesh> meshes;  // sized once per level, never moved
+    SkyCells sky_cells;  // of the same level; empty when its triangulation is not whole
     SceneTextures textures;
     SortedPictures pictures;
     BikePartSet parts[2];  // "q1" (own) and "q2" (other)
