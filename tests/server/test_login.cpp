@@ -13,12 +13,9 @@ namespace {
 // Random seeds (no --seed): while fewer players than there are seeds are
 // online, no two hold the same one, so no watcher holds a rider's.
 TEST_F(ServerTest, PlayersOnlineAtOnceEachHoldASeedOfTheirOwn) {
-    stop();
     options_.open_registration = true;
     options_.seeds.clear();
-    loop_ = std::make_unique<ServerLoop>();
-    ASSERT_EQ(server_open(loop_.get(), options_, &store_, false), 0);
-    serve();
+    restart();
     // 60 players: with seeds drawn at random from the 128, two would share
     // one but for odds of one in a million.
     std::vector<std::unique_ptr<WireClient>> players;
