@@ -111,7 +111,7 @@ ErrorCode resarchive_read_table(ResArchive* archive, Stream* stream, ResPacked* 
     const uint64_t available = stream_bytes > position ? stream_bytes - position : 0;
 
     uint8_t header[RES_HEADER_BYTES];
-    // Without a count, stream_read fails a short read (1) as well as an error.
+    // Without a count, stream_read fails a short read (ERR_GENERAL) as well as an error.
     TRY(stream_read(stream, header, sizeof header));
     Reader head;
     reader_init_memory(&head, header, sizeof header);
@@ -143,7 +143,7 @@ ErrorCode resarchive_read_table(ResArchive* archive, Stream* stream, ResPacked* 
 
     // A name must be terminated inside its 64 bytes, and every entry's range
     // [offset, offset + size) must lie inside the decompressed block of U
-    // bytes; an archive breaking either is invalid as a whole (5), so no
+    // bytes; an archive breaking either is invalid as a whole (ERR_INVALID), so no
     // entry ever points outside the block.
     Reader r;
     reader_init_memory(&r, table.bytes(), entry_bytes);

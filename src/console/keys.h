@@ -109,8 +109,9 @@ struct KeyMaps {
 void keymaps_free(KeyMaps* maps);
 
 // ERR_GENERAL unknown map id; ERR_INVALID scancode above 255 or modifiers
-// above 7; ERR_CAPACITY text of 256 characters or more; ERR_MEMORY memory. A binding with the same modifiers gets the
-// new text; otherwise a new one is inserted in order.
+// above 7; ERR_CAPACITY text of 256 characters or more; ERR_MEMORY memory. A
+// binding with the same modifiers gets the new text; otherwise a new one is
+// inserted in order.
 ErrorCode keymaps_bind(KeyMaps* maps, char id, int scancode, int modifiers, const char* text);
 // ERR_GENERAL unknown map id; ERR_INVALID bad scancode or modifiers; a missing binding is no error.
 ErrorCode keymaps_unbind(KeyMaps* maps, char id, int scancode, int modifiers);

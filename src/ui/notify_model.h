@@ -24,7 +24,8 @@ struct NotifyQueue {
 
 [[nodiscard]] ErrorCode notify_queue_init(NotifyQueue& queue);
 void notify_queue_free(NotifyQueue& queue);
-// False when the text was dropped (a repeat); 2 on memory is logged by the caller.
+// False when the text was not queued: a repeat of the one shown or waiting,
+// or no memory to queue it (nothing logs that; the notification is lost).
 bool notify_queue_push(NotifyQueue& queue, const char* text, bool error);
 
 // What a frame changed.
