@@ -79,6 +79,8 @@ struct Client {
     bool dirty = false;       // on the world's list of clients with output to send
     bool send_failed = false; // its socket failed while the pool wrote it
     bool later = false;       // output that may wait is queued (world_send_later)
+    bool downloading = false; // on the world's list of clients with downloads to pump
+    bool behind = false;      // on the world's list of live runs with blocks not yet stepped
     int64_t later_since_ms = 0;
     uint64_t serial = 0;      // never reused, unlike fds and user ids
     int64_t connected_ms = 0;

@@ -109,19 +109,39 @@ void world_level_arrived(World* w, Client* c, const LevelRef& ref, bool stored) 
     battle_level_arrived(w, c, ref);
 }
 
+namespace {
+
+constexpr int64_t kLoginCheckEveryMs = 200;
+
+}  // namespace
+
 void world_tick(World* w) {
     battle_tick(w);
     world_tidy_rooms(w);
     cluster_tick(w);
     // Connections that never log in hold a slot and buffers: not for long.
-    for (auto& c : w->clients)
-        if (!c->id && !c->login_pending && !c->closing && !c->dead &&
-            w->now_ms - c->connected_ms > w->options.login_timeout_ms) {
-            log_info("%s: no login in time, closed", c->address.c_str());
-            c->closing = true;
-        }
-    for (auto& c : w->clients)
-        if (!c->dead && !c->downloads.empty()) transfer_pump(w, c.get());
+    // Looked for a few times a second, not every pass: the timeout is
+    // seconds, and a scan of every client each pass is the loop's time.
+    if (w->now_ms - w->logins_checked_ms >= kLoginCheckEveryMs || w->now_ms < w->logins_checked_ms) {
+        w->logins_checked_ms = w->now_ms;
+        for (auto& c : w->clients)
+            if (!c->id && !c->login_pending && !c->closing && !c->dead &&
+                w->now_ms - c->connected_ms > w->options.login_timeout_ms) {
+                log_info("%s: no login in time, closed", c->address.c_str());
+                c->closing = true;
+            }
+    }
+    // The downloads, from the list of clients that have some; one whose
+    // downloads are done (or which went) leaves it.
+    std::vector<Client*>& list = w->downloading;
+    size_t keep = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Client* c = list[i];
+        if (!c->dead && !c->downloads.empty()) transfer_pump(w, c);
+        if (!c->dead && !c->downloads.empty()) list[keep++] = c;
+        else c->downloading = false;
+    }
+    list.resize(keep);
 }
 
 void world_announce_shutdown(World* w) {

@@ -47,6 +47,9 @@ struct ServerOptions {
     int64_t cluster_expiry_ms = 5000;  // a server not heard from this long is taken for dead
     // A connection that has not logged in by then is closed.
     int64_t login_timeout_ms = 30000;
+    // From this many connections on, news for everyone is queued side by
+    // side on the pool (world_news); tests lower it to see that path.
+    size_t news_on_pool_from = 1024;
     bool help = false;  // --help: print the usage and stop
     // What follows "user": the account subcommand and its arguments.
     bool user_command = false;

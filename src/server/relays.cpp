@@ -164,6 +164,7 @@ void relay_inputs(World* w, Client* c, const MsgCInp& m) {
     relay(w, c, MSG_SINP, out);
     if (live_run_inputs(&c->run, m.block.bytes, m.block.size) > 0)
         log_warning("%s: an input block that does not decode", c->account.name);
+    relay_mark_behind(w, c);
 }
 
 namespace {
@@ -172,26 +173,42 @@ namespace {
 // rarely, short enough that the budget holds.
 constexpr int64_t kSliceSteps = 256;
 
+// Whether the list's entry still has blocks to step; an entry that has not
+// leaves the list.
+bool still_behind(Client* c) {
+    bool left = !c->dead && c->run.active && live_run_behind(c->run);
+    c->behind = left;
+    return left;
+}
+
 bool background_alone(World* w, int64_t budget_us) {
     int64_t until = monotonic_us() + budget_us;
-    // The live runs in turn, a slice each, from where the last call stopped.
-    size_t n = w->clients.size();
-    size_t idle = 0;
-    while (n && idle < n) {
-        size_t i = w->simulate_next++ % n;
-        Client* c = w->clients[i].get();
-        if (c->dead || !c->run.active || !live_run_behind(c->run)) {
-            ++idle;
-            continue;
-        }
-        idle = 0;
+    // The live runs in turn, a slice each, from the front of the list; one
+    // with more left goes to the back.
+    std::vector<Client*>& list = w->behind;
+    size_t at = 0;
+    bool out_of_time = false;
+    std::vector<Client*>& again = w->stepped_left;
+    again.clear();
+    for (; at < list.size() && !out_of_time; ++at) {
+        Client* c = list[at];
+        if (!still_behind(c)) continue;
         relay_simulate(w, c, kSliceSteps);
-        if (monotonic_us() >= until) return true;
+        if (still_behind(c)) again.push_back(c);
+        out_of_time = monotonic_us() >= until;
     }
-    return false;
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(at));
+    for (Client* c : again) list.push_back(c);
+    return !list.empty();
 }
 
 }  // namespace
+
+void relay_mark_behind(World* w, Client* c) {
+    if (c->behind || c->dead || !live_run_behind(c->run)) return;
+    c->behind = true;
+    w->behind.push_back(c);
+}
 
 bool relay_background(World* w, int64_t budget_us) {
     if (!w->pool || w->pool->threads.empty()) return background_alone(w, budget_us);
@@ -202,24 +219,18 @@ bool relay_background(World* w, int64_t budget_us) {
     // About 200 ns a step.
     size_t most = std::max<size_t>(1, (w->pool->threads.size() + 1) * static_cast<size_t>(budget_us) * 5 /
                                           static_cast<size_t>(kSliceSteps));
+    std::vector<Client*>& list = w->behind;
     std::vector<Client*>& batch = w->catching_up;
     batch.clear();
-    size_t n = w->clients.size();
-    bool left = false;
-    for (size_t seen = 0; seen < n; ++seen) {
-        size_t i = w->simulate_next++ % n;
-        Client* c = w->clients[i].get();
-        if (c->dead || !c->run.active || !live_run_behind(c->run)) continue;
-        if (batch.size() == most) {
-            left = true;
-            --w->simulate_next;  // it goes first next time
-            break;
-        }
-        batch.push_back(c);
-    }
+    size_t at = 0;
+    for (; at < list.size() && batch.size() < most; ++at)
+        if (still_behind(list[at])) batch.push_back(list[at]);
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(at));
     step_runs(w, batch, kSliceSteps);
-    for (Client* c : batch) left = left || live_run_behind(c->run);
-    return left;
+    // The ones with more left go last, so that every run gets its turn.
+    for (Client* c : batch)
+        if (still_behind(c)) list.push_back(c);
+    return !list.empty();
 }
 
 void relay_level_arrived(World* w, const LevelRef& ref) {
@@ -238,5 +249,6 @@ void relay_level_arrived(World* w, const LevelRef& ref) {
         // A block that does not decode marks the run as overrun itself: it never counts.
         while (input_block_next(&blocks, &block, &size, frames, &n)) (void)live_run_inputs(&o->run, block, size);
         o->run.overrun = o->run.overrun || old.overrun || blocks.at < blocks.size;
+        relay_mark_behind(w, o.get());
     }
 }

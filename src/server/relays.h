@@ -34,5 +34,7 @@ void relay_begin(World* w, Client* c, const MsgCBeg& m);
 void relay_inputs(World* w, Client* c, const MsgCInp& m);
 // The live runs' simulation for about budget_us; true while work is left.
 bool relay_background(World* w, int64_t budget_us);
+// c's run has blocks the server has not stepped: on the background's list.
+void relay_mark_behind(World* w, Client* c);
 // A level arrived: every live run on it is followed from its start.
 void relay_level_arrived(World* w, const LevelRef& ref);

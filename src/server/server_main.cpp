@@ -38,6 +38,9 @@ constexpr int64_t kBackgroundSliceUs = 500;
 // The longest a relay waits in its queue while the loop reads other
 // clients: the writes of that time go out together.
 constexpr int64_t kFlushEveryUs = 500;
+// How often the loop looks at every client for queues left to write and
+// connections to close.
+constexpr int64_t kSweepEveryMs = 5;
 // News written at most to this many clients a pass.
 constexpr size_t kLaterBatch = 4096;
 
@@ -120,6 +123,8 @@ struct Loop {
     std::vector<Client*> later_batch;  // flush_later's
     std::vector<uint64_t> paused;      // serials of clients not read while their login waits
     int64_t flushed_us = 0;            // when flush_dirty last ran
+    int64_t swept_ms = 0;              // when sweep last looked at every client
+    bool sweep_owed = false;           // a pass since then may have left clients to close
 
     void accept_all(int listen_fd) {
         for (;;) {
@@ -331,10 +336,16 @@ struct Loop {
         write_all(later_batch);
     }
 
-    // Writes what is queued and closes the clients that are done.
-    void sweep() {
+    // Writes what is queued and closes the clients that are done; the scan
+    // of every client runs every kSweepEveryMs (or when forced), not every
+    // pass: with thousands of clients it was a good part of the loop's time.
+    void sweep(bool force = false) {
         auto& clients = s->world.clients;
         flush_dirty();
+        int64_t now = monotonic_ms();
+        sweep_owed = !force && now - swept_ms < kSweepEveryMs && now >= swept_ms;
+        if (sweep_owed) return;
+        swept_ms = now;
         batch.clear();
         for (auto& c : clients)
             if (!c->dead && client_pending(*c) > 0 && (!c->later || c->closing)) batch.push_back(c.get());
@@ -362,6 +373,9 @@ struct Loop {
         auto& later = s->world.later;
         later.erase(std::remove_if(later.begin(), later.end(), [](const World::Later& l) { return l.client->removing; }),
                     later.end());
+        auto gone = [](const Client* c) { return c->removing; };
+        for (std::vector<Client*>* list : {&s->world.downloading, &s->world.behind})
+            list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
         clients.erase(std::remove_if(clients.begin(), clients.end(),
                                      [](const std::unique_ptr<Client>& c) { return c->removing; }),
                       clients.end());
@@ -423,9 +437,8 @@ ErrorCode server_run(ServerLoop* s) {
     int64_t quiet_ms = 0;  // read_client's
     int64_t next_quiet_ms = 0;
     while (!w->stopping && !s->stop.load()) {
-        bool pumping = false;
-        for (auto& c : w->clients) pumping = pumping || !c->downloads.empty();
-        int timeout = behind ? 0 : pumping ? 2 : 100;
+        bool pumping = !w->downloading.empty();
+        int timeout = behind ? 0 : pumping ? 2 : loop.sweep_owed ? static_cast<int>(kSweepEveryMs) : 100;
         if (!w->later.empty()) {
             // Awake when the oldest waiting news is due.
             int64_t due = w->later.front().since_ms + WORLD_LATER_MS - monotonic_ms();
@@ -499,10 +512,10 @@ ErrorCode server_run(ServerLoop* s) {
     world_announce_shutdown(w);
     int64_t until = monotonic_ms() + kShutdownFlushMs;
     for (auto& c : w->clients) c->closing = true;
-    loop.sweep();
+    loop.sweep(true);
     while (!w->clients.empty() && monotonic_ms() < until) {
         epoll_wait(s->epoll_fd, events, 256, 20);
-        loop.sweep();
+        loop.sweep(true);
     }
     // After the players' own goodbyes: the others forget this server.
     cluster_say_bye(w);

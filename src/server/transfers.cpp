@@ -48,6 +48,7 @@ void start_download(World* w, Client* c, uint16_t id, const char* name, std::sha
     copy_bounded(m.file, name);
     world_send(w, c, MSG_XBEG, &m);
     c->downloads.push_back(std::move(d));
+    world_mark_downloading(w, c);
 }
 
 // A replay the asker may download: its own, public ones, and public-to-

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,59 @@ void world_send_frame_later(World* w, Client* c, const WorldFrame& f) {
     c->later = true;
     c->later_since_ms = w->now_ms;
     w->later.push_back({c, w->now_ms});
+}
+
+void world_news_on_pool(World* w, const WorldFrame& f, const std::function<bool(const Client&)>& to) {
+    if (f.size == 0) return;
+    // A few parts per thread, so that a slow thread does not hold up the rest.
+    size_t parts = (w->pool->threads.size() + 1) * 4;
+    size_t n = w->clients.size();
+    size_t each = (n + parts - 1) / parts;
+    if (w->news_parts.size() < parts) w->news_parts.resize(parts);
+    int64_t now = w->now_ms;
+    work_pool_run(
+        w->pool, parts,
+        [&](size_t k) {
+            World::NewsPart& part = w->news_parts[k];
+            part.later.clear();
+            part.full.clear();
+            for (size_t i = k * each; i < std::min(n, (k + 1) * each); ++i) {
+                Client* o = w->clients[i].get();
+                if (!o->id || o->dead || !to(*o)) continue;
+                // What queue_frame does, but a full queue is the loop's to drop.
+                if (client_pending(*o) + f.size > CLIENT_SEND_LIMIT) {
+                    part.full.push_back(o);
+                    continue;
+                }
+                if (o->out_sent > 0 && o->out_sent == o->out.size()) {
+                    o->out.clear();
+                    o->out_sent = 0;
+                }
+                o->out.insert(o->out.end(), f.bytes, f.bytes + f.size);
+                if (o->dirty || o->later) continue;
+                o->later = true;
+                o->later_since_ms = now;
+                part.later.push_back({o, now});
+            }
+        },
+        2);
+    for (size_t k = 0; k < parts; ++k) {
+        World::NewsPart& part = w->news_parts[k];
+        w->later.insert(w->later.end(), part.later.begin(), part.later.end());
+        for (Client* o : part.full) {
+            if (o->dead) continue;
+            log_warning("%s (%s): not reading, dropped", o->id ? o->account.name : "-", o->address.c_str());
+            ++w->stats.dropped_slow;
+            o->dead = true;
+            world_client_gone(w, o);
+        }
+    }
+}
+
+void world_mark_downloading(World* w, Client* c) {
+    if (c->downloading || c->dead) return;
+    c->downloading = true;
+    w->downloading.push_back(c);
 }
 
 void world_send_bytes(World* w, Client* c, const uint8_t* bytes, size_t size) {

@@ -65,7 +65,12 @@ struct World {
         int64_t since_ms;
     };
     std::vector<Later> later;
-    size_t simulate_next = 0;  // where the background simulation goes on
+    // The clients whose downloads are pumped each pass and those whose live
+    // runs have blocks left to step: kept as lists, so that a pass costs
+    // what is going on, not what is connected.
+    std::vector<Client*> downloading;
+    std::vector<Client*> behind;
+    int64_t logins_checked_ms = 0;  // when world_tick last looked for logins that take too long
     // The runs of one background slice on the pool, with the apples they
     // had taken before it.
     struct Stepped {
@@ -73,6 +78,14 @@ struct World {
         uint32_t apples;
     };
     std::vector<Stepped> stepping;
+    std::vector<Client*> stepped_left;  // relay_background's
+    // What one thread of world_news_on_pool leaves for the loop: the clients
+    // it put on the news list and those whose queues were full.
+    struct NewsPart {
+        std::vector<Later> later;
+        std::vector<Client*> full;
+    };
+    std::vector<NewsPart> news_parts;
     std::vector<Client*> catching_up;  // the runs of one such slice
     Client* users[65536] = {};  // by user id
     BattleState battles;
@@ -130,6 +143,9 @@ void world_send_bytes(World* w, Client* c, const uint8_t* bytes, size_t size);
 template <typename F>
 void world_news(World* w, const WorldFrame& f, F to);
 
+// c has downloads to pump: on the world's list of them (world_tick pumps it).
+void world_mark_downloading(World* w, Client* c);
+
 // c's room follows its level: out of the old room, into the new one (when
 // it is logged in and on a named level).
 void world_enter_room(World* w, Client* c);
@@ -176,8 +192,17 @@ void world_for_each_user(World* w, F f) {
         if (c->id && !c->dead) f(c.get());
 }
 
+// world_news's copies on the pool, each thread on its own clients (with
+// thousands of players one line of news is thousands of copies); `to` must
+// only read.
+void world_news_on_pool(World* w, const WorldFrame& f, const std::function<bool(const Client&)>& to);
+
 template <typename F>
 void world_news(World* w, const WorldFrame& f, F to) {
+    if (w->pool && !w->pool->threads.empty() && w->clients.size() >= w->options.news_on_pool_from) {
+        world_news_on_pool(w, f, [&](const Client& o) { return to(o); });
+        return;
+    }
     world_for_each_user(w, [&](Client* o) {
         if (to(*o)) world_send_frame_later(w, o, f);
     });

@@ -407,6 +407,61 @@ TEST_F(ServerTest, ARunBegunWhileTheServerLagsIsJudgedFromWhenItsStartArrived) {
     EXPECT_GE(ann->wait_notice("server", "Inputs faster than real time", WireClient::kHangMs), 0);
 }
 
+// With many players online the news is queued side by side on the pool;
+// here from the first player on. It must reach the same players, in the
+// same order among the rest of their messages, as when the loop queues it.
+TEST_F(ServerTest, NewsQueuedOnThePoolReachesWhomItShouldInOrder) {
+    options_.news_on_pool_from = 0;
+    restart();
+    if (loop_->pool.threads.empty()) GTEST_SKIP() << "no pool on one core";
+    RideBlocks ride = proof_ride(1);
+    // bob hides from everyone but the admins; cid is a stranger.
+    auto bob = connect_raw();
+    bob->login("bob", "pw");
+    MsgCSet set{};
+    set.kind = 2;
+    bob->send(MSG_CSET, &set);
+    ASSERT_GE(bob->wait_notice("server", "Welcome"), 0);
+    auto ann = connect_as("ann");
+    auto cid = connect_as("cid");
+    send_join(bob.get(), ride.level);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SJOIN) && r.m.sjoin.level[0]; }), 0);
+    // ann, on bob's level, begins a run: bob hears of her join before her start.
+    send_join(ann.get(), ride.level);
+    MsgCBeg beg{};
+    ann->send(MSG_CBEG, &beg);
+    ASSERT_GE(bob->wait_for([](const Received& r) { return is_code(r, MSG_SBEG); }), 0);
+    int at = bob->wait_for([](const Received& r) { return is_code(r, MSG_SUSER) && !std::strcmp(r.m.suser.name, "ann"); });
+    ASSERT_GE(at, 0);
+    uint16_t ann_id = bob->got[static_cast<size_t>(at)].m.suser.user_id;
+    int ann_join = -1, ann_beg = -1;
+    for (size_t i = 0; i < bob->got.size(); ++i) {
+        const Received& r = bob->got[i];
+        if (r.code == MSG_SJOIN && r.m.sjoin.user_id == ann_id && r.m.sjoin.level[0] && ann_join < 0) ann_join = int(i);
+        if (r.code == MSG_SBEG && r.m.sbeg.user_id == ann_id && ann_beg < 0) ann_beg = int(i);
+    }
+    EXPECT_GE(ann_join, 0);
+    EXPECT_GT(ann_beg, ann_join);
+    // A line on #main reaches everyone.
+    MsgCChat say{};
+    copy_bounded(say.channel, "#main");
+    copy_bounded(say.text, "hello all");
+    ann->send(MSG_CCHAT, &say);
+    auto said = [](const Received& r) { return is_code(r, MSG_SCHAT) && !std::strcmp(r.m.schat.text, "hello all"); };
+    EXPECT_GE(bob->wait_for(said), 0);
+    EXPECT_GE(cid->wait_for(said), 0);
+    // The admin learns where hidden bob went; the stranger learns nothing of him.
+    at = ann->wait_for([](const Received& r) { return is_code(r, MSG_SUSER) && !std::strcmp(r.m.suser.name, "bob"); });
+    ASSERT_GE(at, 0);
+    uint16_t bob_id = ann->got[static_cast<size_t>(at)].m.suser.user_id;
+    EXPECT_GE(ann->wait_for([&](const Received& r) { return is_code(r, MSG_SJOIN) && r.m.sjoin.user_id == bob_id && r.m.sjoin.level[0]; }), 0);
+    cid->pump(200);
+    for (const Received& r : cid->got) {
+        EXPECT_FALSE(r.code == MSG_SUSER && r.m.suser.user_id == bob_id);
+        EXPECT_FALSE(r.code == MSG_SJOIN && r.m.sjoin.user_id == bob_id);
+    }
+}
+
 // The account is deleted by the admin command while its player rides on.
 TEST_F(ServerTest, ARunFinishedAfterTheAccountWasDeletedIsNotStored) {
     RideBlocks ride = proof_ride(1);
