@@ -69,9 +69,19 @@ void introduce(World* w, Client* to, const Cluster& c, const RemotePlayer& r) {
     world_send_later(w, to, MSG_SJOIN, &j);
 }
 
+size_t remote_player(const Cluster& c, int32_t kuski) {
+    auto it = c.remote_at.find(kuski);
+    return it == c.remote_at.end() ? SIZE_MAX : it->second;
+}
+
 void forget(World* w, Cluster* c, size_t at) {
     RemotePlayer r = c->players[at];
-    c->players.erase(c->players.begin() + static_cast<std::ptrdiff_t>(at));
+    c->remote_at.erase(r.player.kuski);
+    if (at + 1 < c->players.size()) {
+        c->players[at] = c->players.back();
+        c->remote_at[c->players[at].player.kuski] = at;
+    }
+    c->players.pop_back();
     c->ids[r.id] = false;
     MsgSUserDel m{};
     m.user_id = r.id;
@@ -102,10 +112,11 @@ uint16_t free_id(World* w, Cluster* c) {
     return 0;
 }
 
-Client* local_player(World* w, int32_t kuski) {
-    for (auto& o : w->clients)
-        if (o->id && !o->dead && !o->closing && o->account.id == kuski) return o.get();
-    return nullptr;
+Client* local_player(World* w, const Cluster& c, int32_t kuski) {
+    auto it = c.local.find(kuski);
+    if (it == c.local.end()) return nullptr;
+    Client* o = world_client_by_serial(w, it->second);
+    return o && o->id && !o->dead && !o->closing && o->account.id == kuski ? o : nullptr;
 }
 
 void send_roster(World* w, Cluster* c) {
@@ -123,14 +134,13 @@ void player_online(World* w, Cluster* c, const ClusterMessage& m) {
     auto newer = [](int64_t a_ms, uint64_t a_inst, int64_t b_ms, uint64_t b_inst) {
         return a_ms != b_ms ? a_ms > b_ms : a_inst > b_inst;
     };
-    if (Client* mine = local_player(w, p.kuski)) {
+    if (Client* mine = local_player(w, *c, p.kuski)) {
         if (newer(mine->login_wall_ms, c->instance, p.login_ms, m.instance)) return;
         log_info("%s logged in on %s: this server's connection closes", p.name, m.server);
         world_kick(w, mine, "Logged in from another place");
     }
-    for (size_t i = 0; i < c->players.size(); ++i) {
+    if (size_t i = remote_player(*c, p.kuski); i != SIZE_MAX) {
         RemotePlayer& r = c->players[i];
-        if (r.player.kuski != p.kuski) continue;
         if (r.instance == m.instance && r.player.login_ms == p.login_ms) {
             // Its settings changed: who sees it may change.
             ClusterPlayer before = r.player;
@@ -146,7 +156,6 @@ void player_online(World* w, Cluster* c, const ClusterMessage& m) {
         }
         if (newer(r.player.login_ms, r.instance, p.login_ms, m.instance)) return;
         forget(w, c, i);
-        break;
     }
     RemotePlayer r;
     r.player = p;
@@ -154,6 +163,7 @@ void player_online(World* w, Cluster* c, const ClusterMessage& m) {
     r.id = free_id(w, c);
     if (!r.id) return;  // this server's ids are all taken
     c->ids[r.id] = true;
+    c->remote_at[p.kuski] = c->players.size();
     c->players.push_back(r);
     world_for_each_user(w, [&](Client* o) {
         if (can_see(*o, p)) introduce(w, o, *c, r);
@@ -161,11 +171,8 @@ void player_online(World* w, Cluster* c, const ClusterMessage& m) {
 }
 
 void player_offline(World* w, Cluster* c, const ClusterMessage& m) {
-    for (size_t i = 0; i < c->players.size(); ++i)
-        if (c->players[i].instance == m.instance && c->players[i].player.kuski == m.player.kuski) {
-            forget(w, c, i);
-            return;
-        }
+    size_t i = remote_player(*c, m.player.kuski);
+    if (i != SIZE_MAX && c->players[i].instance == m.instance) forget(w, c, i);
 }
 
 void chat(World* w, const ClusterMessage& m) {
@@ -344,11 +351,11 @@ size_t cluster_player_online(World* w, Client* c) {
     c->login_wall_ms = wall_ms();
     // An older login of the same player elsewhere leaves the list now;
     // its server closes it when it hears of this one.
-    for (size_t i = cl->players.size(); i-- > 0;)
-        if (cl->players[i].player.kuski == c->account.id) {
-            c->login_wall_ms = std::max(c->login_wall_ms, cl->players[i].player.login_ms + 1);
-            forget(w, cl, i);
-        }
+    cl->local[c->account.id] = c->serial;
+    if (size_t i = remote_player(*cl, c->account.id); i != SIZE_MAX) {
+        c->login_wall_ms = std::max(c->login_wall_ms, cl->players[i].player.login_ms + 1);
+        forget(w, cl, i);
+    }
     ClusterMessage m = cluster_message(*cl, CLUSTER_ONLINE);
     m.player = player_of(*c, c->login_wall_ms);
     cluster_send(cl, m);
