@@ -36,21 +36,20 @@ ErrorCode entry_game_start() {
     entry_online()->game = program_game;
     entry_console()->game = program_game;
     GameHooks hooks;
-    game_commands_fill_game_hooks(&hooks);
     ui_fill_game_hooks(&hooks);
     net_fill_online_game_hooks(entry_online(), &hooks);
     hooks.run_finished = entry_run_finished;
     hooks.load_personal_best = entry_load_personal_best;
     editor_screen_wrap_game_hooks(&hooks);
     game_set_hooks(program_game, &hooks);
-    static GameCommandHooks command_hooks;
+    GameCommandHooks command_hooks;
     net_fill_online_command_hooks(entry_online(), &command_hooks);
-    game_commands_set_hooks(&command_hooks);
+    game_commands_set_hooks(entry_console(), &command_hooks);
     return ERR_OK;
 }
 
 void entry_game_stop() {
-    game_commands_set_hooks(nullptr);
+    game_commands_set_hooks(entry_console(), nullptr);
     entry_console()->game = nullptr;
     entry_online()->game = nullptr;
     game_destroy(program_game);

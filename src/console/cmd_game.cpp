@@ -44,12 +44,6 @@ constexpr auto REPLAY_NAME_CHARACTERS = replay_name_characters();
 constexpr unsigned INTERNAL_FIRST = 1;
 constexpr unsigned INTERNAL_LAST = INTERNAL_LEVEL_COUNT;
 
-struct CommandState {
-    GameCommandHooks hooks;
-    bool replay_list_source = false;
-};
-CommandState state;
-
 const ConsoleHooks& console_hooks(Csys* cs) { return console_of(cs)->hooks; }
 Game* game_of(Csys* cs) { return console_of(cs)->game; }
 
@@ -91,8 +85,9 @@ int level_list_panel(int source) {
 // A missing level is fetched from the server when `autodllev` is on and the
 // online client takes the request; follow_up then runs once it is here.
 bool download(Csys* cs, int kind, const char* name, uint32_t identity, const char* follow_up) {
-    if (!console_of(cs)->cvars.autodllev || !state.hooks.download) return false;
-    return state.hooks.download(state.hooks.user, kind, name, identity, follow_up);
+    const GameCommandHooks& hooks = console_of(cs)->command_hooks;
+    if (!console_of(cs)->cvars.autodllev || !hooks.download) return false;
+    return hooks.download(hooks.user, kind, name, identity, follow_up);
 }
 
 // A name that becomes "<folder>/<name>.<extension>": 1 to size - 1
@@ -300,7 +295,7 @@ void cmd_rec2(Csys* cs, int argc, const char* const* argv) {
     if (argc != 2) return;
     console_error_watch_begin();
     const Pick pick = play_replay(cs, argv[1]);
-    if (pick == Pick::shown) state.replay_list_source = true;
+    if (pick == Pick::shown) game_of(cs)->replay_from_list = true;
     tell_list(cs, REPLAYS_PANEL, pick);
 }
 
@@ -333,7 +328,7 @@ void cmd_merge2(Csys* cs, int argc, const char* const* argv) {
     if (argc != 3) return;
     console_error_watch_begin();
     const Pick pick = play_merge(cs, argv[1], argv[2]);
-    if (pick == Pick::shown) state.replay_list_source = true;
+    if (pick == Pick::shown) game_of(cs)->replay_from_list = true;
     tell_list(cs, REPLAYS_PANEL, pick);
 }
 
@@ -411,7 +406,8 @@ void move_spy(Csys* cs, int step) {
             game_merge_view_toggle(game_of(cs));
         return;
     }
-    if (state.hooks.move_spy_cursor) state.hooks.move_spy_cursor(state.hooks.user, step);
+    const GameCommandHooks& hooks = console_of(cs)->command_hooks;
+    if (hooks.move_spy_cursor) hooks.move_spy_cursor(hooks.user, step);
 }
 
 void cmd_spynone(Csys* cs, int, const char* const*) { move_spy(cs, 0); }
@@ -541,22 +537,14 @@ const CsysCommandRow kCommands[] = {
     {"deletelgr", cmd_deletelgr, UI, "name [y]", "deletes a graphics pack (asks first)", CSYS_ARG_PACK},
 };
 
-bool replay_list_source_hook(void*) { return state.replay_list_source; }
-void clear_replay_list_source_hook(void*) { state.replay_list_source = false; }
-
 }  // namespace
 
-void game_commands_set_hooks(const GameCommandHooks* hooks) { state.hooks = hooks ? *hooks : GameCommandHooks{}; }
+void game_commands_set_hooks(Console* console, const GameCommandHooks* hooks) {
+    console->command_hooks = hooks ? *hooks : GameCommandHooks{};
+}
 
 ErrorCode game_register_commands(Csys* cs) {
     TRY(csys_add_commands(cs, kCommands));
     return ERR_OK;
 }
 
-bool game_commands_replay_list_source() { return state.replay_list_source; }
-void game_commands_clear_replay_list_source() { state.replay_list_source = false; }
-
-void game_commands_fill_game_hooks(GameHooks* hooks) {
-    hooks->replay_list_source = replay_list_source_hook;
-    hooks->clear_replay_list_source = clear_replay_list_source_hook;
-}

@@ -105,6 +105,7 @@ ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) 
     GameSettings* game_settings = console->game_settings;
     AppState* app = console->app;
     FrameClock* clock = console->clock;
+    const GameCommandHooks command_hooks = console->command_hooks;
     *console = Console{};
     console->hooks = hooks;
     console->online = online;
@@ -112,6 +113,7 @@ ErrorCode console_create(Console* console, ConsoleRegisterFn register_commands) 
     console->game_settings = game_settings;
     console->app = app;
     console->clock = clock;
+    console->command_hooks = command_hooks;
     const StartSettings start = app ? app->start : StartSettings{};
     console->startup_config = start.startup_config;
     Csys* cs = &console->csys;

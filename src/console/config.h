@@ -11,6 +11,7 @@
 #include "base/queue.h"
 #include "console/csys.h"
 #include "console/cvar_table.h"
+#include "console/game_command_hooks.h"
 #include "console/keys.h"
 
 constexpr const char* CONSOLE_KEYMAP_IDS = "prfue";
@@ -92,6 +93,9 @@ struct Console {
     // The frame clock whose rate limit the `fps` cvar is (null: the cvar
     // keeps its own value). Kept by console_create too.
     FrameClock* clock = nullptr;
+    // The online client's side of the game's commands (downloads, the spy
+    // cursor); set before console_create or after it, kept by it.
+    GameCommandHooks command_hooks;
     const char* startup_config = nullptr;  // the path executed at start (and by `autoexec`)
     bool ui_focus = false;  // a user-interface window has the keyboard focus
     bool created = false;

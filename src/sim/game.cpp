@@ -126,7 +126,7 @@ void run_start(Game* g) {
     g->run_end_pending = RUN_END_NONE;
     recorder_start(&g->recorder, g->a);
     g->replay_name_a[0] = '\0';
-    if (g->hooks.clear_replay_list_source) g->hooks.clear_replay_list_source(g->hooks.user);
+    g->replay_from_list = false;
     set_play_text(g, "");
     if (reports_runs(g)) push_event(g, EEV_BEGIN, &battle, 1);
 }
@@ -870,8 +870,7 @@ void game_end_message(Game* g, bool from_reset) {
     }
     if (g->hooks.stop_spying) g->hooks.stop_spying(g->hooks.user);
     if (!g->test_mode && g->hooks.show_menu_window) {
-        bool replay_list = g->hooks.replay_list_source && g->hooks.replay_list_source(g->hooks.user);
-        g->hooks.show_menu_window(g->hooks.user, replay_list);
+        g->hooks.show_menu_window(g->hooks.user, g->replay_from_list);
     }
 }
 

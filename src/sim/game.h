@@ -107,9 +107,6 @@ struct GameHooks {
     bool (*spying)(void* user) = nullptr;
     // Sets the online spy cursor to none.
     void (*stop_spying)(void* user) = nullptr;
-    // The console's replay-list-source flag.
-    bool (*replay_list_source)(void* user) = nullptr;
-    void (*clear_replay_list_source)(void* user) = nullptr;
     // Kuski cache: the record of a kuski id (null when unknown), optionally
     // asking the server about it; and the name held for an id (null when the
     // id is not in the cache).
@@ -188,6 +185,9 @@ struct Game {
     // A single level or replay named on the command line: no menu comes up
     // when a run ends.
     bool test_mode = false;
+    // The replay on show was picked in the replay list (`rec2`, `merge2`):
+    // the menu that follows it comes up on that list. A new run clears it.
+    bool replay_from_list = false;
 
     GameSettings* settings = nullptr;  // the program's, bound to the cvars
     GameHooks hooks;

@@ -8,6 +8,7 @@
 #include "console/cmd_game.h"
 #include "console/config.h"
 #include "console/csys.h"
+#include "sim/game.h"
 #include "ui/ui_net.h"
 #include "ui/ui_notify.h"
 
@@ -67,7 +68,7 @@ void cmd_focus(Csys* cs, int argc, const char* const* argv) {
 // The list the last level or replay came from.
 void cmd_focuslast(Csys* cs, int, const char* const*) {
     const char* list = "int";
-    if (game_commands_replay_list_source()) {
+    if (const Game* game = console_of(cs)->game; game && game->replay_from_list) {
         list = "rec";
     } else {
         switch (console_of(cs)->cvars.lastlevsrc) {

@@ -267,7 +267,7 @@ void replay_source(const Game& g, ReplayStateInput* in) {
     replay_key("reset", "(no key)", reset);
     in->play_key = play;
     in->reset_key = reset;
-    in->from_list = game_commands_replay_list_source();
+    in->from_list = g.replay_from_list;
 }
 
 void status_source(StatusInput* input) {

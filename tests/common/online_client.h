@@ -20,15 +20,16 @@ inline ErrorCode register_commands(Csys* cs) {
     return net_register_online_commands(online_client_of(cs), cs);
 }
 
-// On the client's game (client->game, after game_init); undone by
-// game_commands_set_hooks(nullptr) and game_set_hooks(game, nullptr).
-inline void install_game_hooks(OnlineClient* client) {
+// On the client's game (client->game, after game_init) and in the console
+// that runs its commands (before or after console_create); undone by
+// game_set_hooks(game, nullptr) and the console's destruction.
+inline void install_game_hooks(OnlineClient* client, Console* console) {
     GameHooks hooks;
     net_fill_online_game_hooks(client, &hooks);
     game_set_hooks(client->game, &hooks);
     GameCommandHooks command_hooks;
     net_fill_online_command_hooks(client, &command_hooks);
-    game_commands_set_hooks(&command_hooks);
+    game_commands_set_hooks(console, &command_hooks);
 }
 
 }  // namespace test_online_client

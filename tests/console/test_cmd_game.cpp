@@ -129,9 +129,6 @@ protected:
         console->hooks.cvar_hooks = &cvar_hooks;
         ASSERT_EQ(console_create(console.get(), register_game_console), 0);
         cs = &console->csys;
-        GameHooks hooks;
-        game_commands_fill_game_hooks(&hooks);
-        game_set_hooks(game, &hooks);
         run("extdir \"" + dir + "/lev\"");
         run("offlinedir \"" + dir + "/lev/offline\"");
         run("recdir \"" + dir + "/rec\"");
@@ -427,9 +424,9 @@ TEST_F(GameCommands, RunsAreSavedReplayedGhostedAndMerged) {
     EXPECT_EQ(run("rec first"), "");
     EXPECT_EQ(game->mode, GAME_MODE_REPLAY);
     EXPECT_STREQ(game->replay_name_a, "first");
-    EXPECT_FALSE(game_commands_replay_list_source());
+    EXPECT_FALSE(game->replay_from_list);
     EXPECT_EQ(run("rec2 first"), "");
-    EXPECT_TRUE(game_commands_replay_list_source());
+    EXPECT_TRUE(game->replay_from_list);
     EXPECT_EQ(run("rec nosuch").find("error: "), 0u);
     EXPECT_EQ(game->mode, GAME_MODE_REPLAY) << "a failed load keeps the replay";
     EXPECT_EQ(run("rec a b"), "error: usage: rec [name]");
@@ -458,7 +455,7 @@ TEST_F(GameCommands, RunsAreSavedReplayedGhostedAndMerged) {
     run("reset;play");
     frames(1);
     EXPECT_EQ(game->mode, GAME_MODE_PLAY);
-    EXPECT_FALSE(game_commands_replay_list_source()) << "cleared by the new run";
+    EXPECT_FALSE(game->replay_from_list) << "cleared by the new run";
     EXPECT_EQ(run("ghost first"), "");
     EXPECT_EQ(game->mode, GAME_MODE_GHOST);
     EXPECT_TRUE(game->playing);

@@ -128,7 +128,6 @@ void ServerProcessTest::TearDown() {
     }
     net_shutdown(client);
     online_lists_free(client);
-    game_commands_set_hooks(nullptr);
     game_destroy(client->game);
     client->game = nullptr;
     net_set_cvars(client, nullptr);

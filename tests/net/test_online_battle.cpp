@@ -77,7 +77,7 @@ struct Client {
         console->game_settings = &settings;
         EXPECT_EQ(online_lists_init(client), ERR_OK);
         EXPECT_EQ(net_init(client), ERR_OK);
-        test_online_client::install_game_hooks(client);
+        test_online_client::install_game_hooks(client, console.get());
     }
     ~Client() { console_destroy(console.get()); }
     Client(const Client&) = delete;

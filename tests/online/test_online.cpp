@@ -86,12 +86,11 @@ protected:
         std::snprintf(dirs.offlinedir, sizeof dirs.offlinedir, "%s/lev/offline", client_dir_.path.c_str());
 
         ASSERT_EQ(game_init(&client->game, &settings_), 0);
-        test_online_client::install_game_hooks(client);
-
         console_ = std::make_unique<Console>();
         console_->online = client;
         console_->game = client->game;
         console_->game_settings = &settings_;
+        test_online_client::install_game_hooks(client, console_.get());
         ASSERT_EQ(console_create(console_.get(), test_online_client::register_commands), 0);
         CvarValues& cv = console_->cvars;
         std::snprintf(cv.host, sizeof cv.host, "127.0.0.1");
@@ -109,7 +108,6 @@ protected:
         online_lists_free(client);
         net_set_cvars(client, nullptr);
         if (console_) console_destroy(console_.get());
-        game_commands_set_hooks(nullptr);
         game_destroy(client->game);
         client->game = nullptr;
         console_output_set(nullptr);

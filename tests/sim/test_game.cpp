@@ -30,7 +30,6 @@ struct HookLog {
     bool last_menu_replay_list = false;
     int spy_stops = 0;
     bool focus = false;
-    bool replay_list = false;
     const char* kuski = nullptr;
 };
 
@@ -69,7 +68,6 @@ protected:
         };
         h.window_has_focus = [](void* u) { return static_cast<HookLog*>(u)->focus; };
         h.stop_spying = [](void* u) { static_cast<HookLog*>(u)->spy_stops++; };
-        h.replay_list_source = [](void* u) { return static_cast<HookLog*>(u)->replay_list; };
         h.kuski_name = [](void* u, int32_t) { return static_cast<const char*>(static_cast<HookLog*>(u)->kuski); };
         game_set_hooks(game, &h);
 
@@ -305,7 +303,7 @@ TEST_F(GameTest, KillerEndsTheRunAndTheDeathDelayHandsOver) {
     game_run_end_ack(game);
     EXPECT_EQ(log.menu_shown, 1);
     // A reset shows it even then, on the replay list when that was the source.
-    log.replay_list = true;
+    game->replay_from_list = true;
     game_request_reset(game);
     game_update(game, 0.0f);
     EXPECT_EQ(log.menu_shown, 2);
