@@ -17,7 +17,8 @@ namespace {
 
 constexpr float PIXEL_BIAS = 0.375f;
 // Over the screen, the ground quad lies behind the open space's meshes
-// (drawn at depth 0 of the view's projection).
+// (drawn at depth 0 of the view's projection, window depth 0.5), and both
+// in front of the scene's sky and ground (window depths 0.9 and 0.95).
 constexpr float NAV_GROUND_DEPTH = -0.5f;
 
 void set_half_extent(NavView& v) {
@@ -89,10 +90,11 @@ void nav_draw(const LevelFile& level, const Array<LevelMesh>& meshes, const Bike
     DefaultProgram& prog = renderer.default_prog;
     const bool over = background == NAV_BACKGROUND_OVER;
     if (over) {
-        // Far everywhere in the area, so the first sky triangle over a pixel
-        // passes and any other, and the ground behind, do not.
+        // The first sky triangle over a pixel passes and any other, and the
+        // ground behind, do not. The depth buffer is not cleared first: the
+        // scene leaves only its sky and ground planes in it, both behind
+        // the map's two depths.
         gl_set_depth_mask(true);
-        GL_CALL(glClear(GL_DEPTH_BUFFER_BIT));
         gl_set_depth_test(true);
         gl_set_depth_func(GL_LESS);
     } else {

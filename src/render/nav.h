@@ -46,7 +46,9 @@ const Texture* nav_marker_texture(int navobjsize);
 // then drawn over the screen), or straight over what the screen holds
 // there, giving the same pixels as that target drawn over them would
 // (premultiplied alpha). Over the screen, the depth buffer inside the
-// scissor box is used to tell open space from ground and left changed.
+// scissor box is used to tell open space from ground and left changed; it
+// must hold nothing nearer than window depth 0.75 there (the scene's sky
+// and ground lie behind that).
 enum NavBackground : int {
     NAV_BACKGROUND_CLEARED = 0,
     NAV_BACKGROUND_OVER = 1,

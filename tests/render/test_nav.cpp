@@ -255,7 +255,11 @@ TEST_F(NavDrawTest, OverTheScreenAsItsTargetDrawnOver) {
     render_target_destroy(area_target);
     texture_destroy(area);
 
+    // The depth the scene's sky leaves behind, which the map must draw in front of.
     clear_window();
+    glClearDepth(0.9);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
     gl_set_viewport(X, Y, W, H);
     gl_set_scissor_rect(X, Y, W, H);
     gl_set_scissor(true);
