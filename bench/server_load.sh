@@ -10,8 +10,10 @@
 # Each round prints one line: the clients, when all were logged in, relay
 # p50 and p99 (the worst bot process), clients dropped, runs sent against
 # verified, the server's CPU (share of one core, and per 1000 clients), its
-# resident memory at the end and at its peak, and the bots' own CPU. The
-# bots' full reports stay in the scratch folder printed at the start.
+# resident memory at the end and at its peak, and the bots' own CPU; below
+# it the server's closing figures (how long password checks and store jobs
+# waited and took). The bots' full reports stay in the scratch folder
+# printed at the start.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build/test-gcc
@@ -95,5 +97,7 @@ for count in "$@"; do
           login_text, w50, w99, count - held, sent "/" verified, cpu, cpu * 1000 / count,
           sprintf("%.0f (%.0f)", rss / 1024, peak / 1024), bots
       }' "$data"/bots_*.txt
+    # Where the logins' time went: the server's closing figures.
+    grep -hE "password checks:|store (writes|reads)" "$data/server.log" | sed 's/^\[[^]]*\] /        /' || true
   done
 done
