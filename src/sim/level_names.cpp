@@ -39,17 +39,8 @@ void cut_at_last_dot(char* name) {
     if (dot) *dot = 0;
 }
 
-// A new zero-padded entry at the end of the list.
-ErrorCode append_name(DynArray* list, const char* name) {
-    if (dynarray_push_empty(list) > 0) return ERR_MEMORY;
-    char* slot = static_cast<char*>(list->data) + (list->count - 1) * list->element_size;
-    std::memset(slot, 0, list->element_size);
-    copy_bounded(slot, name, list->element_size);
-    return ERR_OK;
-}
-
-ErrorCode push_name(DynArray* list, const char* name) {
-    if (append_name(list, name) > 0) log_error("memory");  // dropped; the scan goes on
+ErrorCode push_name(NameList* list, const char* name) {
+    if (name_list_append(list, name) > 0) log_error("memory");  // dropped; the scan goes on
     return ERR_OK;
 }
 
@@ -107,10 +98,22 @@ void level_title_line(char (&out)[LEVEL_TITLE_LINE_SIZE], const LevelRef& ref, c
     append_bounded(out, title);
 }
 
-ErrorCode level_list_init(DynArray* list) { return dynarray_init(list, LEVEL_LIST_ENTRY_SIZE, 128, heap_allocator()); }
+ErrorCode level_list_init(NameList* list) {
+    list->name_size = LEVEL_LIST_ENTRY_SIZE;
+    return list->entries.init(128);
+}
 
-ErrorCode replay_list_init(DynArray* list) {
-    return dynarray_init(list, REPLAY_LIST_ENTRY_SIZE, 128, heap_allocator());
+ErrorCode replay_list_init(NameList* list) {
+    list->name_size = REPLAY_LIST_ENTRY_SIZE;
+    return list->entries.init(128);
+}
+
+void name_list_free(NameList* list) { list->entries.free(); }
+
+ErrorCode name_list_append(NameList* list, const char* name) {
+    ListName entry{};
+    copy_bounded(entry.text, name, list->name_size);
+    return list->entries.push(entry);
 }
 
 ErrorCode level_list_add(void* user, const char* file_name) {
@@ -126,7 +129,7 @@ ErrorCode level_list_add(void* user, const char* file_name) {
         console_error("Invalid level name: \"%s\"", file_name);
         return ERR_OK;
     }
-    return push_name(static_cast<DynArray*>(user), name);
+    return push_name(static_cast<NameList*>(user), name);
 }
 
 ErrorCode replay_list_add(void* user, const char* file_name) {
@@ -138,14 +141,14 @@ ErrorCode replay_list_add(void* user, const char* file_name) {
     char name[REPLAY_LIST_ENTRY_SIZE];
     copy_bounded(name, file_name);
     cut_at_last_dot(name);
-    return push_name(static_cast<DynArray*>(user), name);
+    return push_name(static_cast<NameList*>(user), name);
 }
 
-ErrorCode level_internal_list_fill(DynArray* list) {
+ErrorCode level_internal_list_fill(NameList* list) {
     for (int i = 1; i <= INTERNAL_LEVEL_COUNT; ++i) {
         char name[LEVEL_LIST_ENTRY_SIZE];
         std::snprintf(name, sizeof name, "QWQUU0%02d", i);
-        TRY(append_name(list, name));
+        TRY(name_list_append(list, name));
     }
     return ERR_OK;
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
 #include "sim/level_file.h"
 
@@ -40,18 +40,30 @@ void level_display_name_in(char (&out)[LEVEL_NAME_SIZE], const LevelRef& ref,
 // Display name, " - ", then the internal title or the file's title.
 void level_title_line(char (&out)[LEVEL_TITLE_LINE_SIZE], const LevelRef& ref, const LevelFile& level);
 
-// Level lists hold 16-byte names, replay lists 32-byte names; both start with
-// room for 128 entries.
-[[nodiscard]] ErrorCode level_list_init(DynArray* list);
-[[nodiscard]] ErrorCode replay_list_init(DynArray* list);
-inline const char* name_list_at(const DynArray& list, uint64_t i) {
-    return static_cast<const char*>(list.data) + i * list.element_size;
-}
+// One entry of a name list, zero-padded.
+struct ListName {
+    char text[REPLAY_LIST_ENTRY_SIZE];
+};
+// A list of names, each cut to name_size bytes with its terminator: 16 in a
+// level list, 32 in a replay list.
+struct NameList {
+    Array<ListName> entries;
+    uint32_t name_size = LEVEL_LIST_ENTRY_SIZE;
+};
+// Both start with room for 128 entries.
+[[nodiscard]] ErrorCode level_list_init(NameList* list);
+[[nodiscard]] ErrorCode replay_list_init(NameList* list);
+void name_list_free(NameList* list);
+inline uint64_t name_list_count(const NameList& list) { return list.entries.size(); }
+inline const char* name_list_at(const NameList& list, uint64_t i) { return list.entries[i].text; }
+// A new entry at the end, cut to the list's name size; ERR_MEMORY when the
+// list cannot grow.
+[[nodiscard]] ErrorCode name_list_append(NameList* list, const char* name);
 // Directory-scan callbacks (user is the list): each accepts or reports one
 // file name and always lets the scan go on.
 [[nodiscard]] ErrorCode level_list_add(void* list, const char* file_name);
 [[nodiscard]] ErrorCode replay_list_add(void* list, const char* file_name);
 // The internal list: "QWQUU001" to "QWQUU055".
-[[nodiscard]] ErrorCode level_internal_list_fill(DynArray* list);
+[[nodiscard]] ErrorCode level_internal_list_fill(NameList* list);
 // "%02zu - " and the title, for internal level number n (0-based).
 void level_internal_list_label(char* out, size_t size, int number);

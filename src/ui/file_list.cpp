@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int REPORT_NAME_SIZE = 32;
+static_assert(sizeof(ListName::text) == REPORT_NAME_SIZE);
 constexpr int LEVEL_SEARCH_LENGTH = 16;
 constexpr int FILE_SEARCH_LENGTH = 32;
 
@@ -63,17 +64,17 @@ struct Scan {
 };
 
 bool already_reported(const FileList& list, const char* name) {
-    for (uint64_t i = 0; i < list.reported.count; ++i)
-        if (std::strncmp(name_list_at(list.reported, i), name, REPORT_NAME_SIZE - 1) == 0) return true;
+    for (const ListName& reported : list.reported)
+        if (std::strncmp(reported.text, name, REPORT_NAME_SIZE - 1) == 0) return true;
     return false;
 }
 
 void refuse(Scan& scan, const char* file_name) {
     FileList& list = *scan.list;
     if (already_reported(list, file_name)) return;
-    char entry[REPORT_NAME_SIZE] = {};
-    copy_bounded(entry, file_name);
-    if (dynarray_push(&list.reported, entry) > 0) log_error("memory");
+    ListName entry{};
+    copy_bounded(entry.text, file_name, REPORT_NAME_SIZE);
+    if (list.reported.push(entry) > 0) log_error("memory");
     if (scan.new_refusals++) append_bounded(scan.skipped, ", ");
     append_bounded(scan.skipped, "\"");
     append_bounded(scan.skipped, file_name);
@@ -94,13 +95,7 @@ ErrorCode scan_entry(void* user, const char* file_name) {
         refuse(scan, file_name);
         return ERR_OK;
     }
-    if (dynarray_push_empty(&list.names) > 0) {
-        log_error("memory");
-        return ERR_OK;
-    }
-    char* slot = static_cast<char*>(list.names.data) + (list.names.count - 1) * list.names.element_size;
-    std::memset(slot, 0, list.names.element_size);
-    copy_bounded(slot, name, list.names.element_size);
+    if (name_list_append(&list.names, name) > 0) log_error("memory");
     return ERR_OK;
 }
 
@@ -109,9 +104,9 @@ int compare_names(const void* a, const void* b) {
 }
 
 void sort_names(FileList& list, size_t first) {
-    if (list.names.count <= first + 1) return;
-    std::qsort(static_cast<char*>(list.names.data) + first * list.names.element_size, list.names.count - first,
-               list.names.element_size, compare_names);
+    Array<ListName>& entries = list.names.entries;
+    if (entries.size() <= first + 1) return;
+    std::qsort(entries.data() + first, entries.size() - first, sizeof(ListName), compare_names);
 }
 
 const char* compared_text(const FileList& list, int row, char (&label)[FILE_LIST_LABEL_SIZE]) {
@@ -224,11 +219,10 @@ PanelAnswer pack_event(FileList& list, int event, const PanelOut& out) {
 ErrorCode file_list_init(FileList& list, int kind) {
     list = FileList{};
     list.kind = kind;
-    uint64_t size = is_level_list(kind) ? LEVEL_LIST_ENTRY_SIZE : REPLAY_LIST_ENTRY_SIZE;
-    TRY(dynarray_init(&list.names, size, 128, heap_allocator()));
-    ErrorCode err = dynarray_init(&list.reported, REPORT_NAME_SIZE, 8, heap_allocator());
+    TRY(is_level_list(kind) ? level_list_init(&list.names) : replay_list_init(&list.names));
+    ErrorCode err = list.reported.init(8);
     if (err > 0) {
-        dynarray_free(&list.names);
+        name_list_free(&list.names);
         return err;
     }
     if (kind == FILE_LIST_INTERNAL) {
@@ -239,17 +233,16 @@ ErrorCode file_list_init(FileList& list, int kind) {
 }
 
 void file_list_free(FileList& list) {
-    dynarray_free(&list.names);
-    dynarray_free(&list.reported);
+    name_list_free(&list.names);
+    list.reported.free();
 }
 
 ErrorCode file_list_scan(FileList& list, const char* directory) {
     if (list.kind == FILE_LIST_INTERNAL) return ERR_OK;
-    list.names.count = 0;
+    list.names.entries.clear();
     size_t first = 0;
     if (list.kind == FILE_LIST_PACKS) {
-        TRY(dynarray_push_empty(&list.names));
-        std::memset(list.names.data, 0, list.names.element_size);
+        TRY(name_list_append(&list.names, ""));
         first = 1;
     }
     Scan scan{&list, {}, 0};
@@ -264,7 +257,7 @@ ErrorCode file_list_scan(FileList& list, const char* directory) {
     return err;
 }
 
-int file_list_count(const FileList& list) { return int(list.names.count); }
+int file_list_count(const FileList& list) { return int(name_list_count(list.names)); }
 
 const char* file_list_name(const FileList& list, int row) {
     if (row < 0 || row >= file_list_count(list)) return "";

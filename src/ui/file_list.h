@@ -11,8 +11,9 @@
 #pragma once
 #include <cstdint>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "base/errors.h"
+#include "sim/level_names.h"
 #include "ui/panel_event.h"
 
 enum FileListKind : int {
@@ -28,8 +29,8 @@ constexpr int FILE_LIST_SEARCH_SIZE = 33;
 
 struct FileList {
     int kind = FILE_LIST_INTERNAL;
-    DynArray names;     // fixed-size entries: 16 bytes (levels) or 32
-    DynArray reported;  // names already reported as unusable (32-byte entries)
+    NameList names;            // level names cut to 16 bytes, others to 32
+    Array<ListName> reported;  // names already reported as unusable
     int selected = -1;
     int marked = -1;  // replay list: the first replay of a merge
     // Replay list: a ghost was added since it was activated, so leaving it

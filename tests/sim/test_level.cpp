@@ -528,27 +528,28 @@ TEST(LevelNames, LevelAndReplayLists) {
          "Too long replay name: \"01234567890123456789012345678901.rec\""},
     };
     for (const Case& c : cases) {
-        DynArray list;
+        NameList list;
         ASSERT_EQ(c.replay ? replay_list_init(&list) : level_list_init(&list), 0);
-        EXPECT_EQ(list.capacity, 128u * (c.replay ? 32 : 16));
+        EXPECT_EQ(list.entries.raw.capacity, 128u * sizeof(ListName));
+        EXPECT_EQ(list.name_size, c.replay ? 32u : 16u);
         ConsoleCapture console;
         EXPECT_EQ((c.replay ? replay_list_add : level_list_add)(&list, c.file), 0) << c.file;
         if (c.entry) {
-            ASSERT_EQ(list.count, 1u) << c.file;
+            ASSERT_EQ(name_list_count(list), 1u) << c.file;
             EXPECT_STREQ(name_list_at(list, 0), c.entry);
         } else {
-            EXPECT_EQ(list.count, 0u) << c.file;
+            EXPECT_EQ(name_list_count(list), 0u) << c.file;
         }
         EXPECT_EQ(console.last_error(), c.message ? c.message : "") << c.file;
-        dynarray_free(&list);
+        name_list_free(&list);
     }
-    DynArray internal;
+    NameList internal;
     ASSERT_EQ(level_list_init(&internal), 0);
     ASSERT_EQ(level_internal_list_fill(&internal), 0);
-    ASSERT_EQ(internal.count, 55u);
+    ASSERT_EQ(name_list_count(internal), 55u);
     EXPECT_STREQ(name_list_at(internal, 0), "QWQUU001");
     EXPECT_STREQ(name_list_at(internal, 54), "QWQUU055");
-    dynarray_free(&internal);
+    name_list_free(&internal);
 }
 
 namespace {
