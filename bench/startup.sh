@@ -13,13 +13,23 @@
 # frame and per 720p frame (LP_NUM_THREADS=0: llvmpipe on the calling
 # thread, so the count is the whole work; slow).
 # --game PATH measures another vurix executable (an older build, for a
-# before/after figure) with the build's archive.
-# Usage: bash bench/startup.sh [build directory] [--rounds N] [--instructions] [--game PATH]
+# before/after figure) with the build's archive. For an older build with its
+# own archive, pass that build's directory instead.
+# With --memory, the resident memory of each at the menu is also split by
+# where it lies (LLVM's code, the rest of the driver and libraries, the heap,
+# other anonymous mappings), read from /proc/PID/smaps after 30 frames.
+# Usage: bash bench/startup.sh [build directory] [--rounds N] [--instructions] [--memory] [--game PATH]
 #        (default build/release, 5 rounds)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tests/cli/lib/xtest.sh"
-bench_options startup.sh 5 "$@"
+# --memory is this benchmark's own; bench_options reads the shared ones.
+memory=0
+shared=()
+for arg in "$@"; do
+  if [[ $arg == --memory ]]; then memory=1; else shared+=("$arg"); fi
+done
+bench_options startup.sh 5 "${shared[@]}"
 floor=$build/bench/vurix-floor
 for f in "$build/run/vurix" "$build/run/vurix.res" "$floor"; do
   [[ -e $f ]] || { echo "startup: $f is missing (build with benchmarks first)" >&2; exit 1; }
@@ -83,6 +93,49 @@ for ((i = 0; i < rounds; i++)); do
   echo "memory vurix $(peak ./vurix -r ${W}x${H} -w -c 30 -d)"
   echo "memory floor $(peak "$floor" -r ${W}x${H} -d)"
 done
+if ((memory)); then
+  # where COMMAND...: resident kB by mapping after 30 frames, as
+  # "llvm driver libraries heap anon".
+  where() {
+    python3 - "$frame_bytes" "$@" <<'PY'
+import subprocess, sys
+need = int(sys.argv[1]) * 30
+p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+got = 0
+while got < need:
+    chunk = p.stdout.read1(need - got)
+    if not chunk:
+        break
+    got += len(chunk)
+kinds = {"llvm": 0, "driver": 0, "libraries": 0, "heap": 0, "anon": 0}
+kind = "anon"
+with open("/proc/%d/smaps" % p.pid) as smaps:
+    for line in smaps:
+        fields = line.split()
+        if fields[0].endswith(":"):
+            if fields[0] == "Rss:":
+                kinds[kind] += int(fields[1])
+            continue
+        path = fields[5] if len(fields) > 5 else ""
+        if "libLLVM" in path:
+            kind = "llvm"
+        elif "/dri/" in path:
+            kind = "driver"
+        elif path == "[heap]":
+            kind = "heap"
+        elif path.startswith("/"):
+            kind = "libraries"
+        else:
+            kind = "anon"
+p.kill(); p.wait()
+print(" ".join(str(kinds[k]) for k in ("llvm", "driver", "libraries", "heap", "anon")))
+PY
+  }
+  for ((i = 0; i < rounds; i++)); do
+    echo "where vurix $(where ./vurix -r ${W}x${H} -w -c 30 -d)"
+    echo "where floor $(where "$floor" -r ${W}x${H} -d)"
+  done
+fi
 if ((instructions)); then
   # Instructions of the process started (its forks, if any, not counted),
   # cut after the first frame for vurix.
@@ -100,7 +153,7 @@ fi
 EOF
 
 bench_on_xvfb env work="$work" floor="$floor" W=$W H=$H steps="$steps" rounds="$rounds" replay="$replay" \
-  instructions="$instructions" bash "$work/measure.sh" >"$work/raw.txt"
+  instructions="$instructions" memory="$memory" bash "$work/measure.sh" >"$work/raw.txt"
 
 # Medians of each figure; the frame line subtracts vurix's own start-up.
 python3 - "$work/raw.txt" "$steps" <<'PY'
@@ -123,6 +176,10 @@ print("%-34s %9.0f ms %9.0f ms %6.2fx" % ("start -> first frame", sv, sf, sv / s
 print("%-34s %9.2f ms %9.2f ms %6.2fx" % ("720p frame, wall (%d frames)" % frames, fv, ff, fv / ff))
 print("%-34s %9.2f ms %9.2f ms %6.2fx" % ("720p frame, CPU", fvc, ffc, fvc / ffc))
 print("%-34s %9.1f MB %9.1f MB %6.2fx" % ("peak memory (main menu)", mv, mf, mv / mf))
+if ("where", "vurix") in rows:
+    for i, part in enumerate(("LLVM code", "driver code", "other libraries", "heap", "other anonymous")):
+        wv, wf = med(("where", "vurix"), i) / 1024, med(("where", "floor"), i) / 1024
+        print("%-34s %9.1f MB %9.1f MB %6.2fx" % ("  menu resident: " + part, wv, wf, wv / wf if wf else float("nan")))
 if ("instr-first", "vurix") in rows:
     iv, i_f = med(("instr-first", "vurix")), med(("instr-first", "floor"))
     print("%-34s %10.2f G %10.2f G %6.2fx" % ("instructions to the first frame", iv / 1e9, i_f / 1e9, iv / i_f))
