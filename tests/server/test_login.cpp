@@ -26,6 +26,8 @@ TEST_F(ServerTest, PlayersOnlineAtOnceEachHoldASeedOfTheirOwn) {
     std::set<int> seeds;
     for (auto& p : players) {
         int at = p->wait_for([](const Received& r) { return r.code == MSG_SSEED; });
+        for (const Received& r : p->got)
+            if (at < 0 && r.code == MSG_SCHAT) ADD_FAILURE() << r.m.schat.text;
         ASSERT_GE(at, 0);
         int seed = p->got[size_t(at)].m.sseed.seed;
         EXPECT_LT(seed, 128) << "a seed an input block cannot carry";

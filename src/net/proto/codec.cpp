@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -254,14 +255,16 @@ ErrorCode decode_layout(const Layout& l, const uint8_t* begin, const uint8_t* en
 }  // namespace
 
 void codec_init() {
-    for (auto& row : g_encoders)
-        for (auto& e : row) e = nullptr;
-    for (auto& row : g_decoders)
-        for (auto& e : row) e = nullptr;
-    for (const Entry& e : kToServer) g_encoders[NET_TO_SERVER][e.code] = g_decoders[NET_TO_SERVER][e.code] = &e.layout;
-    for (const Entry& e : kToClient) g_encoders[NET_TO_CLIENT][e.code] = g_decoders[NET_TO_CLIENT][e.code] = &e.layout;
-    for (const Entry& e : kBoth)
-        for (int d = 0; d < 2; ++d) g_encoders[d][e.code] = g_decoders[d][e.code] = &e.layout;
+    // Once per process: every connection (and the server's world) asks for
+    // the tables, and refilling them while another thread decodes would
+    // let that thread find no layout for a message in between.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const Entry& e : kToServer) g_encoders[NET_TO_SERVER][e.code] = g_decoders[NET_TO_SERVER][e.code] = &e.layout;
+        for (const Entry& e : kToClient) g_encoders[NET_TO_CLIENT][e.code] = g_decoders[NET_TO_CLIENT][e.code] = &e.layout;
+        for (const Entry& e : kBoth)
+            for (int d = 0; d < 2; ++d) g_encoders[d][e.code] = g_decoders[d][e.code] = &e.layout;
+    });
 }
 
 ErrorCode codec_encode(NetDirection direction, uint8_t code, const void* record, uint8_t* begin, uint8_t* end,
