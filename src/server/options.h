@@ -48,8 +48,11 @@ struct ServerOptions {
     // A connection that has not logged in by then is closed.
     int64_t login_timeout_ms = 30000;
     // From this many connections on, news for everyone is queued side by
-    // side on the pool (world_news); tests lower it to see that path.
-    size_t news_on_pool_from = 1024;
+    // side on the pool (world_news). Off: on a machine whose cores are
+    // taken, a pool thread preempted in the middle of one line's copies held
+    // the loop up, and 5000 clients fell seconds behind; tests set it low to
+    // keep the path working.
+    size_t news_on_pool_from = SIZE_MAX;
     bool help = false;  // --help: print the usage and stop
     // What follows "user": the account subcommand and its arguments.
     bool user_command = false;
