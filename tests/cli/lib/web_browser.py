@@ -3,13 +3,17 @@ Selenium opens the front page, follows the newest record to its level's
 table, reads the time of the ride the test made there, and downloads its
 replay through the page's link.
 
-Arguments: BASE_URL PLAYER TIME DOWNLOAD_DIR. Prints the replay file's path.
+Arguments: BASE_URL PLAYER TIME DOWNLOAD_DIR. Prints the path of a copy of
+the downloaded replay, made beside DOWNLOAD_DIR once the browser's file holds
+every byte the link serves: Chromium may show a download's final name before
+it is done, and it removes a download it has not finished when it quits.
 """
 import os
 import shutil
 import sys
 import tempfile
 import time
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -61,16 +65,27 @@ def main():
         shown = row[2].text
         assert shown == want_time, "the table shows %s, the server verified %s" % (shown, want_time)
         link = row[4].find_element(By.TAG_NAME, "a")
+        with urllib.request.urlopen(link.get_attribute("href"), timeout=60) as answer:
+            served = answer.read()
         link.click()
         # The limit only marks a hang: chromium under the whole suite's load
         # can take many times its usual fraction of a second.
         for _ in range(900):
-            done = [f for f in os.listdir(download_dir) if f.endswith(".rec")]
-            if done:
-                print(os.path.join(download_dir, done[0]))
+            for name in sorted(f for f in os.listdir(download_dir) if f.endswith(".rec")):
+                path = os.path.join(download_dir, name)
+                try:
+                    with open(path, "rb") as f:
+                        if f.read() != served:
+                            continue
+                except OSError:
+                    continue
+                kept = os.path.join(os.path.dirname(os.path.abspath(download_dir)), "downloaded-" + name)
+                shutil.copyfile(path, kept)
+                print(kept)
                 return 0
             time.sleep(0.1)
-        sys.exit("web_browser: the replay did not download")
+        sys.exit("web_browser: the replay did not download (%d bytes served; the folder has %s)"
+                 % (len(served), os.listdir(download_dir)))
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
