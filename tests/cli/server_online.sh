@@ -48,10 +48,11 @@ pid=$!
 wait_grep "ann logged in" "$work/server.log" 20 || fail "the game did not log in: $(tail -5 "$work/log.txt" 2>/dev/null)"
 wait_grep "Welcome, ann" "$work/log.txt" 10 || fail "the game did not show the welcome"
 
-# A second player rides the first internal level once, and is watched.
-(cd "$work" && exec ./vurix-bots --port "$port" --clients 1 --seconds 16 --levels 1 >"$work/bots.out" 2>&1) &
+# A second player rides the first internal level once, and is watched. The
+# bot's time covers its login too, which takes seconds on a loaded machine.
+(cd "$work" && exec ./vurix-bots --port "$port" --clients 1 --seconds 30 --levels 1 >"$work/bots.out" 2>&1) &
 bots=$!
-wait_grep "bot0 finished \"QWQUU001\"" "$work/server.log" 30 || fail "the rider's finish was not verified: $(tail -5 "$work/server.log")"
+wait_grep "bot0 finished \"QWQUU001\"" "$work/server.log" 60 || fail "the rider's finish was not verified: $(tail -5 "$work/server.log")"
 wait "$bots"
 bots=
 grep -q "clients held      1 of 1" "$work/bots.out" || fail "the rider was dropped: $(cat "$work/bots.out")"
