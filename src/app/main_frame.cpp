@@ -31,7 +31,7 @@ bool frame_draws() {
     RedrawInput in;
     in.now = double(entry_clock()->now.raw) / 4294967296.0;
     in.events = window ? window_events_seen(window) : 0;
-    in.ui_messages = ui_input_queue() && !ringqueue_empty(*ui_input_queue());
+    in.ui_messages = !ui_input_queue().empty();
     in.scene_moves = !entry_menu_over_still_run() || net_state(entry_online()) != NET_STATE_DISCONNECTED;
     in.hold = 0.5 + (cvars ? std::max({cvars->ui_notifytime, cvars->ui_contime, cvars->ui_searchtime}) : 10.0f);
     return redraw_needed(redraw, in);

@@ -8,59 +8,49 @@ namespace {
 
 constexpr uint64_t INITIAL_CAPACITY = 8;
 
-RingQueue g_input;
-RingQueue g_output;
+Queue<UiMessage> g_input;
+Queue<UiMessage> g_output;
 int64_t g_compact_at = UI_INPUT_LOG_LINES_HELD * 2;  // input count that triggers a compaction
 
 // Drops the oldest log lines of the input queue until at most
 // UI_INPUT_LOG_LINES_HELD are left; every other message keeps its place.
 // Log lines carry no owned data, so dropping one releases nothing.
-void compact_log_lines(RingQueue* queue) {
-    const int64_t count = ringqueue_count(*queue);
-    const int64_t mask = queue->capacity - 1;
+void compact_log_lines(Queue<UiMessage>* queue) {
+    const int64_t count = queue->size();
     int64_t lines = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        lines += static_cast<const UiMessage*>(ringqueue_slot(*queue, (queue->head + i) & mask))->kind == UI_IN_LOG_LINE;
-    }
+    for (int64_t i = 0; i < count; ++i) lines += (*queue)[i].kind == UI_IN_LOG_LINE;
     int64_t drop = lines - UI_INPUT_LOG_LINES_HELD;
     if (drop <= 0) return;
+    // Kept messages move towards the oldest end in order; the queue then
+    // ends after the last one kept.
     int64_t kept = 0;
     for (int64_t i = 0; i < count; ++i) {
-        void* from = ringqueue_slot(*queue, (queue->head + i) & mask);
-        if (drop > 0 && static_cast<const UiMessage*>(from)->kind == UI_IN_LOG_LINE) {
+        if (drop > 0 && (*queue)[i].kind == UI_IN_LOG_LINE) {
             --drop;
             continue;
         }
-        void* to = ringqueue_slot(*queue, (queue->head + kept) & mask);
-        if (to != from) std::memcpy(to, from, queue->element_size);
+        if (kept != i) (*queue)[kept] = (*queue)[i];
         ++kept;
     }
+    RingQueue& raw = queue->raw;
     if (kept == 0) {
-        queue->head = 0;
-        queue->tail = -1;
+        raw.head = 0;
+        raw.tail = -1;
     } else {
-        queue->tail = (queue->head + kept - 1) & mask;
+        raw.tail = (raw.head + kept - 1) & (raw.capacity - 1);
     }
-}
-
-bool started(const RingQueue& queue) {
-    return queue.data != nullptr && queue.element_size == sizeof(UiMessage);
 }
 
 // Tools and tests without the queues drop messages quietly; the program has
 // them from its first start-up steps to the end of the process.
-bool push(RingQueue* queue, const UiMessage& message, const char* failure) {
-    if (!started(*queue)) return false;
-    if (ringqueue_push(queue, &message) <= 0) return true;
+bool push(Queue<UiMessage>* queue, const UiMessage& message, const char* failure) {
+    if (!queue->ready()) return false;
+    if (queue->push(message) <= 0) return true;
     log_error("%s", failure);
     return false;
 }
 
-bool pop(RingQueue* queue, UiMessage* message) {
-    if (!started(*queue) || ringqueue_empty(*queue)) return false;
-    ringqueue_pop_copy(queue, message);
-    return true;
-}
+bool pop(Queue<UiMessage>* queue, UiMessage* message) { return queue->ready() && queue->pop(message); }
 
 void copy_text(char* destination, size_t size, const char* text) {
     size_t n = text ? std::min(std::strlen(text), size - 1) : 0;
@@ -93,33 +83,33 @@ UiMessage ui_request(int window, int panel, int code, int argument) {
     return message;
 }
 
-ErrorCode ui_input_start() { return ringqueue_init(&g_input, sizeof(UiMessage), INITIAL_CAPACITY, nullptr); }
+ErrorCode ui_input_start() { return g_input.init(INITIAL_CAPACITY); }
 void ui_input_stop() {
     UiMessage message;
     while (pop(&g_input, &message)) ui_message_discard(message);
-    ringqueue_free(&g_input);
-    g_input = RingQueue{};
+    g_input.free();
+    g_input = Queue<UiMessage>{};
 }
-ErrorCode ui_output_start() { return ringqueue_init(&g_output, sizeof(UiMessage), INITIAL_CAPACITY, nullptr); }
+ErrorCode ui_output_start() { return g_output.init(INITIAL_CAPACITY); }
 void ui_output_stop() {
-    ringqueue_free(&g_output);
-    g_output = RingQueue{};
+    g_output.free();
+    g_output = Queue<UiMessage>{};
 }
-RingQueue* ui_input_queue() { return &g_input; }
-RingQueue* ui_output_queue() { return &g_output; }
+const Queue<UiMessage>& ui_input_queue() { return g_input; }
+const Queue<UiMessage>& ui_output_queue() { return g_output; }
 
 bool ui_post(const UiMessage& message) {
     // Until the user interface drains the queue (before its window exists,
     // or while a huge config runs) console lines would pile up without end;
     // the panel shows only the last ones anyway. The trigger moves up with
     // the other messages so a compaction stays rare.
-    if (message.kind == UI_IN_LOG_LINE && started(g_input)) {
-        const int64_t count = ringqueue_count(g_input);
+    if (message.kind == UI_IN_LOG_LINE && g_input.ready()) {
+        const int64_t count = g_input.size();
         if (count < UI_INPUT_LOG_LINES_HELD * 2) {
             g_compact_at = UI_INPUT_LOG_LINES_HELD * 2;
         } else if (count >= g_compact_at) {
             compact_log_lines(&g_input);
-            g_compact_at = std::max<int64_t>(UI_INPUT_LOG_LINES_HELD * 2, ringqueue_count(g_input) * 2);
+            g_compact_at = std::max<int64_t>(UI_INPUT_LOG_LINES_HELD * 2, g_input.size() * 2);
         }
     }
     return push(&g_input, message, "failed to push ui input queue");

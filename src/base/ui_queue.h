@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "base/errors.h"
-#include "base/ringqueue.h"
+#include "base/queue.h"
 
 constexpr int UI_PAYLOAD_SIZE = 336;
 constexpr int UI_ANY = -1;  // window or panel: whatever has the focus, or global
@@ -146,8 +146,9 @@ constexpr int64_t UI_INPUT_LOG_LINES_HELD = 1024;
 void ui_input_stop();
 [[nodiscard]] ErrorCode ui_output_start();
 void ui_output_stop();
-RingQueue* ui_input_queue();
-RingQueue* ui_output_queue();
+// The queues themselves, to look at (empty until started).
+const Queue<UiMessage>& ui_input_queue();
+const Queue<UiMessage>& ui_output_queue();
 
 // A failed push logs "failed to push ui input queue" (or output) and the
 // message is lost; the result says whether it was queued.

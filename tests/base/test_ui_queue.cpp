@@ -57,7 +57,7 @@ TEST_F(UiQueues, MessagesComeOutInOrderWithTheirPayloads) {
     // Text is cut to its field with a terminating zero.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[20].payload)), std::string(127, 't'));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[21].payload)), std::string(31, 'a'));
-    EXPECT_TRUE(ringqueue_empty(*ui_input_queue()));
+    EXPECT_TRUE(ui_input_queue().empty());
 }
 
 TEST_F(UiQueues, OutputLinesCarryQuietFlagAndText) {
@@ -135,9 +135,9 @@ TEST_F(UiQueues, LogLinesWaitingForTheInterfaceAreBounded) {
             ASSERT_TRUE(ui_post_request(2, 3, UI_REQ_REFRESH, i));
         }
         message_log_add(&log, log_record_make(0, "", std::to_string(i).c_str()), 1);
-        ASSERT_LE(ringqueue_count(*ui_input_queue()), 4 * UI_INPUT_LOG_LINES_HELD) << i;
+        ASSERT_LE(ui_input_queue().size(), 4 * UI_INPUT_LOG_LINES_HELD) << i;
     }
-    EXPECT_LE(ui_input_queue()->capacity, 4 * UI_INPUT_LOG_LINES_HELD);
+    EXPECT_LE(ui_input_queue().raw.capacity, 4 * UI_INPUT_LOG_LINES_HELD);
     std::vector<int> requests;
     std::vector<int> texts;
     for (const UiMessage& m : drain_input()) {

@@ -153,7 +153,7 @@ TEST_F(UiDispatch, FocusRequestsComeBackThroughTheInputQueue) {
     UiMessage dropped = ui_message(UI_ANY, UI_ANY, 42);
     ui_post_output(dropped);
     frame();
-    EXPECT_TRUE(ringqueue_empty(*ui_output_queue()));
+    EXPECT_TRUE(ui_output_queue().empty());
     drain();
     EXPECT_EQ(focused_id(), 2);
     EXPECT_EQ(window_current_panel(*wm_find_window(wm(), 2))->id, 6);
