@@ -1,7 +1,5 @@
 #include "render/font_page.h"
 
-#include "base/resources.h"
-#include "base/stream.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
 #include "render/image_tga.h"
@@ -23,11 +21,8 @@ ErrorCode upload_coverage(Texture& t, const Image& image) {
 }  // namespace
 
 ErrorCode font_page_texture_load(Texture& t, const char* resource_name) {
-    Stream stream;
-    TRY(resource_open(&stream, resource_name));
     Image image;
-    ErrorCode err = image_read_tga(image, stream);
-    stream_close(&stream);
+    ErrorCode err = image_read_tga_resource(image, resource_name);
     if (err <= 0) err = image.type == IMAGE_GRAY8 ? upload_coverage(t, image) : texture_from_image(t, image);
     image_free(image);
     if (err <= 0) {

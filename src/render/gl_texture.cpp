@@ -1,8 +1,6 @@
 #include "render/gl_texture.h"
 
 #include "base/log.h"
-#include "base/resources.h"
-#include "base/stream.h"
 #include "render/gl_check.h"
 #include "render/gl_state.h"
 #include "render/image_tga.h"
@@ -57,11 +55,8 @@ ErrorCode upload(Texture& t, const void* pixels, uint32_t width, uint32_t height
 }  // namespace
 
 ErrorCode texture_load(Texture& t, const char* resource_name) {
-    Stream stream;
-    TRY(resource_open(&stream, resource_name));
     Image image;
-    ErrorCode err = image_read_tga(image, stream);
-    stream_close(&stream);
+    ErrorCode err = image_read_tga_resource(image, resource_name);
     if (err <= 0) err = texture_from_image(t, image);
     image_free(image);
     if (err > 0) texture_destroy(t);

@@ -4,6 +4,7 @@
 
 #include "base/allocator.h"
 #include "base/reader.h"
+#include "base/resources.h"
 #include "base/stream.h"
 
 namespace {
@@ -134,4 +135,12 @@ ErrorCode image_read_tga(Image& image, Stream& stream) {
         return err;
     }
     return ERR_OK;
+}
+
+ErrorCode image_read_tga_resource(Image& image, const char* resource_name) {
+    Stream stream;
+    TRY(resource_open(&stream, resource_name));
+    const ErrorCode err = image_read_tga(image, stream);
+    stream_close(&stream);
+    return err;
 }

@@ -46,3 +46,6 @@ constexpr uint32_t TGA_HEADER_BYTES = 18;
 // image is empty after a failure. Rows are kept in stored order: the origin
 // bit of the descriptor is not applied.
 [[nodiscard]] ErrorCode image_read_tga(Image& image, Stream& stream);
+// The same from the named resource: the resource's open error (ERR_NOT_FOUND,
+// ...) or image_read_tga's.
+[[nodiscard]] ErrorCode image_read_tga_resource(Image& image, const char* resource_name);
