@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/dynarray.h"
+#include "base/array.h"
 #include "sim/level_file.h"
 
 namespace {
@@ -92,8 +92,8 @@ ErrorCode sky_cells_build(SkyCells* c, const LevelFile& level) {
     const uint64_t cells = uint64_t(g.columns) * uint64_t(g.rows);
     uint8_t* near = static_cast<uint8_t*>(std::calloc(cells, 1));
     g.open = static_cast<uint8_t*>(std::calloc(cells, 1));
-    DynArray crossings{};
-    ErrorCode err = near && g.open ? dynarray_init_for<Crossing>(&crossings, 1024) : ERR_MEMORY;
+    Array<Crossing> crossings;
+    ErrorCode err = near && g.open ? crossings.init(1024) : ERR_MEMORY;
     // Where each edge crosses the middle line of a row of cells, counted
     // half-open at the lower end so a vertex on the line counts once.
     for_each_edge(level, [&](const Edge& e) {
@@ -107,19 +107,19 @@ ErrorCode sky_cells_build(SkyCells* c, const LevelFile& level) {
             const double y = g.origin[1] + (double(r) + 0.5) * g.cell;
             if ((e.y0 <= y) == (e.y1 <= y)) continue;
             const Crossing x{r, e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0)};
-            err = dynarray_push(&crossings, &x);
+            err = crossings.push(x);
         }
     });
     if (err <= 0) {
-        std::qsort(crossings.data, crossings.count, sizeof(Crossing), compare_crossings);
+        std::qsort(crossings.data(), crossings.size(), sizeof(Crossing), compare_crossings);
         uint64_t next = 0;
         for (int64_t r = 0; r < g.rows; ++r) {
             uint64_t left = 0;  // crossings left of the cell's centre on this row
-            while (next < crossings.count && dynarray_at<Crossing>(crossings, next)->row < r) ++next;
+            while (next < crossings.size() && crossings[next].row < r) ++next;
             for (int64_t k = 0; k < g.columns; ++k) {
                 const double x = g.origin[0] + (double(k) + 0.5) * g.cell;
-                while (next < crossings.count) {
-                    const Crossing& p = *dynarray_at<Crossing>(crossings, next);
+                while (next < crossings.size()) {
+                    const Crossing& p = crossings[next];
                     if (p.row != r || p.x >= x) break;
                     ++left;
                     ++next;
@@ -131,7 +131,7 @@ ErrorCode sky_cells_build(SkyCells* c, const LevelFile& level) {
         *c = g;
         g.open = nullptr;
     }
-    dynarray_free(&crossings);
+    crossings.free();
     std::free(near);
     std::free(g.open);
     return err;
