@@ -1,8 +1,9 @@
 // Textures: 2D GL textures made from decoded images or raw pixel buffers.
-// Every upload is followed by a full mip chain, so a texture drawn smaller
-// than its size is filtered the same way whichever path made it. Filters stay
-// at the GL defaults (minify nearest-mipmap-linear, magnify linear) and wrap
-// modes at GL_REPEAT until a caller changes them.
+// Every upload is level 0 only, with the chain capped there (no texture is
+// sampled through mip levels, and building them was the largest cost of
+// start-up on llvmpipe). Filters stay at the GL defaults (which the cap keeps
+// complete) and wrap modes at GL_REPEAT until a caller changes them
+// (texture_set_filter).
 #pragma once
 #include <cstdint>
 
