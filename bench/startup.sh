@@ -50,23 +50,7 @@ set -euo pipefail
 cd "$work/run"
 frame_bytes=$((W * H * 3))
 # first_frame COMMAND...: milliseconds from exec to the first whole frame on the pipe.
-first_frame() {
-  python3 - "$frame_bytes" "$@" <<'PY'
-import subprocess, sys, time
-need = int(sys.argv[1])
-t0 = time.monotonic()
-p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-got = 0
-while got < need:
-    chunk = p.stdout.read1(need - got)
-    if not chunk:
-        break
-    got += len(chunk)
-t1 = time.monotonic()
-p.kill(); p.wait()
-print("%.1f" % ((t1 - t0) * 1000) if got == need else "nan")
-PY
-}
+first_frame() { python3 "$here/bench/read_frames.py" time 1 "$frame_bytes" "$@"; }
 # frames COUNT COMMAND...: wall and CPU milliseconds per frame of a whole run.
 frames() {
   local n=$1; shift
@@ -96,41 +80,7 @@ done
 if ((memory)); then
   # where COMMAND...: resident kB by mapping after 30 frames, as
   # "llvm driver libraries heap anon".
-  where() {
-    python3 - "$frame_bytes" "$@" <<'PY'
-import subprocess, sys
-need = int(sys.argv[1]) * 30
-p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-got = 0
-while got < need:
-    chunk = p.stdout.read1(need - got)
-    if not chunk:
-        break
-    got += len(chunk)
-kinds = {"llvm": 0, "driver": 0, "libraries": 0, "heap": 0, "anon": 0}
-kind = "anon"
-with open("/proc/%d/smaps" % p.pid) as smaps:
-    for line in smaps:
-        fields = line.split()
-        if fields[0].endswith(":"):
-            if fields[0] == "Rss:":
-                kinds[kind] += int(fields[1])
-            continue
-        path = fields[5] if len(fields) > 5 else ""
-        if "libLLVM" in path:
-            kind = "llvm"
-        elif "/dri/" in path:
-            kind = "driver"
-        elif path == "[heap]":
-            kind = "heap"
-        elif path.startswith("/"):
-            kind = "libraries"
-        else:
-            kind = "anon"
-p.kill(); p.wait()
-print(" ".join(str(kinds[k]) for k in ("llvm", "driver", "libraries", "heap", "anon")))
-PY
-  }
+  where() { python3 "$here/bench/read_frames.py" where 30 "$frame_bytes" "$@"; }
   for ((i = 0; i < rounds; i++)); do
     echo "where vurix $(where ./vurix -r ${W}x${H} -w -c 30 -d)"
     echo "where floor $(where "$floor" -r ${W}x${H} -d)"
@@ -152,7 +102,7 @@ if ((instructions)); then
 fi
 EOF
 
-bench_on_xvfb env work="$work" floor="$floor" W=$W H=$H steps="$steps" rounds="$rounds" replay="$replay" \
+bench_on_xvfb env here="$here" work="$work" floor="$floor" W=$W H=$H steps="$steps" rounds="$rounds" replay="$replay" \
   instructions="$instructions" memory="$memory" bash "$work/measure.sh" >"$work/raw.txt"
 
 # Medians of each figure; the frame line subtracts vurix's own start-up.

@@ -9,12 +9,9 @@
 # it as well.
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
-run_dir=$1
-source_dir=$2
-work=$(mktemp -d)
 source "$(dirname "$0")/lib/display.sh"
 source "$(dirname "$0")/lib/xtest.sh"
-xtest_prologue editor
+xtest_prologue editor "$@"
 xtest_start
 # Level editor is the ninth entry of the main menu.
 events sleep:0.5 Down Down Down Down Down Down Down Down Return

@@ -9,12 +9,9 @@
 # walk leaves behind are checked, not the pixels.
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
-run_dir=$1
-source_dir=$2
-work=$(mktemp -d)
 source "$(dirname "$0")/lib/display.sh"
 source "$(dirname "$0")/lib/xtest.sh"
-xtest_prologue menus
+xtest_prologue menus "$@"
 
 # Two external levels: one that does not load and one that does.
 mkdir -p "$work/lev"

@@ -7,12 +7,9 @@
 # click would land on the first level.
 # Arguments: RUN_DIR SOURCE_DIR
 set -uo pipefail
-run_dir=$1
-source_dir=$2
-work=$(mktemp -d)
 source "$(dirname "$0")/lib/display.sh"
 source "$(dirname "$0")/lib/xtest.sh"
-xtest_prologue mouse
+xtest_prologue mouse "$@"
 xtest_start
 # A right click in the main menu does nothing (as Escape there).
 events sleep:0.5 move:400:300 click:3 sleep:0.3

@@ -5,11 +5,14 @@
 
 # ---- the walks (display.sh first: $work, $pid, own_display, copy_game)
 
-# xtest_prologue NAME: a display of the test's own and the game copied into
-# $work; the test ends as passed, saying why, without a display or without
-# python3 to send the events. $run_dir and $source_dir are the test's
-# arguments.
+# xtest_prologue NAME RUN_DIR SOURCE_DIR (the test's own arguments, as
+# $run_dir and $source_dir): a scratch $work, a display of the test's own
+# and the game copied into $work; the test ends as passed, saying why,
+# without a display or without python3 to send the events.
 xtest_prologue() {
+  run_dir=$2
+  source_dir=$3
+  work=$(mktemp -d)
   own_display 800x600x24
   need_display "$1"
   command -v python3 >/dev/null || { echo "$1: no python3 to send events, skipped"; exit 0; }
