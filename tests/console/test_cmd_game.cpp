@@ -163,14 +163,20 @@ protected:
         cvar_format(csys_find_cvar(cs, name), text, sizeof text);
         return text;
     }
-    // A finished or failed run on shortflat, saved as name.
-    void record_run(const char* name) {
+    // A short ride on shortflat with the throttle held, ended by a reset:
+    // a run there is to save.
+    void ride_a_little() {
         ASSERT_EQ(run("lev shortflat"), "");
         run("+throttle");
         frames(30);
         run("-throttle");
         run("reset");
         frames(1);
+    }
+    // A finished or failed run on shortflat, saved as name.
+    void record_run(const char* name) {
+        ride_a_little();
+        if (HasFatalFailure()) return;
         const std::string path = dir + "/rec/" + name + ".rec";
         const bool replaces = fs::exists(path);
         ASSERT_EQ(run(std::string("saverec ") + name + (replaces ? " y" : "")), "Saved " + path);
@@ -352,12 +358,7 @@ TEST_F(GameCommands, PicksFromAListTellTheListHowTheyWent) {
 // A name with letters beyond ASCII ("my run ünï", typed in the program's
 // code page) is saved under its UTF-8 name and played by the same name.
 TEST_F(GameCommands, ReplayNamesWithAccentsAreUtf8FilesOnDisk) {
-    ASSERT_EQ(run("lev shortflat"), "");
-    run("+throttle");
-    frames(30);
-    run("-throttle");
-    run("reset");
-    frames(1);
+    ASSERT_NO_FATAL_FAILURE(ride_a_little());
     EXPECT_EQ(run("saverec \"my run \xFCn\xEF\""), "Saved " + dir + "/rec/my run \xFCn\xEF.rec");
     EXPECT_TRUE(fs::exists(fs::path(dir + "/rec/my run \xC3\xBCn\xC3\xAF.rec")));
     EXPECT_EQ(run("rec \"my run \xFCn\xEF\""), "");

@@ -19,39 +19,20 @@
 #include "ui/editor_draw.h"
 #include "ui/editor_screen.h"
 #include "ui/text_style.h"
+#include "picture_screen.h"
 #include "wm_fixture.h"
 
 namespace {
 
-struct Size {
-    int width, height;
-};
-
 FixedVec2 at(double x, double y) { return FixedVec2{fixed_from_double(x), fixed_from_double(y)}; }
 
-class EditorPictures : public ::testing::TestWithParam<Size> {
+class EditorPictures : public ui_test::PictureScreen {
 protected:
-    Window window;
-    bool opened = false;
-    Console console;
-    bool console_made = false;
     EditorDoc doc;
-    gl_test::ScratchDir scratch;
-
-    int width() const { return GetParam().width; }
-    int height() const { return GetParam().height; }
 
     void SetUp() override {
-        if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
-        gl_test::open_scene_window(&window, &opened, width(), height(), "vurix editor pictures");
-        if (HasFatalFailure()) return;
-        renderer_resize(width(), height());
-        ASSERT_EQ(gl_test::in_directory(VURIX_RUN_DIR, [] { return fonts_init(); }), ERR_OK);
-        ASSERT_LE(console_create(&console, console_register_headless_commands), 0);
-        console_made = true;
-        ASSERT_LE(console_default_binds(&console), 0);
-        ui_styles_set_screen_height(height());
-        ui_styles_start(&console.cvars);
+        open_screen("vurix editor pictures");
+        if (!screen_ready()) return;
         ASSERT_EQ(editor_new(&doc), ERR_OK);
         editor_screen_setup(&console, &doc, nullptr);
     }
@@ -59,13 +40,7 @@ protected:
         if (!opened) return;
         editor_screen_teardown();
         editor_close(&doc);
-        ui_styles_stop();
-        ui_styles_set_screen_height(0);
-        if (console_made) console_destroy(&console);
-        fonts_shutdown();
-        pack_shutdown();
-        renderer_shutdown();
-        window_close(&window);
+        close_screen();
     }
 };
 
@@ -98,8 +73,8 @@ TEST_P(EditorPictures, PlainViewWithAFault) {
                                   name.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EditorPictures, ::testing::Values(Size{800, 600}, Size{1920, 1080}),
-                         [](const ::testing::TestParamInfo<Size>& size) {
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorPictures, ::testing::Values(ui_test::Size{800, 600}, ui_test::Size{1920, 1080}),
+                         [](const ::testing::TestParamInfo<ui_test::Size>& size) {
                              return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
                          });
 

@@ -23,39 +23,20 @@
 #include "ui/panel_settings.h"
 #include "ui/text_style.h"
 #include "ui/ui_layout.h"
+#include "picture_screen.h"
 #include "wm_fixture.h"
 
 namespace {
 
 using namespace wm_test;
 
-struct Size {
-    int width, height;
-};
-
-class MenuPictures : public ::testing::TestWithParam<Size> {
+class MenuPictures : public ui_test::PictureScreen {
 protected:
-    Window window;
-    bool opened = false;
     WindowManager wm;
-    Console console;
-    bool console_made = false;
-    gl_test::ScratchDir scratch;
-
-    int width() const { return GetParam().width; }
-    int height() const { return GetParam().height; }
 
     void SetUp() override {
-        if (!gl_test::have_display()) GTEST_SKIP() << "no display (run under xvfb-run)";
-        gl_test::open_scene_window(&window, &opened, width(), height(), "vurix menu pictures");
-        if (HasFatalFailure()) return;
-        renderer_resize(width(), height());
-        ASSERT_EQ(gl_test::in_directory(VURIX_RUN_DIR, [] { return fonts_init(); }), ERR_OK);
-        ASSERT_LE(console_create(&console, console_register_headless_commands), 0);
-        console_made = true;
-        ASSERT_LE(console_default_binds(&console), 0);
-        ui_styles_set_screen_height(height());
-        ui_styles_start(&console.cvars);
+        open_screen("vurix menu pictures");
+        if (!screen_ready()) return;
         ASSERT_EQ(wm_init(&wm), 0);
         wm_set_tab_styles(&wm, &ui_styles.inactive_tab, &ui_styles.active_tab);
         panels_set_cvars(&console.cvars);
@@ -64,13 +45,7 @@ protected:
         if (!opened) return;
         wm_destroy(&wm);
         panels_set_cvars(nullptr);
-        ui_styles_stop();
-        ui_styles_set_screen_height(0);
-        if (console_made) console_destroy(&console);
-        fonts_shutdown();
-        pack_shutdown();
-        renderer_shutdown();
-        window_close(&window);
+        close_screen();
     }
     void handle(const UiMessage& message) { ASSERT_EQ(wm_handle(&wm, message), 0); }
     // The menus' window where the program puts it, with one panel.
@@ -118,8 +93,9 @@ TEST_P(MenuPictures, Settings) {
     expect_picture("settings");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MenuPictures, ::testing::Values(Size{800, 600}, Size{1920, 1080}, Size{3840, 2160}),
-                         [](const ::testing::TestParamInfo<Size>& size) {
+INSTANTIATE_TEST_SUITE_P(Sizes, MenuPictures,
+                         ::testing::Values(ui_test::Size{800, 600}, ui_test::Size{1920, 1080}, ui_test::Size{3840, 2160}),
+                         [](const ::testing::TestParamInfo<ui_test::Size>& size) {
                              return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
                          });
 
